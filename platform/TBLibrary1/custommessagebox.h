@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+class LanguageUtilities;
+class QWidget;
+
+// The standard modal boxes of the program. Each returns the button pressed
+// (NoButton when the box was closed without one); the texts of the common
+// buttons come from the translation object.
+//
+// So that nothing ever waits for a person in a test, two answer sources replace
+// the box when present; then no box is shown:
+//  - in process: setTestAnswers() - the answers in order, then Ok;
+//  - for whole-program runs: the file named by $TB_MSGBOX_SCRIPT - one button
+//    name per line ("Ok", "Cancel", "Yes", "No", ... as in
+//    QMessageBox::StandardButton; blank lines skipped), read afresh for every
+//    box, the n-th box taking the n-th name; Ok once the names run out.
+// Whether shown or answered, every box appends one line to the file named by
+// $TB_MSGBOX_LOG: kind|title|text|buttons, kind one of information, question,
+// warning, error, critical, buttons the names joined by ","; in title and
+// text "\" "|" CR and LF are written as \\ \| \r \n.
+class CustomMessageBox
+{
+public:
+    using Button = QMessageBox::StandardButton;
+    using Buttons = QMessageBox::StandardButtons;
+
+    static Button showInformation(LanguageUtilities* language, QWidget* parent, const QString& title,
+                                  const QString& text, Buttons buttons = QMessageBox::Ok,
+                                  Button defaultButton = QMessageBox::NoButton);
+    static Button showQuestion(LanguageUtilities* language, QWidget* parent, const QString& title,
+                               const QString& text,
+                               Buttons buttons = QMessageBox::Yes | QMessageBox::No,
+                               Button defaultButton = QMessageBox::NoButton);
+    static Button showWarning(LanguageUtilities* language, QWidget* parent, const QString& title,
+                              const QString& text, Buttons buttons = QMessageBox::Ok,
+                              Button defaultButton = QMessageBox::NoButton);
+    static Button showError(LanguageUtilities* language, QWidget* parent, const QString& title,
+                            const QString& text, Buttons buttons = QMessageBox::Ok,
+                            Button defaultButton = QMessageBox::NoButton);
+    static Button showCritical(LanguageUtilities* language, QWidget* parent, const QString& title,
+                               const QString& text, Buttons buttons = QMessageBox::Ok,
+                               Button defaultButton = QMessageBox::NoButton);
+
+    // Answers the following boxes in process, in order, then Ok; takes over
+    // from $TB_MSGBOX_SCRIPT until clearTestAnswers().
+    static void setTestAnswers(const QList<QMessageBox::StandardButton>& answers);
+    static void clearTestAnswers();
+
+    // The name used in the script and the log ("Ok", "Cancel", ...), and back;
+    // NoButton for an unknown name.
+    static QString buttonName(Button button);
+    static Button buttonFromName(const QString& name);
+
+private:
+    static Button show(const char* kind, QMessageBox::Icon icon, LanguageUtilities* language,
+                       QWidget* parent, const QString& title, const QString& text,
+                       Buttons buttons, Button defaultButton);
+};
