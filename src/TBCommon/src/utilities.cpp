@@ -2,6 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+QString dataRootChild(const char* name)
+{
+    return QDir::toNativeSeparators(QDir::fromNativeSeparators(Utilities::getAppDataPath())
+                                    + QLatin1Char('/') + QLatin1String(name));
+}
+
+} // namespace
 
 QString Utilities::getProgramPath()
 {
@@ -9,4 +20,43 @@ QString Utilities::getProgramPath()
     if (!overridden.isEmpty())
         return QDir::cleanPath(overridden);
     return QCoreApplication::applicationDirPath();
+}
+
+QString Utilities::getDefaultDataPath()
+{
+    return QDir::toNativeSeparators(getProgramPath() + QStringLiteral("/defaultData"));
+}
+
+QString Utilities::getAppDataPath()
+{
+    // Built from the generic data location rather than AppDataLocation so that the
+    // root does not depend on whether (or how) the application set its names: a
+    // full reset deletes this folder, so it must never be anything but our own.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::toNativeSeparators(QDir::cleanPath(base + QStringLiteral("/VelMora/TessaBoard")));
+}
+
+QString Utilities::getAudioPath() { return dataRootChild("audio"); }
+QString Utilities::getConfigPath() { return dataRootChild("config"); }
+QString Utilities::getDataPath() { return dataRootChild("data"); }
+QString Utilities::getDumpsPath() { return dataRootChild("dumps"); }
+QString Utilities::getIconsPath() { return dataRootChild("icons"); }
+QString Utilities::getImagesPath() { return dataRootChild("images"); }
+QString Utilities::getLogsPath() { return dataRootChild("logs"); }
+QString Utilities::getPluginsPath() { return dataRootChild("plugins"); }
+QString Utilities::getProfilesPath() { return dataRootChild("profiles"); }
+QString Utilities::getSpacePath() { return dataRootChild("space"); }
+QString Utilities::getStoreCachePath() { return dataRootChild("storecache"); }
+QString Utilities::getUpdatePath() { return dataRootChild("update"); }
+
+QString Utilities::getSettingsFilePath()
+{
+    return QDir::toNativeSeparators(getConfigPath() + QStringLiteral("/TessaBoardConfig.ini"));
+}
+
+QString Utilities::getDatabasePath()
+{
+    return QDir::toNativeSeparators(getConfigPath() + QStringLiteral("/DataCache.db"));
 }
