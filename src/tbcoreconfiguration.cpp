@@ -1,0 +1,287 @@
+#include "tbcoreconfiguration.h"
+
+#include "tbmodelcatalogue.h"
+#include "utilities.h"
+
+#include <QStandardPaths>
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QSettings>
+
+#ifndef TB_DEFAULT_EDITION
+#define TB_DEFAULT_EDITION "Velmora"
+#endif
+
+namespace {
+
+// PENDING: stand-ins until Utilities carries the path accessors.
+QString pendingConfigPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1String("/config");
+}
+QString pendingSettingsFilePath()
+{
+    return pendingConfigPath() + QLatin1String("/TessaBoardConfig.ini");
+}
+
+QMutex s_mutex;
+QString s_overridePath;             // guarded by s_mutex
+QSet<QString> s_reportedMisses;     // guarded by s_mutex
+
+// The file is read on every call: it is small, and a test may swap it.
+QJsonObject readRoot()
+{
+    QFile file(TBCoreConfiguration::configurationPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    return error.error == QJsonParseError::NoError ? doc.object() : QJsonObject();
+}
+
+// The edition's own entry: Software[SoftwareUUID].
+QJsonObject editionEntry(const QJsonObject& root)
+{
+    const QString id = root.value(QLatin1String("SoftwareUUID")).toString();
+    if (id.isEmpty())
+        return {};
+    return root.value(QLatin1String("Software")).toObject().value(id).toObject();
+}
+
+QString entryString(const char* key)
+{
+    return editionEntry(readRoot()).value(QLatin1String(key)).toString();
+}
+
+QStringList stringList(const QJsonValue& value)
+{
+    QStringList list;
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue& v : array) {
+        if (v.isString())
+            list.append(v.toString());
+    }
+    return list;
+}
+
+// Everything the device-name getters need, read once per call.
+struct DeviceNames
+{
+    bool readable = false;
+    QStringList supported;
+    QStringList hidden;
+    QJsonObject editionNames;  // model id -> the edition's display names for it
+
+    static DeviceNames read()
+    {
+        DeviceNames d;
+        const QJsonObject root = readRoot();
+        const QJsonObject entry = editionEntry(root);
+        if (entry.isEmpty())
+            return d;
+        d.readable = true;
+        d.supported = stringList(entry.value(QLatin1String("SupportDevice")));
+        d.hidden = stringList(entry.value(QLatin1String("HideDevice")));
+        d.editionNames = entry.value(QLatin1String("DeviceNames")).toObject();
+        if (d.supported.isEmpty()) {
+            for (const TBModelInfo& m : TBModelCatalogue::models())
+                d.supported.append(m.displayName);
+        }
+        return d;
+    }
+
+    bool accepts(const QString& name) const
+    {
+        return supported.contains(name) || hidden.contains(name);
+    }
+
+    bool knowsModel(const QString& modelId) const
+    {
+        return TBModelCatalogue::contains(modelId) || editionNames.contains(modelId);
+    }
+
+    // The edition's names for a model first, then the catalogue's default.
+    QStringList candidates(const QString& modelId) const
+    {
+        QStringList names = stringList(editionNames.value(modelId));
+        if (const TBModelInfo* m = TBModelCatalogue::find(modelId)) {
+            if (!names.contains(m->displayName))
+                names.append(m->displayName);
+        }
+        return names;
+    }
+
+    bool acceptsModel(const QString& modelId) const
+    {
+        const QStringList names = candidates(modelId);
+        for (const QString& n : names) {
+            if (accepts(n))
+                return true;
+        }
+        return false;
+    }
+};
+
+void writeSupportDiagnostics(const DeviceNames& d)
+{
+    QFile file(pendingConfigPath() + QLatin1String("/TessaBoardSupportDevice.txt"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning().noquote() << "TessaBoardSupportDevice.txt Failed to open file:"
+                             << file.errorString();
+        return;
+    }
+    const QString text = QLatin1String("show device :\n") + d.supported.join(QLatin1Char('\n'))
+                         + QLatin1String(" \nhide device :\n") + d.hidden.join(QLatin1Char('\n'));
+    file.write(text.toUtf8());
+}
+
+}  // namespace
+
+QString TBCoreConfiguration::editionId()
+{
+    const QString fromEnvironment = qEnvironmentVariable("TB_EDITION");
+    return fromEnvironment.isEmpty() ? QStringLiteral(TB_DEFAULT_EDITION) : fromEnvironment;
+}
+
+void TBCoreConfiguration::setConfigurationPath(const QString& path)
+{
+    QMutexLocker lock(&s_mutex);
+    s_overridePath = path;
+}
+
+QString TBCoreConfiguration::configurationPath()
+{
+    {
+        QMutexLocker lock(&s_mutex);
+        if (!s_overridePath.isEmpty())
+            return s_overridePath;
+    }
+    return QLatin1String(":/editions/") + editionId() + QLatin1String(".json");
+}
+
+QString TBCoreConfiguration::getSoftwareUUID()
+{
+    return readRoot().value(QLatin1String("SoftwareUUID")).toString();
+}
+
+QString TBCoreConfiguration::getSoftwareName()
+{
+    return entryString("SoftwareName");
+}
+
+QString TBCoreConfiguration::getSoftwareIcon()
+{
+    return entryString("SoftwareIcon");
+}
+
+QString TBCoreConfiguration::getCategory()
+{
+    return entryString("Category");
+}
+
+QString TBCoreConfiguration::getFirmwareInformationUrl()
+{
+    return entryString("FirmwareInformationUrl");
+}
+
+QString TBCoreConfiguration::getUpdateInformationUrl()
+{
+    return entryString("UpdateInformationUrl_Windows_libcef");
+}
+
+QString TBCoreConfiguration::getStoreDiscoverCustomParameter()
+{
+    return entryString("StoreDiscoverCustomParameter");
+}
+
+QString TBCoreConfiguration::getSplashImage()
+{
+    return entryString("SplashImage");
+}
+
+bool TBCoreConfiguration::isSplashShowTexts()
+{
+    return editionEntry(readRoot()).value(QLatin1String("SplashShowTexts")).toBool(false);
+}
+
+QString TBCoreConfiguration::getSplashCenterText()
+{
+    return entryString("SplashCenterText");
+}
+
+QStringList TBCoreConfiguration::getSupportDevice()
+{
+    return DeviceNames::read().supported;
+}
+
+QStringList TBCoreConfiguration::getHideDevice()
+{
+    return DeviceNames::read().hidden;
+}
+
+bool TBCoreConfiguration::isSupportThisDevice(const QString& deviceName)
+{
+    const DeviceNames d = DeviceNames::read();
+    if (d.accepts(deviceName))
+        return true;
+    if (d.knowsModel(deviceName) && d.acceptsModel(deviceName))
+        return true;
+    {
+        QMutexLocker lock(&s_mutex);
+        if (s_reportedMisses.contains(deviceName))
+            return false;
+        s_reportedMisses.insert(deviceName);
+    }
+    writeSupportDiagnostics(d);
+    return false;
+}
+
+QString TBCoreConfiguration::getDefaultDevice()
+{
+    const QStringList supported = getSupportDevice();
+    return supported.isEmpty() ? QString() : supported.first();
+}
+
+QString TBCoreConfiguration::getDeviceNameByDeviceUUID(const QString& deviceUUID)
+{
+    const DeviceNames d = DeviceNames::read();
+    if (!d.knowsModel(deviceUUID))
+        return {};
+    const QStringList names = d.candidates(deviceUUID);
+    for (const QString& n : names) {
+        if (d.accepts(n))
+            return n;
+    }
+    if (const TBModelInfo* m = TBModelCatalogue::find(deviceUUID))
+        return m->displayName;
+    return names.value(0);
+}
+
+QString TBCoreConfiguration::getDeviceUUIDByDeviceName(const QString& deviceName)
+{
+    if (deviceName.isEmpty())
+        return {};
+    const DeviceNames d = DeviceNames::read();
+    for (auto it = d.editionNames.constBegin(); it != d.editionNames.constEnd(); ++it) {
+        if (stringList(it.value()).contains(deviceName))
+            return it.key();
+    }
+    return TBModelCatalogue::modelIdForDisplayName(deviceName);
+}
+
+QString TBCoreConfiguration::getDeviceUUIDByVidPid(int vid, int pid)
+{
+    // Written by the canvas when a deck's firmware tells which generation it is.
+    const QSettings settings(pendingSettingsFilePath(), QSettings::IniFormat);
+    const bool isV25Device = settings.value(QStringLiteral("isV25Device"), false).toBool();
+    const DeviceNames d = DeviceNames::read();
+    return TBModelCatalogue::modelIdForUsbId(
+        vid, pid, isV25Device, [&d](const QString& modelId) { return d.acceptsModel(modelId); });
+}

@@ -1,0 +1,232 @@
+#include <QtTest>
+
+#include "tbcoreconfiguration.h"
+#include "tbmodelcatalogue.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(TB_TEST_FIXTURES "/core/editions/") + name;
+}
+
+QString configFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+           + QStringLiteral("/config");
+}
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+}  // namespace
+
+class TestCoreConfiguration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void embeddedEditions_data();
+    void embeddedEditions();
+    void unknownEditionReadsAsEmpty();
+    void unreadableConfiguration_data();
+    void unreadableConfiguration();
+    void editionValues();
+    void editionDeviceNames();
+    void unsupportedDeviceWritesDiagnosticsOnce();
+    void diagnosticsFailureIsOnlyLogged();
+    void vidPidFollowsTheV25Setting();
+};
+
+void TestCoreConfiguration::initTestCase()
+{
+    QCoreApplication::setOrganizationName("VelMora");
+    QCoreApplication::setApplicationName("TessaBoard");
+    QVERIFY(QDir().mkpath(configFolder()));
+}
+
+void TestCoreConfiguration::cleanup()
+{
+    TBCoreConfiguration::setConfigurationPath(QString());
+    qunsetenv("TB_EDITION");
+}
+
+void TestCoreConfiguration::embeddedEditions_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("softwareUUID");
+    const QStringList files = QDir(":/editions").entryList({"*.json"}, QDir::Files);
+    QVERIFY(files.size() >= 34);
+    for (const QString& f : files) {
+        const QString id = f.chopped(5);
+        QTest::newRow(qPrintable(id)) << id << (id == "lumoro_Command_Tile" ? "lumoro" : id);
+    }
+}
+
+void TestCoreConfiguration::embeddedEditions()
+{
+    QFETCH(QString, edition);
+    QFETCH(QString, softwareUUID);
+    qputenv("TB_EDITION", edition.toUtf8());
+    QCOMPARE(TBCoreConfiguration::editionId(), edition);
+    QCOMPARE(TBCoreConfiguration::getSoftwareUUID(), softwareUUID);
+    QVERIFY(!TBCoreConfiguration::getSoftwareName().isEmpty());
+    QVERIFY(!TBCoreConfiguration::getSoftwareIcon().isEmpty());
+    // No edition file names its models, so each offers the whole catalogue.
+    QCOMPARE(TBCoreConfiguration::getSupportDevice().size(), TBModelCatalogue::models().size());
+    QCOMPARE(TBCoreConfiguration::getDefaultDevice(), QString("TessaBoard[428]"));
+    QVERIFY(TBCoreConfiguration::isSupportThisDevice("QVox-W8 "));
+    QCOMPARE(TBCoreConfiguration::getDeviceNameByDeviceUUID("QVox-W6E"), QString("QVox-W6E"));
+}
+
+void TestCoreConfiguration::unknownEditionReadsAsEmpty()
+{
+    qputenv("TB_EDITION", "NoSuchEdition");
+    QVERIFY(TBCoreConfiguration::getSoftwareUUID().isEmpty());
+    QVERIFY(TBCoreConfiguration::getSoftwareName().isEmpty());
+    QVERIFY(TBCoreConfiguration::getSupportDevice().isEmpty());
+    QVERIFY(TBCoreConfiguration::getDefaultDevice().isEmpty());
+}
+
+void TestCoreConfiguration::unreadableConfiguration_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("softwareUUID");
+    QTest::newRow("no SoftwareUUID") << fixture("no-softwareuuid.json") << "";
+    QTest::newRow("empty SoftwareUUID") << fixture("empty-softwareuuid.json") << "";
+    QTest::newRow("not JSON") << fixture("not-json.json") << "";
+    QTest::newRow("missing file") << fixture("missing.json") << "";
+    QTest::newRow("no entry for the id") << fixture("no-entry.json") << "Orphan";
+}
+
+void TestCoreConfiguration::unreadableConfiguration()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, softwareUUID);
+    TBCoreConfiguration::setConfigurationPath(path);
+    QCOMPARE(TBCoreConfiguration::getSoftwareUUID(), softwareUUID);
+    QCOMPARE(TBCoreConfiguration::getSoftwareName(), QString());
+    QCOMPARE(TBCoreConfiguration::getSoftwareIcon(), QString());
+    QCOMPARE(TBCoreConfiguration::getCategory(), QString());
+    QCOMPARE(TBCoreConfiguration::getFirmwareInformationUrl(), QString());
+    QCOMPARE(TBCoreConfiguration::getUpdateInformationUrl(), QString());
+    QCOMPARE(TBCoreConfiguration::getStoreDiscoverCustomParameter(), QString());
+    QCOMPARE(TBCoreConfiguration::getSupportDevice(), QStringList());
+    QCOMPARE(TBCoreConfiguration::getDefaultDevice(), QString());
+    // The catalogue still names its models.
+    QCOMPARE(TBCoreConfiguration::getDeviceNameByDeviceUUID("QVox-W8"), QString("QVox-W8"));
+}
+
+void TestCoreConfiguration::editionValues()
+{
+    TBCoreConfiguration::setConfigurationPath(fixture("named-devices.json"));
+    QCOMPARE(TBCoreConfiguration::getSoftwareUUID(), QString("Named"));
+    QCOMPARE(TBCoreConfiguration::getSoftwareName(), QString("Named Edition"));
+    QCOMPARE(TBCoreConfiguration::getSoftwareIcon(), QString("images/named.png"));
+    QCOMPARE(TBCoreConfiguration::getCategory(), QString("Named"));
+    QCOMPARE(TBCoreConfiguration::getFirmwareInformationUrl(),
+             QString("http://127.0.0.1/firmware.json"));
+    QCOMPARE(TBCoreConfiguration::getUpdateInformationUrl(),
+             QString("http://127.0.0.1/update.json"));
+    QCOMPARE(TBCoreConfiguration::getStoreDiscoverCustomParameter(), QString("p=1"));
+    QCOMPARE(TBCoreConfiguration::getSplashImage(), QString("images/named.gif"));
+    QCOMPARE(TBCoreConfiguration::isSplashShowTexts(), false);
+    QCOMPARE(TBCoreConfiguration::getSplashCenterText(), QString("Hello"));
+}
+
+void TestCoreConfiguration::editionDeviceNames()
+{
+    TBCoreConfiguration::setConfigurationPath(fixture("named-devices.json"));
+    QCOMPARE(TBCoreConfiguration::getSupportDevice(),
+             QStringList({"Studio Deck", "QVox-W6", "Studio Deck Knob"}));
+    QCOMPARE(TBCoreConfiguration::getHideDevice(), QStringList({"Hidden Pad"}));
+    QCOMPARE(TBCoreConfiguration::getDefaultDevice(), QString("Studio Deck"));
+
+    // Model id -> the first of its names the edition accepts, else the default.
+    QCOMPARE(TBCoreConfiguration::getDeviceNameByDeviceUUID("QVox-W8"), QString("Studio Deck"));
+    QCOMPARE(TBCoreConfiguration::getDeviceNameByDeviceUUID("QVox-W3"), QString("Hidden Pad"));
+    QCOMPARE(TBCoreConfiguration::getDeviceNameByDeviceUUID("QVox-W6"), QString("QVox-W6"));
+    QCOMPARE(TBCoreConfiguration::getDeviceNameByDeviceUUID("ZUL179"), QString("ZUL179"));
+    QCOMPARE(TBCoreConfiguration::getDeviceNameByDeviceUUID("UnknownDevice"), QString());
+
+    // Display name -> model id; several names may share one model.
+    QCOMPARE(TBCoreConfiguration::getDeviceUUIDByDeviceName("Studio Deck"), QString("QVox-W8"));
+    QCOMPARE(TBCoreConfiguration::getDeviceUUIDByDeviceName("Old Name"), QString("QVox-W3"));
+    QCOMPARE(TBCoreConfiguration::getDeviceUUIDByDeviceName("Hidden Pad"), QString("QVox-W3"));
+    QCOMPARE(TBCoreConfiguration::getDeviceUUIDByDeviceName("QVox-W7"), QString("QVox-W7"));
+    QCOMPARE(TBCoreConfiguration::getDeviceUUIDByDeviceName("Nobody"), QString());
+    QCOMPARE(TBCoreConfiguration::getDeviceUUIDByDeviceName(""), QString());
+
+    // Accepted as a display name and as a model id of an accepted name.
+    QVERIFY(TBCoreConfiguration::isSupportThisDevice("Studio Deck"));
+    QVERIFY(TBCoreConfiguration::isSupportThisDevice("Hidden Pad"));
+    QVERIFY(TBCoreConfiguration::isSupportThisDevice("QVox-W8"));
+    QVERIFY(TBCoreConfiguration::isSupportThisDevice("QVox-W3"));
+    QVERIFY(!TBCoreConfiguration::isSupportThisDevice("studio deck"));
+}
+
+void TestCoreConfiguration::unsupportedDeviceWritesDiagnosticsOnce()
+{
+    TBCoreConfiguration::setConfigurationPath(fixture("named-devices.json"));
+    const QString file = configFolder() + "/TessaBoardSupportDevice.txt";
+    QFile::remove(file);
+
+    QVERIFY(!TBCoreConfiguration::isSupportThisDevice("QVox-W7"));
+    QCOMPARE(readAll(file), QString("show device :\nStudio Deck\nQVox-W6\nStudio Deck Knob"
+                                    " \nhide device :\nHidden Pad"));
+
+    // Key cells ask per key: the same miss does not rewrite the file.
+    QVERIFY(QFile::remove(file));
+    QVERIFY(!TBCoreConfiguration::isSupportThisDevice("QVox-W7"));
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(!TBCoreConfiguration::isSupportThisDevice("Another Miss"));
+    QVERIFY(QFile::exists(file));
+}
+
+void TestCoreConfiguration::diagnosticsFailureIsOnlyLogged()
+{
+    TBCoreConfiguration::setConfigurationPath(fixture("named-devices.json"));
+    const QString file = configFolder() + "/TessaBoardSupportDevice.txt";
+    QFile::remove(file);
+    QVERIFY(QDir().mkpath(file));  // a folder where the file should go
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^TessaBoardSupportDevice.txt Failed to open file:"));
+    QVERIFY(!TBCoreConfiguration::isSupportThisDevice("Blocked Miss"));
+    QVERIFY(QDir(file).removeRecursively());
+}
+
+void TestCoreConfiguration::vidPidFollowsTheV25Setting()
+{
+    TBCoreConfiguration::setConfigurationPath(fixture("named-devices.json"));
+    const QString ini = configFolder() + "/TessaBoardConfig.ini";
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.remove("isV25Device");
+    }
+    QCOMPARE(TBCoreConfiguration::getDeviceUUIDByVidPid(0x0B00, 0x1001), QString("KQT-TWO"));
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue("isV25Device", true);
+    }
+    QCOMPARE(TBCoreConfiguration::getDeviceUUIDByVidPid(0x0B00, 0x1001), QString("KQT-TWOV25"));
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue("isV25Device", false);
+    }
+    QCOMPARE(TBCoreConfiguration::getDeviceUUIDByVidPid(0x0B00, 0x1001), QString("KQT-TWO"));
+    QCOMPARE(TBCoreConfiguration::getDeviceUUIDByVidPid(0x6602, 0x1000), QString("QVox-W8"));
+    QCOMPARE(TBCoreConfiguration::getDeviceUUIDByVidPid(0x6603, 0x0001),
+             QString("UnknownDevice"));
+}
+
+QTEST_GUILESS_MAIN(TestCoreConfiguration)
+#include "tst_coreconfiguration.moc"
