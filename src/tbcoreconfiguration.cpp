@@ -3,7 +3,6 @@
 #include "tbmodelcatalogue.h"
 #include "utilities.h"
 
-#include <QStandardPaths>
 
 #include <QDebug>
 #include <QFile>
@@ -20,16 +19,6 @@
 #endif
 
 namespace {
-
-// PENDING: stand-ins until Utilities carries the path accessors.
-QString pendingConfigPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1String("/config");
-}
-QString pendingSettingsFilePath()
-{
-    return pendingConfigPath() + QLatin1String("/TessaBoardConfig.ini");
-}
 
 QMutex s_mutex;
 QString s_overridePath;             // guarded by s_mutex
@@ -131,7 +120,7 @@ struct DeviceNames
 
 void writeSupportDiagnostics(const DeviceNames& d)
 {
-    QFile file(pendingConfigPath() + QLatin1String("/TessaBoardSupportDevice.txt"));
+    QFile file(Utilities::getConfigPath() + QLatin1String("/TessaBoardSupportDevice.txt"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qWarning().noquote() << "TessaBoardSupportDevice.txt Failed to open file:"
                              << file.errorString();
@@ -279,7 +268,7 @@ QString TBCoreConfiguration::getDeviceUUIDByDeviceName(const QString& deviceName
 QString TBCoreConfiguration::getDeviceUUIDByVidPid(int vid, int pid)
 {
     // Written by the canvas when a deck's firmware tells which generation it is.
-    const QSettings settings(pendingSettingsFilePath(), QSettings::IniFormat);
+    const QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
     const bool isV25Device = settings.value(QStringLiteral("isV25Device"), false).toBool();
     const DeviceNames d = DeviceNames::read();
     return TBModelCatalogue::modelIdForUsbId(

@@ -2,10 +2,10 @@
 
 #include "tbcoreconfiguration.h"
 #include "tbmodelcatalogue.h"
+#include "utilities.h"
 
 #include <QDir>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace {
 
@@ -16,8 +16,7 @@ QString fixture(const QString& name)
 
 QString configFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-           + QStringLiteral("/config");
+    return Utilities::getConfigPath();
 }
 
 QString readAll(const QString& path)
@@ -207,7 +206,7 @@ void TestCoreConfiguration::diagnosticsFailureIsOnlyLogged()
 void TestCoreConfiguration::vidPidFollowsTheV25Setting()
 {
     TBCoreConfiguration::setConfigurationPath(fixture("named-devices.json"));
-    const QString ini = configFolder() + "/TessaBoardConfig.ini";
+    const QString ini = Utilities::getSettingsFilePath();
     {
         QSettings s(ini, QSettings::IniFormat);
         s.remove("isV25Device");
