@@ -82,18 +82,18 @@ bool QtSQLite::withQuery(const QString& dbPath, const QString& sql, const QVaria
     return ok;
 }
 
-bool QtSQLite::executeSqlCmdBySetup(const QtSQLiteText& dbPath, const QtSQLiteText& sql)
+bool QtSQLite::executeSqlCmdBySetup(const TextArgument& dbPath, const TextArgument& sql)
 {
     return withQuery(dbPath.text(), sql.text(), {}, [](QSqlQuery&) {});
 }
 
-bool QtSQLite::executeSqlCmd(const QtSQLiteText& dbPath, const QtSQLiteText& sql,
+bool QtSQLite::executeSqlCmd(const TextArgument& dbPath, const TextArgument& sql,
                              const QVariantList& values)
 {
     return withQuery(dbPath.text(), sql.text(), values, [](QSqlQuery&) {});
 }
 
-QJsonArray QtSQLite::selectRows(const QtSQLiteText& dbPath, const QtSQLiteText& sql,
+QJsonArray QtSQLite::selectRows(const TextArgument& dbPath, const TextArgument& sql,
                                 const QVariantList& values)
 {
     QJsonArray rows;
@@ -104,7 +104,7 @@ QJsonArray QtSQLite::selectRows(const QtSQLiteText& dbPath, const QtSQLiteText& 
     return rows;
 }
 
-QtSQLite::SQLStmt QtSQLite::getSQLStmt(const QtSQLiteText& dbPath, const QtSQLiteText& sql,
+QtSQLite::SQLStmt QtSQLite::getSQLStmt(const TextArgument& dbPath, const TextArgument& sql,
                                        const QVariantList& values)
 {
     auto* stmt = new QtSQLiteStatement;

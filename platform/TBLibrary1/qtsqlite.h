@@ -7,21 +7,9 @@
 #include <QString>
 #include <QVariantList>
 
+#include "textargument.h"
+
 struct QtSQLiteStatement;
-
-// A database path or a statement, given either as a QString or as UTF-8 bytes
-// (callers use both), or as a plain literal.
-class QtSQLiteText
-{
-public:
-    QtSQLiteText(const QString& text) : m_text(text) {}
-    QtSQLiteText(const QByteArray& utf8) : m_text(QString::fromUtf8(utf8)) {}
-    QtSQLiteText(const char* utf8) : m_text(QString::fromUtf8(utf8)) {}
-    const QString& text() const { return m_text; }
-
-private:
-    QString m_text;
-};
 
 // Small access to the SQLite files of the program over QtSql's SQLite driver.
 // One object per statement (or a few), no parent. Every call opens its own
@@ -41,15 +29,15 @@ public:
     QtSQLite& operator=(const QtSQLite&) = delete;
 
     // Runs one statement; false (and a warning) when it cannot be run.
-    bool executeSqlCmdBySetup(const QtSQLiteText& dbPath, const QtSQLiteText& sql);
+    bool executeSqlCmdBySetup(const TextArgument& dbPath, const TextArgument& sql);
     // The same with the `?` placeholders of `sql` bound to `values` in order.
-    bool executeSqlCmd(const QtSQLiteText& dbPath, const QtSQLiteText& sql,
+    bool executeSqlCmd(const TextArgument& dbPath, const TextArgument& sql,
                        const QVariantList& values);
 
     // Runs a query and keeps its result in a handle for stmtToJson; null when
     // the query fails. Every handle is given back through releaseSQLStmt (the
     // object frees the ones left over when it ends).
-    SQLStmt getSQLStmt(const QtSQLiteText& dbPath, const QtSQLiteText& sql,
+    SQLStmt getSQLStmt(const TextArgument& dbPath, const TextArgument& sql,
                        const QVariantList& values = {});
     // The values of the last row of the result keyed by column name; {} when
     // the result has no rows or the handle is null.
@@ -57,7 +45,7 @@ public:
     void releaseSQLStmt(SQLStmt stmt);
 
     // Every row of a (bound) query, each as an object keyed by column name.
-    QJsonArray selectRows(const QtSQLiteText& dbPath, const QtSQLiteText& sql,
+    QJsonArray selectRows(const TextArgument& dbPath, const TextArgument& sql,
                           const QVariantList& values = {});
 
     // `name` as an SQL identifier: in double quotes, inner quotes doubled.
