@@ -184,10 +184,13 @@ UnpackResult runUnpack(const UnpackJob& job)
     if (zip.getZipError() != UNZ_OK)
         return fail(QStringLiteral("the archive %1 is damaged (error %2)").arg(job.zipFile).arg(zip.getZipError()));
 
+    // The folder the archive is about: its first top-level entry, passing over
+    // the resource-fork folder that archivers on macOS put next to it.
     QString topName;
     for (const Entry& e : entries) {
-        if (!e.path.isEmpty()) {
-            topName = e.path.section(QLatin1Char('/'), 0, 0);
+        const QString top = e.path.section(QLatin1Char('/'), 0, 0);
+        if (!top.isEmpty() && top != QLatin1String("__MACOSX")) {
+            topName = top;
             break;
         }
     }

@@ -52,7 +52,7 @@ signals:
     // Declared for callers that connect it; unpacking reports no progress.
     void unPackageProgress(QString fileName, QString text);
     // `filePath` is the target folder exactly as passed, `dirName` the name of
-    // the archive's first top-level entry.
+    // the archive's first top-level entry (other than "__MACOSX").
     void unPackageFinish(QString filePath, QString dirName);
     void unPackageError(QString error);
 

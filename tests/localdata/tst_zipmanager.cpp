@@ -237,6 +237,17 @@ private slots:
         QCOMPARE(tree(m_target), (QMap<QString, QByteArray>{}));
     }
 
+    void topNamePassesOverMacResourceFolder()
+    {
+        const QString zipPath = m_zips->filePath("mac.zip");
+        QVERIFY(writeZip(zipPath, {{"__MACOSX/com.x.sdPlugin/._manifest.json", "r"},
+                                   {"com.x.sdPlugin/manifest.json", "{}"}}));
+        ZipManager zip;
+        QString top;
+        QVERIFY(zip.unPackageSync(zipPath, m_target, "utf-8", "", true, &top));
+        QCOMPARE(top, QString("com.x.sdPlugin"));
+    }
+
 private:
     QScopedPointer<QTemporaryDir> m_work;
     QScopedPointer<QTemporaryDir> m_zips;
