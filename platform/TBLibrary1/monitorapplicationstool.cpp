@@ -1,0 +1,134 @@
+#include "monitorapplicationstool.h"
+
+#include "processtable.h"
+
+#include <QDebug>
+#include <QThread>
+
+MonitorApplicationsTool* MonitorApplicationsTool::self = nullptr;
+
+MonitorApplicationsTool* MonitorApplicationsTool::instance(QObject* parent)
+{
+    if (!self)
+        self = new MonitorApplicationsTool(parent);
+    return self;
+}
+
+void MonitorApplicationsTool::release()
+{
+    delete self;
+    self = nullptr;
+}
+
+MonitorApplicationsTool::MonitorApplicationsTool(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<ApplicationToMonitor>();
+}
+
+MonitorApplicationsTool::~MonitorApplicationsTool()
+{
+    stopThread();
+    if (self == this)
+        self = nullptr;
+}
+
+void MonitorApplicationsTool::startThread()
+{
+    if (worker)
+        return;
+    {
+        QMutexLocker lock(&mutex);
+        stopping = false;
+    }
+    worker = QThread::create([this] { pollLoop(); });
+    worker->setObjectName(QStringLiteral("MonitorApplications"));
+    worker->start();
+}
+
+void MonitorApplicationsTool::stopThread()
+{
+    if (!worker)
+        return;
+    {
+        QMutexLocker lock(&mutex);
+        stopping = true;
+        wake.wakeAll();
+    }
+    worker->wait();
+    delete worker;
+    worker = nullptr;
+}
+
+void MonitorApplicationsTool::addMonitorApplication(QString uuid, QList<ApplicationToMonitor> applications)
+{
+    QMutexLocker lock(&mutex);
+    QList<ApplicationToMonitor>& list = watched[uuid];
+    for (const ApplicationToMonitor& application : applications) {
+        const QString name = ProcessTable::normalizedName(application.application);
+        if (name.isEmpty())
+            continue;
+        auto known = std::find_if(list.begin(), list.end(), [&](const ApplicationToMonitor& entry) {
+            return ProcessTable::normalizedName(entry.application) == name;
+        });
+        // A repeated registration restates the baseline the caller has reported.
+        if (known != list.end())
+            known->isLaunched = application.isLaunched;
+        else
+            list.append(application);
+    }
+    if (list.isEmpty())
+        watched.remove(uuid);
+}
+
+void MonitorApplicationsTool::removeMonitorApplication(QString uuid)
+{
+    QMutexLocker lock(&mutex);
+    watched.remove(uuid);
+}
+
+void MonitorApplicationsTool::pollLoop()
+{
+    QMutexLocker lock(&mutex);
+    while (!stopping) {
+        const bool anything = !watched.isEmpty();
+        lock.unlock();
+        // The process table is read without the lock; registrations go on meanwhile.
+        const QSet<QString> running = anything ? ProcessTable::launchedNames() : QSet<QString>();
+        lock.relock();
+        if (anything && !stopping) {
+            const QList<Change> changes = collectChanges(running);
+            if (!changes.isEmpty())
+                QMetaObject::invokeMethod(this, [this, changes] { announce(changes); }, Qt::QueuedConnection);
+        }
+        if (!stopping)
+            wake.wait(&mutex, 1000);
+    }
+}
+
+QList<MonitorApplicationsTool::Change> MonitorApplicationsTool::collectChanges(const QSet<QString>& running)
+{
+    QList<Change> changes;
+    for (auto it = watched.begin(); it != watched.end(); ++it) {
+        for (ApplicationToMonitor& application : it.value()) {
+            const bool launched = running.contains(ProcessTable::normalizedName(application.application));
+            if (launched != application.isLaunched) {
+                application.isLaunched = launched;
+                changes.append({it.key(), application.application, launched});
+            }
+        }
+    }
+    return changes;
+}
+
+void MonitorApplicationsTool::announce(const QList<Change>& changes)
+{
+    for (const Change& change : changes) {
+        {
+            // A UUID removed since the poll no longer hears about its applications.
+            QMutexLocker lock(&mutex);
+            if (!watched.contains(change.uuid))
+                continue;
+        }
+        emit applicationLaunchedStateChanged(change.uuid, change.application, change.launched);
+    }
+}

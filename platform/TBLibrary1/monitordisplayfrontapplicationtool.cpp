@@ -1,0 +1,175 @@
+#include "monitordisplayfrontapplicationtool.h"
+
+#include "processtable.h"
+#include "x11desktop.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QThread>
+
+MonitorDisplayFrontApplicationTool* MonitorDisplayFrontApplicationTool::self = nullptr;
+
+namespace {
+
+bool isApplicationPath(const QString& identifier)
+{
+    return !identifier.isEmpty() && identifier != QLatin1String("*");
+}
+
+} // namespace
+
+MonitorDisplayFrontApplicationTool* MonitorDisplayFrontApplicationTool::instance()
+{
+    if (!self)
+        self = new MonitorDisplayFrontApplicationTool();
+    return self;
+}
+
+bool MonitorDisplayFrontApplicationTool::hasInstance()
+{
+    return self != nullptr;
+}
+
+void MonitorDisplayFrontApplicationTool::release()
+{
+    delete self;
+    self = nullptr;
+}
+
+MonitorDisplayFrontApplicationTool::MonitorDisplayFrontApplicationTool()
+{
+    qRegisterMetaType<ProfileInformation>("ProfileInformation");
+}
+
+MonitorDisplayFrontApplicationTool::~MonitorDisplayFrontApplicationTool()
+{
+    stopThread();
+    if (self == this)
+        self = nullptr;
+}
+
+void MonitorDisplayFrontApplicationTool::startThread()
+{
+    if (worker)
+        return;
+    {
+        QMutexLocker lock(&mutex);
+        stopping = false;
+    }
+    worker = QThread::create([this] { pollLoop(); });
+    worker->setObjectName(QStringLiteral("MonitorDisplayFront"));
+    worker->start();
+}
+
+void MonitorDisplayFrontApplicationTool::stopThread()
+{
+    if (!worker)
+        return;
+    {
+        QMutexLocker lock(&mutex);
+        stopping = true;
+        wake.wakeAll();
+    }
+    worker->wait();
+    delete worker;
+    worker = nullptr;
+}
+
+void MonitorDisplayFrontApplicationTool::pollLoop()
+{
+    // The worker owns its X connection; without one it does nothing (logged once).
+    X11Desktop desktop;
+    if (!desktop.isOpen())
+        return;
+    QString last;
+    QMutexLocker lock(&mutex);
+    while (!stopping) {
+        lock.unlock();
+        const qint64 pid = desktop.windowPid(desktop.activeWindow());
+        const QString path = pid > 0 ? ProcessTable::executablePath(pid) : QString();
+        if (path != last) {
+            last = path;
+            if (!path.isEmpty())
+                QMetaObject::invokeMethod(this, [this, path] { onForegroundChanged(path); }, Qt::QueuedConnection);
+        }
+        lock.relock();
+        if (!stopping)
+            wake.wait(&mutex, 500);
+    }
+}
+
+void MonitorDisplayFrontApplicationTool::injectForegroundApplication(const QString& executablePath)
+{
+    QMetaObject::invokeMethod(this, [this, executablePath] { onForegroundChanged(executablePath); },
+                              Qt::QueuedConnection);
+}
+
+void MonitorDisplayFrontApplicationTool::updateAppVisibleState(bool visible)
+{
+    const bool wasVisible = appVisible;
+    appVisible = visible;
+    if (wasVisible && !visible && !evaluationPending) {
+        // Reported later, never from inside the caller's call.
+        evaluationPending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            evaluationPending = false;
+            evaluate();
+        }, Qt::QueuedConnection);
+    }
+}
+
+void MonitorDisplayFrontApplicationTool::addMonitorApplication(const ProfileInformation& profile)
+{
+    for (ProfileInformation& known : profiles) {
+        if (known == profile) {
+            known = profile;
+            return;
+        }
+    }
+    profiles.append(profile);
+}
+
+void MonitorDisplayFrontApplicationTool::removeMonitorApplication(const ProfileInformation& profile)
+{
+    profiles.removeAll(profile);
+}
+
+void MonitorDisplayFrontApplicationTool::onForegroundChanged(const QString& executablePath)
+{
+    const QString path = QDir::cleanPath(executablePath);
+    if (path == foreground)
+        return;
+    foreground = path;
+    evaluate();
+}
+
+void MonitorDisplayFrontApplicationTool::evaluate()
+{
+    if (appVisible || foreground.isEmpty())
+        return;
+    QStringList devices;
+    QList<ProfileInformation> matches;
+    for (const ProfileInformation& profile : qAsConst(profiles)) {
+        if (!devices.contains(profile.deviceUUID))
+            devices.append(profile.deviceUUID);
+        const bool bound = std::any_of(profile.appIdentifiers.begin(), profile.appIdentifiers.end(),
+                                       [this](const QString& identifier) {
+                                           return isApplicationPath(identifier)
+                                                  && QDir::cleanPath(identifier) == foreground;
+                                       });
+        const bool deviceMatched = std::any_of(matches.begin(), matches.end(), [&](const ProfileInformation& m) {
+            return m.deviceUUID == profile.deviceUUID;
+        });
+        if (bound && !deviceMatched)
+            matches.append(profile);
+    }
+    // Copies: a receiver may register or remove profiles while we emit.
+    for (const ProfileInformation& match : qAsConst(matches))
+        emit sigTargetApplicationDisplayFront(match);
+    for (const QString& device : qAsConst(devices)) {
+        const bool matched = std::any_of(matches.begin(), matches.end(),
+                                         [&](const ProfileInformation& m) { return m.deviceUUID == device; });
+        if (!matched)
+            emit sigSwitchToDefaultScene(device);
+    }
+}

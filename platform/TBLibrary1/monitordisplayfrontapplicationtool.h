@@ -1,0 +1,63 @@
+#pragma once
+
+#include "profileinformation.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QWaitCondition>
+
+class QThread;
+
+// Follows the application in front (the active X11 window's process) and
+// tells which registered profile is bound to it. While the main window is
+// visible it stays silent; when the window goes away it re-evaluates the
+// application in front.
+class MonitorDisplayFrontApplicationTool : public QObject
+{
+    Q_OBJECT
+
+public:
+    static MonitorDisplayFrontApplicationTool* instance();
+    static void release();
+
+    void startThread();
+    void updateAppVisibleState(bool visible);
+
+    void addMonitorApplication(const ProfileInformation& profile);
+    void removeMonitorApplication(const ProfileInformation& profile);
+
+    // The test control's "foreground <exe path>": acts as if that
+    // application had come to the front.
+    void injectForegroundApplication(const QString& executablePath);
+    // Whether the singleton exists, without creating it.
+    static bool hasInstance();
+
+signals:
+    void sigTargetApplicationDisplayFront(const ProfileInformation& profile);
+    void sigSwitchToDefaultScene(const QString& deviceUUID);
+
+private:
+    MonitorDisplayFrontApplicationTool();
+    ~MonitorDisplayFrontApplicationTool() override;
+
+    void pollLoop();
+    void stopThread();
+    void onForegroundChanged(const QString& executablePath);
+    void evaluate();
+
+    static MonitorDisplayFrontApplicationTool* self;
+
+    // GUI-thread state.
+    QList<ProfileInformation> profiles; // registration order
+    QString foreground;
+    bool appVisible = false;
+    bool evaluationPending = false;
+
+    // Worker state.
+    QMutex mutex;
+    QWaitCondition wake;
+    bool stopping = false;
+    QThread* worker = nullptr;
+};

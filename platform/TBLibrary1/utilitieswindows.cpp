@@ -1,0 +1,227 @@
+#include "utilitieswindows.h"
+
+#include "processtable.h"
+#include "x11desktop.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <atomic>
+
+namespace {
+
+const QString runInBackgroundFlag = QStringLiteral(" --RunInBackground");
+
+// An argument inside double quotes of a desktop entry's Exec: the characters
+// the entry format reserves are escaped, and a literal percent is doubled.
+QString quoteExecArgument(const QString& argument)
+{
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
+            || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+        if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+    }
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The desktop entry format escapes backslashes once more at the value level.
+QString escapeEntryValue(const QString& value)
+{
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return escaped;
+}
+
+QString unescapeEntryValue(const QString& value)
+{
+    QString result;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            if (next == QLatin1Char('s'))
+                result += QLatin1Char(' ');
+            else if (next == QLatin1Char('n'))
+                result += QLatin1Char('\n');
+            else if (next == QLatin1Char('t'))
+                result += QLatin1Char('\t');
+            else
+                result += next;
+        } else {
+            result += value[i];
+        }
+    }
+    return result;
+}
+
+// Exec with its first argument unquoted; the rest is kept as written.
+QString unquoteExec(const QString& exec)
+{
+    if (!exec.startsWith(QLatin1Char('"'))) {
+        QString plain = exec;
+        return plain.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    }
+    QString path;
+    int i = 1;
+    for (; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
+            path += exec[++i];
+        } else if (c == QLatin1Char('%') && i + 1 < exec.size() && exec[i + 1] == QLatin1Char('%')) {
+            path += c;
+            ++i;
+        } else if (c == QLatin1Char('"')) {
+            ++i;
+            break;
+        } else {
+            path += c;
+        }
+    }
+    return path + exec.mid(i);
+}
+
+} // namespace
+
+bool UtilitiesWindows::applicationIsLaunched(QString application)
+{
+    const QString wanted = ProcessTable::normalizedName(application);
+    if (wanted.isEmpty())
+        return false;
+    return ProcessTable::launchedNames().contains(wanted);
+}
+
+QStringList UtilitiesWindows::getAllProgressInfo()
+{
+    QStringList paths = ProcessTable::executablePaths();
+    for (QString& path : paths)
+        path = QDir::toNativeSeparators(path);
+    return paths;
+}
+
+int UtilitiesWindows::runApplicationAsAdministrator(QString path, QStringList arguments, bool wait)
+{
+    static std::atomic_bool logged{false};
+    if (!logged.exchange(true))
+        qWarning() << "runApplicationAsAdministrator: elevated start is not available on this system:"
+                   << path;
+    return -1;
+}
+
+QString UtilitiesWindows::autostartFilePath()
+{
+    QString name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    // The name becomes a file name: keep it to one path component.
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/autostart/") + name + QStringLiteral(".desktop");
+}
+
+bool UtilitiesWindows::programBootUp(bool enable, bool minimised)
+{
+    const QString filePath = autostartFilePath();
+    if (!enable) {
+        if (QFile::exists(filePath) && !QFile::remove(filePath)) {
+            qWarning() << "programBootUp: cannot remove" << filePath;
+            return false;
+        }
+        return true;
+    }
+
+    if (!QDir().mkpath(QFileInfo(filePath).absolutePath())) {
+        qWarning() << "programBootUp: cannot create the autostart folder for" << filePath;
+        return false;
+    }
+    QString exec = quoteExecArgument(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    if (minimised)
+        exec += runInBackgroundFlag;
+    QString name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=%1\n"
+                                         "Exec=%2\n"
+                                         "Terminal=false\n"
+                                         "X-GNOME-Autostart-enabled=true\n")
+                              .arg(escapeEntryValue(name), escapeEntryValue(exec));
+    const QByteArray bytes = entry.toUtf8();
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        qWarning() << "programBootUp: cannot write" << filePath << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString UtilitiesWindows::getProgramBootUpInfo()
+{
+    QFile file(autostartFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString exec;
+    bool inMainGroup = false;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString& rawLine : lines) {
+        const QString line = rawLine.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (key == QLatin1String("Hidden") && value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return {};
+        if (key == QLatin1String("Exec"))
+            exec = unescapeEntryValue(value);
+    }
+    return unquoteExec(exec);
+}
+
+QStringList UtilitiesWindows::getAllRunningUIProcessInfo()
+{
+    QStringList paths;
+    const QString listFile = qEnvironmentVariable("TB_WINDOW_LIST");
+    if (!listFile.isEmpty()) {
+        QFile file(listFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning() << "getAllRunningUIProcessInfo: cannot read" << listFile;
+            return {};
+        }
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            const QString path = line.trimmed();
+            if (!path.isEmpty() && !paths.contains(path))
+                paths.append(path);
+        }
+        return paths;
+    }
+
+    X11Desktop desktop;
+    if (!desktop.isOpen())
+        return {};
+    const QList<quint64> windows = desktop.clientWindows();
+    for (quint64 window : windows) {
+        const qint64 pid = desktop.windowPid(window);
+        if (pid <= 0)
+            continue;
+        const QString path = QDir::toNativeSeparators(ProcessTable::executablePath(pid));
+        if (!path.isEmpty() && !paths.contains(path))
+            paths.append(path);
+    }
+    return paths;
+}

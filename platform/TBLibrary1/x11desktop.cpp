@@ -1,0 +1,119 @@
+#include "x11desktop.h"
+
+#include <QByteArray>
+#include <QDebug>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+bool waylandSession()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+           || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
+// A missing property or a window that vanished between two requests is normal
+// here; Xlib's default handler would end the process.
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
+X11Desktop::X11Desktop()
+{
+    static std::atomic_bool warned{false};
+    if (!waylandSession() && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        display = XOpenDisplay(nullptr);
+    if (!display) {
+        if (!warned.exchange(true))
+            qWarning() << "desktop services: no X11 display, window information is unavailable";
+        return;
+    }
+    // Set once: another part of the library may install its own handler later.
+    static std::once_flag handlerSet;
+    std::call_once(handlerSet, [] { XSetErrorHandler(ignoreXErrors); });
+}
+
+X11Desktop::~X11Desktop()
+{
+    if (display)
+        XCloseDisplay(display);
+}
+
+QList<quint64> X11Desktop::windowListProperty(quint64 window, const char* name) const
+{
+    QList<quint64> result;
+    if (!display)
+        return result;
+    const Atom property = XInternAtom(display, name, True);
+    if (property == None)
+        return result;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, Window(window), property, 0, 4096, False, AnyPropertyType, &type,
+                           &format, &count, &remaining, &data)
+                == Success
+        && data && format == 32) {
+        // Xlib hands 32-bit properties over as longs.
+        const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            result.append(quint64(values[i]));
+    }
+    if (data)
+        XFree(data);
+    return result;
+}
+
+quint64 X11Desktop::activeWindow() const
+{
+    if (!display)
+        return 0;
+    const QList<quint64> active = windowListProperty(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW");
+    return active.isEmpty() ? 0 : active.first();
+}
+
+qint64 X11Desktop::windowPid(quint64 window) const
+{
+    if (!display || window == 0)
+        return 0;
+    const QList<quint64> pid = windowListProperty(window, "_NET_WM_PID");
+    return pid.isEmpty() ? 0 : qint64(pid.first());
+}
+
+QList<quint64> X11Desktop::clientWindows() const
+{
+    if (!display)
+        return {};
+    const Window root = DefaultRootWindow(display);
+    QList<quint64> windows = windowListProperty(root, "_NET_CLIENT_LIST_STACKING");
+    if (windows.isEmpty())
+        windows = windowListProperty(root, "_NET_CLIENT_LIST");
+    if (!windows.isEmpty())
+        return windows;
+
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) && children) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes)
+                && attributes.map_state == IsViewable && !attributes.override_redirect)
+                windows.append(quint64(children[i]));
+        }
+    }
+    if (children)
+        XFree(children);
+    return windows;
+}
