@@ -193,6 +193,22 @@ private slots:
         QVERIFY(seen.contains("DeviceBrightness/TessaBoard[428]"));
     }
 
+    void actionListStatePerModelAndLanguage()
+    {
+        QMap<QString, QMap<QString, int>> states;
+        states["com.acme.a.sdPlugin"] = {{"Run", 1}, {"Stop \"x\"", 0}};
+        states["com.velmora.tessaboard.page.sdPlugin"] = {{"Next", 2}};
+        QCOMPARE(Utilities::getActionListState("TessaBoard[428]"), (QMap<QString, QMap<QString, int>>()));
+        Utilities::setLanguageIndex(1); // Velmora: en
+        Utilities::setActionListState("TessaBoard[428]", states);
+        QCOMPARE(Utilities::getActionListState("TessaBoard[428]"), states);
+        QVERIFY(readIni(Utilities::getSettingsFilePath()).contains("ActionListState/TessaBoard[428]_en"));
+        Utilities::setLanguageIndex(0); // another language keeps its own states
+        QCOMPARE(Utilities::getActionListState("TessaBoard[428]"), (QMap<QString, QMap<QString, int>>()));
+        Utilities::setLanguageIndex(1);
+        QCOMPARE(Utilities::getActionListState("QVox-W6"), (QMap<QString, QMap<QString, int>>()));
+    }
+
     void languageCode_data()
     {
         QTest::addColumn<QString>("edition");

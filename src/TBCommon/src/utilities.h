@@ -1,8 +1,15 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+
+class ActionData;
 
 // Stateless helpers of the program: settings, data folders, files, device models.
 //
@@ -118,4 +125,146 @@ public:
     // TessaBoardSkipVersionInfo/SkipVersion while .../isSkipThisVersion is true, else "".
     static QString getSkipVersion();
     static void setSkipVersion(const QString& version);
+
+    // The action list's per-plugin entry states for a model and the current language
+    // (ActionListState/<model>_<language code>, compact JSON); empty when none.
+    static QMap<QString, QMap<QString, int>> getActionListState(const QString& deviceUUID);
+    static void setActionListState(const QString& deviceUUID,
+                                   const QMap<QString, QMap<QString, int>>& states);
+
+    // ---- Files --------------------------------------------------------------
+
+    // Copies one file. Equal paths are true without a copy; a missing source is
+    // false; an existing target is false unless overwrite, when it is replaced only
+    // once the new copy is complete.
+    static bool copyFile(const QString& from, const QString& to, bool overwrite);
+    // Copies a folder recursively, creating the target folders. False when the
+    // source is missing, a folder cannot be created or any file copy fails (the
+    // other files are still copied). Linked folders are not followed.
+    static bool copyDirectory(const QString& from, const QString& to, bool overwrite);
+    // Removes everything below path and then the folder itself, never its parents;
+    // "" does nothing. Refused like deletePath.
+    static void clearDirectory(const QString& path);
+    // Removes a file, a link (never what it points to) or a folder with its content;
+    // false when something stays. Refused (false, nothing removed): "", a relative
+    // path, a file-system root, the home folder and every folder that holds the data
+    // root.
+    static bool deletePath(const QString& path);
+    // Removes a plain file; false for "" and anything else.
+    static bool deleteFile(const QString& path);
+
+    // The one check for every path built from a stored or outside name (profile and
+    // page ids, plugin and icon-pack folder names, language codes): root + name when
+    // name is a single path component (no separator, not "." or "..", no control
+    // character) that stays inside root once links are resolved; "" otherwise.
+    static QString safeChild(const QString& root, const QString& name);
+    // deletePath for a path that must lie strictly inside root, which itself must be
+    // the data root or inside it; false (nothing removed) otherwise.
+    static bool deleteInside(const QString& root, const QString& path);
+
+    // ---- JSON -----------------------------------------------------------------
+
+    // The string value of a top-level key of a JSON file; "" on any miss.
+    static QString readJsonFileValue(const QString& file, const QString& key);
+    // The string value of key inside the top-level object objectKey; "" on any miss.
+    static QString readJsonFileSubValue(const QString& file, const QString& objectKey,
+                                        const QString& key);
+    // True when other is newer than current (dot-separated parts compared as
+    // numbers, missing parts 0); false when equal, older, or either is empty.
+    static bool compareVersion(const QString& current, const QString& other);
+
+    // ---- Plugins --------------------------------------------------------------
+
+    // A plugin's language file for the edition's current language,
+    // <pluginsPath>/<folderName>/<code>.json, or that folder's en.json when the
+    // language has none; "" for a folder name that is not a single safe component.
+    static QString getPluginLanguageFilePath(const QString& softwareUUID, const QString& pluginsPath,
+                                             const QString& pluginFolderName);
+    static QString getPluginLanguageFile(const QString& softwareUUID, const QString& pluginFolder);
+    // The category shown for a plugin folder: the built-in groups have fixed names,
+    // any other folder the "Category" of its language file, else of its manifest,
+    // else the translated "Custom".
+    static QString getPluginCategory(const QString& pluginFolderName, const QString& pluginsPath,
+                                     const QString& defaultCategory, const QString& softwareUUID);
+    // The same for one action, by the group of its identifier; plugin actions take
+    // the category of their plugin folder.
+    static QString getActionCategory(const QString& actionUUID, const QString& pluginFolder,
+                                     const QString& defaultCategory, const QString& softwareUUID);
+
+    // The manifest of a plugin folder: "manifest.loadingPackage" when present (the
+    // stored, encrypted form; a damaged one gives {}), else "manifest.json".
+    static QJsonObject readPluginManifest(const QString& folder);
+    // The index of an icon pack: "icons.loadingPackage" when present, else "icons.json".
+    static QJsonArray readIconPackIndex(const QString& folder);
+    // The plain bytes of a ".loadingPackage" file; empty when it is missing, too
+    // large, not of our format, or fails its authentication.
+    static QByteArray readLoadingPackage(const QString& path);
+
+    // The models of the decks now connected, whose device info goes to starting
+    // plugins; the device canvas keeps it current.
+    static void setConnectedDevices(const QStringList& deviceUUIDs);
+    static QStringList connectedDevices();
+    // The info handed to a starting plugin: "application", "colors",
+    // "devicePixelRatio", "devices" and "plugin".
+    static QJsonObject getPluginInfo(const QString& softwareUUID, const QString& pluginFolderName,
+                                     const QJsonObject& manifest);
+    // The same from a plugin folder's own manifest; {} when the folder is missing.
+    static QJsonObject getPluginInfoFromFolder(const QString& softwareUUID, const QString& pluginFolder);
+
+    // ---- Identifiers and data URLs ------------------------------------------------
+
+    // count characters from the digits plus A-Z (upperCase) plus a-z (lowerCase).
+    static QString getRandomId(int count, bool upperCase, bool lowerCase);
+    // A port from 1024 to 65535, drawn as random 4- or 5-digit decimal numbers.
+    static quint16 getRandomPort();
+    static quint16 getRandomNumberString();
+    // The bytes an image data URL carries ("data:image/png;base64,..."); empty for "".
+    static QByteArray dataUrlToImageData(const QString& dataUrl);
+
+    // ---- Device models ------------------------------------------------------------
+
+    // The description of a deck model that plugins receive: "id" (32 of [A-Z0-9],
+    // made once per model and kept for the run, never equal to another), "name",
+    // "size" {"columns", "rows"}, "type". Safe from any thread.
+    static QJsonObject getDeviceInfo(const QString& deviceUUID);
+    // The same for a light-control device: "name" is "vvvv:pppp" in lower-case hex,
+    // size 1 x 1, type 0, and "hardwareInfo" {"vid", "pid", "serialNumber"}; the
+    // id is kept per vendor and product id.
+    static QJsonObject getDeviceInfoByVidPid(int vid, int pid, const QString& serialNumber);
+
+    // ---- Profile actions -------------------------------------------------------------
+
+    // The stored form of an action: "ActionID", "Name", "Settings", "State", "States",
+    // "Controller", "UUID", and "Actions" for the kinds that have sub-actions.
+    static QJsonObject actionDataToJson(const ActionData& action);
+    // The empty record (coordinates "-1,-1") with those keys read from a stored action.
+    static ActionData actionDataFromJson(const QJsonObject& object);
+
+    // ---- Desktop ------------------------------------------------------------------
+
+    // The family of the application's default font.
+    static QString getApplicationFontFamily();
+
+    // ---- Device cache database (<config>/DataCache.db) -------------------------
+
+    // The table of a model's profile order: the model id, or the model id followed
+    // by "Device" when it equals the edition id (the edition's own table has that name).
+    static QString profileSortTableName(const QString& softwareUUID, const QString& deviceUUID);
+    // The saved order of a model's profile folder names, duplicates dropped (first
+    // kept). An empty table is rewritten with profiles, which are returned.
+    static QStringList getProfileSortList(const QString& softwareUUID, const QString& deviceUUID,
+                                          const QStringList& profiles);
+    // Replaces the saved order with profiles, in one transaction.
+    static void setProfileSortList(const QString& softwareUUID, const QString& deviceUUID,
+                                   const QStringList& profiles);
+    // Every value of one single-column table of the cache database, in row order
+    // (the table is created when missing).
+    static QStringList readCacheTable(const QString& table, const QString& column);
+    // Reads such a table, hands its values to change and, when the result differs,
+    // writes it back in place of every row, all in one transaction; returns the
+    // values the table holds afterwards (unchanged ones when the write fails, and
+    // ok, when given, tells which).
+    static QStringList updateCacheTable(const QString& table, const QString& column,
+                                        const std::function<QStringList(const QStringList&)>& change,
+                                        bool* ok = nullptr);
 };

@@ -2,7 +2,11 @@
 // (the settings window writes some keys directly) are always seen.
 #include "utilities.h"
 
+#include "tbcoreconfiguration.h"
+
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
@@ -121,6 +125,12 @@ QString systemLanguageCode()
     if (locale.language() == QLocale::C)
         return QStringLiteral("en");
     return locale.name().section(QLatin1Char('_'), 0, 0);
+}
+
+QString actionListStateKey(const QString& deviceUUID)
+{
+    return QStringLiteral("ActionListState/") + deviceUUID + QLatin1Char('_')
+           + Utilities::getLanguageCode(TBCoreConfiguration::getSoftwareUUID());
 }
 
 } // namespace
@@ -380,4 +390,32 @@ void Utilities::setSkipVersion(const QString& version)
     QSettings settings(getSettingsFilePath(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("TessaBoardSkipVersionInfo/isSkipThisVersion"), true);
     settings.setValue(QStringLiteral("TessaBoardSkipVersionInfo/SkipVersion"), version);
+}
+
+QMap<QString, QMap<QString, int>> Utilities::getActionListState(const QString& deviceUUID)
+{
+    QMap<QString, QMap<QString, int>> states;
+    const QJsonObject plugins =
+        QJsonDocument::fromJson(readSetting(actionListStateKey(deviceUUID)).toString().toUtf8()).object();
+    for (auto plugin = plugins.constBegin(); plugin != plugins.constEnd(); ++plugin) {
+        const QJsonObject entries = plugin.value().toObject();
+        QMap<QString, int>& target = states[plugin.key()];
+        for (auto entry = entries.constBegin(); entry != entries.constEnd(); ++entry)
+            target.insert(entry.key(), entry.value().toInt());
+    }
+    return states;
+}
+
+void Utilities::setActionListState(const QString& deviceUUID,
+                                   const QMap<QString, QMap<QString, int>>& states)
+{
+    QJsonObject plugins;
+    for (auto plugin = states.constBegin(); plugin != states.constEnd(); ++plugin) {
+        QJsonObject entries;
+        for (auto entry = plugin.value().constBegin(); entry != plugin.value().constEnd(); ++entry)
+            entries.insert(entry.key(), entry.value());
+        plugins.insert(plugin.key(), entries);
+    }
+    writeSetting(actionListStateKey(deviceUUID),
+                 QString::fromUtf8(QJsonDocument(plugins).toJson(QJsonDocument::Compact)));
 }
