@@ -3,7 +3,6 @@
 #include "processtable.h"
 
 #include <QDebug>
-#include <QThread>
 
 MonitorApplicationsTool* MonitorApplicationsTool::self = nullptr;
 
@@ -27,36 +26,14 @@ MonitorApplicationsTool::MonitorApplicationsTool(QObject* parent) : QObject(pare
 
 MonitorApplicationsTool::~MonitorApplicationsTool()
 {
-    stopThread();
+    worker.stop();
     if (self == this)
         self = nullptr;
 }
 
 void MonitorApplicationsTool::startThread()
 {
-    if (worker)
-        return;
-    {
-        QMutexLocker lock(&mutex);
-        stopping = false;
-    }
-    worker = QThread::create([this] { pollLoop(); });
-    worker->setObjectName(QStringLiteral("MonitorApplications"));
-    worker->start();
-}
-
-void MonitorApplicationsTool::stopThread()
-{
-    if (!worker)
-        return;
-    {
-        QMutexLocker lock(&mutex);
-        stopping = true;
-        wake.wakeAll();
-    }
-    worker->wait();
-    delete worker;
-    worker = nullptr;
+    worker.start(QStringLiteral("MonitorApplications"), 1000, [this] { poll(); });
 }
 
 void MonitorApplicationsTool::addMonitorApplication(QString uuid, QList<ApplicationToMonitor> applications)
@@ -86,23 +63,19 @@ void MonitorApplicationsTool::removeMonitorApplication(QString uuid)
     watched.remove(uuid);
 }
 
-void MonitorApplicationsTool::pollLoop()
+void MonitorApplicationsTool::poll()
 {
-    QMutexLocker lock(&mutex);
-    while (!stopping) {
-        const bool anything = !watched.isEmpty();
-        lock.unlock();
-        // The process table is read without the lock; registrations go on meanwhile.
-        const QSet<QString> running = anything ? ProcessTable::launchedNames() : QSet<QString>();
-        lock.relock();
-        if (anything && !stopping) {
-            const QList<Change> changes = collectChanges(running);
-            if (!changes.isEmpty())
-                QMetaObject::invokeMethod(this, [this, changes] { announce(changes); }, Qt::QueuedConnection);
-        }
-        if (!stopping)
-            wake.wait(&mutex, 1000);
+    {
+        QMutexLocker lock(&mutex);
+        if (watched.isEmpty())
+            return;
     }
+    // The process table is read without the lock; registrations go on meanwhile.
+    const QSet<QString> running = ProcessTable::launchedNames();
+    QMutexLocker lock(&mutex);
+    const QList<Change> changes = collectChanges(running);
+    if (!changes.isEmpty())
+        QMetaObject::invokeMethod(this, [this, changes] { announce(changes); }, Qt::QueuedConnection);
 }
 
 QList<MonitorApplicationsTool::Change> MonitorApplicationsTool::collectChanges(const QSet<QString>& running)

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "applicationtomonitor.h"
+#include "pollingworker.h"
 
 #include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
-#include <QWaitCondition>
-
-class QThread;
 
 // Watches the launch state of the applications plugins asked for, by polling
 // the process table once a second on a worker thread. Changes are announced on
@@ -42,16 +40,13 @@ private:
     explicit MonitorApplicationsTool(QObject* parent);
     ~MonitorApplicationsTool() override;
 
-    void pollLoop();
+    void poll();
     QList<Change> collectChanges(const QSet<QString>& running);
     void announce(const QList<Change>& changes);
-    void stopThread();
 
     static MonitorApplicationsTool* self;
 
-    QMutex mutex;
-    QWaitCondition wake;
-    bool stopping = false;
+    QMutex mutex; // guards watched, which the worker reads
     QMap<QString, QList<ApplicationToMonitor>> watched;
-    QThread* worker = nullptr;
+    PollingWorker worker;
 };

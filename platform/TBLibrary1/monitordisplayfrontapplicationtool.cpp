@@ -5,7 +5,7 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QThread>
+#include <memory>
 
 MonitorDisplayFrontApplicationTool* MonitorDisplayFrontApplicationTool::self = nullptr;
 
@@ -43,59 +43,30 @@ MonitorDisplayFrontApplicationTool::MonitorDisplayFrontApplicationTool()
 
 MonitorDisplayFrontApplicationTool::~MonitorDisplayFrontApplicationTool()
 {
-    stopThread();
+    worker.stop();
     if (self == this)
         self = nullptr;
 }
 
 void MonitorDisplayFrontApplicationTool::startThread()
 {
-    if (worker)
-        return;
-    {
-        QMutexLocker lock(&mutex);
-        stopping = false;
-    }
-    worker = QThread::create([this] { pollLoop(); });
-    worker->setObjectName(QStringLiteral("MonitorDisplayFront"));
-    worker->start();
-}
-
-void MonitorDisplayFrontApplicationTool::stopThread()
-{
-    if (!worker)
-        return;
-    {
-        QMutexLocker lock(&mutex);
-        stopping = true;
-        wake.wakeAll();
-    }
-    worker->wait();
-    delete worker;
-    worker = nullptr;
-}
-
-void MonitorDisplayFrontApplicationTool::pollLoop()
-{
-    // The worker owns its X connection; without one it does nothing (logged once).
-    X11Desktop desktop;
-    if (!desktop.isOpen())
-        return;
-    QString last;
-    QMutexLocker lock(&mutex);
-    while (!stopping) {
-        lock.unlock();
-        const qint64 pid = desktop.windowPid(desktop.activeWindow());
+    // The X connection is opened on the worker, which alone uses it; without
+    // one the worker does nothing (logged once).
+    auto desktop = std::make_shared<std::unique_ptr<X11Desktop>>();
+    auto last = std::make_shared<QString>();
+    worker.start(QStringLiteral("MonitorDisplayFront"), 500, [this, desktop, last] {
+        if (!*desktop)
+            *desktop = std::make_unique<X11Desktop>();
+        if (!(*desktop)->isOpen())
+            return;
+        const qint64 pid = (*desktop)->windowPid((*desktop)->activeWindow());
         const QString path = pid > 0 ? ProcessTable::executablePath(pid) : QString();
-        if (path != last) {
-            last = path;
-            if (!path.isEmpty())
-                QMetaObject::invokeMethod(this, [this, path] { onForegroundChanged(path); }, Qt::QueuedConnection);
-        }
-        lock.relock();
-        if (!stopping)
-            wake.wait(&mutex, 500);
-    }
+        if (path == *last)
+            return;
+        *last = path;
+        if (!path.isEmpty())
+            QMetaObject::invokeMethod(this, [this, path] { onForegroundChanged(path); }, Qt::QueuedConnection);
+    });
 }
 
 void MonitorDisplayFrontApplicationTool::injectForegroundApplication(const QString& executablePath)

@@ -1,14 +1,11 @@
 #pragma once
 
+#include "pollingworker.h"
 #include "profileinformation.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QWaitCondition>
-
-class QThread;
 
 // Follows the application in front (the active X11 window's process) and
 // tells which registered profile is bound to it. While the main window is
@@ -42,8 +39,6 @@ private:
     MonitorDisplayFrontApplicationTool();
     ~MonitorDisplayFrontApplicationTool() override;
 
-    void pollLoop();
-    void stopThread();
     void onForegroundChanged(const QString& executablePath);
     void evaluate();
 
@@ -55,9 +50,5 @@ private:
     bool appVisible = false;
     bool evaluationPending = false;
 
-    // Worker state.
-    QMutex mutex;
-    QWaitCondition wake;
-    bool stopping = false;
-    QThread* worker = nullptr;
+    PollingWorker worker;
 };
