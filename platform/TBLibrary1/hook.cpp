@@ -104,12 +104,13 @@ void Hook::enableMouseHook()
 void Hook::disableMouseHook()
 {
     m_mouse = false;
+    m_movePending = false; // no report after switching off
 }
 
 void Hook::disableHook()
 {
     m_keyboard = false;
-    m_mouse = false;
+    disableMouseHook();
     m_down.clear();
 }
 

@@ -86,8 +86,14 @@ void SimulatedKeyboardEvent::implementSimulateKeyboardInput(const QStringList& n
 
 void SimulatedKeyboardEvent::sendChord(const QList<uchar>& codes, int repeat)
 {
-    if (!codes.isEmpty() && repeat > 0)
-        SimulatedInputBackend::instance().chord(toInts(codes), repeat);
+    if (codes.isEmpty() || repeat <= 0)
+        return;
+    // Locking once is what any number of Win+L presses does.
+    if (isWinL(codes)) {
+        SimulatedInputBackend::instance().lockSession();
+        return;
+    }
+    SimulatedInputBackend::instance().chord(toInts(codes), repeat);
 }
 
 void SimulatedKeyboardEvent::computerSleep()

@@ -29,7 +29,8 @@ public:
                                         SimulateFunction function);
     void implementSimulateKeyboardInput(const QStringList& names, bool flag,
                                         SimulateFunction function);
-    // The combination down and up `repeat` times, one batch each.
+    // The combination down and up `repeat` times, one batch each (Win+L
+    // locks once).
     void sendChord(const QList<uchar>& codes, int repeat);
 
     // Win+L (either Win key, then L, nothing else).

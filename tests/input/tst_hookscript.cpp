@@ -86,6 +86,18 @@ private slots:
         QCOMPARE(reports.last(), QString("down 71"));
     }
 
+    void pointerReportsEndAtTheLastPosition()
+    {
+        hook->enableMouseHook();
+        QByteArray lines;
+        for (int i = 0; i <= 500; ++i)
+            lines += QByteArray("move ") + QByteArray::number(i) + " " + QByteArray::number(2 * i) + "\n";
+        write(lines);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.isEmpty() ? QString() : reports.last(),
+                                  QString("move 500 1000"), 10000);
+        hook->disableHook();
+    }
+
     void disableHookStopsEverything()
     {
         hook->enableKeyboardHook();

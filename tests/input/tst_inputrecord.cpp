@@ -149,13 +149,15 @@ private slots:
 
         SimulatedKeyboardEvent keys;
         keys.implementSimulateKeyboardInput(QList<uchar>{91, 76}, false, SimulateBySendInput);
+        keys.sendChord({92, 76}, 30);
         keys.computerSleep();
         keys.openEmail();
         keys.openCalculator();
         keys.openEdge();
         keys.openMusic();
-        const QList<QJsonObject> lines = newLines();
-        QCOMPARE(lines.size(), 6);
+        QList<QJsonObject> lines = newLines();
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.takeFirst(), (QJsonObject{{"event", "lock"}}));
         QCOMPARE(lines.at(0), (QJsonObject{{"event", "lock"}}));
         QCOMPARE(lines.at(1), (QJsonObject{{"event", "sleep"}}));
         auto launch = [](const char* what, const QStringList& argv) {
