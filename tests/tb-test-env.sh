@@ -27,6 +27,10 @@ chmod 700 "$XDG_RUNTIME_DIR"
 : "${TB_MSGBOX_LOG:=$tmp/msgbox.log}"
 touch "$TB_MSGBOX_SCRIPT"
 export TB_MSGBOX_SCRIPT TB_MSGBOX_LOG
+# Simulated input is recorded, never sent: a test must not lock, suspend or
+# launch anything. Tests of the real sender ask for it with TB_INPUT_BACKEND=xtest.
+: "${TB_INPUT_BACKEND:=record:$tmp/input-record.jsonl}"
+export TB_INPUT_BACKEND
 export QTWEBENGINE_DISABLE_SANDBOX=1
 unset DISPLAY WAYLAND_DISPLAY
 

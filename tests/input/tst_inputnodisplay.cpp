@@ -26,7 +26,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(qEnvironmentVariableIsEmpty("DISPLAY"));
-        QVERIFY(qEnvironmentVariableIsEmpty("TB_INPUT_BACKEND"));
+        QCOMPARE(qEnvironmentVariable("TB_INPUT_BACKEND"), QString("xtest"));
         previousHandler = qInstallMessageHandler(collect);
     }
 

@@ -57,8 +57,9 @@ private slots:
     {
         tmp = qEnvironmentVariable("TB_TEST_TMP");
         QVERIFY(!tmp.isEmpty());
+        // The test kit records simulated input by default.
         recordPath = tmp + "/input-record.jsonl";
-        qputenv("TB_INPUT_BACKEND", "record:" + recordPath.toUtf8());
+        QCOMPARE(qEnvironmentVariable("TB_INPUT_BACKEND"), "record:" + recordPath);
     }
 
     void combinationPressesInOrderAndReleasesInReverse()
