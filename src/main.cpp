@@ -1,9 +1,142 @@
-#include <QApplication>
+#include "fontstylewidget.h"
+#include "languageutilities.h"
+#include "singleapplication.h"
+#include "tbcoreconfiguration.h"
+#include "tbcrash.h"
+#include "tblog.h"
+#include "tbunixsignals.h"
+#include "tessaboard.h"
+#include "utilities.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QLocale>
+#include <QProcess>
+#include <QSysInfo>
+
+class QCefContext;
+
+namespace {
+
+void logEnvironment()
+{
+    qInfo().noquote() << "Qt version:" << qVersion();
+    qInfo().noquote() << "Operating system:" << QSysInfo::prettyProductName();
+    qInfo().noquote() << "Kernel version:" << QSysInfo::kernelVersion();
+    qInfo().noquote() << "System language:" << QLocale::system().name();
+}
+
+void applyApplicationFont()
+{
+    registerApplicationFonts();
+    QFont font = QApplication::font();
+    font.setFamily(defaultFontFamily());
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+}
+
+QString programFile(const QString& relative)
+{
+    if (relative.isEmpty())
+        return {};
+    return QDir::toNativeSeparators(Utilities::getProgramPath() + QLatin1Char('/') + relative);
+}
+
+// The splash runs while the main window is built; it never ends by itself.
+void startSplash(QProcess& splash)
+{
+    const QString version = QStringLiteral(TB_VERSION);
+    const QStringList arguments{
+        programFile(TBCoreConfiguration::getSplashImage()),
+        TBCoreConfiguration::isSplashShowTexts() ? QStringLiteral("true") : QStringLiteral("false"),
+        TBCoreConfiguration::getSoftwareName(),
+        version.isEmpty() ? QString() : QStringLiteral("Version: ") + version,
+        TBCoreConfiguration::getSplashCenterText(),
+        QString()};
+    splash.setProgram(programFile(QStringLiteral("LaunchVeil")));
+    splash.setArguments(arguments);
+    splash.setProcessChannelMode(QProcess::ForwardedChannels);
+    splash.start();
+    if (!splash.waitForStarted(3000))
+        qWarning().noquote() << "The splash program did not start:" << splash.errorString();
+}
+
+void closeSplash(QProcess& splash)
+{
+    if (splash.state() == QProcess::NotRunning)
+        return;
+    splash.terminate();
+    if (!splash.waitForFinished(1000)) {
+        splash.kill();
+        splash.waitForFinished(1000);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication::setOrganizationName("VelMora");
-    QApplication::setApplicationName("TessaBoard");
-    QApplication app(argc, argv);
-    return 0;
+    // 1. The two names make the data root and the default settings scope.
+    QApplication::setOrganizationName(QStringLiteral("VelMora"));
+    QApplication::setApplicationName(QStringLiteral("TessaBoard"));
+
+    // 2. Log file named by the start time, crash reports, high-DPI attributes
+    //    (Qt needs them before the application object).
+    const QString startTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
+    TBLog::install(Utilities::getLogsPath(), startTime);
+    TBCrash::install(Utilities::getDumpsPath());
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+
+    // 3. One instance per user; a later start hands its arguments over and ends.
+    SingleApplication app(argc, argv, true, SingleApplication::User, 1000);
+    if (app.isSecondary()) {
+        app.sendMessage(app.arguments().join(QLatin1Char(';')).toUtf8(), 100);
+        return 0;
+    }
+    // Until the main window takes these over for its log-off path, SIGTERM,
+    // SIGHUP and SIGINT end the event loop.
+    QObject::connect(TBUnixSignals::instance(), &TBUnixSignals::sigUnixSignal, &app,
+                     &QCoreApplication::quit);
+
+    // 4. Browser configuration and context: created here once the browser layer
+    //    provides them; until then the window gets no context.
+    QCefContext* cefContext = nullptr;
+
+    // 5. Environment, fonts.
+    logEnvironment();
+    applyApplicationFont();
+
+    // 6. Translations of the edition, in the user's language.
+    const QString editionId = TBCoreConfiguration::getSoftwareUUID();
+    if (editionId.isEmpty())
+        qWarning().noquote() << "The edition configuration cannot be read:"
+                             << TBCoreConfiguration::configurationPath();
+    LanguageUtilities::instance()->initLanguage(editionId);
+    LanguageUtilities::instance()->setCurrentLanguage(Utilities::getLanguageCode(editionId));
+
+    // 7. Splash, main window, event loop.
+    QProcess splash;
+    startSplash(splash);
+    int result = 0;
+    {
+        TessaBoard window;
+        app.installEventFilter(&window);
+        window.setCefContext(cefContext);
+        QObject::connect(&app, &SingleApplication::receivedMessage, &window,
+                         [&window](quint32, const QByteArray& message) {
+                             window.restoreWindow(QString::fromUtf8(message));
+                         });
+        QObject::connect(&app, &SingleApplication::pressedWindow, &window,
+                         &TessaBoard::wakeUpCurrentDevice);
+        closeSplash(splash);
+        QApplication::setQuitOnLastWindowClosed(false);
+        window.show();
+        window.runInBackground(app.arguments());
+        result = app.exec();
+    }
+    TBUnixSignals::release();
+    LanguageUtilities::release();
+    return result;
 }

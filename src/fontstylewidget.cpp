@@ -1,0 +1,74 @@
+#include "fontstylewidget.h"
+
+#include "tbcoreconfiguration.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QList>
+
+#include <iterator>
+
+namespace {
+
+struct RegisteredFont
+{
+    int fontId;
+    QString family;
+};
+
+QList<RegisteredFont> registeredFonts;
+int defaultFontId = 0;
+
+// In registration order; the fourth is the application's default font.
+const char* const kFontFiles[] = {
+    ":/fonts/Remem/Remem-Regular.ttf",
+    ":/fonts/Quicksand/Quicksand-Regular.ttf",
+    ":/fonts/Merienda/Merienda-Regular.ttf",
+    ":/fonts/HarmonyOS Sans/HarmonyOS_Sans/HarmonyOS_Sans_Regular.ttf",
+    ":/fonts/FZFreeFont/FZFangSong-Z02S.ttf",
+    ":/fonts/FZFreeFont/FZHei-B01S.ttf",
+    ":/fonts/FZFreeFont/FZKai-Z03S.ttf",
+    ":/fonts/FZFreeFont/FZShuSong-Z01S.ttf",
+    ":/fonts/Erial.ttf",
+    ":/fonts/Comfortaa/Comfortaa-Regular.ttf",
+    ":/fonts/Chromate.ttf",
+    ":/fonts/Archivo/Archivo-Regular.ttf",
+    ":/fonts/AlibabaPuHuiTi-3/AlibabaPuHuiTi-3-105-Heavy.ttf",
+    ":/fonts/AlibabaPuHuiTi-3/AlibabaPuHuiTi-3-115-Black.ttf",
+    ":/fonts/AlibabaSans/AlibabaSans-Black.ttf",
+    ":/fonts/AlibabaSans/AlibabaSans-Bold.ttf",
+    ":/fonts/AlibabaSansItalics/AlibabaSans-HeavyItalic.ttf",
+    ":/fonts/AlibabaSansItalics/AlibabaSans-LightItalic.ttf",
+    ":/fonts/AlibabaSansItalics/AlibabaSans-MediumItalic.ttf",
+};
+constexpr int kDefaultFontRow = 3;
+const char* const kJapaneseFontFile = ":/fonts/NotoSansJP/NotoSansJP-Medium.ttf";
+
+int registerFont(const QString& file)
+{
+    const int id = QFontDatabase::addApplicationFont(file);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (!families.isEmpty())
+        registeredFonts.prepend(RegisteredFont{id, families.first()});
+    return id;
+}
+
+}  // namespace
+
+void registerApplicationFonts()
+{
+    registeredFonts.clear();
+    for (int row = 0; row < int(std::size(kFontFiles)); ++row) {
+        const int id = registerFont(QString::fromUtf8(kFontFiles[row]));
+        if (row == kDefaultFontRow)
+            defaultFontId = id;
+    }
+    if (TBCoreConfiguration::getSoftwareUUID() == QLatin1String("UVRA"))
+        defaultFontId = registerFont(QString::fromUtf8(kJapaneseFontFile));
+}
+
+QString defaultFontFamily()
+{
+    const QStringList families = QFontDatabase::applicationFontFamilies(defaultFontId);
+    return families.isEmpty() ? QApplication::font().family() : families.first();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+// The program's log file: one line per message,
+// "[yyyy-MM-dd hh:mm:ss] Info: text" ending in CR LF, appended to
+// <logs>/log-<start time>.txt under a lock from any thread. Debug messages and
+// a few harmless image-library warnings are not written.
+class TBLog
+{
+public:
+    // Creates the logs folder (the first lines come before anything else makes
+    // it) and installs the message handler. False when the folder cannot be made;
+    // the handler is installed anyway and keeps trying the file.
+    static bool install(const QString& logsFolder, const QString& startTime);
+    static void uninstall();
+    static QString logFilePath();
+
+    static void messageHandler(QtMsgType type, const QMessageLogContext& context,
+                               const QString& text);
+
+    // The line for one message ("" for a message that is not written).
+    static QString formatLine(QtMsgType type, const QString& text, const QDateTime& when);
+};

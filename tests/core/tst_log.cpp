@@ -1,0 +1,100 @@
+#include <QtTest>
+
+#include "tblog.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
+
+class TestLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void formatLine_data();
+    void formatLine();
+    void installMakesTheFolderAndAppends();
+    void linesFromManyThreadsStayWhole();
+};
+
+void TestLog::cleanup()
+{
+    TBLog::uninstall();
+}
+
+void TestLog::formatLine_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    const QString t = "[2026-01-02 03:04:05] ";
+    QTest::newRow("info") << int(QtInfoMsg) << "hello" << t + "Info: hello\r\n";
+    QTest::newRow("warning") << int(QtWarningMsg) << "w" << t + "Warning: w\r\n";
+    QTest::newRow("critical") << int(QtCriticalMsg) << "c" << t + "Critical: c\r\n";
+    QTest::newRow("fatal") << int(QtFatalMsg) << "f" << t + "Fatal: f\r\n";
+    QTest::newRow("debug") << int(QtDebugMsg) << "d" << "";
+    QTest::newRow("chinese") << int(QtInfoMsg) << "已设置默认插件数据！"
+                             << t + "Info: 已设置默认插件数据！\r\n";
+    QTest::newRow("forged line") << int(QtInfoMsg) << "a\r\n[2026-01-02 03:04:05] Fatal: b\nc\rd"
+                                 << t + "Info: a [2026-01-02 03:04:05] Fatal: b c d\r\n";
+    QTest::newRow("image library")
+        << int(QtWarningMsg) << "libpng warning: iCCP: known incorrect sRGB profile" << "";
+}
+
+void TestLog::formatLine()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5));
+    QCOMPARE(TBLog::formatLine(QtMsgType(type), text, when), line);
+}
+
+void TestLog::installMakesTheFolderAndAppends()
+{
+    QTemporaryDir root;
+    const QString logs = root.filePath("data/logs");
+    QVERIFY(TBLog::install(logs, "2026-01-02-03-04-05"));
+    QVERIFY(QDir(logs).exists());
+    QCOMPARE(TBLog::logFilePath(), logs + "/log-2026-01-02-03-04-05.txt");
+    qInfo() << "first";
+    qDebug() << "never written";
+    qWarning() << "second";
+    QFile file(TBLog::logFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 3);  // two lines and what follows the last LF
+    QVERIFY(lines.at(0).endsWith(" Info: first\r"));
+    QVERIFY(lines.at(1).endsWith(" Warning: second\r"));
+    QVERIFY(lines.at(2).isEmpty());
+}
+
+void TestLog::linesFromManyThreadsStayWhole()
+{
+    QTemporaryDir root;
+    QVERIFY(TBLog::install(root.filePath("logs"), "threads"));
+    QList<QThread*> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.append(QThread::create([i] {
+            for (int n = 0; n < 200; ++n)
+                qInfo("thread %d line %d %s", i, n, QByteArray(100, 'x').constData());
+        }));
+        threads.last()->start();
+    }
+    for (QThread* t : threads) {
+        QVERIFY(t->wait(10000));
+        delete t;
+    }
+    QFile file(TBLog::logFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 8 * 200 + 1);
+    const QRegularExpression shape(
+        "^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] Info: thread \\d line \\d+ x{100}\\r$");
+    for (int i = 0; i < lines.size() - 1; ++i)
+        QVERIFY2(shape.match(QString::fromUtf8(lines.at(i))).hasMatch(), lines.at(i).constData());
+}
+
+QTEST_GUILESS_MAIN(TestLog)
+#include "tst_log.moc"
