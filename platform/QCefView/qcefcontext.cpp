@@ -1,0 +1,96 @@
+#include "qcefcontext.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLoggingCategory>
+#include <QWebEngineProfile>
+
+#include <unistd.h>
+
+namespace {
+QCefContext* s_instance = nullptr;
+
+const char kFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+const char kSandboxVariable[] = "QTWEBENGINE_DISABLE_SANDBOX";
+const char kDebuggingVariable[] = "QTWEBENGINE_REMOTE_DEBUGGING";
+} // namespace
+
+QCefContext::QCefContext(QCoreApplication* app, const QCefConfig* config, QObject* parent)
+    : QObject(parent)
+{
+    if (config)
+        m_config = *config;
+    if (s_instance) {
+        // The engine reads its environment once; a second context cannot change it.
+        qWarning() << "QCefContext: a browser context exists already; the new one keeps its settings";
+        m_flags = s_instance->m_flags;
+        return;
+    }
+    s_instance = this;
+    if (!app)
+        qWarning() << "QCefContext: made without an application object";
+
+    prepareEnvironment();
+
+    // The default profile starts the engine, which reads the environment set above.
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    if (!m_config.userAgent().isEmpty())
+        profile->setHttpUserAgent(m_config.userAgent());
+}
+
+QCefContext::~QCefContext()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+QCefContext* QCefContext::instance()
+{
+    return s_instance;
+}
+
+QString QCefContext::bridgeObjectName()
+{
+    if (s_instance && !s_instance->m_config.bridgeObjectName().isEmpty())
+        return s_instance->m_config.bridgeObjectName();
+    return QStringLiteral("CallBridge");
+}
+
+void QCefContext::prepareEnvironment()
+{
+    // Chromium refuses to run its sandbox as root, so a root run goes without it.
+    if (::geteuid() == 0) {
+        if (!qEnvironmentVariableIsSet(kSandboxVariable))
+            qputenv(kSandboxVariable, "1");
+        qInfo() << "QCefContext: running as root, the browser sandbox is switched off";
+    }
+
+    // Ours first: switches already in the variable (a developer's, a test's) come
+    // later on the command line and so take precedence.
+    QStringList flags;
+    if (m_config.logLevel() >= 0)
+        flags << QStringLiteral("--log-level=%1").arg(m_config.logLevel());
+    flags << m_config.commandLineSwitches();
+    QByteArray all = flags.join(QLatin1Char(' ')).toUtf8();
+    const QByteArray outside = qgetenv(kFlagsVariable).trimmed();
+    if (!outside.isEmpty())
+        all += (all.isEmpty() ? "" : " ") + outside;
+    m_flags = all;
+    if (!all.isEmpty())
+        qputenv(kFlagsVariable, all);
+
+    // The debugging port gives full control of every page, and pages hold local
+    // files and a connection to the plugin server: it opens only on request and
+    // only on loopback, whatever the environment asked for.
+    const int port = m_config.remoteDebuggingPort();
+    if (m_config.remoteDebuggingEnabled() && port > 0 && port < 65536) {
+        qputenv(kDebuggingVariable, QByteArray("127.0.0.1:") + QByteArray::number(port));
+        qWarning() << "QCefContext: remote debugging listens on 127.0.0.1 port" << port;
+    } else if (qEnvironmentVariableIsSet(kDebuggingVariable)) {
+        qunsetenv(kDebuggingVariable);
+        qWarning() << "QCefContext: remote debugging is off; ignoring" << kDebuggingVariable;
+    }
+
+    if (m_config.windowlessRenderingEnabled())
+        qWarning() << "QCefContext: windowless rendering is not available; views render in their widget";
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+
+#include "qcefconfig.h"
+
+class QCoreApplication;
+
+// The browser engine of the process: made once by main, after the application
+// object and before any view, and kept until the program ends. It starts the
+// engine with the configuration (switches, log level, user agent, debugging port).
+class QCefContext : public QObject
+{
+    Q_OBJECT
+public:
+    QCefContext(QCoreApplication* app, const QCefConfig* config, QObject* parent = nullptr);
+    ~QCefContext() override;
+
+    // The context of the process, or null before main made it.
+    static QCefContext* instance();
+
+    const QCefConfig* cefConfig() const { return &m_config; }
+
+    // The bridge object's name: the configured one, or "CallBridge" without a context.
+    static QString bridgeObjectName();
+
+    // The flags the engine was started with (what QTWEBENGINE_CHROMIUM_FLAGS held).
+    QByteArray chromiumFlags() const { return m_flags; }
+
+private:
+    void prepareEnvironment();
+
+    QCefConfig m_config;
+    QByteArray m_flags;
+};
