@@ -1,0 +1,119 @@
+// What one browser view costs: the time until the first view has loaded (which
+// includes starting the engine), the time for a further view, and the resident
+// memory of the program with all its engine helper processes before and after.
+// The engine needs a display; without one this reruns itself under xvfb-run.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+#include "browserconfiguration.h"
+#include "qcefcontext.h"
+#include "qtcefviewwidget.h"
+#include "utilities.h"
+
+namespace {
+
+// Resident kilobytes of this process and every process descended from it.
+qint64 residentKiB()
+{
+    QHash<int, int> parents;
+    QHash<int, qint64> rss;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString& pid : pids) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:"))
+                parents[pid.toInt()] = line.mid(5).trimmed().toInt();
+            else if (line.startsWith("VmRSS:"))
+                rss[pid.toInt()] = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    const int self = int(::getpid());
+    qint64 total = 0;
+    for (auto it = rss.cbegin(); it != rss.cend(); ++it) {
+        for (int p = it.key(); p > 1; p = parents.value(p, 0)) {
+            if (p == self) {
+                total += it.value();
+                break;
+            }
+        }
+    }
+    return total;
+}
+
+// Milliseconds from making a view until its page has loaded; the view is kept.
+qint64 openView(std::vector<QtCefViewWidget*>& views, const QString& url, QCefSetting* setting)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto* view = new QtCefViewWidget(url, setting);
+    view->hide();
+    QEventLoop loop;
+    QObject::connect(view, &QCefView::loadEnd, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    views.push_back(view);
+    return timer.elapsed();
+}
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+        ::execvp("xvfb-run", args.data());
+        std::fprintf(stderr, "bench_browser: needs a display or xvfb-run\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+
+    const qint64 before = residentKiB();
+    const QCefConfig config = BrowserConfiguration::config();
+    auto* context = new QCefContext(&app, &config);
+
+    const QString url = Utilities::getProgramPath() + QStringLiteral("/CoreConfiguration/preload_dummy.html");
+    QCefSetting setting;
+    setting.setBackgroundColor(QColor(QStringLiteral("#2D2D2D")));
+    std::vector<QtCefViewWidget*> views;
+    const qint64 firstMs = openView(views, url, &setting);
+    settle(500);
+    const qint64 oneView = residentKiB();
+    const qint64 secondMs = openView(views, url, &setting);
+    settle(500);
+    const qint64 twoViews = residentKiB();
+
+    std::printf("first view loaded (engine start included): %lld ms\n", static_cast<long long>(firstMs));
+    std::printf("second view loaded:                        %lld ms\n", static_cast<long long>(secondMs));
+    std::printf("resident memory, program and helpers: before %lld KiB, one view %lld KiB, two views %lld KiB\n",
+                static_cast<long long>(before), static_cast<long long>(oneView), static_cast<long long>(twoViews));
+
+    for (QtCefViewWidget* view : views)
+        delete view;
+    delete context;
+    return 0;
+}
