@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "browserconfiguration.h"
@@ -71,6 +73,16 @@ private:
     QHash<QByteArray, File> files;
     QList<QTcpSocket*> held;
 };
+
+// Writes a page into dir; empty when that fails.
+inline QString writePage(const QTemporaryDir& dir, const QString& name, const QByteArray& html)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(html) != html.size())
+        return {};
+    return path;
+}
 
 // Starts the engine with the program's own configuration, then runs the test.
 #define TB_BROWSER_TEST_MAIN(TestClass)                                          \

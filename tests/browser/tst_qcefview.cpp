@@ -12,15 +12,6 @@
 namespace {
 constexpr int kWait = 10000;
 
-QString writePage(const QTemporaryDir& dir, const QString& name, const QByteArray& html)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(html) != html.size())
-        return {};
-    return path;
-}
-
 // The requests of all queries so far.
 QStringList requests(const QSignalSpy& spy)
 {

@@ -17,15 +17,6 @@
 namespace {
 constexpr int kWait = 10000;
 
-QString writePage(const QTemporaryDir& dir, const QString& name, const QByteArray& html)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(html) != html.size())
-        return {};
-    return path;
-}
-
 QString dataRootFile(const QString& folder, const QString& name)
 {
     return QDir(Utilities::getAppDataPath()).filePath(folder + QLatin1Char('/') + name);
