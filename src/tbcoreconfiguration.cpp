@@ -3,7 +3,6 @@
 #include "tbmodelcatalogue.h"
 #include "utilities.h"
 
-
 #include <QDebug>
 #include <QFile>
 #include <QJsonArray>
@@ -21,8 +20,8 @@
 namespace {
 
 QMutex s_mutex;
-QString s_overridePath;             // guarded by s_mutex
-QSet<QString> s_reportedMisses;     // guarded by s_mutex
+QString s_overridePath;          // guarded by s_mutex
+QSet<QString> s_reportedMisses;  // guarded by s_mutex
 
 // The file is read on every call: it is small, and a test may swap it.
 QJsonObject readRoot()

@@ -79,7 +79,8 @@ void TestCoreConfiguration::embeddedEditions()
     QCOMPARE(TBCoreConfiguration::editionId(), edition);
     QCOMPARE(TBCoreConfiguration::getSoftwareUUID(), softwareUUID);
     QVERIFY(!TBCoreConfiguration::getSoftwareName().isEmpty());
-    QVERIFY(!TBCoreConfiguration::getSoftwareIcon().isEmpty());
+    // The icon ships in the program folder.
+    QVERIFY(QFile::exists(Utilities::getProgramPath() + "/" + TBCoreConfiguration::getSoftwareIcon()));
     // No edition file names its models, so each offers the whole catalogue.
     QCOMPARE(TBCoreConfiguration::getSupportDevice().size(), TBModelCatalogue::models().size());
     QCOMPARE(TBCoreConfiguration::getDefaultDevice(), QString("TessaBoard[428]"));
