@@ -1,0 +1,152 @@
+#include "tbdevice.h"
+#include "tbdevicechangenotifier.h"
+#include "tbhidtransport.h"
+#include "tbvirtualdecktransport.h"
+#include "vdeckprocess.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+// Listing, hot-plug and the hidraw back end.
+class TestDeviceDiscovery : public QObject
+{
+    Q_OBJECT
+
+    static QList<QJsonObject> devicesOf(const QString& serial)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject& o : TBDevice::getAllConnectedDevices())
+            if (o.value("SerialNumber").toString() == serial)
+                out.append(o);
+        return out;
+    }
+
+private slots:
+    void listsEveryInterfaceAndReportsTheRemoval_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("terminated") << "terminate";
+        QTest::newRow("killed, files left behind") << "kill";
+        QTest::newRow("unplug command") << "unplug";
+    }
+
+    void listsEveryInterfaceAndReportsTheRemoval()
+    {
+        QFETCH(QString, stop);
+        const QString ifaces = QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath("ifaces.json");
+        QFile f(ifaces);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"([{"UsagePage":65440,"Usage":1,"Interface":0},{"UsagePage":12,"Usage":1,"Interface":1}])");
+        f.close();
+
+        TBDeviceChangeNotifier notifier;
+        QSignalSpy arrived(&notifier, &TBDeviceChangeNotifier::sigDeviceArrived);
+        QSignalSpy removed(&notifier, &TBDeviceChangeNotifier::sigDeviceRemoved);
+
+        VDeckProcess deck("VD2IF");
+        QVERIFY(deck.start({"--interfaces", ifaces}));
+        const QList<QJsonObject> expected{
+            QJsonObject{{"VID", 0x1234}, {"PID", 0x5678}, {"SerialNumber", "VD2IF"}, {"UsagePage", 0xFFA0}, {"Usage", 1}},
+            QJsonObject{{"VID", 0x1234}, {"PID", 0x5678}, {"SerialNumber", "VD2IF"}, {"UsagePage", 12}, {"Usage", 1}}};
+        QCOMPARE(devicesOf("VD2IF"), expected);
+        QVERIFY(TBDevice::findDevice(0x1234, 0x5678));
+
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, 10000);
+        QCOMPARE(arrived.at(0), (QList<QVariant>{0x1234, 0x5678, QString("VD2IF")}));
+
+        // The socket is user-only.
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(TBVirtualDeckTransport::socketPath("VD2IF")).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+
+        if (stop == "terminate")
+            deck.terminate();
+        else if (stop == "kill")
+            deck.kill();
+        else
+            QVERIFY(deck.control("unplug"));
+
+        QVERIFY(devicesOf("VD2IF").isEmpty());
+        QVERIFY(!TBDevice::findDevice(0x1234, 0x5678));
+        QTRY_COMPARE_WITH_TIMEOUT(removed.size(), 1, 10000);
+        QCOMPARE(removed.at(0), (QList<QVariant>{0x1234, 0x5678, QString("VD2IF")}));
+        QCOMPARE(arrived.size(), 1);
+    }
+
+    void plugAgainIsAnArrival()
+    {
+        TBDeviceChangeNotifier notifier;
+        QSignalSpy arrived(&notifier, &TBDeviceChangeNotifier::sigDeviceArrived);
+        QSignalSpy removed(&notifier, &TBDeviceChangeNotifier::sigDeviceRemoved);
+        VDeckProcess deck("VDPLUG");
+        QVERIFY(deck.start());
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, 10000);
+        QVERIFY(deck.control("unplug"));
+        QTRY_COMPARE_WITH_TIMEOUT(removed.size(), 1, 10000);
+        QVERIFY(deck.control("plug"));
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 2, 10000);
+        QCOMPARE(devicesOf("VDPLUG").size(), 1);
+    }
+
+    void systemEventsReachTheNotifier()
+    {
+        TBDeviceChangeNotifier notifier;
+        QSignalSpy events(&notifier, &TBDeviceChangeNotifier::sigSystemEvent);
+        VDeckProcess deck("VDSYS");
+        QVERIFY(deck.start());
+        for (const char* e : {"suspend", "resume", "lock", "unlock", "logoff"})
+            QVERIFY(deck.control(e));
+        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 5, 10000);
+        QStringList got;
+        for (const auto& e : events)
+            got << e.at(0).toString();
+        QCOMPARE(got, (QStringList{"suspend", "resume", "lock", "unlock", "logoff"}));
+    }
+
+    void controlFifoTakesCommands()
+    {
+        VDeckProcess deck("VDCTL");
+        QVERIFY(deck.start());
+        QFile ctl(TBVirtualDeckTransport::controlPath("VDCTL"));
+        QVERIFY(ctl.open(QIODevice::WriteOnly));
+        ctl.write("unplug\n");
+        ctl.close();
+        QTRY_VERIFY_WITH_TIMEOUT(devicesOf("VDCTL").isEmpty(), 10000);
+    }
+
+    void hidrawEnumerationListsNoFakeDevices()
+    {
+        VDeckProcess deck("VDHID");
+        QVERIFY(deck.start());
+        // Whatever this machine has attached, hidapi answers, and never with a virtual deck.
+        const QList<TBDeviceInterfaceInfo> hid = TBHidTransport::enumerate();
+        for (const TBDeviceInterfaceInfo& i : hid) {
+            QVERIFY(!i.isVirtual);
+            QVERIFY(i.serialNumber != "VDHID");
+            QVERIFY(!i.path.isEmpty());
+        }
+        QCOMPARE(TBDevice::getAllConnectedDevices().size(), hid.size() + 1);
+
+        // With the virtual back end alone, only the virtual deck is left.
+        qputenv("TB_DEVICE_BACKEND", "virtual");
+        const QList<QJsonObject> all = TBDevice::getAllConnectedDevices();
+        qunsetenv("TB_DEVICE_BACKEND");
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all.first().value("SerialNumber").toString(), QString("VDHID"));
+    }
+
+    void aSecondDeckWithTheSameSerialIsRefused()
+    {
+        VDeckProcess first("VDSAME");
+        QVERIFY(first.start());
+        VDeckProcess second("VDSAME");
+        QVERIFY(!second.start());
+        QCOMPARE(devicesOf("VDSAME").size(), 1);
+    }
+};
+
+QTEST_MAIN(TestDeviceDiscovery)
+#include "tst_devicediscovery.moc"

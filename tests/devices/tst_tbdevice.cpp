@@ -1,0 +1,441 @@
+#include "tbdevice.h"
+#include "vdeckprocess.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+// TBDevice against a real virtual deck: open, queue order, drops, close and
+// loss, key events, transfers and the screen-off countdown.
+class TestTBDevice : public QObject
+{
+    Q_OBJECT
+
+    static constexpr int Vid = 0x1234;
+    static constexpr int Pid = 0x5678;
+
+    static QByteArray jpegLike(int size, int seed)
+    {
+        QByteArray b(size, Qt::Uninitialized);
+        QRandomGenerator gen{quint32(seed)};
+        for (int i = 0; i < size; ++i)
+            b[i] = char(gen.bounded(256));
+        b[0] = char(0xFF);
+        b[1] = char(0xD8);
+        return b;
+    }
+
+    static ImageStruct keyImage(int key, int size = 4000)
+    {
+        ImageStruct p;
+        p.packetType = 5;
+        p.keyLocation = key;
+        p.data = jpegLike(size, key);
+        return p;
+    }
+
+    static void setUp(TBDevice& device)
+    {
+        device.setScreenOffAction(TBDevice::NotifyOnly);
+        device.setSoftwareUUID("Velmora");
+        device.setCurrentDeviceUUID("QVox-W8 ");
+        device.setSupportAdjustBrightness(true);
+        device.setSupportDisplayLogoAfterUpload(true, 3000);
+        device.setSupportGetDeviceVersion(true);
+        device.setIsLampControlDevice(false);
+        device.setHeartbeatEnable(true);
+    }
+
+    static QStringList commands(const QList<QJsonObject>& log)
+    {
+        QStringList out;
+        for (const QJsonObject& o : log)
+            out << o.value("cmd").toString();
+        return out;
+    }
+
+private slots:
+    void openSendsSetUpThenOpenAndKeepsQueueOrder()
+    {
+        VDeckProcess deck("VDORDER");
+        QVERIFY(deck.start({"--firmware", "V25.3.1", "--hardware-version", "V3.2"}));
+        TBDevice device(nullptr);
+        setUp(device);
+        QSignalSpy started(&device, &TBDevice::sigWriteThreadHasStarted);
+
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        // Reported later, from the event loop, never inside the call.
+        QCOMPARE(started.size(), 0);
+        QVERIFY(device.isHidDeviceOpen());
+        QVERIFY(!device.isUnsupportedDevice());
+        QCOMPARE(device.getFirmwareVersion(), QString("V25.3.1"));
+        QCOMPARE(device.getHardwareFirmwareVersion(), QString("V3.2"));
+        QCOMPARE(device.getSerialNumber(), QString("VDORDER"));
+        QCOMPARE(device.getVid(), Vid);
+        QCOMPARE(device.getCurrentDeviceUUID(), QString("QVox-W8 "));
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 10000);
+
+        const QList<ImageStruct> images{keyImage(1), keyImage(2, 9000), keyImage(3, 17)};
+        device.addClearAllCommand();
+        for (const ImageStruct& p : images)
+            device.appendSendData(p, false);
+        device.addFinishCommand();
+        QVERIFY(deck.waitFor("finish"));
+
+        const QList<QJsonObject> log = deck.log();
+        QStringList setupNames;
+        for (const QJsonObject& o : log)
+            if (o.value("cmd") == "setup")
+                setupNames << o.value("name").toString();
+        QCOMPARE(setupNames, (QStringList{"setScreenOffAction", "setSoftwareUUID", "setCurrentDeviceUUID",
+                                          "setSupportAdjustBrightness", "setSupportDisplayLogoAfterUpload",
+                                          "setSupportGetDeviceVersion", "setIsLampControlDevice",
+                                          "setHeartbeatEnable"}));
+        const QJsonObject open = deck.log("open").value(0);
+        QCOMPARE(open.value("usagePage").toInt(), 0xFFA0);
+        QCOMPARE(open.value("usage").toInt(), 1);
+        QCOMPARE(open.value("interface").toInt(), 0);
+        QCOMPARE(open.value("vid").toInt(), Vid);
+        QCOMPARE(open.value("openSerial").toString(), QString());
+
+        QStringList order = commands(log);
+        order.removeAll("setup");
+        QCOMPARE(order, (QStringList{"open", "clearAll", "image", "image", "image", "finish"}));
+        const QList<QJsonObject> got = deck.log("image");
+        for (int i = 0; i < images.size(); ++i) {
+            QCOMPARE(got.at(i).value("key").toInt(), images.at(i).keyLocation);
+            QCOMPARE(got.at(i).value("len").toInt(), images.at(i).data.size());
+            QCOMPARE(got.at(i).value("sha1").toString(),
+                     QString(QCryptographicHash::hash(images.at(i).data, QCryptographicHash::Sha1).toHex()));
+            QFile file(deck.imagePath(5, images.at(i).keyLocation, "jpg"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), images.at(i).data);
+        }
+    }
+
+    void openMatchesUsagePageUsageAndInterface_data()
+    {
+        QTest::addColumn<int>("usagePage");
+        QTest::addColumn<int>("usage");
+        QTest::addColumn<int>("iface");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("first deck interface") << -1 << -1 << 0 << true;
+        QTest::newRow("exact second interface") << 0xFFA0 << 1 << 4 << true;
+        QTest::newRow("interface number differs") << 0xFFA0 << 1 << 2 << false;
+        QTest::newRow("usage differs") << 0xFFA0 << 2 << 4 << false;
+    }
+
+    void openMatchesUsagePageUsageAndInterface()
+    {
+        QFETCH(int, usagePage);
+        QFETCH(int, usage);
+        QFETCH(int, iface);
+        QFETCH(bool, opens);
+        const QString ifaces = QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath("j224.json");
+        QFile f(ifaces);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"([{"UsagePage":12,"Usage":1,"Interface":0},{"UsagePage":65440,"Usage":1,"Interface":4}])");
+        f.close();
+        VDeckProcess deck("VDMATCH");
+        QVERIFY(deck.start({"--interfaces", ifaces}));
+        TBDevice device(nullptr);
+        QCOMPARE(device.openHidDevice(Vid, Pid, "", usagePage, usage, uchar(iface)), opens);
+        QCOMPARE(device.isHidDeviceOpen(), opens);
+        if (opens) {
+            QVERIFY(deck.waitFor("open"));
+            QCOMPARE(deck.log("open").first().value("usagePage").toInt(), usagePage);
+            QCOMPARE(deck.log("open").first().value("interface").toInt(), iface);
+        }
+    }
+
+    void clearAllDataDropsOnlyWhatIsUnsent()
+    {
+        VDeckProcess deck("VDDROP");
+        QVERIFY(deck.start());
+        TBDevice device(nullptr);
+        setUp(device);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        QVERIFY(deck.control("hold"));
+        for (int key = 1; key <= 50; ++key)
+            device.appendSendData(keyImage(key, 8192), false);
+        device.clearAllData();
+        device.appendSendData(keyImage(99, 100), false);
+        device.addFinishCommand();
+        QVERIFY(deck.control("go"));
+        QVERIFY(deck.waitFor("finish"));
+
+        QList<int> before, after;
+        bool dropSeen = false;
+        int dropped = -1;
+        for (const QJsonObject& o : deck.log()) {
+            if (o.value("cmd") == "clearAllData") {
+                QVERIFY(!dropSeen);
+                dropSeen = true;
+                dropped = o.value("dropped").toInt();
+            } else if (o.value("cmd") == "image") {
+                (dropSeen ? after : before).append(o.value("key").toInt());
+            }
+        }
+        QVERIFY(dropSeen);
+        QVERIFY(dropped > 0);
+        // A prefix of the queue, then the drop, then only what came after it.
+        for (int i = 0; i < before.size(); ++i)
+            QCOMPARE(before.at(i), i + 1);
+        QCOMPARE(before.size() + dropped, 50);
+        QCOMPARE(after, QList<int>{99});
+
+        QSignalSpy closed(&device, &TBDevice::sigClosedHidDeviceConnection);
+        QSignalSpy lost(&device, &TBDevice::sigClosedHidDeviceConnectionOnError);
+        device.sendDisconnectCommand();
+        device.sendScreenOffPack();
+        device.closeHidDevice();
+        QCOMPARE(closed.size(), 0);
+        QVERIFY(!device.isHidDeviceOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 10000);
+        // A queued marker after the close shows that no second signal is on its way.
+        bool marker = false;
+        QMetaObject::invokeMethod(&device, [&marker] { marker = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(marker, 10000);
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(lost.size(), 0);
+        QVERIFY(deck.waitFor("close"));
+        QStringList tail = commands(deck.log()).mid(commands(deck.log()).indexOf("finish") + 1);
+        QCOMPARE(tail, (QStringList{"disconnect", "screenOff", "close"}));
+    }
+
+    void lossOfTheDeckGivesTheErrorSignal_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("process killed") << "kill";
+        QTest::newRow("unplugged") << "unplug";
+        QTest::newRow("I/O error") << "ioerror";
+    }
+
+    void lossOfTheDeckGivesTheErrorSignal()
+    {
+        QFETCH(QString, how);
+        VDeckProcess deck("VDLOSS");
+        QVERIFY(deck.start());
+        TBDevice device(nullptr);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", -1, -1, 0));
+        QSignalSpy closed(&device, &TBDevice::sigClosedHidDeviceConnection);
+        QSignalSpy lost(&device, &TBDevice::sigClosedHidDeviceConnectionOnError);
+        if (how == "kill")
+            deck.kill();
+        else
+            QVERIFY(deck.control(how));
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 10000);
+        QVERIFY(!device.isHidDeviceOpen());
+        QCOMPARE(lost.at(0).at(0).toString(), TBVirtualDeckPathFor("VDLOSS"));
+        QCOMPARE(closed.size(), 0);
+        // Calls on a lost device only drop and log.
+        QCOMPARE(device.appendSendData(keyImage(1), false), -1);
+    }
+
+    void deckEventsArriveOnTheGuiThreadInOrder()
+    {
+        VDeckProcess deck("VDKEYS");
+        QVERIFY(deck.start());
+        TBDevice device(nullptr);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        QList<QPair<int, int>> events;
+        bool onGui = true;
+        connect(&device, &TBDevice::sigHandleKeyEvents, this, [&](int location, int code) {
+            onGui = onGui && QThread::currentThread() == qApp->thread();
+            events.append({location, code});
+        }, Qt::DirectConnection);
+        QVERIFY(deck.control("press 3"));
+        QVERIFY(deck.control("release 3"));
+        QVERIFY(deck.control("event 0x33 255"));
+        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 3, 10000);
+        QVERIFY(onGui);
+        QCOMPARE(events, (QList<QPair<int, int>>{{3, 1}, {3, 0}, {0x33, 255}}));
+    }
+
+    void transferReportsProgressThenItsEnd_data()
+    {
+        QTest::addColumn<QString>("fail");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("uploaded") << "" << "uploaded";
+        QTest::newRow("refused with a reason") << "upload-error:bad logo" << "error";
+        QTest::newRow("too large") << "size-limit" << "size";
+    }
+
+    void transferReportsProgressThenItsEnd()
+    {
+        QFETCH(QString, fail);
+        QFETCH(QString, end);
+        VDeckProcess deck("VDLOGO");
+        deck.setEnv("TB_VDECK_FAIL", fail);
+        QVERIFY(deck.start());
+        TBDevice device(nullptr);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+
+        QStringList seen;
+        connect(&device, &TBDevice::sigSetUploadProgressMaxSize, this, [&](int v) { seen << QString("max %1").arg(v); });
+        connect(&device, &TBDevice::sigUpdateLogoUploadProgress, this, [&](int v) { seen << QString("progress %1").arg(v); });
+        connect(&device, &TBDevice::sigLogoUploaded, this, [&] { seen << "uploaded"; });
+        connect(&device, &TBDevice::sigLogoUploadError, this, [&](const QString& t) { seen << "error " + t; });
+        connect(&device, &TBDevice::sigExceededLogoSizeLimit, this, [&] { seen << "size"; });
+
+        QList<ImageStruct> logo;
+        for (int i = 0; i < 3; ++i) {
+            ImageStruct p;
+            p.packetType = 2;
+            p.keyLocation = i;
+            p.data = jpegLike(1000 * (i + 1), i);
+            logo << p;
+        }
+        device.updateUploadLogoState(true, true);
+        device.appendSendData(logo, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && !seen.last().startsWith("progress") && !seen.last().startsWith("max"), 10000);
+        QStringList expected{"max 6000", "progress 1000", "progress 3000", "progress 6000"};
+        expected << (end == "uploaded" ? QString("uploaded") : end == "error" ? QString("error bad logo") : QString("size"));
+        QCOMPARE(seen, expected);
+        QCOMPARE(deck.log("image").first().value("sendFlag").toBool(), true);
+    }
+
+    void cancelUploadDropsTheRestOfTheTransfer()
+    {
+        VDeckProcess deck("VDCANCEL");
+        QVERIFY(deck.start());
+        TBDevice device(nullptr);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        QVERIFY(deck.control("hold"));
+        QList<ImageStruct> video;
+        for (int i = 0; i < 40; ++i) {
+            ImageStruct p;
+            p.packetType = 18;
+            p.flag = true;
+            p.data = jpegLike(16384, i);
+            video << p;
+        }
+        device.appendSendData(video, false);
+        device.cancelUpload();
+        device.appendSendData(keyImage(7), false);
+        device.addFinishCommand();
+        QVERIFY(deck.control("go"));
+        QVERIFY(deck.waitFor("finish"));
+        const QStringList order = commands(deck.log());
+        const int cancel = order.indexOf("cancelUpload");
+        QVERIFY(cancel > 0);
+        QVERIFY(deck.log("cancelUpload").first().value("dropped").toInt() > 0);
+        QCOMPARE(order.mid(cancel + 1), (QStringList{"image", "finish"}));
+        QCOMPARE(deck.log("image").last().value("key").toInt(), 7);
+    }
+
+    void brightnessIsClampedAndCoalesced()
+    {
+        VDeckProcess deck("VDBRIGHT");
+        QVERIFY(deck.start({"--brightness", "90"}));
+        TBDevice device(nullptr);
+        device.setSupportAdjustBrightness(true);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        QCOMPARE(device.getCurrentBrightness(), 90);
+        device.increaseBrightness(5);
+        device.increaseBrightness(50);
+        QCOMPARE(device.getCurrentBrightness(), 100);
+        QVERIFY(deck.control("hold"));
+        device.appendSendData(keyImage(1, 300000), false);  // keeps the next packets unsent
+        for (int v = 10; v <= 40; ++v)
+            device.addAdjustBrightnessPack(v, false);
+        device.addFinishCommand();
+        QVERIFY(deck.control("go"));
+        QVERIFY(deck.waitFor("finish"));
+        QList<int> values;
+        for (const QJsonObject& o : deck.log("brightness"))
+            values << o.value("value").toInt();
+        QCOMPARE(values.mid(0, 2), (QList<int>{95, 100}));
+        QVERIFY(values.size() < 2 + 31);
+        QCOMPARE(values.last(), 40);
+        QCOMPARE(device.getCurrentBrightness(), 40);
+    }
+
+    void handshakeFaults_data()
+    {
+        QTest::addColumn<QString>("fail");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("unsupported");
+        QTest::addColumn<QString>("firmware");
+        QTest::newRow("open refused") << "open" << false << false << "";
+        QTest::newRow("unknown protocol") << "unsupported" << false << true << "";
+        QTest::newRow("no version answer") << "noversion" << true << false << "";
+        QTest::newRow("healthy") << "" << true << false << "V1.0.0";
+    }
+
+    void handshakeFaults()
+    {
+        QFETCH(QString, fail);
+        QFETCH(bool, opens);
+        QFETCH(bool, unsupported);
+        QFETCH(QString, firmware);
+        VDeckProcess deck("VDFAULT");
+        deck.setEnv("TB_VDECK_FAIL", fail);
+        QVERIFY(deck.start());
+        TBDevice device(nullptr);
+        device.setSupportGetDeviceVersion(true);
+        QCOMPARE(device.openHidDevice(Vid, Pid, "", -1, -1, 0), opens);
+        QCOMPARE(device.isUnsupportedDevice(), unsupported);
+        QCOMPARE(device.getFirmwareVersion(), firmware);
+    }
+
+    void screenOffCountdownExpiresScaled()
+    {
+        qputenv("TB_VDECK_TIME_SCALE", "100000");
+        VDeckProcess deck("VDSLEEP");
+        QVERIFY(deck.start());
+        TBDevice device(nullptr);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        QSignalSpy off(&device, &TBDevice::sigTurnOffTheScreen);
+        device.resetScreenOffTimer(60000);
+        QTRY_COMPARE_WITH_TIMEOUT(off.size(), 1, 10000);
+        QVERIFY(device.isDeviceSleeping());
+        device.sendWakeUpScreenPack();
+        QVERIFY(!device.isDeviceSleeping());
+        qunsetenv("TB_VDECK_TIME_SCALE");
+        QVERIFY(deck.waitFor("wake"));
+        QCOMPARE(deck.log("screenOffTimer").first().value("value").toInt(), 60000);
+    }
+
+    void lampPassesCommandsThrough()
+    {
+        VDeckProcess deck("VDLAMP");
+        QVERIFY(deck.start({"--lamp"}));
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID("");
+        device.setIsLampControlDevice(true);
+        QVERIFY(!device.openHidDevice(0x6603, 0x0001, "OTHER"));
+        QVERIFY(device.openHidDevice(0x6603, 0x0001, "VDLAMP"));
+        device.addLampControlCommand(QString("on:red"), false);
+        device.addLampControlCommand(QList<quint8>{1, 255, 0}, true);
+        QVERIFY(deck.waitFor("lamp", 2));
+        const QList<QJsonObject> lamp = deck.log("lamp");
+        QCOMPARE(lamp.at(0).value("text").toString(), QString("on:red"));
+        QCOMPARE(lamp.at(1).value("bytes").toArray(), (QJsonArray{1, 255, 0}));
+        QCOMPARE(lamp.at(1).value("flag").toBool(), true);
+    }
+
+    void destroyingAnOpenDeviceStopsItsThreads()
+    {
+        VDeckProcess deck("VDGONE");
+        QVERIFY(deck.start());
+        auto* parent = new QObject;
+        auto* device = new TBDevice(nullptr, parent);
+        QVERIFY(device->openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        for (int key = 1; key <= 20; ++key)
+            device->appendSendData(keyImage(key), false);
+        parent->deleteLater();
+        QTRY_VERIFY_WITH_TIMEOUT(deck.log("close").size() == 1 || deck.log("disconnected").size() == 1, 10000);
+    }
+
+private:
+    static QString TBVirtualDeckPathFor(const QString& serial)
+    {
+        return qEnvironmentVariable("XDG_RUNTIME_DIR") + "/tessaboard-vdeck/" + serial + ".sock";
+    }
+};
+
+QTEST_MAIN(TestTBDevice)
+#include "tst_tbdevice.moc"

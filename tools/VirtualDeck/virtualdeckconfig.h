@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+
+// What one virtual deck plays: its identity, interfaces, key grid and the
+// faults it was asked to show.
+struct VirtualDeckConfig
+{
+    struct Knob
+    {
+        int press = 0;
+        int minus = 0;
+        int plus = 0;
+    };
+    struct Strip
+    {
+        int left = 0;
+        int right = 0;
+    };
+
+    QString model;
+    QString serial = QStringLiteral("VD1");
+    int vid = -1;
+    int pid = -1;
+    int columns = 0;
+    int rows = 0;
+    bool lamp = false;
+    QList<Knob> knobs;
+    QList<Strip> strips;
+    QJsonArray interfaces;   // objects with "UsagePage", "Usage", "Interface"
+    QString firmware = QStringLiteral("V1.0.0");
+    QString hardware = QStringLiteral("V1.0");
+    int brightness = 50;
+    bool headless = false;
+    QString logFile;
+    QString imageDir;
+
+    // TB_VDECK_FAIL
+    bool failOpen = false;
+    bool failUnsupported = false;
+    bool failNoVersion = false;
+    bool failUpload = false;
+    QString failUploadText = QStringLiteral("upload failed");
+    bool failSizeLimit = false;
+    int failIoAfterPackets = -1;
+
+    void applyFailures(const QString& spec);
+};
