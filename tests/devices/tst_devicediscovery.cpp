@@ -1,4 +1,5 @@
 #include "tbdevice.h"
+#include "tbmodelcatalogue.h"
 #include "tbdevicechangenotifier.h"
 #include "tbhidtransport.h"
 #include "tbvirtualdecktransport.h"
@@ -136,6 +137,37 @@ private slots:
         qunsetenv("TB_DEVICE_BACKEND");
         QCOMPARE(all.size(), 1);
         QCOMPARE(all.first().value("SerialNumber").toString(), QString("VDHID"));
+    }
+
+    void modelIdsComeFromTheCatalogue_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::newRow("QVox-W8") << "QVox-W8";
+        QTest::newRow("428V8") << "428V8";
+    }
+
+    void modelIdsComeFromTheCatalogue()
+    {
+        QFETCH(QString, model);
+        const TBModelInfo* info = TBModelCatalogue::find(model);
+        QVERIFY(info);
+        VDeckProcess deck("VDMODEL");
+        QVERIFY(deck.start({"--model", model}));
+        const QList<QJsonObject> found = devicesOf("VDMODEL");
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().value("VID").toInt(), int(info->vendorId));
+        QCOMPARE(found.first().value("PID").toInt(), int(info->productId));
+    }
+
+    void anUnknownModelWithoutIdsIsRefused()
+    {
+        QProcess p;
+        p.start(QDir(qEnvironmentVariable("TB_BIN_DIR")).filePath("VirtualDeck"),
+                {"--headless", "--model", "NoSuchModel", "--serial", "VDNONE"});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(p.readAllStandardError().contains("not in the catalogue"));
+        QVERIFY(devicesOf("VDNONE").isEmpty());
     }
 
     void aSecondDeckWithTheSameSerialIsRefused()

@@ -39,10 +39,9 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList args{"--headless", "--serial", m_serial, "--log", m_logPath, "--images", m_imageDir};
+        // A model the catalogue does not know, with ids of the test's own.
         if (!extraArgs.contains("--model") && !extraArgs.contains("--lamp"))
-            args << "--model" << "TestDeck";
-        if (!extraArgs.contains("--vid") && !extraArgs.contains("--lamp"))
-            args << "--vid" << "0x1234" << "--pid" << "0x5678";
+            args << "--model" << "TestDeck" << "--vid" << "0x1234" << "--pid" << "0x5678";
         args += extraArgs;
         m_process.start(QDir(qEnvironmentVariable("TB_BIN_DIR")).filePath("VirtualDeck"), args);
         return waitLine(QStringLiteral("ready ") + m_serial);

@@ -68,7 +68,7 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A deck in software for the device layer."));
     parser.addHelpOption();
-    const QCommandLineOption model("model", "Model id from the catalogue.", "M");
+    const QCommandLineOption model("model", "Model id from the catalogue (default: the edition's first model).", "M");
     const QCommandLineOption serial("serial", "Serial number (default VD1).", "S");
     const QCommandLineOption interfaces("interfaces", "JSON array of {UsagePage, Usage, Interface}.", "FILE.json");
     const QCommandLineOption firmware("firmware", "Firmware version it reports.", "V");
@@ -84,8 +84,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption knob("knob", "A knob's event codes (repeatable).", "PRESS,MINUS,PLUS");
     const QCommandLineOption strip("strip", "A touch strip's event codes (repeatable).", "LEFT,RIGHT");
     const QCommandLineOption brightness("brightness", "Brightness it reports at open.", "0-100");
+    const QCommandLineOption ifNoDeck("if-no-deck", "Exit at once when a deck is already attached.");
     parser.addOptions({model, serial, interfaces, firmware, hardware, headless, logFile, images,
-                       vid, pid, columns, rows, lamp, knob, strip, brightness});
+                       vid, pid, columns, rows, lamp, knob, strip, brightness, ifNoDeck});
     parser.process(*app);
 
     auto fail = [](const QString& text) {
@@ -94,10 +95,12 @@ int main(int argc, char* argv[])
     };
 
     VirtualDeckConfig config;
+    if (parser.isSet(ifNoDeck) && isAnyDeckAttached()) {
+        fprintf(stdout, "a deck is attached; no virtual deck started\n");
+        return 0;
+    }
     config.model = parser.value(model);
     config.lamp = parser.isSet(lamp);
-    if (config.model.isEmpty() && !config.lamp)
-        return fail(QStringLiteral("--model is required"));
     if (parser.isSet(serial))
         config.serial = parser.value(serial);
     // The serial names files in the runtime folder.
