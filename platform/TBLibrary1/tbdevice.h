@@ -122,6 +122,7 @@ private:
                        int interfaceNumber, bool firstOfIdentity);
     void enqueue(quint8 command, const QByteArray& payload, const char* what);
     void enqueuePriority(quint8 command, const QByteArray& payload, const char* what);
+    void enqueueFrame(quint8 command, const QByteArray& payload, const char* what, bool priority);
     int enqueuePackets(const QList<ImageStruct>& packets, bool flag, bool settings);
     void recordSetup(const QString& name, const QString& value);
     void sendBrightness(int kind, int step);

@@ -17,20 +17,15 @@ bool isTransferType(int type)
 
 void TBDevice::enqueue(quint8 command, const QByteArray& payload, const char* what)
 {
-    std::lock_guard<std::mutex> lock(d->m);
-    if (!d->open || d->closing) {
-        if (what)
-            qInfo().noquote() << "TBDevice: device closed, dropped" << what;
-        return;
-    }
-    Private::OutFrame f;
-    f.command = command;
-    f.bytes = Framing::frame(command, payload);
-    d->queue.push_back(f);
-    d->cv.notify_all();
+    enqueueFrame(command, payload, what, false);
 }
 
 void TBDevice::enqueuePriority(quint8 command, const QByteArray& payload, const char* what)
+{
+    enqueueFrame(command, payload, what, true);
+}
+
+void TBDevice::enqueueFrame(quint8 command, const QByteArray& payload, const char* what, bool priority)
 {
     std::lock_guard<std::mutex> lock(d->m);
     if (!d->open || d->closing) {
@@ -41,7 +36,7 @@ void TBDevice::enqueuePriority(quint8 command, const QByteArray& payload, const 
     Private::OutFrame f;
     f.command = command;
     f.bytes = Framing::frame(command, payload);
-    d->priority.push_back(f);
+    (priority ? d->priority : d->queue).push_back(f);
     d->cv.notify_all();
 }
 

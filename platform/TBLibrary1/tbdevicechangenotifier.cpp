@@ -47,7 +47,6 @@ TBDeviceChangeNotifier::TBDeviceChangeNotifier(QObject* parent) : QObject(parent
     m_watcher = new QFileSystemWatcher(this);
     m_watcher->addPath(folder);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_debounce->start(); });
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { readSystemEvents(); });
 
     // A killed virtual deck leaves its files, and the hidraw poll is the
     // fallback, so a look every second catches what no event reports.
@@ -55,9 +54,6 @@ TBDeviceChangeNotifier::TBDeviceChangeNotifier(QObject* parent) : QObject(parent
     m_poll->setInterval(1000);
     connect(m_poll, &QTimer::timeout, this, &TBDeviceChangeNotifier::rescan);
     m_poll->start();
-
-    QFileInfo events(TBVirtualDeckTransport::systemEventsPath());
-    m_systemEventsOffset = events.exists() ? events.size() : 0;
 
     m_hid = present(true);
     m_virtual = present(false);
@@ -85,7 +81,6 @@ QSet<TBDeviceChangeNotifier::Key> TBDeviceChangeNotifier::present(bool hid)
 
 void TBDeviceChangeNotifier::rescan()
 {
-    readSystemEvents();
     auto diff = [this](QSet<Key>& known, const QSet<Key>& now) {
         for (const Key& k : known) {
             if (!now.contains(k))
@@ -125,33 +120,5 @@ void TBDeviceChangeNotifier::onNetlinkReadable()
     if (relevant) {
         m_hidDirty = true;
         m_debounce->start();
-    }
-}
-
-void TBDeviceChangeNotifier::readSystemEvents()
-{
-    const QString path = TBVirtualDeckTransport::systemEventsPath();
-    QFile f(path);
-    if (!f.exists()) {
-        m_systemEventsOffset = 0;
-        return;
-    }
-    if (!m_watcher->files().contains(path))
-        m_watcher->addPath(path);
-    if (f.size() < m_systemEventsOffset)
-        m_systemEventsOffset = 0;
-    if (f.size() == m_systemEventsOffset || !f.open(QIODevice::ReadOnly))
-        return;
-    f.seek(m_systemEventsOffset);
-    const QByteArray fresh = f.readAll();
-    // Only whole lines count; a line being written is read next time.
-    const int end = fresh.lastIndexOf('\n');
-    if (end < 0)
-        return;
-    m_systemEventsOffset += end + 1;
-    for (const QByteArray& raw : fresh.left(end).split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (!line.isEmpty())
-            emit sigSystemEvent(line);
     }
 }

@@ -13,8 +13,6 @@ class QFileSystemWatcher;
 // one-second enumeration diff when that socket cannot be opened) and the
 // virtual-deck folder. Each device (vid, pid, serial) is announced once when
 // its first interface appears and once when its last one goes.
-// It also relays the system events (suspend, resume, lock, unlock, logoff) that
-// a virtual deck injects for tests, for the system-notification source.
 class TBDeviceChangeNotifier : public QObject
 {
     Q_OBJECT
@@ -30,7 +28,6 @@ public:
 signals:
     void sigDeviceArrived(int vid, int pid, QString serialNumber);
     void sigDeviceRemoved(int vid, int pid, QString serialNumber);
-    void sigSystemEvent(QString event);
 
 private:
     struct Key
@@ -43,7 +40,6 @@ private:
     friend uint qHash(const Key& k, uint seed) { return qHash(k.serial, seed) ^ uint(k.vid << 16 | k.pid); }
 
     void onNetlinkReadable();
-    void readSystemEvents();
     QSet<Key> present(bool includeHid);
 
     int m_netlinkFd = -1;
@@ -54,5 +50,4 @@ private:
     QSet<Key> m_hid;
     QSet<Key> m_virtual;
     bool m_hidDirty = true;
-    qint64 m_systemEventsOffset = 0;
 };

@@ -46,11 +46,6 @@ QString TBVirtualDeckTransport::controlPath(const QString& serial)
     return folder() + QLatin1Char('/') + serial + QStringLiteral(".ctl");
 }
 
-QString TBVirtualDeckTransport::systemEventsPath()
-{
-    return folder() + QStringLiteral("/system-events");
-}
-
 int TBVirtualDeckTransport::connectTo(const QString& socketPath, QString* error)
 {
     const QByteArray p = QFile::encodeName(socketPath);

@@ -18,7 +18,6 @@ public:
     static QString socketPath(const QString& serial);
     static QString descriptorPath(const QString& serial);
     static QString controlPath(const QString& serial);
-    static QString systemEventsPath();
 
     // The interfaces of every live virtual deck. A descriptor whose socket no
     // longer answers (a deck that was killed) is skipped.

@@ -1,3 +1,4 @@
+#include "systemnotificationsource.h"
 #include "tbdevice.h"
 #include "tbmodelcatalogue.h"
 #include "tbdevicechangenotifier.h"
@@ -92,19 +93,24 @@ private slots:
         QCOMPARE(devicesOf("VDPLUG").size(), 1);
     }
 
-    void systemEventsReachTheNotifier()
+    void systemCommandsReachTheNotificationSource()
     {
-        TBDeviceChangeNotifier notifier;
-        QSignalSpy events(&notifier, &TBDeviceChangeNotifier::sigSystemEvent);
+        qputenv("TB_SYSNOTIFY", "inject");
+        SystemNotificationSource* source = SystemNotificationSource::instance();
+        QStringList got;
+        connect(source, &SystemNotificationSource::sigSystemSuspend, this, [&] { got << "suspend"; });
+        connect(source, &SystemNotificationSource::sigSystemResume, this, [&] { got << "resume"; });
+        connect(source, &SystemNotificationSource::sigSessionLocked, this, [&] { got << "lock"; });
+        connect(source, &SystemNotificationSource::sigSessionUnlocked, this, [&] { got << "unlock"; });
+        connect(source, &SystemNotificationSource::sigSessionLogoff, this, [&] { got << "logoff"; });
         VDeckProcess deck("VDSYS");
         QVERIFY(deck.start());
-        for (const char* e : {"suspend", "resume", "lock", "unlock", "logoff"})
+        const QStringList sent{"suspend", "resume", "lock", "unlock", "logoff"};
+        for (const QString& e : sent)
             QVERIFY(deck.control(e));
-        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 5, 10000);
-        QStringList got;
-        for (const auto& e : events)
-            got << e.at(0).toString();
-        QCOMPARE(got, (QStringList{"suspend", "resume", "lock", "unlock", "logoff"}));
+        QTRY_COMPARE_WITH_TIMEOUT(got, sent, 10000);
+        SystemNotificationSource::release();
+        qunsetenv("TB_SYSNOTIFY");
     }
 
     void controlFifoTakesCommands()

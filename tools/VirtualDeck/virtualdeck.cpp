@@ -1,5 +1,6 @@
 #include "virtualdeck.h"
 
+#include "systemnotificationsource.h"
 #include "tbvirtualdecktransport.h"
 
 #include <QCryptographicHash>
@@ -445,19 +446,6 @@ void VirtualDeck::handleFrame(Session* s, const Framing::Frame& f)
     }
 }
 
-void VirtualDeck::appendSystemEvent(const QString& event)
-{
-    QFile f(TBVirtualDeckTransport::systemEventsPath());
-    const bool fresh = !f.exists();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qWarning("VirtualDeck: cannot write the system events");
-        return;
-    }
-    if (fresh)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(event.toUtf8() + '\n');
-}
-
 bool VirtualDeck::handleControl(const QString& line)
 {
     const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -520,7 +508,9 @@ bool VirtualDeck::handleControl(const QString& line)
     } else if (cmd == QLatin1String("suspend") || cmd == QLatin1String("resume")
                || cmd == QLatin1String("lock") || cmd == QLatin1String("unlock")
                || cmd == QLatin1String("logoff")) {
-        appendSystemEvent(cmd);
+        // The program's system-notification source takes them in its test mode.
+        if (!SystemNotificationSource::postInjectedEvent(cmd))
+            fprintf(stderr, "VirtualDeck: no program takes system events (TB_SYSNOTIFY=inject)\n");
     } else {
         ok = false;
     }

@@ -62,7 +62,6 @@ private:
     void openControlFifo();
     void onControlReadable();
     void writeDescriptor();
-    void appendSystemEvent(const QString& event);
 
     VirtualDeckConfig m_config;
     QLocalServer* m_server = nullptr;
