@@ -159,7 +159,7 @@ private slots:
         QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
         QVERIFY(deck.control("hold"));
         for (int key = 1; key <= 50; ++key)
-            device.appendSendData(keyImage(key, 8192), false);
+            device.appendSendData(keyImage(key, 32768), false);
         device.clearAllData();
         device.appendSendData(keyImage(99, 100), false);
         device.addFinishCommand();
@@ -338,7 +338,7 @@ private slots:
         device.increaseBrightness(50);
         QCOMPARE(device.getCurrentBrightness(), 100);
         QVERIFY(deck.control("hold"));
-        device.appendSendData(keyImage(1, 300000), false);  // keeps the next packets unsent
+        device.appendSendData(keyImage(1, 4 << 20), false);  // keeps the next packets unsent
         for (int v = 10; v <= 40; ++v)
             device.addAdjustBrightnessPack(v, false);
         device.addFinishCommand();
