@@ -210,13 +210,13 @@ void SystemNotificationSource::connectToLogind()
         } else {
             qWarning() << "system notifications: no login session:" << session.error().message();
         }
-    }
 
-    // Desktops that do not keep LockedHint up to date still announce their locker.
-    QDBusConnection sessionBus = QDBusConnection::sessionBus();
-    if (sessionBus.isConnected())
-        sessionBus.connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
-                           QStringLiteral("ActiveChanged"), this, SLOT(onScreenSaverActiveChanged(bool)));
+        // Desktops that do not keep LockedHint up to date still announce their locker.
+        QDBusConnection sessionBus = QDBusConnection::sessionBus();
+        if (sessionBus.isConnected())
+            sessionBus.connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
+                               QStringLiteral("ActiveChanged"), this, SLOT(onScreenSaverActiveChanged(bool)));
+    }
 }
 
 void SystemNotificationSource::takeSleepDelay()

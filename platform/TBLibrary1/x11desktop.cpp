@@ -29,8 +29,11 @@ int ignoreXErrors(Display*, XErrorEvent*)
 X11Desktop::X11Desktop()
 {
     static std::atomic_bool warned{false};
-    if (!waylandSession() && !qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (!waylandSession() && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        // The monitors' workers and the input layer each hold a connection.
+        XInitThreads();
         display = XOpenDisplay(nullptr);
+    }
     if (!display) {
         if (!warned.exchange(true))
             qWarning() << "desktop services: no X11 display, window information is unavailable";
