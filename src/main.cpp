@@ -1,5 +1,7 @@
+#include "browserconfiguration.h"
 #include "fontstylewidget.h"
 #include "languageutilities.h"
+#include "qcefcontext.h"
 #include "singleapplication.h"
 #include "tbcoreconfiguration.h"
 #include "tbcrash.h"
@@ -14,8 +16,6 @@
 #include <QLocale>
 #include <QProcess>
 #include <QSysInfo>
-
-class QCefContext;
 
 namespace {
 
@@ -88,6 +88,8 @@ int main(int argc, char* argv[])
     TBCrash::install(Utilities::getDumpsPath());
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // The embedded browser draws through OpenGL contexts shared with the widgets.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     // 3. One instance per user; a later start hands its arguments over and ends.
     SingleApplication app(argc, argv, true, SingleApplication::User, 1000);
@@ -100,9 +102,10 @@ int main(int argc, char* argv[])
     QObject::connect(TBUnixSignals::instance(), &TBUnixSignals::sigUnixSignal, &app,
                      &QCoreApplication::quit);
 
-    // 4. Browser configuration and context: created here once the browser layer
-    //    provides them; until then the window gets no context.
-    QCefContext* cefContext = nullptr;
+    // 4. Browser configuration and context, once, before any view; the main
+    //    window takes the context over.
+    const QCefConfig cefConfig = BrowserConfiguration::config();
+    QCefContext* cefContext = new QCefContext(&app, &cefConfig);
 
     // 5. Environment, fonts.
     logEnvironment();

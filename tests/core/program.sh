@@ -92,6 +92,8 @@ second)
   ;;
 stale)
   start_primary
+  # Killed once it has logged its start, so that the new start's line is the second.
+  wait_until at_least 1 "Info: Qt version:" || fail "the first instance never logged its start"
   kill -KILL "$primary"
   wait "$primary" 2>/dev/null
   # The lock and the socket file of the dead instance are still there.
