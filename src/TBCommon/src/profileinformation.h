@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -30,3 +31,5 @@ struct ProfileInformation
     }
     bool operator!=(const ProfileInformation& other) const { return !(*this == other); }
 };
+
+Q_DECLARE_METATYPE(ProfileInformation)

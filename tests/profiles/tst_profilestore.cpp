@@ -1,0 +1,474 @@
+// The profile store on real folders in the test's own data root: profiles and
+// their manifests, actions, saves and backups, folder children, pages, the
+// registry and its hand-over to the foreground monitor, and use from threads.
+#include <QSettings>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtConcurrent>
+
+#include "monitordisplayfrontapplicationtool.h"
+#include "profiletestkit.h"
+
+using namespace ProfileTestKit;
+
+class TestProfileStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<ProfileInformation>(); }
+    void init() { freshStart(); }
+    void cleanupTestCase() { TBProfileManager::release(); }
+
+    void createProfileWritesManifest();
+    void currentProfileIsCreatedWhenUnusable_data();
+    void currentProfileIsCreatedWhenUnusable();
+    void actionsFollowOnDisk();
+    void manySavesLeaveNoTemporaryFiles();
+    void restoreBackup_data();
+    void restoreBackup();
+    void actionIdsAreFresh();
+    void folderChildCreateRemoveCopy();
+    void folderRemovalStaysInsideItsProfile();
+    void pages();
+    void registryFeedsTheForegroundMonitor();
+    void concurrentEditsAreNotLost();
+};
+
+void TestProfileStore::createProfileWritesManifest()
+{
+    TBProfileManager* store = TBProfileManager::instance();
+    const ProfileData profile = store->createProfile(modelA(), QString());
+    QVERIFY(QRegularExpression(QStringLiteral("^[A-Z0-9]{8}-[A-Z0-9]{4}-[A-Z0-9]{4}-[A-Z0-9]{4}-[A-Z0-9]{12}\\.sdProfile$"))
+                .match(profile.profileName)
+                .hasMatch());
+    QCOMPARE(profile.profilePath,
+             QDir::toNativeSeparators(Utilities::getProfilesPath() + "/" + profile.profileName));
+    const QJsonObject manifest = readJson(manifestOf(profile));
+    for (const char* key : {"Actions", "DeviceModel", "DeviceUUID", "Name", "Version", "Pages",
+                            "AppIdentifier", "AppIdentifier0", "AppIdentifier1", "AppIdentifier2"})
+        QVERIFY2(manifest.contains(QLatin1String(key)), key);
+    QCOMPARE(manifest.value("DeviceModel").toString(), QStringLiteral("20GBA9901"));
+    QCOMPARE(manifest.value("DeviceUUID").toString(), modelA());
+    QCOMPARE(manifest.value("Version").toString(), QStringLiteral("1.0"));
+    QCOMPARE(manifest.value("Pages").toObject().value("Pages").toArray(),
+             QJsonArray{profile.profileName});
+    QVERIFY(!manifest.value("Name").toString().isEmpty());
+
+    // Registered, and found again after a restart.
+    QCOMPARE(store->getProfileInformationList(modelA()).size(), 1);
+    TBProfileManager::release();
+    QCOMPARE(TBProfileManager::instance()->listProfileFolders(), QStringList{profile.profileName});
+    QCOMPARE(TBProfileManager::instance()->loadProfile(profile.profileName).deviceUUID, modelA());
+}
+
+void TestProfileStore::currentProfileIsCreatedWhenUnusable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("nothing remembered") << "none";
+    QTest::newRow("folder gone") << "missing";
+    QTest::newRow("another model's profile") << "foreign";
+    QTest::newRow("usable") << "usable";
+}
+
+void TestProfileStore::currentProfileIsCreatedWhenUnusable()
+{
+    QFETCH(QString, kind);
+    TBProfileManager* store = TBProfileManager::instance();
+    QString name, path;
+    if (kind == "missing") {
+        name = "GONE0000-0000-0000-0000-000000000000.sdProfile";
+        path = Utilities::getProfilesPath() + "/" + name;
+    } else if (kind == "foreign" || kind == "usable") {
+        const ProfileData other = store->createProfile(kind == "foreign" ? modelB() : modelA(), QString());
+        name = other.profileName;
+        path = other.profilePath;
+    }
+    const QString givenName = name;
+    const ProfileData profile = store->getOrCreateCurrentProfile(modelA(), name, path);
+    QCOMPARE(profile.deviceUUID, modelA());
+    QCOMPARE(name, profile.profileName);
+    QCOMPARE(path, profile.profilePath);
+    if (kind == "usable")
+        QCOMPARE(name, givenName);
+    else
+        QVERIFY(name != givenName);
+    QVERIFY(QFileInfo::exists(manifestOf(profile)));
+
+    // A new profile becomes the model's remembered one; a usable one is the
+    // caller's to remember.
+    QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
+    QCOMPARE(settings.value(modelA() + "DeviceConfig/tbProfileName").toString(),
+             kind == "usable" ? QString() : profile.profileName);
+    if (kind == "usable")
+        return;
+    QCOMPARE(settings.value(modelA() + "DeviceConfig/tbProfilePath").toString(), profile.profilePath);
+
+    Utilities::setCurrentDevice(modelA());
+    QCOMPARE(store->getCurrentProfileName(), profile.profileName);
+    QCOMPARE(store->loadCurrentDeviceManifest().object().value("DeviceUUID").toString(), modelA());
+    QCOMPARE(store->getCurrentProfileName(), profile.profileName);
+}
+
+void TestProfileStore::actionsFollowOnDisk()
+{
+    TBProfileManager* store = TBProfileManager::instance();
+    const ProfileData profile = store->createProfile(modelA(), QString());
+    ActionData action = multiAction("2,1", store->getNewActionID());
+    action.Settings = QJsonObject{{"path", "/usr/bin/true"}};
+    QVERIFY(store->onInsertAction(profile.profileName, profile.profilePath, action));
+
+    const QJsonObject stored = readJson(manifestOf(profile)).value("Actions").toObject().value("2,1").toObject();
+    QCOMPARE(stored.value("ActionID").toString(), action.ActionID);
+    QCOMPARE(stored.value("UUID").toString(), action.UUID);
+    QCOMPARE(stored.value("Settings").toObject(), action.Settings);
+    QCOMPARE(stored.value("Actions").toArray().size(), 2);
+
+    const ActionData back = store->onGetAction(profile.profileName, profile.profilePath, 2, 1);
+    QCOMPARE(back.coordinates, QStringLiteral("2,1"));
+    QCOMPARE(back.ActionID, action.ActionID);
+    QCOMPARE(back.UUID, action.UUID);
+    QCOMPARE(back.Settings, action.Settings);
+    const QList<ActionData> listed = store->getProfileData(profile.profileName, profile.profilePath).actionList();
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().coordinates, QStringLiteral("2,1"));
+    QCOMPARE(listed.first().Actions.size(), 2);
+
+    QVERIFY(store->onRemoveAction(profile.profileName, profile.profilePath, 2, 1));
+    QVERIFY(!readJson(manifestOf(profile)).value("Actions").toObject().contains("2,1"));
+    QVERIFY(store->onRemoveAction(profile.profileName, profile.profilePath, 2, 1));
+    QVERIFY(store->onGetAction(profile.profileName, profile.profilePath, 2, 1).UUID.isEmpty());
+
+    // A profile that does not exist takes nothing.
+    QVERIFY(!store->onInsertAction("NOPE.sdProfile", Utilities::getProfilesPath() + "/NOPE.sdProfile", action));
+    QVERIFY(!store->onRemoveAction("NOPE.sdProfile", Utilities::getProfilesPath() + "/NOPE.sdProfile", 0, 0));
+
+    // Extra function buttons go to the model's "btn_" profile named by Icon.
+    const ProfileData btn = store->createBtnProfile(modelA(), QString());
+    QCOMPARE(btn.profileName, "btn_" + modelA());
+    QCOMPARE(readJson(manifestOf(btn)).value("Name").toString(), QStringLiteral("btn"));
+    ActionData extra = action;
+    extra.Controller = "btn";
+    extra.Icon = btn.profileName;
+    extra.coordinates = "0,4";
+    QVERIFY(store->onInsertAction(profile.profileName, profile.profilePath, extra));
+    QVERIFY(readJson(manifestOf(btn)).value("Actions").toObject().contains("0,4"));
+    QVERIFY(!readJson(manifestOf(profile)).value("Actions").toObject().contains("0,4"));
+    QVERIFY(!store->listProfileFolders().contains(btn.profileName));
+}
+
+void TestProfileStore::manySavesLeaveNoTemporaryFiles()
+{
+    TBProfileManager* store = TBProfileManager::instance();
+    const ProfileData profile = store->createProfile(modelA(), QString());
+    for (int i = 0; i < 100; ++i) {
+        ActionData action = multiAction(QStringLiteral("%1,%2").arg(i % 5).arg(i / 5), store->getNewActionID());
+        QVERIFY(store->onInsertAction(profile.profileName, profile.profilePath, action));
+    }
+    const QSet<QString> allowed{"manifest.json", "manifest.json.bak0", "manifest.json.bak1"};
+    for (const QString& entry : entriesOf(profile.profilePath))
+        QVERIFY2(allowed.contains(entry), qPrintable(entry));
+    QCOMPARE(readJson(manifestOf(profile)).value("Actions").toObject().size(), 100);
+    QVERIFY(parses(manifestOf(profile) + ".bak0"));
+
+    // Once the newest backup is old, the next save moves it to the older slot.
+    QFile backup(manifestOf(profile) + ".bak0");
+    QVERIFY(backup.open(QIODevice::ReadWrite));
+    QVERIFY(backup.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    backup.close();
+    QVERIFY(store->onRemoveAction(profile.profileName, profile.profilePath, 0, 0));
+    QVERIFY(parses(manifestOf(profile) + ".bak1"));
+    QCOMPARE(readJson(manifestOf(profile) + ".bak0").value("Actions").toObject().size(), 100);
+    QCOMPARE(readJson(manifestOf(profile)).value("Actions").toObject().size(), 99);
+}
+
+void TestProfileStore::restoreBackup_data()
+{
+    QTest::addColumn<QByteArray>("manifest");  // "<missing>" for no file
+    QTest::addColumn<bool>("newestBroken");
+    QTest::addColumn<QString>("expectedName");
+    QTest::newRow("missing") << QByteArray("<missing>") << false << "newer";
+    QTest::newRow("empty") << QByteArray() << false << "newer";
+    QTest::newRow("cut") << QByteArray("{\"Actions\": {\"0,0\": {") << false << "newer";
+    QTest::newRow("newest backup broken too") << QByteArray("") << true << "older";
+    QTest::newRow("good manifest stays") << QByteArray("{\"Name\": \"good\"}") << false << "good";
+}
+
+void TestProfileStore::restoreBackup()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(bool, newestBroken);
+    QFETCH(QString, expectedName);
+    const QString name = "RESTORE0-0000-0000-0000-000000000000.sdProfile";
+    const QString folder = Utilities::getProfilesPath() + "/" + name;
+    const QString path = folder + "/manifest.json";
+    writeJson(path + ".bak1", QJsonObject{{"Name", "older"}, {"DeviceUUID", modelA()}});
+    if (newestBroken) {
+        QFile f(path + ".bak0");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{broken");
+    } else {
+        writeJson(path + ".bak0", QJsonObject{{"Name", "newer"}, {"DeviceUUID", modelA()}});
+    }
+    QFile older(path + ".bak1");
+    QVERIFY(older.open(QIODevice::ReadWrite));
+    QVERIFY(older.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
+    older.close();
+    if (manifest != "<missing>") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(manifest);
+    }
+    TBProfileManager::instance()->restoreBackup(name);
+    QCOMPARE(readJson(path).value("Name").toString(), expectedName);
+    QCOMPARE(TBProfileManager::instance()->loadProfile(name).name, expectedName);
+}
+
+void TestProfileStore::actionIdsAreFresh()
+{
+    TBProfileManager* store = TBProfileManager::instance();
+    const QRegularExpression form(QStringLiteral("^[A-Z0-9]{8}-[A-Z0-9]{4}-[A-Z0-9]{4}-[A-Z0-9]{4}-[A-Z0-9]{12}$"));
+    QSet<QString> seen;
+    for (int i = 0; i < 500; ++i) {
+        const QString id = store->getNewActionID();
+        QVERIFY2(form.match(id).hasMatch(), qPrintable(id));
+        QVERIFY(!seen.contains(id));
+        seen.insert(id);
+    }
+    const ProfileData profile = store->createProfile(modelA(), QString());
+    const QString image = store->getNewImageFileName(profile.profilePath, "png");
+    QVERIFY(QRegularExpression("^[A-Z0-9]{27}\\.png$").match(image).hasMatch());
+}
+
+void TestProfileStore::folderChildCreateRemoveCopy()
+{
+    // A program folder with the back-to-parent plugin's image.
+    const QString program = qEnvironmentVariable("TB_TEST_TMP") + "/program-folder";
+    QFile image(program + "/plugins/com.velmora.tessaboard.profile.backtoparent.sdPlugin/Images/back.png");
+    QDir().mkpath(QFileInfo(image).path());
+    QVERIFY(image.open(QIODevice::WriteOnly));
+    image.write("PNG");
+    image.close();
+    qputenv("TB_PROGRAM_DIR", program.toUtf8());
+
+    TBProfileManager* store = TBProfileManager::instance();
+    const ProfileData main = store->createProfile(modelA(), QString());
+    const ProfileData child = store->createFolderActionProfile(modelA(), main.profileName);
+    QVERIFY(!child.profileName.isEmpty());
+    QCOMPARE(child.profilePath,
+             QDir::toNativeSeparators(main.profilePath + "/profiles/" + child.profileName));
+    const QJsonObject childManifest = readJson(manifestOf(child));
+    QCOMPARE(childManifest.value("Name").toString(), QString());
+    QCOMPARE(childManifest.value("DeviceUUID").toString(), modelA());
+    const QJsonObject back = childManifest.value("Actions").toObject().value("0,0").toObject();
+    QCOMPARE(back.value("UUID").toString(), QStringLiteral("com.velmora.tessaboard.profile.backtoparent"));
+    const QString backImage = back.value("States").toArray().at(0).toObject().value("Image").toString();
+    QVERIFY(backImage.endsWith(".png"));
+    QVERIFY(QFileInfo::exists(child.profilePath + "/Images/" + backImage));
+
+    // The main page holds a folder action; the child holds a nested one.
+    ActionData openChild = multiAction("1,0", store->getNewActionID());
+    openChild.UUID = "com.velmora.tessaboard.profile.openchild";
+    openChild.Settings = QJsonObject{{"ProfileUUID", child.profileName}};
+    QVERIFY(store->onInsertAction(main.profileName, main.profilePath, openChild));
+    const ProfileData nested = store->createFolderActionProfile(modelA(), main.profileName);
+    ActionData openNested = openChild;
+    openNested.ActionID = store->getNewActionID();
+    openNested.coordinates = "2,0";
+    openNested.Settings = QJsonObject{{"ProfileUUID", nested.profileName}};
+    QVERIFY(store->onInsertAction(child.profileName, child.profilePath, openNested));
+    QVERIFY(store->onInsertAction(child.profileName, child.profilePath, multiAction("3,0", store->getNewActionID())));
+
+    QCOMPARE(store->getFolderProfileData(child.profileName, main.profilePath).profileName, main.profileName);
+    QCOMPARE(store->getFolderProfileData(nested.profileName, main.profilePath).profileName, child.profileName);
+    QVERIFY(store->getFolderProfileData("NONE.sdProfile", main.profilePath).isEmpty());
+
+    // Copy into another profile: new folders, new ids everywhere, links re-pointed.
+    const ProfileData target = store->createProfile(modelA(), QString());
+    const QString copyName = store->getNewTBProfileName(target.profileName);
+    const QStringList idsBefore = actionIdsBelow(main.profilePath);
+    QVERIFY(store->copyFolderActionProfile(main.profilePath, child.profileName, target.profilePath, copyName));
+    const QString copyFolder = target.profilePath + "/profiles/" + copyName;
+    const QJsonObject copied = readJson(copyFolder + "/manifest.json").value("Actions").toObject();
+    QCOMPARE(copied.keys(), QStringList({"0,0", "2,0", "3,0"}));
+    const QString nestedCopy = copied.value("2,0").toObject().value("Settings").toObject().value("ProfileUUID").toString();
+    QVERIFY(nestedCopy != nested.profileName);
+    QVERIFY(QFileInfo::exists(target.profilePath + "/profiles/" + nestedCopy + "/manifest.json"));
+    QVERIFY(QFileInfo::exists(copyFolder + "/Images/" + backImage));
+    const QStringList idsAfter = actionIdsBelow(target.profilePath + "/profiles");
+    QCOMPARE(idsAfter.size(), 6);  // back key, folder action, routine and its two sub-actions, nested back key
+    for (const QString& id : idsAfter)
+        QVERIFY2(!idsBefore.contains(id), qPrintable(id));
+    QCOMPARE(QSet<QString>(idsAfter.begin(), idsAfter.end()).size(), idsAfter.size());
+    QVERIFY(!store->copyFolderActionProfile(main.profilePath, "NONE.sdProfile", target.profilePath, "X.sdProfile"));
+
+    // Removing the child takes its nested child along, and nothing else.
+    QVERIFY(store->removeFolderActionProfile(child.profileName, main.profileName));
+    QVERIFY(!QFileInfo::exists(child.profilePath));
+    QVERIFY(!QFileInfo::exists(nested.profilePath));
+    QVERIFY(QFileInfo::exists(manifestOf(main)));
+    QVERIFY(QFileInfo::exists(copyFolder));
+    QVERIFY(!store->removeFolderActionProfile(child.profileName, main.profileName));
+    QVERIFY(!store->removeFolderActionProfile(QString(), main.profileName));
+    qunsetenv("TB_PROGRAM_DIR");
+}
+
+void TestProfileStore::folderRemovalStaysInsideItsProfile()
+{
+    TBProfileManager* store = TBProfileManager::instance();
+    const ProfileData main = store->createProfile(modelA(), QString());
+    const ProfileData sibling = store->createProfile(modelA(), QString());
+    const QString sentinel = Utilities::getAppDataPath() + "/config/sentinel.txt";
+    QFile s(sentinel);
+    QVERIFY(s.open(QIODevice::WriteOnly));
+    s.close();
+    const ProfileData child = store->createFolderActionProfile(modelA(), main.profileName);
+    QVERIFY(!child.isEmpty());
+    // A hand-edited child that names places outside its profile.
+    QJsonObject manifest = readJson(manifestOf(child));
+    QJsonObject actions = manifest.value("Actions").toObject();
+    int column = 1;
+    for (const QString& escape : {QString("../.."), QString(".."), QString("../../") + sibling.profileName,
+                                  Utilities::getAppDataPath(), QString("../../../config")}) {
+        actions.insert(QStringLiteral("%1,0").arg(column++),
+                       QJsonObject{{"UUID", "com.velmora.tessaboard.profile.openchild"},
+                                   {"ActionID", store->getNewActionID()},
+                                   {"Settings", QJsonObject{{"ProfileUUID", escape}}}});
+    }
+    manifest.insert("Actions", actions);
+    writeJson(manifestOf(child), manifest);
+    TBProfileManager::release();
+    store = TBProfileManager::instance();
+
+    QVERIFY(store->removeFolderActionProfile(child.profileName, main.profileName));
+    QVERIFY(!QFileInfo::exists(child.profilePath));
+    QVERIFY(QFileInfo::exists(manifestOf(main)));
+    QVERIFY(QFileInfo::exists(manifestOf(sibling)));
+    QVERIFY(QFileInfo::exists(sentinel));
+    QVERIFY(!store->removeFolderActionProfile("../" + sibling.profileName, main.profileName));
+    QVERIFY(!store->removeFolderActionProfile(main.profileName, ".."));
+    store->removeProfile("..");
+    store->removeProfile("../config");
+    QVERIFY(QFileInfo::exists(sentinel));
+    QVERIFY(QFileInfo::exists(manifestOf(sibling)));
+
+    store->removeProfile(main.profileName);
+    QVERIFY(!QFileInfo::exists(main.profilePath));
+    QVERIFY(store->getProfileData(main.profileName, main.profilePath).isEmpty());
+}
+
+void TestProfileStore::pages()
+{
+    TBProfileManager* store = TBProfileManager::instance();
+    const ProfileData profile = store->createProfile(modelA(), QString());
+    Utilities::setCurrentDevice(modelA());
+    Utilities::setDeviceCurrentProfile(modelA(), profile.profileName, profile.profilePath);
+
+    QCOMPARE(store->getAllPageProfilePaths(), QStringList{profile.profilePath});
+    ActionData pasted = multiAction("0,0", store->getNewActionID());
+    const QJsonObject pastedActions{{"0,0", Utilities::actionDataToJson(pasted)}};
+    const ProfileData page = store->createPageProfile(modelA(), profile.profileName, pastedActions);
+    QVERIFY(!page.isEmpty());
+    QCOMPARE(page.profilePath, QDir::toNativeSeparators(profile.profilePath + "/profiles/" + page.profileName));
+    QVERIFY(page.isSubProfile);
+    QCOMPARE(page.parentProfileName, profile.profileName);
+    // The pasted action is a new instance, not a second key with the same id.
+    const QString pageId = readJson(manifestOf(page)).value("Actions").toObject().value("0,0").toObject().value("ActionID").toString();
+    QVERIFY(!pageId.isEmpty());
+    QVERIFY(pageId != pasted.ActionID);
+
+    QJsonObject pages{{"Current", page.profileName},
+                      {"Pages", QJsonArray{profile.profileName, page.profileName}}};
+    store->updateProfilePages(pages, profile.profileName, profile.profilePath);
+    QCOMPARE(store->selectedProfilePageCount, 2);
+    QCOMPARE(store->getPages(profile.profileName, profile.profilePath), pages);
+    QCOMPARE(store->getAllPageTBProfileNames(), QStringList({profile.profileName, page.profileName}));
+    QCOMPARE(store->getAllPageProfilePaths(), QStringList({profile.profilePath, page.profilePath}));
+
+    // Page choice by position, 1-based; out of range leaves it.
+    QString name = profile.profileName, path = profile.profilePath;
+    store->getOrCreateCurrentProfilePage(modelA(), name, path, 1);
+    QCOMPARE(readJson(manifestOf(profile)).value("Pages").toObject().value("Current").toString(), profile.profileName);
+    store->getOrCreateCurrentProfilePage(modelA(), name, path, 7);
+    QCOMPARE(readJson(manifestOf(profile)).value("Pages").toObject().value("Current").toString(), profile.profileName);
+    QCOMPARE(name, profile.profileName);
+
+    // A page id that is not a folder name never becomes a path outside.
+    pages.insert("Pages", QJsonArray{profile.profileName, "../../config", page.profileName});
+    store->updateProfilePages(pages, profile.profileName, profile.profilePath);
+    QCOMPARE(store->getAllPageProfilePaths(), QStringList({profile.profilePath, QString(), page.profilePath}));
+
+    QVERIFY(store->createPageProfile("NoSuchModel", profile.profileName, QJsonObject()).isEmpty());
+    QVERIFY(store->createPageProfile(modelA(), QString(), QJsonObject()).isEmpty());
+    QVERIFY(store->createPageProfile(modelA(), "btn_" + modelA(), QJsonObject()).isEmpty());
+}
+
+void TestProfileStore::registryFeedsTheForegroundMonitor()
+{
+    TBProfileManager* store = TBProfileManager::instance();
+    MonitorDisplayFrontApplicationTool* monitor = MonitorDisplayFrontApplicationTool::instance();
+    QSignalSpy fronts(monitor, &MonitorDisplayFrontApplicationTool::sigTargetApplicationDisplayFront);
+    const ProfileData profile = store->createProfile(modelA(), QString());
+    const QString editor = "/opt/tb-test/editor";
+    const QString player = "/opt/tb-test/player";
+
+    ProfileInformation information(profile.profileName, profile.profilePath, modelA(), profile.name, QString(), QString());
+    information.appIdentifiers[0] = editor;
+    store->setProfileAppIdentifier(information);
+    QCOMPARE(readJson(manifestOf(profile)).value("AppIdentifier0").toString(), editor);
+    QCOMPARE(store->getProfileInformationList(modelA()).first().appIdentifiers.first(), editor);
+
+    monitor->injectForegroundApplication(editor);
+    QTRY_COMPARE_WITH_TIMEOUT(fronts.size(), 1, 10000);
+    QCOMPARE(fronts.takeFirst().first().value<ProfileInformation>().profileName, profile.profileName);
+
+    // Rebinding: the old application no longer leads to the profile.
+    information.appIdentifiers[0] = player;
+    store->setProfileAppIdentifier(information);
+    monitor->injectForegroundApplication(editor);
+    monitor->injectForegroundApplication(player);
+    QTRY_COMPARE_WITH_TIMEOUT(fronts.size(), 1, 10000);
+    QCOMPARE(fronts.takeFirst().first().value<ProfileInformation>().profileName, profile.profileName);
+
+    // Gone from the registry, gone from the monitor; duplicates are refused.
+    store->insertManifestProfileName(store->getProfileInformationList(modelA()).first());
+    QCOMPARE(store->getProfileInformationList(modelA()).size(), 1);
+    store->removeProfileInformation(information);
+    QVERIFY(store->getProfileInformationHash().isEmpty());
+    // Events reach the monitor in order: once another profile bound to the
+    // player is reported, the removed one would have been reported before.
+    const ProfileData other = store->createProfile(modelB(), QString());
+    ProfileInformation otherInformation(other.profileName, other.profilePath, modelB(), other.name, QString(), QString());
+    otherInformation.appIdentifiers[1] = player;
+    store->setProfileAppIdentifier(otherInformation);
+    monitor->injectForegroundApplication(editor);
+    monitor->injectForegroundApplication(player);
+    QTRY_COMPARE_WITH_TIMEOUT(fronts.size(), 1, 10000);
+    QCOMPARE(fronts.takeFirst().first().value<ProfileInformation>().profileName, other.profileName);
+    MonitorDisplayFrontApplicationTool::release();
+}
+
+void TestProfileStore::concurrentEditsAreNotLost()
+{
+    TBProfileManager* store = TBProfileManager::instance();
+    const ProfileData profile = store->createProfile(modelA(), QString());
+    QList<QFuture<void>> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.append(QtConcurrent::run([store, profile, t] {
+            for (int i = 0; i < 25; ++i) {
+                const ActionData action = multiAction(QStringLiteral("%1,%2").arg(t).arg(i), store->getNewActionID());
+                store->onInsertAction(profile.profileName, profile.profilePath, action);
+                store->getProfileData(profile.profileName, profile.profilePath);
+            }
+        }));
+    }
+    for (QFuture<void>& worker : workers)
+        worker.waitForFinished();
+    QCOMPARE(readJson(manifestOf(profile)).value("Actions").toObject().size(), 100);
+    const QStringList ids = actionIdsBelow(profile.profilePath);
+    QCOMPARE(ids.size(), 300);  // each routine with its two sub-actions
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+}
+
+QTEST_MAIN(TestProfileStore)
+#include "tst_profilestore.moc"
