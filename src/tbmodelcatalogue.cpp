@@ -118,6 +118,7 @@ struct Catalogue
 
     Catalogue()
     {
+        TBModelCatalogue::fillModelColumns(models);
         for (int i = 0; i < models.size(); ++i) {
             const TBModelInfo& m = models.at(i);
             byId.insert(m.modelId, i);

@@ -1,10 +1,31 @@
 #pragma once
 
+#include <QHash>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <functional>
+
+// One hardware key of a model at its logical cell: the canvas column and row the
+// profile stores it under ("column,row").
+struct TBKeyCell
+{
+    int key = -1;
+    int column = -1;
+    int row = -1;
+};
+
+// How a model's key image size is chosen (the size column gives the base size).
+enum class TBKeyImageRule {
+    Fixed,            // keyImageSize for every controller
+    LargeIconMode,    // 126 x 126 with the "LargeIcon" setting, else keyImageSize
+    WideKnob,         // 176 x 112 for "Knob" cells, else keyImageSize
+    SmallInformation, // 80 x 80 for "Information" cells, else keyImageSize
+    SmallCell,        // 80 x 80 when the cell is 44 x 44, else keyImageSize
+    RevisionFlag      // keyImageSize when the model's revision flag is true or unknown, else 70 x 70
+};
 
 // One deck model: every per-model fact lives in its row. Rows are written with
 // chained setters so a new column is one member, one setter and a call on the
@@ -39,6 +60,22 @@ struct TBModelInfo
     // Shares its USB id with the model of the older firmware; the top-level
     // setting "isV25Device" tells the two apart.
     bool isV25Firmware = false;
+
+    // The columns below are filled from the tables of tbmodelcatalogue_columns.cpp.
+    int layoutFamily = 0;   // the canvas block that builds the model's cells; 0: none
+    int routingFamily = 0;  // how key events reach the cells; 0: none
+    int deviceType = 0;     // "type" of the device info plugins receive
+    int gridColumns = 0;    // the logical grid that every key cell lies in
+    int gridRows = 0;
+    QVector<TBKeyCell> keys;  // every hardware key with its cell; empty: no key map
+    QHash<int, int> cellKeys; // creation index -> key number, where it is not index + 1
+    TBKeyImageRule keyImageRule = TBKeyImageRule::Fixed;
+    QSize keyImageSize{96, 96};
+    int revisedRotation = 0;  // degrees key images turn while the revision flag is true
+    bool animatedImages = false;
+    bool firmwareVersion = false;  // reports its firmware version
+    bool adjustableBrightness = false;
+    bool logoAfterUpload = false;
 };
 
 // The table of deck models. Read-only after its first use, so any thread may
@@ -62,6 +99,9 @@ public:
     // (isSupported), else the first listed.
     static QString modelIdForUsbId(int vid, int pid, bool isV25Device,
                                    const std::function<bool(const QString&)>& isSupported = {});
+
+    // Fills the per-model columns of the table (called once, when it is built).
+    static void fillModelColumns(QVector<TBModelInfo>& models);
 
     // The model whose default display name this is; "" for none.
     static QString modelIdForDisplayName(const QString& displayName);

@@ -4,12 +4,17 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class ActionData;
+class QImage;
+class QLabel;
 
 // Stateless helpers of the program: settings, data folders, files, device models.
 //
@@ -221,7 +226,37 @@ public:
     // The bytes an image data URL carries ("data:image/png;base64,..."); empty for "".
     static QByteArray dataUrlToImageData(const QString& dataUrl);
 
-    // ---- Device models ------------------------------------------------------------
+    // ---- Device models (the model table, tbmodelcatalogue) -----------------------
+
+    // The pixel size of a key image for a model and a controller ("Keypad", "Knob",
+    // "Information", "SecondaryScreen"); cellSize matters to the models with small
+    // cells only. Any model without a rule gets 96 x 96.
+    static QSize getKeyImageSize(const QString& deviceUUID, const QString& controller,
+                                 const QSize& cellSize);
+    // The hardware key number (from 1) of a logical cell; -1 when the model has none there.
+    static int getKeyIndex(const QString& deviceUUID, int column, int row);
+    // The inverse: the cell of a key as (column, row); (-1, -1) when there is none.
+    static QPoint getKeyPosition(const QString& deviceUUID, int keyIndex);
+    // getKeyIndex of "column,row"; -1 when the text is not that or the cell is empty.
+    static int getKeyIndexByCoordinates(const QString& deviceUUID, const QString& coordinates);
+    // The key number of the cell the canvas creates as number cellIndex (from 0).
+    static int getActionLocation(const QString& deviceUUID, int cellIndex);
+    // The cell location a key value reported by a deck stands for (the value itself
+    // where the model translates nothing).
+    static int getActionLocationByKeyValue(const QString& deviceUUID, int keyValue);
+
+    static bool isKnownDevice(const QString& deviceUUID);
+    static bool isLampControlDevice(int vid, int pid);
+    static bool isSupportAnimatedImage(const QString& deviceUUID);
+    static QStringList getAdjustBrightnessDevices();
+    static QStringList getDeviceVersionDevices();
+    static bool isSupportDisplayLogoAfterUpload(const QString& deviceUUID);
+
+    // Some models changed with a firmware revision; the canvas learns which revision
+    // a connected deck has and answers here per model id (no answer: not known yet).
+    using RevisionFlagProvider = std::function<std::optional<bool>(const QString& deviceUUID)>;
+    static void setModelRevisionFlagProvider(const RevisionFlagProvider& provider);
+    static std::optional<bool> modelRevisionFlag(const QString& deviceUUID);
 
     // The description of a deck model that plugins receive: "id" (32 of [A-Z0-9],
     // made once per model and kept for the run, never equal to another), "name",
@@ -231,6 +266,23 @@ public:
     // size 1 x 1, type 0, and "hardwareInfo" {"vid", "pid", "serialNumber"}; the
     // id is kept per vendor and product id.
     static QJsonObject getDeviceInfoByVidPid(int vid, int pid, const QString& serialNumber);
+
+    // ---- Key images -------------------------------------------------------------
+
+    // The JPEG of a key image for a model, turned as the model needs, at the best
+    // quality (in steps of 4) that stays within maxBytes; the lowest quality when
+    // none does. Empty for a null image.
+    static QByteArray imageToDeviceData(const QString& deviceUUID, const QImage& image, int maxBytes);
+    // The GIF held in a ".mbg" file (our scrambled store of animated key images);
+    // null when it cannot be read, is shorter than 671 bytes or is not of our format.
+    static QByteArray readMbgFile(const QString& path);
+    // The first plain file beside imagePath named <complete base name>.mbg or .gif
+    // (listing order); imagePath itself when there is none.
+    static QString findAnimationFile(const QString& imagePath);
+    // The file name without its last suffix.
+    static QString readFileCompleteBaseName(const QString& path);
+    // Preferred/Preferred with height-for-width and word wrap; false for null.
+    static bool setLabelWordWrap(QLabel* label);
 
     // ---- Profile actions -------------------------------------------------------------
 

@@ -5,9 +5,18 @@
 #include "tbcoreconfiguration.h"
 #include "tbmodelcatalogue.h"
 
+#include "dataformatconversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QImage>
+#include <QLabel>
 #include <QMutex>
 #include <QSet>
+#include <QSizePolicy>
+#include <QtDebug>
 
 namespace {
 
@@ -36,7 +45,173 @@ DeviceInfoTable& deviceInfoTable()
     return table;
 }
 
+QMutex revisionMutex;
+Utilities::RevisionFlagProvider revisionProvider;
+
+const TBKeyCell* findKey(const TBModelInfo* model, int keyIndex)
+{
+    if (!model)
+        return nullptr;
+    for (const TBKeyCell& cell : model->keys) {
+        if (cell.key == keyIndex)
+            return &cell;
+    }
+    return nullptr;
+}
+
+// A ".mbg" file: a 670-byte header that begins with "MBG1", then the GIF bytes
+// XOR-ed with a fixed key stream. It only keeps the animation from being taken
+// for a plain GIF; it hides nothing.
+constexpr int mbgHeaderSize = 670;
+constexpr qint64 mbgLimit = 32 * 1024 * 1024;
+
+QByteArray mbgKeyStream()
+{
+    QByteArray stream(256, Qt::Uninitialized);
+    quint32 x = 0x2F6B1D3Bu;
+    for (int i = 0; i < stream.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        stream[i] = char((x >> 16) & 0xFF);
+    }
+    return stream;
+}
+
+QByteArray encodeJpeg(const QImage& image, int quality, bool rotate, int angle)
+{
+    return DataFormatConversion::QImageToQByteArray(image, QStringLiteral("JPG"), quality, rotate, angle);
+}
+
 } // namespace
+
+QSize Utilities::getKeyImageSize(const QString& deviceUUID, const QString& controller, const QSize& cellSize)
+{
+    const TBModelInfo* model = TBModelCatalogue::find(deviceUUID);
+    if (!model)
+        return {96, 96};
+    switch (model->keyImageRule) {
+    case TBKeyImageRule::Fixed:
+        break;
+    case TBKeyImageRule::LargeIconMode:
+        return isLargeIcon() ? QSize(126, 126) : model->keyImageSize;
+    case TBKeyImageRule::WideKnob:
+        return controller == QLatin1String("Knob") ? QSize(176, 112) : model->keyImageSize;
+    case TBKeyImageRule::SmallInformation:
+        return controller == QLatin1String("Information") ? QSize(80, 80) : model->keyImageSize;
+    case TBKeyImageRule::SmallCell:
+        return cellSize == QSize(44, 44) ? QSize(80, 80) : model->keyImageSize;
+    case TBKeyImageRule::RevisionFlag: {
+        const std::optional<bool> flag = modelRevisionFlag(deviceUUID);
+        return (!flag || *flag) ? model->keyImageSize : QSize(70, 70);
+    }
+    }
+    return model->keyImageSize;
+}
+
+int Utilities::getKeyIndex(const QString& deviceUUID, int column, int row)
+{
+    const TBModelInfo* model = TBModelCatalogue::find(deviceUUID);
+    if (!model)
+        return -1;
+    for (const TBKeyCell& cell : model->keys) {
+        if (cell.column == column && cell.row == row)
+            return cell.key;
+    }
+    return -1;
+}
+
+QPoint Utilities::getKeyPosition(const QString& deviceUUID, int keyIndex)
+{
+    const TBKeyCell* cell = findKey(TBModelCatalogue::find(deviceUUID), keyIndex);
+    return cell ? QPoint(cell->column, cell->row) : QPoint(-1, -1);
+}
+
+int Utilities::getKeyIndexByCoordinates(const QString& deviceUUID, const QString& coordinates)
+{
+    const QStringList parts = coordinates.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return -1;
+    bool columnOk = false;
+    bool rowOk = false;
+    const int column = parts.at(0).trimmed().toInt(&columnOk);
+    const int row = parts.at(1).trimmed().toInt(&rowOk);
+    return columnOk && rowOk ? getKeyIndex(deviceUUID, column, row) : -1;
+}
+
+int Utilities::getActionLocation(const QString& deviceUUID, int cellIndex)
+{
+    if (const TBModelInfo* model = TBModelCatalogue::find(deviceUUID)) {
+        const auto it = model->cellKeys.constFind(cellIndex);
+        if (it != model->cellKeys.constEnd())
+            return *it;
+    }
+    return cellIndex + 1;
+}
+
+int Utilities::getActionLocationByKeyValue(const QString& deviceUUID, int keyValue)
+{
+    // The device layer reports every model's keys by their key numbers already.
+    Q_UNUSED(deviceUUID)
+    return keyValue;
+}
+
+bool Utilities::isKnownDevice(const QString& deviceUUID)
+{
+    const TBModelInfo* model = TBModelCatalogue::find(deviceUUID);
+    return model && !model->keys.isEmpty();
+}
+
+bool Utilities::isLampControlDevice(int vid, int pid)
+{
+    return vid == 0x6603 && pid == 0x0001;
+}
+
+bool Utilities::isSupportAnimatedImage(const QString& deviceUUID)
+{
+    const TBModelInfo* model = TBModelCatalogue::find(deviceUUID);
+    return model && model->animatedImages;
+}
+
+QStringList Utilities::getAdjustBrightnessDevices()
+{
+    QStringList ids;
+    for (const TBModelInfo& model : TBModelCatalogue::models()) {
+        if (model.adjustableBrightness)
+            ids << model.modelId;
+    }
+    return ids;
+}
+
+QStringList Utilities::getDeviceVersionDevices()
+{
+    QStringList ids;
+    for (const TBModelInfo& model : TBModelCatalogue::models()) {
+        if (model.firmwareVersion)
+            ids << model.modelId;
+    }
+    return ids;
+}
+
+bool Utilities::isSupportDisplayLogoAfterUpload(const QString& deviceUUID)
+{
+    const TBModelInfo* model = TBModelCatalogue::find(deviceUUID);
+    return model && model->logoAfterUpload;
+}
+
+void Utilities::setModelRevisionFlagProvider(const RevisionFlagProvider& provider)
+{
+    QMutexLocker lock(&revisionMutex);
+    revisionProvider = provider;
+}
+
+std::optional<bool> Utilities::modelRevisionFlag(const QString& deviceUUID)
+{
+    RevisionFlagProvider provider;
+    {
+        QMutexLocker lock(&revisionMutex);
+        provider = revisionProvider;
+    }
+    return provider ? provider(deviceUUID) : std::nullopt;
+}
 
 QJsonObject Utilities::getDeviceInfo(const QString& deviceUUID)
 {
@@ -48,11 +223,13 @@ QJsonObject Utilities::getDeviceInfo(const QString& deviceUUID)
     QString name = TBCoreConfiguration::getDeviceNameByDeviceUUID(deviceUUID);
     if (name.isEmpty())
         name = deviceUUID;
+    const TBModelInfo* model = TBModelCatalogue::find(deviceUUID);
     const QJsonObject info{
         {QStringLiteral("id"), table.newId()},
         {QStringLiteral("name"), name},
-        {QStringLiteral("size"), QJsonObject{{QStringLiteral("columns"), 0}, {QStringLiteral("rows"), 0}}},
-        {QStringLiteral("type"), 0},
+        {QStringLiteral("size"), QJsonObject{{QStringLiteral("columns"), model ? model->gridColumns : 0},
+                                             {QStringLiteral("rows"), model ? model->gridRows : 0}}},
+        {QStringLiteral("type"), model ? model->deviceType : 0},
     };
     table.objects.insert(deviceUUID, info);
     return info;
@@ -84,4 +261,82 @@ QJsonObject Utilities::getDeviceInfoByVidPid(int vid, int pid, const QString& se
     };
     table.objects.insert(key, info);
     return info;
+}
+
+QByteArray Utilities::imageToDeviceData(const QString& deviceUUID, const QImage& image, int maxBytes)
+{
+    if (image.isNull())
+        return {};
+    const TBModelInfo* model = TBModelCatalogue::find(deviceUUID);
+    const int angle = model ? model->revisedRotation : 0;
+    const bool rotate = angle != 0 && modelRevisionFlag(deviceUUID).value_or(false);
+
+    QByteArray best = encodeJpeg(image, 100, rotate, angle);
+    if (maxBytes <= 0 || best.size() <= maxBytes)
+        return best;
+    // The best quality in steps of 4 (0, 4, ..., 96) that fits, found by halving;
+    // when even quality 0 is too large its encoding is the smallest there is.
+    int low = 0;   // step index: quality = 4 * step
+    int high = 24;
+    QByteArray lowest;
+    best.clear();
+    while (low <= high) {
+        const int step = (low + high) / 2;
+        const QByteArray bytes = encodeJpeg(image, 4 * step, rotate, angle);
+        if (step == 0)
+            lowest = bytes;
+        if (bytes.size() <= maxBytes) {
+            best = bytes;
+            low = step + 1;
+        } else {
+            high = step - 1;
+        }
+    }
+    if (!best.isEmpty())
+        return best;
+    return lowest.isEmpty() ? encodeJpeg(image, 0, rotate, angle) : lowest;
+}
+
+QByteArray Utilities::readMbgFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > mbgLimit)
+        return QByteArray();
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < mbgHeaderSize + 1 || !bytes.startsWith("MBG1"))
+        return QByteArray();
+    static const QByteArray stream = mbgKeyStream();
+    QByteArray gif = bytes.mid(mbgHeaderSize);
+    for (int i = 0; i < gif.size(); ++i)
+        gif[i] = char(gif.at(i) ^ stream.at(i % stream.size()));
+    return gif;
+}
+
+QString Utilities::findAnimationFile(const QString& imagePath)
+{
+    const QFileInfo info(imagePath);
+    const QString folder = info.absolutePath();
+    const QString base = info.completeBaseName();
+    const QStringList entries = QDir(folder).entryList(QDir::Files, QDir::NoSort);
+    for (const QString& entry : entries) {
+        if (entry == base + QStringLiteral(".mbg") || entry == base + QStringLiteral(".gif"))
+            return QDir::toNativeSeparators(folder + QLatin1Char('/') + entry);
+    }
+    return imagePath;
+}
+
+QString Utilities::readFileCompleteBaseName(const QString& path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+bool Utilities::setLabelWordWrap(QLabel* label)
+{
+    if (!label)
+        return false;
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    label->setWordWrap(true);
+    return true;
 }

@@ -1,0 +1,232 @@
+// The per-model columns of the model table, written as the tables they come as:
+// which models each layout family, routing family, key map, key image rule and
+// predicate takes. Model ids are compared exactly; two ids end in a blank.
+#include "tbmodelcatalogue.h"
+
+#include <QHash>
+#include <QtDebug>
+
+namespace {
+
+using Ids = QStringList;
+
+// Layout families: the canvas block that builds the model's cells.
+const QVector<Ids>& layoutFamilies()
+{
+    static const QVector<Ids> families{
+        /* 1 */ {"TessaBoard[428]", "428V8", "BX995V3", "428V8E", "VL-G8957", "TessaBoard[428V4]", "428V49",
+                 "RapidTapsPro", "BX-995", "DirectorModuleOptic02", "CastingTileOne", "R3", "FY89", "QTV428-ARA",
+                 "QTV428_O", "TessaBoard[429]", "VUNE", "YT1IN7"},
+        /* 2 */ {"Y71V25"},
+        /* 3 */ {"TessaBoard[428S]", "G8958A", "428S-R", "UVRA-STREAM", "RapidTapsProV2", "JU-996", "KQT-ONE",
+                 "VB795", "DirectorModuleOptic01", "VL-G8958A", "ZUL798", "ZUL798E", "ZUL798R", "PK779", "GH57",
+                 "ZOKA_R79", "Talsen_R79", "QTV428S-ARA"},
+        /* 4 */ {"YT1IN7-7"},
+        /* 5 */ {"YT-4"},
+        /* 6 */ {"J224"},
+        /* 7 */ {"QVox-W8", "W8-R", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ",
+                 "W8E", "PK73W8", "PK73W8V25", "KQT-TWOV25", "KQT-TWO", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R",
+                 "ZUL58V25", "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB"},
+        /* 8 */ {"J-224"},
+        /* 9 */ {"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E"},
+        /* 10 */ {"RJ10"},
+        /* 11 */ {"EH_T755"},
+        /* 12 */ {"QVox-W3"},
+        /* 13 */ {"TessaBoard[421]", "tessaboard421", "ZUL179", "U-Arc", "YT-7", "PK718", "QTV421_QF"},
+        /* 14 */ {"QVox-W7", "OT7", "TB73W7V25", "QVox-W7E"},
+        /* 15 */ {"TessaBoard[5751D]", "PK74P1", "JU-9982", "TessaBoard[847D]", "E8"},
+        /* 16 */ {"U753"},
+        /* 17 */ {"RUVOSAL"},
+    };
+    return families;
+}
+
+// Routing families: how the canvas hands a deck's key events to the cells.
+// "TessaBoard[5751D]" moves from 11 to 12 with its revision flag.
+const QVector<Ids>& routingFamilies()
+{
+    static const QVector<Ids> families{
+        /* 1 */ {"TessaBoard[428]", "428V8", "BX995V3", "Y71V25", "428V8E", "VL-G8957", "TessaBoard[428V4]",
+                 "428V49", "RapidTapsPro", "VUNE", "YT1IN7", "BX-995", "DirectorModuleOptic02", "CastingTileOne",
+                 "R3", "FY89", "QTV428-ARA", "QTV428_O", "TessaBoard[429]"},
+        /* 2 */ {"TessaBoard[428S]", "G8958A", "428S-R", "YT1IN7-7", "YT-4", "UVRA-STREAM", "RapidTapsProV2",
+                 "JU-996", "KQT-ONE", "VB795", "DirectorModuleOptic01", "QTV428S-ARA", "VL-G8958A", "ZUL798",
+                 "ZUL798E", "ZUL798R", "PK779", "GH57", "ZOKA_R79", "Talsen_R79"},
+        /* 3 */ {"QVox-W8", "W8-R", "J224", "RJ10", "KQT-TWO", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "PK73W8",
+                 "RapidTapsProKB", "FY37"},
+        /* 4 */ {"QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E", "ZUL58V25",
+                 "ZUL58EV25", "ZUL58RV25", "KQT-TWOV25", "PK73W8V25"},
+        /* 5 */ {"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E"},
+        /* 6 */ {"EH_T755"},
+        /* 7 */ {"J-224"},
+        /* 8 */ {"QVox-W3"},
+        /* 9 */ {"TessaBoard[421]", "tessaboard421", "QTV421_QF", "ZUL179", "U-Arc", "YT-7", "PK718"},
+        /* 10 */ {"QVox-W7", "OT7", "TB73W7V25", "QVox-W7E"},
+        /* 11 */ {"TessaBoard[5751D]", "PK74P1", "JU-9982", "TessaBoard[847D]", "E8"},
+        /* 12 */ {"U753"},
+    };
+    return families;
+}
+
+// Key maps: hardware key number -> logical (column, row), mutually inverse.
+QVector<TBKeyCell> grid(int firstKey, int count, int columns, int originColumn = 0, int originRow = 0)
+{
+    QVector<TBKeyCell> cells;
+    for (int i = 0; i < count; ++i)
+        cells.append({firstKey + i, originColumn + i % columns, originRow + i / columns});
+    return cells;
+}
+
+// The knob decks: three keys and the large knob (7) on row 0, three keys and the
+// two small knobs (8, 9) on row 1, the third key row (10-12) of the three-row
+// models on row 5.
+QVector<TBKeyCell> knobDeckMap()
+{
+    return {{1, 0, 0}, {2, 1, 0}, {3, 2, 0}, {7, 3, 0}, {4, 0, 1}, {5, 1, 1}, {6, 2, 1},
+            {8, 3, 1}, {9, 4, 1}, {10, 0, 5}, {11, 1, 5}, {12, 2, 5}};
+}
+
+QVector<TBKeyCell> keyMapOf(int layoutFamily, const QString& modelId)
+{
+    switch (layoutFamily) {
+    case 1:
+        return grid(1, 15, 5);
+    case 2:
+        return grid(1, 15, 5) + grid(16, 3, 3, 0, 3);
+    case 3:
+    case 4:
+        return grid(1, 15, 5) + grid(16, 3, 1, 5, 0);
+    case 5:
+        return grid(1, 15, 3) + grid(16, 3, 3, 0, 5);
+    case 6:
+    case 7:
+    case 10:
+        return knobDeckMap();
+    case 8:
+        return grid(1, 6, 2);
+    case 9:
+    case 11:
+        return grid(1, 10, 5) + grid(11, 4, 4, 0, 2);
+    case 12:
+        return grid(1, 18, 6) + grid(20, 7, 7, 0, 3);
+    case 13:
+        return grid(1, 15, 3);
+    case 14:
+        return grid(1, 15, 3) + grid(16, 3, 3, 0, 5);
+    case 15:
+        return grid(1, 12, 4);
+    case 16:
+        return grid(1, 12, 3);
+    case 17:
+        return grid(1, 65, 10);
+    default:
+        break;
+    }
+    // Decks with the knob-deck keys that the canvas builds no picture for.
+    if (modelId == QLatin1String("FY37") || modelId == QLatin1String("Sculpt_Max"))
+        return knobDeckMap();
+    return {};
+}
+
+struct ImageRule
+{
+    TBKeyImageRule rule;
+    QSize size;
+    Ids models;
+};
+
+// Key image sizes, first matching row; every other model 96 x 96.
+const QVector<ImageRule>& keyImageRules()
+{
+    static const QVector<ImageRule> rules{
+        {TBKeyImageRule::LargeIconMode, {100, 100}, {"TessaBoard[428]", "TessaBoard[429]"}},
+        {TBKeyImageRule::WideKnob, {112, 112},
+         {"QVox-W6E", "QVox-W6", "W6V25", "TB76W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "428V8",
+          "428V49", "BX995V3", "428V8E"}},
+        {TBKeyImageRule::Fixed, {64, 64}, {"Y71V25"}},
+        {TBKeyImageRule::Fixed, {100, 100}, {"EH_T755", "TessaBoard[428V4]"}},
+        {TBKeyImageRule::Fixed, {100, 100},
+         {"VL-G8957", "RapidTapsPro", "BX-995", "DirectorModuleOptic02", "QTV428_O", "QTV428-ARA",
+          "CastingTileOne", "R3", "VUNE", "YT1IN7", "ZUL179", "U-Arc", "YT-7", "PK718"}},
+        {TBKeyImageRule::Fixed, {60, 60}, {"FY89"}},
+        {TBKeyImageRule::SmallInformation, {85, 85},
+         {"TessaBoard[428S]", "G8958A", "428S-R", "YT1IN7-7", "YT-4", "UVRA-STREAM", "RapidTapsProV2", "JU-996",
+          "G8954A", "KQT-ONE", "VB795", "DirectorModuleOptic01", "QTV428S-ARA", "VL-G8958A", "ZUL798", "ZUL798E",
+          "ZUL798R", "PK779", "GH57", "ZOKA_R79", "Talsen_R79", "QVox-W3", "TessaBoard[421]", "tessaboard421",
+          "QTV421_QF"}},
+        {TBKeyImageRule::SmallCell, {96, 96}, {"QVox-W7", "OT7", "TB73W7V25", "QVox-W7E"}},
+        {TBKeyImageRule::Fixed, {60, 60},
+         {"QVox-W8", "W8-R", "KQT-TWO", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "PK73W8", "RapidTapsProKB",
+          "J-224"}},
+        {TBKeyImageRule::Fixed, {64, 64},
+         {"ZUL58V25", "PK73W8V25", "KQT-TWOV25", "ZUL58EV25", "ZUL58RV25", "J224", "RJ10", "QVox-W8 ", "TB74W8V25",
+          "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E", "Sculpt_Max"}},
+        {TBKeyImageRule::Fixed, {70, 70}, {"FY37", "PK74P1", "JU-9982", "TessaBoard[847D]"}},
+        {TBKeyImageRule::Fixed, {80, 80}, {"U753"}},
+        {TBKeyImageRule::Fixed, {74, 74}, {"E8"}},
+        {TBKeyImageRule::RevisionFlag, {64, 64}, {"TessaBoard[5751D]"}},
+    };
+    return rules;
+}
+
+// Key images of these models may be animated (GIF, WebP, ".mbg").
+const Ids animatedModels{"QVox-W6", "W6V25", "TB76W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "QVox-W6E",
+                         "PK75W6V25", "QVox-W7", "OT7", "TB73W7V25", "QVox-W7E", "428V8", "BX995V3", "428V8E"};
+
+// The models whose firmware the program can update, which report their version.
+const Ids firmwareModels{
+    "TessaBoard[428]", "428V8", "BX995V3", "Y71V25", "428V8E", "TessaBoard[428V4]", "428V49", "RapidTapsPro",
+    "BX-995", "DirectorModuleOptic02", "CastingTileOne", "R3", "FY89", "FY37", "QTV428-ARA", "QTV428_O",
+    "TessaBoard[428S]", "G8958A", "YT1IN7-7", "YT-4", "UVRA-STREAM", "RapidTapsProV2", "JU-996", "QVox-W8", "W8-R",
+    "J224", "RJ10", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E", "428S-R",
+    "PK73W8", "PK73W8V25", "KQT-TWO", "KQT-TWOV25", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25",
+    "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB", "QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25",
+    "PK75W6V25", "TB76W6V25", "QVox-W6E", "EH_T755", "QVox-W3", "KQT-ONE", "VB795", "DirectorModuleOptic01",
+    "QTV428S-ARA", "VL-G8958A", "ZUL798", "ZUL798E", "ZUL798R", "PK779", "GH57", "ZOKA_R79", "Talsen_R79",
+    "TessaBoard[421]", "QVox-W7", "OT7", "TB73W7V25", "tessaboard421", "QVox-W7E", "ZUL179", "U-Arc", "YT-7",
+    "PK718", "VUNE", "YT1IN7", "QTV421_QF", "TessaBoard[5751D]", "U753", "PK74P1", "JU-9982", "TessaBoard[847D]",
+    "E8"};
+
+int familyOf(const QVector<Ids>& families, const QString& modelId)
+{
+    for (int i = 0; i < families.size(); ++i) {
+        if (families.at(i).contains(modelId))
+            return i + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void TBModelCatalogue::fillModelColumns(QVector<TBModelInfo>& models)
+{
+    for (TBModelInfo& m : models) {
+        m.layoutFamily = familyOf(layoutFamilies(), m.modelId);
+        m.routingFamily = familyOf(routingFamilies(), m.modelId);
+        m.deviceType = m.layoutFamily;
+        m.keys = keyMapOf(m.layoutFamily, m.modelId);
+        for (const TBKeyCell& cell : qAsConst(m.keys)) {
+            m.gridColumns = qMax(m.gridColumns, cell.column + 1);
+            m.gridRows = qMax(m.gridRows, cell.row + 1);
+        }
+        // The picture with the knobs on it: its knob cells 7-9 keep their numbers
+        // and creation index 6 has no cell.
+        if (m.modelId == QLatin1String("RJ10"))
+            m.cellKeys = {{7, 7}, {8, 8}, {9, 9}};
+        for (const ImageRule& rule : keyImageRules()) {
+            if (rule.models.contains(m.modelId)) {
+                m.keyImageRule = rule.rule;
+                m.keyImageSize = rule.size;
+                break;
+            }
+        }
+        if (m.modelId == QLatin1String("TessaBoard[5751D]"))
+            m.revisedRotation = 270;
+        m.animatedImages = animatedModels.contains(m.modelId);
+        m.firmwareVersion = firmwareModels.contains(m.modelId);
+        // Every deck takes a brightness; which models show the logo after
+        // an upload is not known, so none does.
+        m.adjustableBrightness = true;
+        m.logoAfterUpload = false;
+    }
+}

@@ -1,0 +1,279 @@
+// The per-model tables: key image sizes, key maps, predicates, device info, and
+// the key image encoding.
+#include "utilities.h"
+
+#include "tbmodelcatalogue.h"
+#include "testfiles.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+#include <optional>
+
+using namespace TestFiles;
+
+class TestUtilitiesModels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        Utilities::setModelRevisionFlagProvider({});
+        Utilities::setLargeIcon(false);
+    }
+
+    void keyImageSize_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("controller");
+        QTest::addColumn<QSize>("cell");
+        QTest::addColumn<int>("flag"); // -1 no provider, 0 false, 1 true
+        QTest::addColumn<bool>("largeIcon");
+        QTest::addColumn<QSize>("size");
+        const QSize any(76, 76);
+        QTest::newRow("428 normal") << "TessaBoard[428]" << "Keypad" << any << -1 << false << QSize(100, 100);
+        QTest::newRow("428 large") << "TessaBoard[428]" << "Keypad" << any << -1 << true << QSize(126, 126);
+        QTest::newRow("429 large") << "TessaBoard[429]" << "Keypad" << any << -1 << true << QSize(126, 126);
+        QTest::newRow("W6 knob") << "QVox-W6" << "Knob" << any << -1 << false << QSize(176, 112);
+        QTest::newRow("W6 key") << "QVox-W6" << "Keypad" << any << -1 << false << QSize(112, 112);
+        QTest::newRow("428V49 knob") << "428V49" << "Knob" << any << -1 << false << QSize(176, 112);
+        QTest::newRow("Y71V25") << "Y71V25" << "Keypad" << any << -1 << false << QSize(64, 64);
+        QTest::newRow("EH_T755") << "EH_T755" << "Knob" << any << -1 << false << QSize(100, 100);
+        QTest::newRow("428V4") << "TessaBoard[428V4]" << "Keypad" << any << -1 << true << QSize(100, 100);
+        QTest::newRow("PK718") << "PK718" << "Information" << any << -1 << false << QSize(100, 100);
+        QTest::newRow("FY89") << "FY89" << "Keypad" << any << -1 << false << QSize(60, 60);
+        QTest::newRow("428S info") << "TessaBoard[428S]" << "Information" << any << -1 << false << QSize(80, 80);
+        QTest::newRow("428S key") << "TessaBoard[428S]" << "Keypad" << any << -1 << false << QSize(85, 85);
+        QTest::newRow("G8954A key") << "G8954A" << "Keypad" << any << -1 << false << QSize(85, 85);
+        QTest::newRow("tessaboard421 info") << "tessaboard421" << "Information" << any << -1 << false << QSize(80, 80);
+        QTest::newRow("W7 small cell") << "QVox-W7" << "Keypad" << QSize(44, 44) << -1 << false << QSize(80, 80);
+        QTest::newRow("W7 key") << "TB73W7V25" << "Keypad" << QSize(56, 56) << -1 << false << QSize(96, 96);
+        QTest::newRow("W8") << "QVox-W8" << "Keypad" << any << -1 << false << QSize(60, 60);
+        QTest::newRow("J-224") << "J-224" << "Keypad" << any << -1 << false << QSize(60, 60);
+        QTest::newRow("W8 trailing blank") << "QVox-W8 " << "Keypad" << any << -1 << false << QSize(64, 64);
+        QTest::newRow("W8 two blanks") << "QVox-W8  " << "Keypad" << any << -1 << false << QSize(96, 96);
+        QTest::newRow("Sculpt_Max") << "Sculpt_Max" << "Knob" << any << -1 << false << QSize(64, 64);
+        QTest::newRow("FY37") << "FY37" << "Keypad" << any << -1 << false << QSize(70, 70);
+        QTest::newRow("847D") << "TessaBoard[847D]" << "Keypad" << any << -1 << false << QSize(70, 70);
+        QTest::newRow("U753") << "U753" << "Keypad" << any << -1 << false << QSize(80, 80);
+        QTest::newRow("E8") << "E8" << "Keypad" << any << -1 << false << QSize(74, 74);
+        QTest::newRow("5751D no window") << "TessaBoard[5751D]" << "Keypad" << any << -1 << false << QSize(64, 64);
+        QTest::newRow("5751D flag true") << "TessaBoard[5751D]" << "Keypad" << any << 1 << false << QSize(64, 64);
+        QTest::newRow("5751D flag false") << "TessaBoard[5751D]" << "Keypad" << any << 0 << false << QSize(70, 70);
+        QTest::newRow("unknown") << "UnknownDevice" << "Keypad" << any << -1 << false << QSize(96, 96);
+        QTest::newRow("RUVOSAL") << "RUVOSAL" << "Keypad" << any << -1 << false << QSize(96, 96);
+        QTest::newRow("empty") << "" << "Keypad" << any << -1 << false << QSize(96, 96);
+    }
+
+    void keyImageSize()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, controller);
+        QFETCH(QSize, cell);
+        QFETCH(int, flag);
+        QFETCH(bool, largeIcon);
+        QFETCH(QSize, size);
+        Utilities::setLargeIcon(largeIcon);
+        if (flag >= 0)
+            Utilities::setModelRevisionFlagProvider([flag](const QString& m) -> std::optional<bool> {
+                if (m == "TessaBoard[5751D]")
+                    return flag == 1;
+                return std::nullopt;
+            });
+        QCOMPARE(Utilities::getKeyImageSize(model, controller, cell), size);
+    }
+
+    // Every model's key map is one-to-one: key -> cell -> the same key, and back.
+    void keyMapsAreInverse()
+    {
+        int withMaps = 0;
+        for (const TBModelInfo& m : TBModelCatalogue::models()) {
+            if (m.keys.isEmpty())
+                continue;
+            ++withMaps;
+            QSet<QPair<int, int>> cells;
+            for (const TBKeyCell& k : m.keys) {
+                const QPoint p = Utilities::getKeyPosition(m.modelId, k.key);
+                QVERIFY2(p.x() >= 0 && p.y() >= 0, qPrintable(m.modelId));
+                QCOMPARE(Utilities::getKeyIndex(m.modelId, p.x(), p.y()), k.key);
+                QCOMPARE(Utilities::getKeyIndexByCoordinates(m.modelId, QString("%1,%2").arg(p.x()).arg(p.y())), k.key);
+                cells.insert({p.x(), p.y()});
+                QVERIFY(p.x() < m.gridColumns && p.y() < m.gridRows);
+            }
+            QCOMPARE(cells.size(), m.keys.size());
+            for (int c = 0; c < m.gridColumns; ++c) {
+                for (int r = 0; r < m.gridRows; ++r) {
+                    const int key = Utilities::getKeyIndex(m.modelId, c, r);
+                    if (key != -1)
+                        QCOMPARE(Utilities::getKeyPosition(m.modelId, key), QPoint(c, r));
+                }
+            }
+            // Every cell the canvas creates from the table finds its key in the map.
+            QVERIFY2(Utilities::isKnownDevice(m.modelId), qPrintable(m.modelId));
+        }
+        QVERIFY(withMaps >= 90);
+        QCOMPARE(Utilities::getKeyIndex("UnknownDevice", 0, 0), -1);
+        QCOMPARE(Utilities::getKeyPosition("UnknownDevice", 1), QPoint(-1, -1));
+        QCOMPARE(Utilities::getKeyPosition("QVox-W8", 13), QPoint(-1, -1));
+        QCOMPARE(Utilities::getKeyIndexByCoordinates("QVox-W8", "3"), -1);
+        QCOMPARE(Utilities::getKeyIndexByCoordinates("QVox-W8", "a,b"), -1);
+        QVERIFY(!Utilities::isKnownDevice("UnknownDevice"));
+        QVERIFY(!Utilities::isKnownDevice("QVox-W8  "));
+    }
+
+    // The knob-deck group's table, cell by cell.
+    void knobDeckTable()
+    {
+        const QStringList group{"QVox-W8", "W8-R", "J224", "RJ10", "Sculpt_Max", "QVox-W8 ", "TB74W8V25", "LP554",
+                                "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E", "PK73W8", "PK73W8V25", "KQT-TWO",
+                                "KQT-TWOV25", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25", "ZUL58EV25",
+                                "ZUL58RV25", "RapidTapsProKB", "FY37"};
+        QHash<QPair<int, int>, int> expected{{{0, 0}, 1}, {{1, 0}, 2}, {{2, 0}, 3}, {{3, 0}, 7},
+                                             {{0, 1}, 4}, {{1, 1}, 5}, {{2, 1}, 6}, {{3, 1}, 8}, {{4, 1}, 9},
+                                             {{0, 5}, 10}, {{1, 5}, 11}, {{2, 5}, 12}};
+        for (const QString& model : group) {
+            for (int c = -1; c <= 6; ++c) {
+                for (int r = -1; r <= 7; ++r)
+                    QCOMPARE(Utilities::getKeyIndex(model, c, r), expected.value({c, r}, -1));
+            }
+        }
+        QCOMPARE(Utilities::getKeyIndex("QVox-W8", 3, 0), 7);
+        // The canvas numbers: the picture deck's knobs keep 7-9, index 6 is unused.
+        QCOMPARE(Utilities::getActionLocation("RJ10", 5), 6);
+        QCOMPARE(Utilities::getActionLocation("RJ10", 7), 7);
+        QCOMPARE(Utilities::getActionLocation("RJ10", 9), 9);
+        QCOMPARE(Utilities::getActionLocation("QVox-W8", 9), 10);
+        QCOMPARE(Utilities::getActionLocation("UnknownDevice", 4), 5);
+        QCOMPARE(Utilities::getActionLocationByKeyValue("QVox-W6", 12), 12);
+    }
+
+    void predicates()
+    {
+        QVERIFY(Utilities::isLampControlDevice(0x6603, 0x0001));
+        QVERIFY(!Utilities::isLampControlDevice(0x6603, 0x0002));
+        QVERIFY(Utilities::isSupportAnimatedImage("428V8E"));
+        QVERIFY(Utilities::isSupportAnimatedImage("QVox-W7E"));
+        QVERIFY(!Utilities::isSupportAnimatedImage("TessaBoard[428]"));
+        QVERIFY(!Utilities::isSupportAnimatedImage(""));
+        QVERIFY(!Utilities::isSupportAnimatedImage("UnknownDevice"));
+        QCOMPARE(Utilities::getDeviceVersionDevices().size(), 88);
+        QVERIFY(Utilities::getDeviceVersionDevices().contains("QVox-W8E "));
+        QVERIFY(Utilities::getAdjustBrightnessDevices().contains("QVox-W6"));
+        QVERIFY(!Utilities::isSupportDisplayLogoAfterUpload("QVox-W6"));
+    }
+
+    void deviceInfoFromManyThreads()
+    {
+        const QStringList models = TBModelCatalogue::modelIds();
+        QMutex mutex;
+        QHash<QString, QSet<QString>> seen;
+        QList<QThread*> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads << QThread::create([&] {
+                for (int round = 0; round < 3; ++round) {
+                    for (const QString& m : models) {
+                        const QString id = Utilities::getDeviceInfo(m).value("id").toString();
+                        QMutexLocker lock(&mutex);
+                        seen[m].insert(id);
+                    }
+                }
+            });
+            threads.last()->start();
+        }
+        for (QThread* thread : threads) {
+            QVERIFY(thread->wait(10000));
+            delete thread;
+        }
+        const QRegularExpression form("^[A-Z0-9]{32}$");
+        QSet<QString> all;
+        for (const QString& m : models) {
+            QCOMPARE(seen.value(m).size(), 1);
+            const QString id = *seen.value(m).begin();
+            QVERIFY(form.match(id).hasMatch());
+            all.insert(id);
+            QCOMPARE(Utilities::getDeviceInfo(m).value("id").toString(), id);
+        }
+        QCOMPARE(all.size(), models.size());
+
+        const QJsonObject w8 = Utilities::getDeviceInfo("QVox-W8");
+        QCOMPARE(w8["size"].toObject()["columns"].toInt(), 5);
+        QCOMPARE(w8["size"].toObject()["rows"].toInt(), 6);
+        QCOMPARE(w8["type"].toInt(), 7);
+        QCOMPARE(Utilities::getDeviceInfo("TessaBoard[428]")["size"].toObject()["columns"].toInt(), 5);
+        QCOMPARE(Utilities::getDeviceInfo("TessaBoard[428]")["size"].toObject()["rows"].toInt(), 3);
+
+        const QJsonObject lamp = Utilities::getDeviceInfoByVidPid(0x6603, 0x0001, "SN1");
+        QCOMPARE(lamp["name"].toString(), QStringLiteral("6603:0001"));
+        QCOMPARE(lamp["hardwareInfo"].toObject()["serialNumber"].toString(), QStringLiteral("SN1"));
+        QCOMPARE(Utilities::getDeviceInfoByVidPid(0x6603, 0x0001, "SN2")["id"], lamp["id"]);
+        QVERIFY(!all.contains(lamp["id"].toString()));
+    }
+
+    void imageToDeviceData()
+    {
+        QImage noise(120, 90, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.generate());
+        const QByteArray lowest = Utilities::imageToDeviceData("QVox-W6", noise, 1);
+        QVERIFY(lowest.startsWith("\xFF\xD8"));
+        for (int limit : {3000, 9000, 20000}) {
+            const QByteArray bytes = Utilities::imageToDeviceData("QVox-W6", noise, limit);
+            QVERIFY2(bytes.size() <= limit || bytes == lowest, qPrintable(QString::number(limit)));
+            QVERIFY(bytes.size() <= qMax(limit, lowest.size()));
+        }
+        QVERIFY(Utilities::imageToDeviceData("QVox-W6", QImage(), 9000).isEmpty());
+
+        // The revised 5751D turns its key images; other models and the older revision do not.
+        const auto decodedSize = [](const QByteArray& jpeg) { return QImage::fromData(jpeg, "JPG").size(); };
+        QCOMPARE(decodedSize(Utilities::imageToDeviceData("TessaBoard[5751D]", noise, 0)), QSize(120, 90));
+        Utilities::setModelRevisionFlagProvider([](const QString&) -> std::optional<bool> { return true; });
+        QCOMPARE(decodedSize(Utilities::imageToDeviceData("TessaBoard[5751D]", noise, 0)), QSize(90, 120));
+        QCOMPARE(decodedSize(Utilities::imageToDeviceData("QVox-W6", noise, 0)), QSize(120, 90));
+    }
+
+    void animationFiles()
+    {
+        const QString dir = Utilities::getImagesPath();
+        QImage gif(8, 8, QImage::Format_RGB32);
+        gif.fill(Qt::red);
+        QByteArray gifBytes("GIF89a");
+        gifBytes += QByteArray(200, 'x');
+        // Our stored form: a 670-byte header beginning "MBG1", then the scrambled bytes.
+        QByteArray stream(256, 0);
+        quint32 x = 0x2F6B1D3Bu;
+        for (int i = 0; i < 256; ++i) {
+            x = x * 1103515245u + 12345u;
+            stream[i] = char((x >> 16) & 0xFF);
+        }
+        QByteArray mbg = QByteArray("MBG1") + QByteArray(666, '\0');
+        for (int i = 0; i < gifBytes.size(); ++i)
+            mbg += char(gifBytes.at(i) ^ stream.at(i % 256));
+        writeFile(dir + "/a.mbg", mbg);
+        writeFile(dir + "/short.mbg", mbg.left(670));
+        writeFile(dir + "/plain.mbg", QByteArray(700, 'G'));
+        QCOMPARE(Utilities::readMbgFile(dir + "/a.mbg"), gifBytes);
+        QVERIFY(Utilities::readMbgFile(dir + "/short.mbg").isNull());
+        QVERIFY(Utilities::readMbgFile(dir + "/plain.mbg").isNull());
+        QVERIFY(Utilities::readMbgFile(dir + "/missing.mbg").isNull());
+
+        writeFile(dir + "/a.png", "png");
+        writeFile(dir + "/b.png", "png");
+        writeFile(dir + "/b.gif", "gif");
+        QCOMPARE(Utilities::findAnimationFile(dir + "/a.png"), dir + "/a.mbg");
+        QCOMPARE(Utilities::findAnimationFile(dir + "/b.png"), dir + "/b.gif");
+        QCOMPARE(Utilities::findAnimationFile(dir + "/c.png"), dir + "/c.png");
+        QCOMPARE(Utilities::readFileCompleteBaseName("/x/y/archive.tar.gz"), QStringLiteral("archive.tar"));
+    }
+};
+
+QTEST_MAIN(TestUtilitiesModels)
+#include "tst_utilities_models.moc"
