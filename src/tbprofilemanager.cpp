@@ -108,9 +108,12 @@ bool TBProfileManager::isInsideProfiles(const QString& path) const
     const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
     if (!clean.startsWith(root + QLatin1Char('/')))
         return false;
-    // Links inside may lead out: compare the resolved folder too when it exists.
-    const QFileInfo info(clean);
-    const QString folder = info.exists() ? info.canonicalPath() : QString();
+    // Links inside may lead out: compare the resolved folder too. The nearest
+    // existing folder of the path is what a write would go through.
+    QString existing = QFileInfo(clean).absolutePath();
+    while (!QFileInfo(existing).isDir() && existing.size() > root.size())
+        existing = QFileInfo(existing).absolutePath();
+    const QString folder = QFileInfo(existing).canonicalFilePath();
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     if (!folder.isEmpty() && !canonicalRoot.isEmpty())
         return folder == canonicalRoot || folder.startsWith(canonicalRoot + QLatin1Char('/'));

@@ -32,7 +32,9 @@ const QString BackKeyCoordinates = QStringLiteral("0,0");
 constexpr int MaxFolderDepth = 16;
 
 
-QJsonObject childManifest(const QString& deviceUUID, const QJsonObject& actions)
+// The record of a new page or folder child in folder, before it is saved.
+ProfileData childRecord(const QString& name, const QString& folder, const QString& deviceUUID,
+                        const QJsonObject& actions)
 {
     QJsonObject root;
     root.insert(QStringLiteral("Actions"), actions);
@@ -40,7 +42,12 @@ QJsonObject childManifest(const QString& deviceUUID, const QJsonObject& actions)
     root.insert(QStringLiteral("DeviceUUID"), deviceUUID);
     root.insert(QStringLiteral("Name"), QString());
     root.insert(QStringLiteral("Version"), QStringLiteral("1.0"));
-    return root;
+    ProfileData record;
+    record.profileName = name;
+    record.profilePath = QDir::toNativeSeparators(folder);
+    record.manifestPath = joinPath(folder, QStringLiteral("manifest.json"));
+    record.manifest = QJsonDocument(root);
+    return record;
 }
 
 
@@ -73,11 +80,7 @@ ProfileData TBProfileManager::createPageProfile(const QString& deviceUUID, const
     QJsonObject ownActions = actions;
     giveFreshActionIds(ownActions);
 
-    ProfileData page;
-    page.profileName = pageName;
-    page.profilePath = QDir::toNativeSeparators(folder);
-    page.manifestPath = joinPath(folder, QStringLiteral("manifest.json"));
-    page.manifest = QJsonDocument(childManifest(deviceUUID, ownActions));
+    const ProfileData page = childRecord(pageName, folder, deviceUUID, ownActions);
     if (!saveProfile(page)) {
         Utilities::deleteInside(Utilities::getProfilesPath(), folder);
         return ProfileData();
@@ -219,11 +222,7 @@ ProfileData TBProfileManager::createFolderActionProfile(const QString& deviceUUI
     QJsonObject actions;
     actions.insert(back.coordinates, Utilities::actionDataToJson(back));
 
-    ProfileData child;
-    child.profileName = childName;
-    child.profilePath = QDir::toNativeSeparators(folder);
-    child.manifestPath = joinPath(folder, QStringLiteral("manifest.json"));
-    child.manifest = QJsonDocument(childManifest(deviceUUID, actions));
+    const ProfileData child = childRecord(childName, folder, deviceUUID, actions);
     if (!saveProfile(child)) {
         qCritical() << "无法打开文件：" << child.manifestPath;
         Utilities::deleteInside(Utilities::getProfilesPath(), folder);

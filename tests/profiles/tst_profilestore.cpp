@@ -30,6 +30,7 @@ private slots:
     void actionIdsAreFresh();
     void folderChildCreateRemoveCopy();
     void folderRemovalStaysInsideItsProfile();
+    void linkedFolderIsNeverWrittenThrough();
     void pages();
     void registryFeedsTheForegroundMonitor();
     void concurrentEditsAreNotLost();
@@ -355,6 +356,25 @@ void TestProfileStore::folderRemovalStaysInsideItsProfile()
     store->removeProfile(main.profileName);
     QVERIFY(!QFileInfo::exists(main.profilePath));
     QVERIFY(store->getProfileData(main.profileName, main.profilePath).isEmpty());
+}
+
+void TestProfileStore::linkedFolderIsNeverWrittenThrough()
+{
+    const QString outside = qEnvironmentVariable("TB_TEST_TMP") + "/outside-profile";
+    writeJson(outside + "/manifest.json", QJsonObject{{"Actions", QJsonObject()}, {"DeviceUUID", modelA()}});
+    const QByteArray before = [&] { QFile f(outside + "/manifest.json"); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QString name = "LINKED00-0000-0000-0000-000000000000.sdProfile";
+    const QString link = Utilities::getProfilesPath() + "/" + name;
+    QVERIFY(QFile::link(outside, link));
+
+    TBProfileManager* store = TBProfileManager::instance();
+    QVERIFY(!store->listProfileFolders().contains(name));
+    store->onInsertAction(name, link, multiAction("0,0", store->getNewActionID()));
+    store->removeProfile(name);
+    QFile after(outside + "/manifest.json");
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+    QVERIFY(!QFileInfo::exists(outside + "/manifest.json.bak0"));
 }
 
 void TestProfileStore::pages()
