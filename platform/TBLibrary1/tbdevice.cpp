@@ -425,9 +425,15 @@ void TBDevice::sendLoop()
                 }
                 if (d->closing)
                     return;
-                if (!d->queue.empty()) {
-                    f = d->queue.front();
-                    d->queue.pop_front();
+                // While a logo transfer runs, the page waits and everything else goes on.
+                auto next = d->queue.begin();
+                if (d->logoInProgress) {
+                    while (next != d->queue.end() && next->pageFrame)
+                        ++next;
+                }
+                if (next != d->queue.end()) {
+                    f = std::move(*next);
+                    d->queue.erase(next);
                     d->queuedBytes -= f.payloadBytes;
                     if (d->queuedBytes < MaxQueuedBytes / 2)
                         d->tooMuchReported = false;
@@ -581,17 +587,22 @@ void TBDevice::handleFrame(quint8 command, const QByteArray& payload)
                 if (d->logoInProgress && showLogo) {
                     // The deck shows the new logo for a while, then the page comes back.
                     QTimer::singleShot(logoMs, this, [this] {
-                        if (!d->logoInProgress.exchange(false))
-                            return;
-                        if (d->restoreAfterLogo)
+                        if (endLogoState() && d->restoreAfterLogo)
                             emit sigRefreshDisplay();
                     });
                 }
             });
         } else if (status == Framing::TransferTooLarge) {
-            post([this] { emit sigExceededLogoSizeLimit(); });
+            // The page must not stay held back behind a logo that never comes.
+            post([this] {
+                endLogoState();
+                emit sigExceededLogoSizeLimit();
+            });
         } else {
-            post([this, text] { emit sigLogoUploadError(text); });
+            post([this, text] {
+                endLogoState();
+                emit sigLogoUploadError(text);
+            });
         }
         break;
     }
@@ -599,6 +610,14 @@ void TBDevice::handleFrame(quint8 command, const QByteArray& payload)
         qDebug() << "TBDevice: ignored input frame" << Qt::hex << command;
         break;
     }
+}
+
+bool TBDevice::endLogoState()
+{
+    std::lock_guard<std::mutex> lock(d->m);
+    const bool was = d->logoInProgress.exchange(false);
+    d->cv.notify_all();
+    return was;
 }
 
 // ---- queries -------------------------------------------------------------

@@ -133,5 +133,6 @@ private:
     void onTransportLost(const QString& error);
     void post(std::function<void()> fn);
     void restartScreenOffTimer();
+    bool endLogoState();
     void warn(const QString& text);
 };

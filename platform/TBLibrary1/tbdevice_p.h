@@ -26,6 +26,9 @@ struct TBDevice::Private
         qint64 transferUnits = 0;
         bool transferLast = false;
         bool coalescableBrightness = false;
+        // Part of a page (key images, clears, finish): waits while a logo transfer runs.
+        bool pageFrame = false;
+        bool isFinish = false;
     };
 
     struct Transfer
@@ -72,6 +75,7 @@ struct TBDevice::Private
     std::deque<OutFrame> priority;
     qint64 queuedBytes = 0;
     bool tooMuchReported = false;
+    bool lastQueuedWasPage = false;  // a finish belongs to what came before it
     bool closing = false;
     QHash<int, Transfer> transfers;
     int nextTransferId = 1;

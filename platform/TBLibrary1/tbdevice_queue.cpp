@@ -36,6 +36,9 @@ void TBDevice::enqueueFrame(quint8 command, const QByteArray& payload, const cha
     Private::OutFrame f;
     f.command = command;
     f.bytes = Framing::frame(command, payload);
+    f.pageFrame = command == Framing::ClearAll || command == Framing::Clear;
+    if (!priority)
+        d->lastQueuedWasPage = f.pageFrame;
     (priority ? d->priority : d->queue).push_back(f);
     d->cv.notify_all();
 }
@@ -112,6 +115,8 @@ int TBDevice::enqueuePackets(const QList<ImageStruct>& packets, bool flag, bool 
         f.command = Framing::Packet;
         f.bytes = Framing::frame(Framing::Packet, Framing::encodePacket(p, flag));
         f.payloadBytes = p.data.size() + p.bytes1.size() + p.bytes2.size();
+        f.pageFrame = p.packetType == 5 || p.packetType == 19;
+        f.isFinish = p.packetType == Framing::FinishPacketType;
         if (transfer) {
             // Storage uploads count packets, the other transfers payload bytes.
             f.transferUnits = settings ? 1 : p.data.size();
@@ -148,6 +153,9 @@ int TBDevice::enqueuePackets(const QList<ImageStruct>& packets, bool flag, bool 
             frames.back().transferLast = true;
         }
         for (auto& f : frames) {
+            if (f.isFinish)
+                f.pageFrame = d->lastQueuedWasPage;
+            d->lastQueuedWasPage = f.pageFrame;
             d->queuedBytes += f.payloadBytes;
             d->queue.push_back(std::move(f));
         }
@@ -322,12 +330,15 @@ void TBDevice::addAdjustBrightnessPack(int value, bool flag)
 
 void TBDevice::updateUploadLogoState(bool inProgress, bool restoreAfterwards)
 {
-    const bool was = d->logoInProgress.exchange(inProgress);
-    d->restoreAfterLogo = restoreAfterwards;
+    bool was;
+    {
+        std::lock_guard<std::mutex> lock(d->m);
+        was = d->logoInProgress.exchange(inProgress);
+        d->restoreAfterLogo = restoreAfterwards;
+        d->cv.notify_all();
+    }
     enqueue(Framing::LogoState,
             Framing::Writer().u8(inProgress ? 1 : 0).u8(restoreAfterwards ? 1 : 0).data(), nullptr);
     if (was && !inProgress && restoreAfterwards)
         post([this] { emit sigRefreshDisplay(); });
-    if (!inProgress)
-        d->cv.notify_all();
 }

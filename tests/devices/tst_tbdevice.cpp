@@ -297,6 +297,111 @@ private slots:
         QCOMPARE(deck.log("image").first().value("sendFlag").toBool(), true);
     }
 
+    void progressUnitsPerTransferKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("storage upload counts packets")
+            << "settings" << QStringList{"max 4", "progress 1", "progress 2", "progress 3", "progress 4", "uploaded"};
+        QTest::newRow("animated logo frames announce no maximum")
+            << "frames" << QStringList{"progress 100", "progress 300", "uploaded"};
+        QTest::newRow("key images report nothing") << "keys" << QStringList{};
+    }
+
+    void progressUnitsPerTransferKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, expected);
+        VDeckProcess deck("VDUNITS");
+        QVERIFY(deck.start());
+        TBDevice device(nullptr);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        QStringList seen;
+        connect(&device, &TBDevice::sigSetUploadProgressMaxSize, this, [&](int v) { seen << QString("max %1").arg(v); });
+        connect(&device, &TBDevice::sigUpdateLogoUploadProgress, this, [&](int v) { seen << QString("progress %1").arg(v); });
+        connect(&device, &TBDevice::sigLogoUploaded, this, [&] { seen << "uploaded"; });
+
+        QList<ImageStruct> list;
+        if (kind == "settings") {
+            for (int key = 1; key <= 2; ++key) {
+                ImageStruct p;
+                p.packetType = 7;
+                p.value1 = key;
+                p.value2 = 1;
+                p.data = jpegLike(500, key);
+                p.bytes1 = R"({"action":"x"})";
+                list << p;
+            }
+            ImageStruct net;
+            net.packetType = 10;
+            net.bytes1 = R"({"ip":"10.0.0.2"})";
+            list << net << device.getUploadFinishedCommand();
+            device.insertSettings(list);
+        } else if (kind == "frames") {
+            for (int i = 1; i <= 2; ++i) {
+                ImageStruct p;
+                p.packetType = 20;
+                p.keyLocation = i;
+                p.flag = i == 2;
+                p.data = jpegLike(100 * i, i);
+                list << p;
+            }
+            device.appendSendData(list, false);
+        } else {
+            list << keyImage(1) << keyImage(2);
+            device.appendSendData(list, false);
+        }
+        device.addFinishCommand();
+        QVERIFY(deck.waitFor("finish"));
+        if (!expected.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(seen.size(), expected.size(), 10000);
+        // A queued marker: nothing else is on its way.
+        bool marker = false;
+        QMetaObject::invokeMethod(&device, [&marker] { marker = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(marker, 10000);
+        QCOMPARE(seen, expected);
+        if (kind == "settings") {
+            QCOMPARE(deck.log("settings").first().value("count").toInt(), 4);
+            QCOMPARE(deck.log("image").first().value("array1").toString(), QString(R"({"action":"x"})"));
+            QCOMPARE(deck.log("image").first().value("int1").toInt(), 1);
+            QCOMPARE(deck.log("uploadFinished").size(), 1);
+        }
+    }
+
+    void logoTransferHoldsThePageBack()
+    {
+        qputenv("TB_VDECK_TIME_SCALE", "1000");
+        VDeckProcess deck("VDLOGOPAGE");
+        QVERIFY(deck.start());
+        TBDevice device(nullptr);
+        device.setSupportDisplayLogoAfterUpload(true, 3000);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        qunsetenv("TB_VDECK_TIME_SCALE");
+        QStringList seen;
+        connect(&device, &TBDevice::sigLogoUploaded, this, [&] { seen << "uploaded"; });
+        connect(&device, &TBDevice::sigRefreshDisplay, this, [&] { seen << "refresh"; });
+
+        device.updateUploadLogoState(true, true);
+        device.appendSendData(keyImage(4), false);
+        device.addFinishCommand();
+        ImageStruct logo;
+        logo.packetType = 2;
+        logo.data = jpegLike(2000, 9);
+        device.appendSendData(QList<ImageStruct>{logo}, true);
+        device.appendSendData(device.getFinishCommand(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(seen, (QStringList{"uploaded", "refresh"}), 10000);
+        QVERIFY(deck.waitFor("finish", 2));
+        QStringList order;
+        for (const QJsonObject& o : deck.log()) {
+            const QString cmd = o.value("cmd").toString();
+            if (cmd == "image")
+                order << QString("image %1").arg(o.value("type").toInt());
+            else if (cmd == "finish" || cmd == "transferEnd")
+                order << cmd;
+        }
+        QCOMPARE(order, (QStringList{"image 2", "transferEnd", "finish", "image 5", "finish"}));
+    }
+
     void cancelUploadDropsTheRestOfTheTransfer()
     {
         VDeckProcess deck("VDCANCEL");
