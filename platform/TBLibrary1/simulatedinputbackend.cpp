@@ -1,6 +1,7 @@
 #include "simulatedinputbackend.h"
 
 #include "hotkeykeyvaluehandler.h"
+#include "mediakeysdirect.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -229,6 +230,11 @@ void SimulatedInputBackend::key(int vk, bool down)
 
 bool SimulatedInputBackend::keyUnflushed(int vk, bool down)
 {
+    if (m_mode != Mode::Record && MediaKeysDirect::handles(vk)) {
+        if (down)
+            MediaKeysDirect::press(vk); // needs no display
+        return false;
+    }
     if (m_mode == Mode::Record) {
         record({{"event", "key"}, {"vk", vk}, {"down", down}});
         return false;
