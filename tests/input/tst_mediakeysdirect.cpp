@@ -60,17 +60,18 @@ private slots:
         QVERIFY(!address.isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 
-        sound.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sound.setStandardErrorFile(QProcess::nullDevice());
         sound.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm",
                                    "-L", "module-null-sink sink_name=tbnull",
                                    "-L", "module-native-protocol-unix"});
         QVERIFY(sound.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(run({"pactl", "info"}), 10000);
 
-        QDBusConnection session = QDBusConnection::sessionBus();
-        QVERIFY(session.isConnected());
-        QVERIFY(session.registerObject("/org/mpris/MediaPlayer2", &player, QDBusConnection::ExportAllSlots));
-        QVERIFY(session.registerService("org.mpris.MediaPlayer2.tbtest"));
+        // The player has a bus connection of its own, as a separate program would.
+        QDBusConnection playerBus = QDBusConnection::connectToBus(QString::fromUtf8(address), "player");
+        QVERIFY(playerBus.isConnected());
+        QVERIFY(playerBus.registerObject("/org/mpris/MediaPlayer2", &player, QDBusConnection::ExportAllSlots));
+        QVERIFY(playerBus.registerService("org.mpris.MediaPlayer2.tbtest"));
         MediaKeysDirect::setEnabled(true);
     }
 
