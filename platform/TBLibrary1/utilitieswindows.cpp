@@ -88,6 +88,13 @@ QString unquoteExec(const QString& exec)
     return path + exec.mid(i);
 }
 
+// The program's name in its autostart entry and the entry's file name.
+QString entryName()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName() : name;
+}
+
 } // namespace
 
 bool UtilitiesWindows::applicationIsLaunched(QString application)
@@ -117,9 +124,7 @@ int UtilitiesWindows::runApplicationAsAdministrator(QString path, QStringList ar
 
 QString UtilitiesWindows::autostartFilePath()
 {
-    QString name = QCoreApplication::applicationName();
-    if (name.isEmpty())
-        name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QString name = entryName();
     // The name becomes a file name: keep it to one path component.
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -144,16 +149,13 @@ bool UtilitiesWindows::programBootUp(bool enable, bool minimised)
     QString exec = quoteExecArgument(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
     if (minimised)
         exec += runInBackgroundFlag;
-    QString name = QCoreApplication::applicationName();
-    if (name.isEmpty())
-        name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=%1\n"
                                          "Exec=%2\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(escapeEntryValue(name), escapeEntryValue(exec));
+                              .arg(escapeEntryValue(entryName()), escapeEntryValue(exec));
     const QByteArray bytes = entry.toUtf8();
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
