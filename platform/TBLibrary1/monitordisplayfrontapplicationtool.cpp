@@ -91,6 +91,7 @@ void MonitorDisplayFrontApplicationTool::updateAppVisibleState(bool visible)
 
 void MonitorDisplayFrontApplicationTool::addMonitorApplication(const ProfileInformation& profile)
 {
+    QMutexLocker lock(&registryMutex);
     for (ProfileInformation& known : profiles) {
         if (known == profile) {
             known = profile;
@@ -102,6 +103,7 @@ void MonitorDisplayFrontApplicationTool::addMonitorApplication(const ProfileInfo
 
 void MonitorDisplayFrontApplicationTool::removeMonitorApplication(const ProfileInformation& profile)
 {
+    QMutexLocker lock(&registryMutex);
     profiles.removeAll(profile);
 }
 
@@ -118,9 +120,14 @@ void MonitorDisplayFrontApplicationTool::evaluate()
 {
     if (appVisible || foreground.isEmpty())
         return;
+    QList<ProfileInformation> registered;
+    {
+        QMutexLocker lock(&registryMutex);
+        registered = profiles;
+    }
     QStringList devices;
     QList<ProfileInformation> matches;
-    for (const ProfileInformation& profile : qAsConst(profiles)) {
+    for (const ProfileInformation& profile : qAsConst(registered)) {
         if (!devices.contains(profile.deviceUUID))
             devices.append(profile.deviceUUID);
         const bool bound = std::any_of(profile.appIdentifiers.begin(), profile.appIdentifiers.end(),
@@ -134,7 +141,7 @@ void MonitorDisplayFrontApplicationTool::evaluate()
         if (bound && !deviceMatched)
             matches.append(profile);
     }
-    // Copies: a receiver may register or remove profiles while we emit.
+    // From copies: a receiver may register or remove profiles while we emit.
     for (const ProfileInformation& match : qAsConst(matches))
         emit sigTargetApplicationDisplayFront(match);
     for (const QString& device : qAsConst(devices)) {

@@ -4,13 +4,15 @@
 #include "profileinformation.h"
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
 // Follows the application in front (the active X11 window's process) and
 // tells which registered profile is bound to it. While the main window is
 // visible it stays silent; when the window goes away it re-evaluates the
-// application in front.
+// application in front. Profiles may be registered and removed from any
+// thread; the signals come on the GUI thread.
 class MonitorDisplayFrontApplicationTool : public QObject
 {
     Q_OBJECT
@@ -44,7 +46,8 @@ private:
 
     static MonitorDisplayFrontApplicationTool* self;
 
-    // GUI-thread state.
+    // The registry may be changed from any thread; the rest is GUI-thread state.
+    QMutex registryMutex;
     QList<ProfileInformation> profiles; // registration order
     QString foreground;
     bool appVisible = false;
