@@ -39,7 +39,8 @@ private slots:
         serverAddress = "unix:" + socket;
         qputenv("PULSE_SERVER", serverAddress.toUtf8());
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+        // Should the test die early, the server ends once its clients are gone.
+        server.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=20", "--disable-shm=yes",
                                     "--use-pid-file=no", "--log-level=error",
                                     "-L", "module-null-sink sink_name=tbspeaker",
                                     "-L", "module-null-source source_name=tbmic",
