@@ -11,8 +11,8 @@
 #include <QJsonArray>
 #include <QJsonParseError>
 #include <QMutexLocker>
+#include <QPoint>
 
-#include "tbmodelcatalogue.h"
 #include "tbprofilemanager_p.h"
 #include "utilities.h"
 
@@ -24,9 +24,6 @@ const QString OpenChildUUID = QStringLiteral("com.velmora.tessaboard.profile.ope
 const QString BackToParentUUID = QStringLiteral("com.velmora.tessaboard.profile.backtoparent");
 const QString BackToParentPlugin =
     QStringLiteral("com.velmora.tessaboard.profile.backtoparent.sdPlugin");
-// The cell of a folder's back key. No model table gives one, so every model
-// keeps it in the top-left key, where a deck's first key is.
-const QString BackKeyCoordinates = QStringLiteral("0,0");
 // Folder actions nest; a manifest that names its own ancestors must not make a
 // copy recurse without end.
 constexpr int MaxFolderDepth = 16;
@@ -57,7 +54,7 @@ ProfileData TBProfileManager::createPageProfile(const QString& deviceUUID, const
                                                 const QJsonObject& actions)
 {
     QMutexLocker locker(&m_mutex);
-    if (!TBModelCatalogue::contains(deviceUUID)) {
+    if (!Utilities::isKnownDevice(deviceUUID)) {
         qWarning() << "TBProfileManager::createPageProfile: unknown model" << deviceUUID;
         return ProfileData();
     }
@@ -213,8 +210,12 @@ ProfileData TBProfileManager::createFolderActionProfile(const QString& deviceUUI
             imageName.clear();
         }
     }
+    // No model table names a back key: a folder's back key is the model's first
+    // key (the top-left one on every deck that has a grid).
     ActionData back;
-    back.coordinates = BackKeyCoordinates;
+    const QPoint firstKey = Utilities::getKeyPosition(deviceUUID, 1);
+    back.coordinates = firstKey.x() < 0 ? QStringLiteral("0,0")
+                                        : QStringLiteral("%1,%2").arg(firstKey.x()).arg(firstKey.y());
     back.ActionID = getNewActionID();
     back.UUID = BackToParentUUID;
     back.Controller = QStringLiteral("Keypad");
