@@ -82,8 +82,12 @@ QCefView::QCefView(const QString& url, const QCefSetting* setting, QWidget* pare
         m_loading = false;
         emit loadingStateChanged(m_browserId, false, history()->canGoBack(), history()->canGoForward());
         emit loadEnd(m_browserId, 0, true, ok ? 200 : 0);
-        // A load the program stopped itself is no error to report.
-        if (!ok && !m_stopRequested)
+        // A failed load shows its error page under the address asked for. A load
+        // that never got there was abandoned: stopped by the program, replaced by
+        // another one, or turned into a download (the page stays as it was).
+        // None of those is an error to report.
+        const bool abandoned = m_stopRequested || m_page->url() != m_page->requestedUrl();
+        if (!ok && !abandoned)
             emit loadError(m_browserId, 0, true, -1, QStringLiteral("The page could not be loaded"),
                            m_page->requestedUrl().toString());
         m_stopRequested = false;

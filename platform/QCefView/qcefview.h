@@ -59,6 +59,8 @@ public:
 signals:
     void loadStart(int browserId, qint64 frameId, bool isMainFrame, int transitionType);
     // Also after a failed load, which then reports status 0 (and loadError after it).
+    // A load that was abandoned (stopped, replaced, turned into a download) ends
+    // with status 0 but brings no loadError.
     void loadEnd(int browserId, qint64 frameId, bool isMainFrame, int httpStatusCode);
     void loadError(int browserId, qint64 frameId, bool isMainFrame, int errorCode,
                    const QString& errorText, const QString& failedUrl);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QWebEngineDownloadItem>
 #include <QWebEngineProfile>
+#include <QWindow>
 #include <QtTest>
 
 #include "browsertestkit.h"
@@ -140,15 +141,20 @@ void TestQtCefViewWidget::downloadLandsUnderFileNamePart()
     server.add(path, {attachmentName, body, false});
 
     QStringList suggestedNames;
-    connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
+    QObject guard;
+    connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, &guard,
             [&suggestedNames](QWebEngineDownloadItem* item) { suggestedNames << item->suggestedFileName(); });
     const QStringList before = filesAround();
 
     QtCefViewWidget view(QString(), nullptr);
     QSignalSpy complete(view.downloadManager().data(), &QtCefDownloadManager::sigItemDownloadComplete);
+    QSignalSpy ends(&view, &QCefView::loadEnd);
+    QSignalSpy errors(&view, &QCefView::loadError);
     view.navigateToUrl(server.url(path));
     QVERIFY(complete.wait(kWait));
-    disconnect(QWebEngineProfile::defaultProfile(), nullptr, this, nullptr);
+    // The navigation became a download: it ends, but is no failed load.
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(errors.count(), 0);
 
     // Whatever name the engine suggested, only its file-name part is used.
     QCOMPARE(suggestedNames.size(), 1);
@@ -178,13 +184,13 @@ void TestQtCefViewWidget::destroyingTheViewCancelsItsDownloads()
     server.add("big", {"big.bin", QByteArray(4096, 'b'), true});
 
     QPointer<QWebEngineDownloadItem> engineItem;
-    connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
+    QObject guard;
+    connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, &guard,
             [&engineItem](QWebEngineDownloadItem* item) { engineItem = item; });
     auto* view = new QtCefViewWidget(QString(), nullptr);
     QPointer<QtCefDownloadManager> manager = view->downloadManager();
     view->navigateToUrl(server.url("big"));
     QTRY_VERIFY_WITH_TIMEOUT(engineItem && engineItem->receivedBytes() > 0, kWait);
-    disconnect(QWebEngineProfile::defaultProfile(), nullptr, this, nullptr);
     QCOMPARE(manager->itemCount(), 1);
 
     delete view;
@@ -199,14 +205,20 @@ void TestQtCefViewWidget::destroyingTheViewCancelsItsDownloads()
 void TestQtCefViewWidget::maskFollowsTheSize()
 {
     QtCefViewWidget view(QString(), nullptr);
+    QList<QWindow*> native;
+    connect(&view, &QCefView::nativeBrowserCreated, &view, [&native](QWindow* window) { native << window; });
     view.resize(300, 200);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(view.mask().boundingRect(), QRect(0, 0, 300, 200));
+    // Reported once, after the first show, with the top-level window.
+    QTRY_COMPARE_WITH_TIMEOUT(native.count(), 1, kWait);
+    QCOMPARE(native.at(0), view.windowHandle());
     view.resize(120, 80);
     QTRY_COMPARE_WITH_TIMEOUT(view.mask().boundingRect(), QRect(0, 0, 120, 80), kWait);
     QVERIFY(view.mask().contains(QPoint(60, 40)));
     QVERIFY(!view.mask().contains(QPoint(130, 40)));
+    QCOMPARE(native.count(), 1);
 }
 
 void TestQtCefViewWidget::dragRegionsAreReportedAndPressesReachThePage()
