@@ -562,31 +562,27 @@ ProfileData TBProfileManager::getProfileDataQuiet(const QString& profileName,
 
 void TBProfileManager::removeProfile(const QString& profileName)
 {
-    QList<ProfileInformation> unregistered;
-    {
-        QMutexLocker locker(&m_mutex);
-        const QString folder = profileFolder(profileName);
-        if (folder.isEmpty()) {
-            qWarning() << "TBProfileManager::removeProfile: refused" << profileName;
-            return;
-        }
-        cacheDropBelow(folder);
-        const QString path = nativeClean(folder);
-        for (auto it = m_profileInformation.begin(); it != m_profileInformation.end();) {
-            QList<ProfileInformation>& list = it.value();
-            for (int i = list.size() - 1; i >= 0; --i) {
-                if (list.at(i).profileName == profileName && nativeClean(list.at(i).profilePath) == path)
-                    unregistered.append(list.takeAt(i));
+    QMutexLocker locker(&m_mutex);
+    const QString folder = profileFolder(profileName);
+    if (folder.isEmpty()) {
+        qWarning() << "TBProfileManager::removeProfile: refused" << profileName;
+        return;
+    }
+    cacheDropBelow(folder);
+    const QString path = nativeClean(folder);
+    for (auto it = m_profileInformation.begin(); it != m_profileInformation.end();) {
+        QList<ProfileInformation>& list = it.value();
+        for (int i = list.size() - 1; i >= 0; --i) {
+            if (list.at(i).profileName == profileName && nativeClean(list.at(i).profilePath) == path) {
+                const ProfileInformation removed = list.takeAt(i);
+                if (hasMonitoredApplication(removed))
+                    monitorRemove(removed);
             }
-            it = list.isEmpty() ? m_profileInformation.erase(it) : std::next(it);
         }
-        if (QFileInfo::exists(folder) && !Utilities::deleteInside(Utilities::getProfilesPath(), folder))
-            qWarning() << "TBProfileManager::removeProfile: could not delete" << folder;
+        it = list.isEmpty() ? m_profileInformation.erase(it) : std::next(it);
     }
-    for (const ProfileInformation& information : qAsConst(unregistered)) {
-        if (hasMonitoredApplication(information))
-            monitorRemove(information);
-    }
+    if (QFileInfo::exists(folder) && !Utilities::deleteInside(Utilities::getProfilesPath(), folder))
+        qWarning() << "TBProfileManager::removeProfile: could not delete" << folder;
 }
 
 void TBProfileManager::renameProfile(const ProfileInformation& profileInformation)

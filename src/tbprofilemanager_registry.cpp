@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QThread>
 
 #include "monitordisplayfrontapplicationtool.h"
 #include "tbcoreconfiguration.h"
@@ -34,69 +33,44 @@ bool TBProfileManager::hasMonitoredApplication(const ProfileInformation& informa
     return false;
 }
 
-// The monitor is called outside the store's lock: it has its own state and its
-// signals lead back into the store. Its registry belongs to its thread, so a
-// call from elsewhere (the multi-action runner) is handed over.
-namespace {
-
-template <typename Call>
-void onMonitorThread(Call call)
-{
-    MonitorDisplayFrontApplicationTool* monitor = MonitorDisplayFrontApplicationTool::instance();
-    if (QThread::currentThread() == monitor->thread())
-        call(monitor);
-    else
-        QMetaObject::invokeMethod(monitor, [monitor, call] { call(monitor); }, Qt::QueuedConnection);
-}
-
-}  // namespace
-
+// Called under the store's lock, so the monitor sees registrations in the
+// store's order; it only takes its own short lock and never calls back inside.
 void TBProfileManager::monitorAdd(const ProfileInformation& information)
 {
-    onMonitorThread([information](MonitorDisplayFrontApplicationTool* monitor) {
-        monitor->addMonitorApplication(information);
-    });
+    MonitorDisplayFrontApplicationTool::instance()->addMonitorApplication(information);
 }
 
 void TBProfileManager::monitorRemove(const ProfileInformation& information)
 {
-    onMonitorThread([information](MonitorDisplayFrontApplicationTool* monitor) {
-        monitor->removeMonitorApplication(information);
-    });
+    MonitorDisplayFrontApplicationTool::instance()->removeMonitorApplication(information);
 }
 
 void TBProfileManager::insertManifestProfileName(const ProfileInformation& profileInformation)
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        QList<ProfileInformation>& list = m_profileInformation[profileInformation.deviceUUID];
-        if (list.contains(profileInformation))
-            return;
-        list.append(profileInformation);
-    }
+    QMutexLocker locker(&m_mutex);
+    QList<ProfileInformation>& list = m_profileInformation[profileInformation.deviceUUID];
+    if (list.contains(profileInformation))
+        return;
+    list.append(profileInformation);
     if (hasMonitoredApplication(profileInformation))
         monitorAdd(profileInformation);
 }
 
 void TBProfileManager::removeProfileInformation(const ProfileInformation& profileInformation)
 {
-    QList<ProfileInformation> removed;
-    {
-        QMutexLocker locker(&m_mutex);
-        auto it = m_profileInformation.find(profileInformation.deviceUUID);
-        if (it == m_profileInformation.end())
-            return;
-        for (int i = it->size() - 1; i >= 0; --i) {
-            if (it->at(i) == profileInformation)
-                removed.append(it->takeAt(i));
+    QMutexLocker locker(&m_mutex);
+    auto it = m_profileInformation.find(profileInformation.deviceUUID);
+    if (it == m_profileInformation.end())
+        return;
+    for (int i = it->size() - 1; i >= 0; --i) {
+        if (it->at(i) == profileInformation) {
+            const ProfileInformation removed = it->takeAt(i);
+            if (hasMonitoredApplication(removed))
+                monitorRemove(removed);
         }
-        if (it->isEmpty())
-            m_profileInformation.erase(it);
     }
-    for (const ProfileInformation& information : qAsConst(removed)) {
-        if (hasMonitoredApplication(information))
-            monitorRemove(information);
-    }
+    if (it->isEmpty())
+        m_profileInformation.erase(it);
 }
 
 QHash<QString, QList<ProfileInformation>> TBProfileManager::getProfileInformationHash()
@@ -154,10 +128,10 @@ void TBProfileManager::setProfileInformationList(const QString& deviceUUID,
 
 void TBProfileManager::setProfileAppIdentifier(const ProfileInformation& profileInformation)
 {
+    QMutexLocker locker(&m_mutex);
     ProfileInformation before;
     ProfileInformation after;
     {
-        QMutexLocker locker(&m_mutex);
         ProfileData profile =
             getProfileData(profileInformation.profileName, profileInformation.profilePath);
         if (profile.isEmpty())
