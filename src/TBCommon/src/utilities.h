@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
+#include <QPixmap>
+#include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -13,7 +16,6 @@
 #include <optional>
 
 class ActionData;
-class QImage;
 class QLabel;
 
 // Stateless helpers of the program: settings, data folders, files, device models.
@@ -293,9 +295,48 @@ public:
     static ActionData actionDataFromJson(const QJsonObject& object);
 
     // ---- Desktop ------------------------------------------------------------------
+    // The hand-overs run no shell: programs are started with an argument list and
+    // documents go to the desktop's default handler. Opening runs on a short-lived
+    // worker thread; failures are logged, never reported back.
 
     // The family of the application's default font.
     static QString getApplicationFontFamily();
+    // The trimmed address in the default browser.
+    static void openWebUrl(const QString& url);
+    // A local file or folder with the desktop's default handler.
+    static void openFileUrl(const QString& path);
+    // One request with Content-Type application/json: method 1 POST, 3 PUT (empty
+    // bodies), 4 DELETE, else GET; http and https only, 30 s at most.
+    static void sendHttpReqult(const QString& url, int method);
+    // An installed application: a desktop entry (its file or its id) or a program.
+    static void OpenApp(const QString& path);
+    // useShellStart: whatever the path names, as the desktop would open it; else an
+    // existing program (".exe", ".lnk" or executable) is started (or, with
+    // activateRunning, left running when it already runs) and any other path opened.
+    static void openFile(const QString& path, bool useShellStart, const QStringList& arguments,
+                         bool activateRunning);
+    static void showApplicationWindow(const QString& path);
+    static void openExecutableFile(const QString& path, const QStringList& arguments);
+    // Ends every process whose executable is that file (SIGTERM; with force, SIGKILL
+    // for those still running a moment later). Never process 1 or this program.
+    static void killProcessByPath(const QString& exePath, bool force);
+
+    // The installed applications, refilled from the desktop entries of the XDG data
+    // folders: names, entry paths and 128 x 128 icons, index i describing one
+    // application, sorted by name. Returns the count.
+    static int loadInstalledApplications();
+    struct InstalledApplications
+    {
+        QStringList names;
+        QStringList paths;
+        QList<QImage> icons;
+    };
+    // A copy of the lists of the last loadInstalledApplications.
+    static InstalledApplications installedApplications();
+    // The icon of a file, folder, link or desktop entry: the jumbo size when it uses
+    // more than 128 x 128 pixels (links take the extra-large one), else extra-large;
+    // null for a path that does not exist.
+    static QPixmap getApplicationIcon(const QString& path);
 
     // ---- Device cache database (<config>/DataCache.db) -------------------------
 
@@ -320,3 +361,7 @@ public:
                                         const std::function<QStringList(const QStringList&)>& change,
                                         bool* ok = nullptr);
 };
+
+// The icon the desktop shows for a path: size index 0 small (16 px), 1 large
+// (32), 2 extra-large (48), 3 and 4 jumbo (256). Null when there is none.
+QPixmap getWinApplicationIcon(const QString& path, int sizeIndex);

@@ -1,12 +1,426 @@
-// Hand-overs to the desktop and facts about the running application.
+// Hand-overs to the desktop: web pages, files, applications, processes, and the
+// installed applications with their icons. Nothing here runs a shell: a path or
+// an argument is only ever one argv element or one URL, so names holding quotes,
+// blanks or "$(...)" stay names.
 #include "utilities.h"
 
+#include "desktopapplicationfinder.h"
+#include "processtable.h"
+
 #include <QApplication>
+#include <QCollator>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFont>
+#include <QIcon>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+#include <QtDebug>
+
+#include <numeric>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+// A short-lived worker thread that deletes itself once done.
+void runOnWorker(std::function<void()> work)
+{
+    QThread* thread = QThread::create(std::move(work));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+bool isProgramFile(const QFileInfo& info)
+{
+    const QString name = info.fileName();
+    if (name.endsWith(QLatin1String(".exe")) || name.endsWith(QLatin1String(".lnk")))
+        return true;
+    return info.isFile() && info.isExecutable();
+}
+
+bool isDesktopEntry(const QString& path)
+{
+    return path.endsWith(QLatin1String(".desktop"));
+}
+
+// The [Desktop Entry] group of a desktop entry file, with its escapes undone.
+struct DesktopEntry
+{
+    QString type;
+    QString name;
+    QString exec;
+    QString icon;
+    QString workingFolder;
+    bool noDisplay = false;
+    bool hidden = false;
+};
+
+QString unescapeDesktopValue(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = value.at(++i);
+        switch (next.unicode()) {
+        case 's': out += QLatin1Char(' '); break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        case '\\': out += QLatin1Char('\\'); break;
+        default: out += QLatin1Char('\\'); out += next; break;
+        }
+    }
+    return out;
+}
+
+DesktopEntry readDesktopEntry(const QString& path)
+{
+    DesktopEntry entry;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 1024 * 1024)
+        return entry;
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = unescapeDesktopValue(line.mid(eq + 1).trimmed());
+        if (key == QLatin1String("Type"))
+            entry.type = value;
+        else if (key == QLatin1String("Name"))
+            entry.name = value;
+        else if (key == QLatin1String("Exec"))
+            entry.exec = value;
+        else if (key == QLatin1String("Icon"))
+            entry.icon = value;
+        else if (key == QLatin1String("Path"))
+            entry.workingFolder = value;
+        else if (key == QLatin1String("NoDisplay"))
+            entry.noDisplay = value == QLatin1String("true");
+        else if (key == QLatin1String("Hidden"))
+            entry.hidden = value == QLatin1String("true");
+    }
+    return entry;
+}
+
+// A desktop entry given by its file or by its id ("org.example.App.desktop").
+QString desktopEntryFile(const QString& pathOrId)
+{
+    if (QFileInfo(pathOrId).isAbsolute())
+        return QFileInfo(pathOrId).isFile() ? pathOrId : QString();
+    return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, pathOrId);
+}
+
+bool startDesktopEntry(const QString& file)
+{
+    const DesktopEntry entry = readDesktopEntry(file);
+    const QStringList argv = DesktopApplicationFinder::splitExec(entry.exec);
+    if (argv.isEmpty())
+        return false;
+    const QString folder = entry.workingFolder.isEmpty() ? QDir::homePath() : entry.workingFolder;
+    return QProcess::startDetached(argv.first(), argv.mid(1), folder);
+}
+
+bool hasGuiApplication()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+QIcon themeOrFileIcon(const QString& icon)
+{
+    if (icon.isEmpty() || !hasGuiApplication())
+        return QIcon();
+    if (QFileInfo(icon).isAbsolute())
+        return QIcon(icon);
+    return QIcon::fromTheme(icon);
+}
+
+QMutex applicationsMutex;
+Utilities::InstalledApplications applications;
+
+} // namespace
 
 QString Utilities::getApplicationFontFamily()
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!hasGuiApplication())
         return QFont().family();
-    return QApplication::font().family();
+    return QGuiApplication::font().family();
+}
+
+void Utilities::openWebUrl(const QString& url)
+{
+    const QString trimmed = url.trimmed();
+    runOnWorker([trimmed] {
+        const QUrl target = QUrl::fromUserInput(trimmed);
+        if (!target.isValid() || !hasGuiApplication() || !QDesktopServices::openUrl(target))
+            qCritical().noquote() << QStringLiteral("无法打开网页Url：") + trimmed;
+    });
+}
+
+void Utilities::openFileUrl(const QString& path)
+{
+    const QString trimmed = path.trimmed();
+    runOnWorker([trimmed] {
+        const QUrl target = trimmed.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+                                ? QUrl(trimmed)
+                                : QUrl::fromLocalFile(QDir::cleanPath(QDir::fromNativeSeparators(trimmed)));
+        if (!target.isValid() || !hasGuiApplication() || !QDesktopServices::openUrl(target))
+            qWarning().noquote() << "cannot open" << trimmed;
+    });
+}
+
+void Utilities::sendHttpReqult(const QString& url, int method)
+{
+    const QUrl target(url.trimmed());
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        qCritical().noquote() << "request refused, not an http or https address:" << target.toDisplayString();
+        return;
+    }
+    runOnWorker([target, method] {
+        // Made on this thread, so it lives and dies with the request.
+        QNetworkAccessManager manager;
+        manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkRequest request(target);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.setTransferTimeout(30000);
+        request.setMaximumRedirectsAllowed(5);
+        QNetworkReply* reply = nullptr;
+        switch (method) {
+        case 1: reply = manager.post(request, QByteArray()); break;
+        case 3: reply = manager.put(request, QByteArray()); break;
+        case 4: reply = manager.deleteResource(request); break;
+        default: reply = manager.get(request); break;
+        }
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        reply->readAll();
+        if (reply->error() != QNetworkReply::NoError) {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            qCritical().noquote() << QString::asprintf("request protobufHttp found error ... code: %d %d\n%s",
+                                                       status, int(reply->error()),
+                                                       qPrintable(reply->errorString()));
+        }
+        delete reply;
+    });
+}
+
+void Utilities::OpenApp(const QString& path)
+{
+    runOnWorker([path] {
+        bool started = false;
+        if (isDesktopEntry(path)) {
+            const QString file = desktopEntryFile(path);
+            started = !file.isEmpty() && startDesktopEntry(file);
+        } else {
+            const QFileInfo info(path);
+            started = info.isFile() && QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
+        }
+        if (!started)
+            qCritical().noquote() << QStringLiteral("文件失败 ") + path;
+    });
+}
+
+void Utilities::openFile(const QString& path, bool useShellStart, const QStringList& arguments,
+                         bool activateRunning)
+{
+    const QFileInfo info(path);
+    if (useShellStart) {
+        // Whatever the path names, opened the way the desktop opens it.
+        if (!info.exists()) {
+            if (QUrl(path).scheme().size() > 1)
+                openWebUrl(path);
+            else
+                qWarning().noquote() << "cannot open a path that does not exist:" << path;
+        } else if (isDesktopEntry(path)) {
+            OpenApp(info.absoluteFilePath());
+        } else if (info.isFile() && info.isExecutable()) {
+            openExecutableFile(info.absoluteFilePath(), {});
+        } else {
+            openFileUrl(info.absoluteFilePath());
+        }
+        return;
+    }
+    if (!info.exists())
+        return;
+    if (isDesktopEntry(path)) {
+        OpenApp(info.absoluteFilePath());
+    } else if (isProgramFile(info)) {
+        const QString program = info.canonicalFilePath();
+        if (activateRunning)
+            showApplicationWindow(program);
+        else
+            openExecutableFile(program, arguments);
+    } else {
+        openFileUrl(path);
+    }
+}
+
+void Utilities::showApplicationWindow(const QString& path)
+{
+    const QString program = QFileInfo(path).canonicalFilePath();
+    if (!program.isEmpty() && ProcessTable::executablePaths().contains(program)) {
+        // Raising another program's window is the window manager's to allow; the
+        // program runs already, so nothing is started twice.
+        qInfo().noquote() << "already running:" << program;
+        return;
+    }
+    openExecutableFile(path, {});
+}
+
+void Utilities::openExecutableFile(const QString& path, const QStringList& arguments)
+{
+    const QFileInfo info(path);
+    if (!QProcess::startDetached(info.absoluteFilePath(), arguments, info.absolutePath()))
+        qWarning().noquote() << "cannot start" << path;
+}
+
+void Utilities::killProcessByPath(const QString& exePath, bool force)
+{
+    const QString program = QFileInfo(exePath).canonicalFilePath();
+    if (program.isEmpty())
+        return;
+    const qint64 self = qint64(::getpid());
+    QList<qint64> targets;
+    const QList<qint64> pids = ProcessTable::processIds();
+    for (qint64 pid : pids) {
+        if (pid <= 1 || pid == self)
+            continue;
+        if (ProcessTable::executablePath(pid) == program)
+            targets << pid;
+    }
+    for (qint64 pid : qAsConst(targets))
+        ::kill(pid_t(pid), SIGTERM);
+    if (!force || targets.isEmpty())
+        return;
+    runOnWorker([targets, program] {
+        // A moment to end cleanly; whatever still runs that program then is killed.
+        for (int wait = 0; wait < 20; ++wait) {
+            bool running = false;
+            for (qint64 pid : targets)
+                running = running || ProcessTable::executablePath(pid) == program;
+            if (!running)
+                return;
+            QThread::msleep(50);
+        }
+        for (qint64 pid : targets) {
+            if (ProcessTable::executablePath(pid) == program)
+                ::kill(pid_t(pid), SIGKILL);
+        }
+    });
+}
+
+int Utilities::loadInstalledApplications()
+{
+    InstalledApplications found;
+    QSet<QString> seenIds;
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            // The desktop file id: the path below the folder with "/" as "-";
+            // the first folder that has an id hides the others' entry of it.
+            const QString id = QDir(folder).relativeFilePath(file).replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (seenIds.contains(id))
+                continue;
+            seenIds.insert(id);
+            const DesktopEntry entry = readDesktopEntry(file);
+            if (entry.type != QLatin1String("Application") || entry.noDisplay || entry.hidden
+                || entry.name.isEmpty() || entry.exec.isEmpty())
+                continue;
+            const QString lower = file.toLower();
+            if (lower.endsWith(QLatin1String(".txt")) || lower.endsWith(QLatin1String(".html"))
+                || lower.endsWith(QLatin1String(".url")) || lower.endsWith(QLatin1String(".chm"))
+                || lower.startsWith(QLatin1String("http")))
+                continue;
+            found.names << entry.name;
+            found.paths << file;
+            found.icons << themeOrFileIcon(entry.icon).pixmap(128, 128).toImage();
+        }
+    }
+
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QVector<int> order(found.names.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return collator.compare(found.names.at(a), found.names.at(b)) < 0;
+    });
+    InstalledApplications sorted;
+    for (int i : qAsConst(order)) {
+        sorted.names << found.names.at(i);
+        sorted.paths << found.paths.at(i);
+        sorted.icons << found.icons.at(i);
+    }
+    QMutexLocker lock(&applicationsMutex);
+    applications = sorted;
+    return applications.names.size();
+}
+
+Utilities::InstalledApplications Utilities::installedApplications()
+{
+    QMutexLocker lock(&applicationsMutex);
+    return applications;
+}
+
+QPixmap Utilities::getApplicationIcon(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QPixmap();
+    const QString native = QDir::toNativeSeparators(path);
+    const QPixmap jumbo = getWinApplicationIcon(native, 4);
+    const QImage image = jumbo.toImage();
+    for (int y = 129; y < image.height(); ++y) {
+        for (int x = 129; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return info.isSymLink() ? getWinApplicationIcon(native, 2) : jumbo;
+        }
+    }
+    return getWinApplicationIcon(native, 2);
+}
+
+QPixmap getWinApplicationIcon(const QString& path, int sizeIndex)
+{
+    static const int sizes[] = {16, 32, 48, 256, 256};
+    const int size = sizes[qBound(0, sizeIndex, 4)];
+    const QFileInfo info(path);
+    if ((!info.exists() && !info.isSymLink()) || !hasGuiApplication())
+        return QPixmap();
+    QIcon icon;
+    if (isDesktopEntry(path))
+        icon = themeOrFileIcon(readDesktopEntry(path).icon);
+    if (icon.isNull() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        icon = QFileIconProvider().icon(info);
+    return icon.isNull() ? QPixmap() : icon.pixmap(size, size);
 }

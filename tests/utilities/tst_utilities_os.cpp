@@ -1,0 +1,190 @@
+// Desktop hand-overs without a shell, ending processes by their executable, and
+// the installed applications of the XDG data folders.
+#include "utilities.h"
+
+#include "testfiles.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QMutex>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+using namespace TestFiles;
+
+// Takes the place of the desktop's handler for file: URLs.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QMutex mutex;
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url)
+    {
+        QMutexLocker lock(&mutex);
+        urls << url;
+    }
+};
+
+class TestUtilitiesOs : public QObject
+{
+    Q_OBJECT
+
+    QString tmp;
+    UrlRecorder recorder;
+
+    QStringList strayFiles() const
+    {
+        QStringList found;
+        for (const QString& dir : {tmp, tmp + "/bin", QDir::homePath(), QDir::currentPath()}) {
+            for (const char* name : {"X", "Y"}) {
+                if (QFileInfo::exists(dir + "/" + name))
+                    found << dir + "/" + name;
+            }
+        }
+        return found;
+    }
+
+    QString writeScript(const QString& name)
+    {
+        const QString path = tmp + "/bin/" + name;
+        writeFile(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$TB_TEST_TMP/ran.part\"\n"
+                        "mv \"$TB_TEST_TMP/ran.part\" \"$TB_TEST_TMP/ran\"\n");
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        return path;
+    }
+
+    QStringList waitForRun()
+    {
+        const QString ran = tmp + "/ran";
+        if (!QTest::qWaitFor([&] { return QFileInfo::exists(ran); }, 10000))
+            return {"<did not run>"};
+        const QStringList args = QString::fromUtf8(readFile(ran)).split('\n', Qt::SkipEmptyParts);
+        QFile::remove(ran);
+        return args;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        tmp = qEnvironmentVariable("TB_TEST_TMP");
+        QVERIFY(!tmp.isEmpty());
+        QDir::setCurrent(tmp);
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler("file");
+    }
+
+    void openFileRunsNoShell()
+    {
+        const QString name = "run me $(touch X) 'q\" `touch Y`.exe";
+        const QString script = writeScript(name);
+        const QStringList args{"a b", "$(touch X)", "'; touch Y; '"};
+        Utilities::openFile(script, false, args, false);
+        QCOMPARE(waitForRun(), args);
+        Utilities::openExecutableFile(script, {"one"});
+        QCOMPARE(waitForRun(), QStringList{"one"});
+
+        // A document goes to the desktop's handler as one file URL.
+        const QString document = tmp + "/bin/notes $(touch X) 'q\".txt";
+        writeFile(document, "text");
+        Utilities::openFile(document, true, {}, false);
+        Utilities::openFile(document, false, {}, false);
+        QVERIFY(QTest::qWaitFor([&] { QMutexLocker l(&recorder.mutex); return recorder.urls.size() == 2; }, 10000));
+        {
+            QMutexLocker lock(&recorder.mutex);
+            QCOMPARE(recorder.urls.at(0).toLocalFile(), document);
+            QCOMPARE(recorder.urls.at(1).toLocalFile(), document);
+            recorder.urls.clear();
+        }
+        // A path that does not exist does nothing.
+        Utilities::openFile(tmp + "/missing $(touch X)", false, {}, false);
+        QCOMPARE(strayFiles(), QStringList());
+    }
+
+    void desktopEntriesStartWithoutShell()
+    {
+        const QString script = writeScript("app $(touch X)");
+        const QString entry = tmp + "/xdg-home/applications/org.example.Run.desktop";
+        writeFile(entry, "[Desktop Entry]\nType=Application\nName=Run\nExec=\"" + script.toUtf8()
+                             + "\" \"two words\" --flag=$(touch\\sY) %f\n");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(tmp + "/xdg-home"));
+        Utilities::OpenApp(entry);
+        QCOMPARE(waitForRun(), (QStringList{"two words", "--flag=$(touch", "Y)"}));
+        Utilities::OpenApp("org.example.Run.desktop"); // by its id
+        QCOMPARE(waitForRun().size(), 3);
+        QCOMPARE(strayFiles(), QStringList());
+    }
+
+    void killByExecutable()
+    {
+        QDir().mkpath(tmp + "/a");
+        QDir().mkpath(tmp + "/b");
+        QVERIFY(QFile::copy("/bin/sleep", tmp + "/a/sleeper"));
+        QVERIFY(QFile::copy("/bin/sleep", tmp + "/b/sleeper"));
+        QProcess a, b, trapper;
+        a.start(tmp + "/a/sleeper", {"60"});
+        b.start(tmp + "/b/sleeper", {"60"});
+        QVERIFY(a.waitForStarted(10000));
+        QVERIFY(b.waitForStarted(10000));
+        // A process that ignores SIGTERM needs the forced kill.
+        QVERIFY(QFile::copy("/bin/sh", tmp + "/a/stubborn"));
+        trapper.start(tmp + "/a/stubborn", {"-c", "trap '' TERM; while :; do sleep 1; done"});
+        QVERIFY(trapper.waitForStarted(10000));
+
+        Utilities::killProcessByPath(tmp + "/a/sleeper", false);
+        QVERIFY(a.waitForFinished(10000));
+        QCOMPARE(b.state(), QProcess::Running);
+
+        Utilities::killProcessByPath(tmp + "/a/stubborn", true);
+        QVERIFY(trapper.waitForFinished(10000));
+        QCOMPARE(trapper.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(trapper.exitCode(), int(SIGKILL)); // the plain SIGTERM did not end it
+
+        // Never the program itself, and nothing for a missing file.
+        Utilities::killProcessByPath(QCoreApplication::applicationFilePath(), true);
+        Utilities::killProcessByPath(tmp + "/missing", true);
+        QCOMPARE(b.state(), QProcess::Running);
+        b.kill();
+        QVERIFY(b.waitForFinished(10000));
+    }
+
+    void installedApplicationsFromXdgFolders()
+    {
+        const QString first = tmp + "/xdg1";
+        const QString second = tmp + "/xdg2";
+        const auto entry = [](const QByteArray& name, const QByteArray& extra = {}) {
+            return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true\nIcon=/nonexistent.png\n" + extra;
+        };
+        writeFile(first + "/applications/zeta.desktop", entry("Zeta"));
+        writeFile(first + "/applications/vendor/alpha.desktop", entry("alpha"));
+        writeFile(first + "/applications/hidden.desktop", entry("Hidden", "NoDisplay=true\n"));
+        writeFile(first + "/applications/gone.desktop", entry("Gone", "Hidden=true\n"));
+        writeFile(first + "/applications/link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nURL=http://x\n");
+        writeFile(first + "/applications/notes.txt", entry("Text"));
+        writeFile(second + "/applications/zeta.desktop", entry("Shadowed Zeta"));
+        writeFile(second + "/applications/beta.desktop", entry("Beta"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(tmp + "/empty-home"));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(first + ":" + second));
+
+        QCOMPARE(Utilities::loadInstalledApplications(), 3);
+        const Utilities::InstalledApplications apps = Utilities::installedApplications();
+        QCOMPARE(apps.names, (QStringList{"alpha", "Beta", "Zeta"}));
+        QCOMPARE(apps.paths, (QStringList{first + "/applications/vendor/alpha.desktop",
+                                          second + "/applications/beta.desktop",
+                                          first + "/applications/zeta.desktop"}));
+        QCOMPARE(apps.icons.size(), 3);
+
+        QVERIFY(Utilities::getApplicationIcon(tmp + "/missing").isNull());
+    }
+};
+
+QTEST_MAIN(TestUtilitiesOs)
+#include "tst_utilities_os.moc"
