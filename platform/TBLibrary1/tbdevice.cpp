@@ -5,6 +5,7 @@
 #include "tbhidtransport.h"
 #include "tbvirtualdecktransport.h"
 
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -546,13 +547,7 @@ void TBDevice::handleFrame(quint8 command, const QByteArray& payload)
     }
     case Framing::SystemIdle: {
         const bool idle = r.u8() != 0;
-        if (idle && d->followSystem)
-            post([this] {
-                if (!isHidDeviceOpen())
-                    return;
-                d->sleeping = true;
-                emit sigTurnOffTheScreen();
-            });
+        post([this, idle] { onSystemIdleChanged(idle); });
         break;
     }
     case Framing::TransferResult: {
@@ -682,6 +677,8 @@ void TBDevice::resetScreenOffTimer(qint64 ms)
 
 void TBDevice::restartScreenOffTimer()
 {
+    if (d->followSystem)
+        followSystemIdle();
     d->screenOffTimer->stop();
     const qint64 ms = d->storedScreenOffMs;
     if (!isHidDeviceOpen() || d->followSystem || ms <= 0)
@@ -692,6 +689,28 @@ void TBDevice::restartScreenOffTimer()
         scale = d->timeScale;
     }
     d->screenOffTimer->start(int(qBound<qint64>(1, qint64(ms / scale), INT_MAX)));
+}
+
+void TBDevice::followSystemIdle()
+{
+    // "Follow the system": the deck goes dark with the screen saver. Without a
+    // session bus or screen saver this never fires, which is "never".
+    if (d->watchingScreenSaver)
+        return;
+    d->watchingScreenSaver = true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.connect(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                    QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"),
+                    this, SLOT(onSystemIdleChanged(bool)));
+}
+
+void TBDevice::onSystemIdleChanged(bool active)
+{
+    if (!active || !d->followSystem || !isHidDeviceOpen())
+        return;
+    d->sleeping = true;
+    emit sigTurnOffTheScreen();
 }
 
 // ---- static --------------------------------------------------------------

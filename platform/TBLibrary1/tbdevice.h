@@ -113,6 +113,9 @@ signals:
     void sigLogoUploadError(QString reason);
     void sigExceededLogoSizeLimit();
 
+private slots:
+    void onSystemIdleChanged(bool active);
+
 private:
     struct Private;
     friend struct Private;
@@ -133,6 +136,7 @@ private:
     void onTransportLost(const QString& error);
     void post(std::function<void()> fn);
     void restartScreenOffTimer();
+    void followSystemIdle();
     bool endLogoState();
     void warn(const QString& text);
 };

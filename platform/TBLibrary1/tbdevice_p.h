@@ -94,4 +94,5 @@ struct TBDevice::Private
     QTimer* screenOffTimer = nullptr;
     std::atomic<qint64> storedScreenOffMs {0};
     std::atomic<bool> followSystem {false};
+    bool watchingScreenSaver = false;
 };

@@ -211,12 +211,15 @@ private slots:
         QTest::newRow("process killed") << "kill";
         QTest::newRow("unplugged") << "unplug";
         QTest::newRow("I/O error") << "ioerror";
+        QTest::newRow("I/O error after two packets") << "ioerror-after";
     }
 
     void lossOfTheDeckGivesTheErrorSignal()
     {
         QFETCH(QString, how);
         VDeckProcess deck("VDLOSS");
+        if (how == "ioerror-after")
+            deck.setEnv("TB_VDECK_FAIL", "ioerror-after:2");
         QVERIFY(deck.start());
         TBDevice device(nullptr);
         QVERIFY(device.openHidDevice(Vid, Pid, "", -1, -1, 0));
@@ -224,6 +227,9 @@ private slots:
         QSignalSpy lost(&device, &TBDevice::sigClosedHidDeviceConnectionOnError);
         if (how == "kill")
             deck.kill();
+        else if (how == "ioerror-after")
+            for (int key = 1; key <= 3; ++key)
+                device.appendSendData(keyImage(key), false);
         else
             QVERIFY(deck.control(how));
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 10000);
@@ -232,6 +238,60 @@ private slots:
         QCOMPARE(closed.size(), 0);
         // Calls on a lost device only drop and log.
         QCOMPARE(device.appendSendData(keyImage(1), false), -1);
+    }
+
+    void aStuckDeckIsReportedAndTheQueueIsBounded()
+    {
+        VDeckProcess deck("VDSTUCK");
+        QVERIFY(deck.start());
+        TBDevice device(nullptr);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        QSignalSpy pending(&device, &TBDevice::sigErrorIOPending);
+        QSignalSpy full(&device, &TBDevice::sigTooMuchDataWaitingToBeSent);
+        QVERIFY(deck.control("hold"));
+        const int mib = 1 << 20;
+        int refused = 0;
+        for (int i = 0; i < 40; ++i)
+            refused += device.appendSendData(keyImage(i + 1, mib), false) == 0 ? 1 : 0;
+        QVERIFY(refused > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(full.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pending.size(), 1, 10000);
+        device.clearAllData();
+        QVERIFY(deck.control("go"));
+        device.addFinishCommand();
+        QVERIFY(deck.waitFor("finish"));
+        QVERIFY(device.isHidDeviceOpen());
+    }
+
+    void callsFromWorkerThreadsKeepEachThreadsOrder()
+    {
+        VDeckProcess deck("VDTHREADS");
+        QVERIFY(deck.start());
+        TBDevice device(nullptr);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        QList<QThread*> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads << QThread::create([&device, t] {
+                for (int i = 0; i < 25; ++i)
+                    device.appendSendData(keyImage(t * 100 + i, 500), false);
+            });
+            threads.last()->start();
+        }
+        for (QThread* t : threads) {
+            QVERIFY(t->wait(10000));
+            delete t;
+        }
+        device.addFinishCommand();
+        QVERIFY(deck.waitFor("finish"));
+        QList<int> last{-1, -1, -1, -1};
+        int count = 0;
+        for (const QJsonObject& o : deck.log("image")) {
+            const int key = o.value("key").toInt();
+            QVERIFY(key % 100 > last[key / 100]);
+            last[key / 100] = key % 100;
+            ++count;
+        }
+        QCOMPARE(count, 100);
     }
 
     void deckEventsArriveOnTheGuiThreadInOrder()
@@ -502,6 +562,12 @@ private slots:
         qunsetenv("TB_VDECK_TIME_SCALE");
         QVERIFY(deck.waitFor("wake"));
         QCOMPARE(deck.log("screenOffTimer").first().value("value").toInt(), 60000);
+
+        // -10087 follows the system's idle state instead of a countdown.
+        device.resetScreenOffTimer(TBDevice::ScreenOffFollowSystem);
+        QVERIFY(deck.control("system-idle on"));
+        QTRY_COMPARE_WITH_TIMEOUT(off.size(), 2, 10000);
+        QVERIFY(device.isDeviceSleeping());
     }
 
     void lampPassesCommandsThrough()
