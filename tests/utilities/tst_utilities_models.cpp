@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -272,6 +273,16 @@ private slots:
         QCOMPARE(Utilities::findAnimationFile(dir + "/b.png"), dir + "/b.gif");
         QCOMPARE(Utilities::findAnimationFile(dir + "/c.png"), dir + "/c.png");
         QCOMPARE(Utilities::readFileCompleteBaseName("/x/y/archive.tar.gz"), QStringLiteral("archive.tar"));
+    }
+
+    void labelWordWrap()
+    {
+        QLabel label;
+        QVERIFY(!Utilities::setLabelWordWrap(nullptr));
+        QVERIFY(Utilities::setLabelWordWrap(&label));
+        QVERIFY(label.wordWrap());
+        QVERIFY(label.sizePolicy().hasHeightForWidth());
+        QCOMPARE(label.sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     }
 };
 

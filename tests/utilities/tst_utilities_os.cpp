@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QMutex>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <csignal>
@@ -107,6 +109,49 @@ private slots:
         // A path that does not exist does nothing.
         Utilities::openFile(tmp + "/missing $(touch X)", false, {}, false);
         QCOMPARE(strayFiles(), QStringList());
+    }
+
+    void webAddressesAndRequests()
+    {
+        QDesktopServices::setUrlHandler("https", &recorder, "open");
+        Utilities::openWebUrl("  https://example.invalid/a b  ");
+        QVERIFY(QTest::qWaitFor([&] { QMutexLocker l(&recorder.mutex); return !recorder.urls.isEmpty(); }, 10000));
+        {
+            QMutexLocker lock(&recorder.mutex);
+            QCOMPARE(recorder.urls.at(0), QUrl("https://example.invalid/a b"));
+            recorder.urls.clear();
+        }
+        QDesktopServices::unsetUrlHandler("https");
+
+        // One request per call, the method by number, JSON content type; other schemes refused.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QStringList requestLines;
+        QStringList contentTypes;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                const QByteArray head = socket->readAll();
+                const QList<QByteArray> lines = head.split('\n');
+                requestLines << QString::fromLatin1(lines.value(0).trimmed());
+                for (const QByteArray& line : lines) {
+                    if (line.toLower().startsWith("content-type:"))
+                        contentTypes << QString::fromLatin1(line.mid(13).trimmed());
+                }
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                socket->disconnectFromHost();
+            });
+        });
+        const QString base = QString("http://127.0.0.1:%1/hook").arg(server.serverPort());
+        Utilities::sendHttpReqult("file:///etc/passwd", 0);
+        for (int method : {1, 3, 4, 0}) {
+            Utilities::sendHttpReqult(base + QString::number(method), method);
+            QVERIFY(QTest::qWaitFor([&] { return !requestLines.isEmpty(); }, 10000));
+            const QString line = requestLines.takeFirst();
+            const QString verb = method == 1 ? "POST" : method == 3 ? "PUT" : method == 4 ? "DELETE" : "GET";
+            QCOMPARE(line, QString("%1 /hook%2 HTTP/1.1").arg(verb).arg(method));
+            QCOMPARE(contentTypes.takeFirst(), QStringLiteral("application/json"));
+        }
     }
 
     void desktopEntriesStartWithoutShell()
