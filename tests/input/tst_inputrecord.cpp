@@ -1,6 +1,7 @@
 #include "desktopapplicationfinder.h"
 #include "simulatedkeyboardevent.h"
 #include "simulatedmouseevent.h"
+#include "winclipboard.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,11 @@ private slots:
     void namesAreLookedUp()
     {
         SimulatedKeyboardEvent().implementSimulateKeyboardInput(QStringList{"L-Ctrl", "V"}, true,
+                                                                SimulateBySendInput);
+        QCOMPARE(newLines(), (QList<QJsonObject>{key(162, true), key(86, true), key(86, false),
+                                                 key(162, false)}));
+        // The clipboard's paste combination is spelled in the same key names.
+        SimulatedKeyboardEvent().implementSimulateKeyboardInput(WinClipboard::getPasteCommand(), true,
                                                                 SimulateBySendInput);
         QCOMPARE(newLines(), (QList<QJsonObject>{key(162, true), key(86, true), key(86, false),
                                                  key(162, false)}));
