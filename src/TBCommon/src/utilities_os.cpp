@@ -34,10 +34,14 @@
 
 namespace {
 
-// A short-lived worker thread that deletes itself once done.
+// A short-lived worker thread that deletes itself once done. Its object belongs
+// to the application's thread, whose event loop runs the deletion even when the
+// caller is a worker thread without one (the multi-action runner).
 void runOnWorker(std::function<void()> work)
 {
     QThread* thread = QThread::create(std::move(work));
+    if (QCoreApplication::instance())
+        thread->moveToThread(QCoreApplication::instance()->thread());
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
