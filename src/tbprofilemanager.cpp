@@ -110,7 +110,10 @@ bool TBProfileManager::isInsideProfiles(const QString& path) const
         return false;
     // Links inside may lead out: compare the resolved folder too. The nearest
     // existing folder of the path is what a write would go through.
-    QString existing = QFileInfo(clean).absolutePath();
+    const QFileInfo file(clean);
+    QString existing = file.isSymLink() ? file.canonicalFilePath() : file.absolutePath();
+    if (existing.isEmpty())
+        return false;  // a dangling link
     while (!QFileInfo(existing).isDir() && existing.size() > root.size())
         existing = QFileInfo(existing).absolutePath();
     const QString folder = QFileInfo(existing).canonicalFilePath();

@@ -128,10 +128,12 @@ ProfileData TBProfileManager::finishImport(const PendingImport& job, const QStri
         // Fresh ids in the profile and in every page and folder child, and the
         // page list pointed at the new folder name.
         const QString pagesFolder = joinPath(target, QStringLiteral("profiles"));
+        QStringList manifests;
         QDirIterator it(target, {QStringLiteral("manifest.json")}, QDir::Files,
                         QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
+        while (it.hasNext())
+            manifests.append(it.next());
+        for (const QString& path : qAsConst(manifests)) {
             QJsonDocument doc = readManifestFile(path);
             if (doc.isNull())
                 continue;

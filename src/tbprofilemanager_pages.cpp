@@ -304,6 +304,8 @@ bool TBProfileManager::copyFolderActionProfile(const QString& sourceMainPath, co
         const QString nestedName = getNewTBProfileName(nestedParent);
         if (nestedName.isEmpty()
             || !copyFolderActionProfile(sourceMainPath, nested, targetMainPath, nestedName)) {
+            if (!nestedName.isEmpty())
+                Utilities::deleteInside(Utilities::getProfilesPath(), joinPath(targetChildren, nestedName));
             ok = false;
             break;
         }

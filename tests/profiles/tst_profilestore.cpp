@@ -375,6 +375,17 @@ void TestProfileStore::linkedFolderIsNeverWrittenThrough()
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
     QVERIFY(!QFileInfo::exists(outside + "/manifest.json.bak0"));
+
+    // A manifest that is itself a link to a file outside.
+    const ProfileData profile = store->createProfile(modelA(), QString());
+    QVERIFY(QFile::remove(manifestOf(profile)));
+    QVERIFY(QFile::link(outside + "/manifest.json", manifestOf(profile)));
+    TBProfileManager::release();
+    store = TBProfileManager::instance();
+    store->onInsertAction(profile.profileName, profile.profilePath, multiAction("1,0", store->getNewActionID()));
+    QFile again(outside + "/manifest.json");
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), before);
 }
 
 void TestProfileStore::pages()
