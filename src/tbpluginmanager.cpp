@@ -1,0 +1,269 @@
+#include "tbpluginmanager.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+#include "utilities.h"
+
+namespace {
+
+// Built-in plugin folders are recognised by these names; anything else in the
+// program's plugin folder is left alone.
+const char* const builtInPluginNames[] = {
+    "com.velmora.tessaboard.profile.backtoparent.sdPlugin",
+    "com.velmora.tessaboard.profile.openchild.sdPlugin",
+    "com.velmora.tessaboard.profile.rotate.sdPlugin",
+    "com.velmora.tessaboard.page.sdPlugin",
+    "com.velmora.tessaboard.device.brightness.sdPlugin",
+    "com.velmora.tessaboard.quickcontrol.sdPlugin",
+    "com.velmora.tessaboard.quicktool.sdPlugin",
+    "com.velmora.tessaboard.browser.sdPlugin",
+    "com.velmora.tessaboard.soundboard.sdPlugin",
+    "com.velmora.tessaboard.system.hotkey.sdPlugin",
+    "com.velmora.tessaboard.system.super.hotkey.sdPlugin",
+    "com.velmora.tessaboard.system.KnobOperatingGroup.sdPlugin",
+    "com.velmora.tessaboard.system.hotkeySwitch.sdPlugin",
+    "com.velmora.tessaboard.system.multimedia.sdPlugin",
+    "com.velmora.tessaboard.system.open.sdPlugin",
+    "com.velmora.tessaboard.system.close.sdPlugin",
+    "com.velmora.tessaboard.system.password.sdPlugin",
+    "com.velmora.tessaboard.system.text.sdPlugin",
+    "com.velmora.tessaboard.system.website.sdPlugin",
+    "com.velmora.tessaboard.mouse.event.sdPlugin",
+    "com.velmora.tessaboard.multiactions.sdPlugin",
+    "com.velmora.tessaboard.touchbar.sdPlugin",
+    "com.velmora.tessaboard.obsstudio.sdPlugin",
+    "com.velmora.tessaboard.vmix.sdPlugin",
+    "com.velmora.tessaboard.youtube.sdPlugin",
+    "com.velmora.tessaboard.network.sdPlugin",
+    "com.velmora.tessaboard.system.monitor.sdPlugin",
+    "com.quorvex.tessaboard.discord.sdPlugin",
+    "com.velmora.tessaboard.plain.text.sdPlugin",
+};
+
+const QString pluginSuffix = QStringLiteral(".sdPlugin");
+
+bool isBuiltInPluginName(const QString& folderName)
+{
+    return std::any_of(std::begin(builtInPluginNames), std::end(builtInPluginNames),
+                       [&](const char* name) { return folderName.contains(QLatin1String(name)); });
+}
+
+QFileInfoList pluginFolders(const QString& folder)
+{
+    return QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+}
+
+// Not every file system records a birth time; the change time then stands in,
+// which still follows the order in which folders were installed.
+QDateTime creationTime(const QFileInfo& info)
+{
+    const QDateTime birth = info.birthTime();
+    return birth.isValid() ? birth : info.metadataChangeTime();
+}
+
+QJsonObject actionIn(const QJsonObject& manifest, const QString& actionUUID)
+{
+    const QJsonArray actions = manifest.value(QStringLiteral("Actions")).toArray();
+    for (const QJsonValue& action : actions) {
+        const QJsonObject object = action.toObject();
+        if (object.value(QStringLiteral("UUID")).toString() == actionUUID)
+            return object;
+    }
+    return {};
+}
+
+}  // namespace
+
+QMutex TBPluginManager::recordLock;
+TBPluginManager* TBPluginManager::self = nullptr;
+bool TBPluginManager::quittingFlag = false;
+
+TBPluginManager* TBPluginManager::instance(LanguageUtilities* languageUtilities, QObject* parent)
+{
+    QMutexLocker locker(&TBPluginManager::recordLock);
+    if (!TBPluginManager::self && !TBPluginManager::quittingFlag)
+        TBPluginManager::self = new TBPluginManager(languageUtilities, parent);
+    return TBPluginManager::self;
+}
+
+bool TBPluginManager::isQuitting()
+{
+    QMutexLocker locker(&TBPluginManager::recordLock);
+    return TBPluginManager::quittingFlag;
+}
+
+void TBPluginManager::release()
+{
+    TBPluginManager* manager = nullptr;
+    {
+        // The flag and the pointer change together, so whoever tests the flag
+        // under the lock never reaches a manager that is being destroyed.
+        QMutexLocker locker(&TBPluginManager::recordLock);
+        if (TBPluginManager::quittingFlag)
+            return;
+        TBPluginManager::quittingFlag = true;
+        manager = TBPluginManager::self;
+        TBPluginManager::self = nullptr;
+    }
+    delete manager;
+}
+
+TBPluginManager::TBPluginManager(LanguageUtilities* languageUtilities, QObject* parent)
+    : QObject(parent), languageUtilities(languageUtilities)
+{
+    privatePluginsFolder = QDir::toNativeSeparators(Utilities::getProgramPath() + QLatin1Char('/')
+                                                    + QStringLiteral("plugins") + QLatin1Char('/'));
+    userPluginsFolder = QDir::toNativeSeparators(Utilities::getAppDataPath() + QLatin1Char('/')
+                                                 + QStringLiteral("plugins") + QLatin1Char('/'));
+}
+
+void TBPluginManager::setSoftwareUUID(const QString& softwareUUID)
+{
+    this->softwareUUID = softwareUUID;
+}
+
+void TBPluginManager::setCategory(const QString& category)
+{
+    this->category = category;
+}
+
+QHash<QString, QJsonObject> TBPluginManager::privatePluginManifests()
+{
+    if (!privateScanned)
+        scanPrivatePlugins();
+    return privateManifests;
+}
+
+QList<QPair<QString, QJsonObject>> TBPluginManager::pluginManifests()
+{
+    if (!userScanned)
+        scanUserPlugins();
+    return pluginList;
+}
+
+void TBPluginManager::scanPrivatePlugins()
+{
+    privateScanned = true;
+    // Built-in plugins ship plain manifests only; every one is kept as private,
+    // whatever it says about itself.
+    for (const QFileInfo& folder : pluginFolders(privatePluginsFolder)) {
+        const QString name = folder.fileName();
+        if (!name.endsWith(pluginSuffix) || !isBuiltInPluginName(name))
+            continue;
+        QFile file(folder.absoluteFilePath() + QStringLiteral("/manifest.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        if (document.isObject() && !document.object().isEmpty())
+            privateManifests.insert(name, document.object());
+    }
+}
+
+void TBPluginManager::scanUserPlugins()
+{
+    userScanned = true;
+    QFileInfoList folders = pluginFolders(userPluginsFolder);
+    // Oldest first; folders created at the same moment keep their name order.
+    std::stable_sort(folders.begin(), folders.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return creationTime(a) < creationTime(b);
+    });
+    for (const QFileInfo& folder : folders) {
+        const QString path = folder.absoluteFilePath();
+        if (!path.endsWith(pluginSuffix))
+            continue;
+        // Left behind should this plugin bring the process down, so the next
+        // start can name it.
+        Utilities::setLoadingErrorInfo(path);
+        loadPlugin(path);
+        Utilities::setLoadingErrorInfo(QString());
+    }
+}
+
+bool TBPluginManager::registerManifest(const QString& pluginFolderName, const QJsonObject& manifest)
+{
+    if (manifest.isEmpty())
+        return false;
+    if (manifest.value(QStringLiteral("PrivateAPI")).toBool()) {
+        privateManifests.insert(pluginFolderName, manifest);
+        return true;
+    }
+    // A folder loaded again (an update in the same run) replaces its entry in
+    // place, so every lookup by folder name sees the new manifest.
+    for (auto& entry : pluginList) {
+        if (entry.first == pluginFolderName) {
+            entry.second = manifest;
+            return true;
+        }
+    }
+    pluginList.append({pluginFolderName, manifest});
+    return true;
+}
+
+QJsonObject TBPluginManager::privatePluginManifest(const QString& pluginFolderName) const
+{
+    return privateManifests.value(pluginFolderName);
+}
+
+QJsonObject TBPluginManager::pluginManifest(const QString& pluginFolderName) const
+{
+    for (const auto& entry : pluginList) {
+        if (entry.first == pluginFolderName)
+            return entry.second;
+    }
+    return {};
+}
+
+QJsonObject TBPluginManager::actionManifest(const QString& actionUUID) const
+{
+    if (actionUUID.isEmpty())
+        return {};
+    for (const QJsonObject& manifest : privateManifests) {
+        const QJsonObject action = actionIn(manifest, actionUUID);
+        if (!action.isEmpty())
+            return action;
+    }
+    for (const auto& entry : pluginList) {
+        const QJsonObject action = actionIn(entry.second, actionUUID);
+        if (!action.isEmpty())
+            return action;
+    }
+    return {};
+}
+
+QString TBPluginManager::pluginPathForAction(const QString& actionUUID) const
+{
+    if (actionUUID.isEmpty())
+        return QString();
+    for (auto it = privateManifests.cbegin(); it != privateManifests.cend(); ++it) {
+        if (!actionIn(it.value(), actionUUID).isEmpty())
+            return QDir(privatePluginsFolder + it.key()).absolutePath();
+    }
+    for (const auto& entry : pluginList) {
+        if (!actionIn(entry.second, actionUUID).isEmpty())
+            return QDir(userPluginsFolder + entry.first).absolutePath();
+    }
+    return QString();
+}
+
+QStringList TBPluginManager::applicationsToMonitor(const QString& actionUUID) const
+{
+    const QString folder = pluginPathForAction(actionUUID);
+    if (folder.isEmpty())
+        return {};
+    const QJsonArray windows = Utilities::readPluginManifest(folder)
+                                   .value(QStringLiteral("ApplicationsToMonitor"))
+                                   .toObject()
+                                   .value(QStringLiteral("windows"))
+                                   .toArray();
+    QStringList applications;
+    for (const QJsonValue& value : windows)
+        applications.append(value.toString());
+    return applications;
+}

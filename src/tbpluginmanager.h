@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QProcess>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "pluginruntimerecord.h"
+
+class LanguageUtilities;
+class QWebSocket;
+
+// The one object that knows the plugins of a running program: it finds the
+// built-in and installed plugin folders, keeps their manifests, starts each
+// plugin (an executable, a Node.js script or a web page) with the values it
+// needs to connect to the plugin server, and keeps one runtime record per
+// started plugin and per connected property inspector.
+//
+// The record table is shared with the watchdog thread and guarded by one
+// process-wide lock; every lookup hands out a copy. The lock is never held while
+// a socket is closed or a process killed: a killed process reports its crash at
+// once on the same thread, and the crash handler takes the lock.
+class TBPluginManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static TBPluginManager* instance(LanguageUtilities* languageUtilities = nullptr,
+                                     QObject* parent = nullptr);
+    // Stops every plugin and ends the manager for the rest of the run.
+    static void release();
+    static bool isQuitting();
+    // True when the action is greyed on that device model.
+    static bool isActionUnavailable(const QString& deviceModel, const QString& actionUUID);
+
+    void setSoftwareUUID(const QString& softwareUUID);
+    void setCategory(const QString& category);
+
+    // ---- Manifests (tbpluginmanager.cpp) ----------------------------------
+
+    // The built-in plugins' manifests; the first call scans the program folder.
+    QHash<QString, QJsonObject> privatePluginManifests();
+    // The installed plugins; the first call loads and starts every one of them.
+    QList<QPair<QString, QJsonObject>> pluginManifests();
+    QJsonObject privatePluginManifest(const QString& pluginFolderName) const;
+    QJsonObject pluginManifest(const QString& pluginFolderName) const;
+    // The "Actions" entry declaring the action, not the whole manifest.
+    QJsonObject actionManifest(const QString& actionUUID) const;
+    QString pluginPathForAction(const QString& actionUUID) const;
+    QStringList applicationsToMonitor(const QString& actionUUID) const;
+
+    // ---- Starting (tbpluginmanager_start.cpp) -----------------------------
+
+    // Registers the folder's manifest and starts the plugin; an empty pair when
+    // the folder has no readable manifest.
+    QPair<QString, QJsonObject> loadPlugin(const QString& pluginFolderPath);
+    // The same for a built-in plugin that carries code, framed by the start-up
+    // breadcrumbs that name it should it bring the process down.
+    void LoadPrivatePlugin(const QString& pluginFolderPath);
+    // A fresh identifier for a property inspector connection; only identifiers
+    // handed out here may register as inspectors.
+    QString generatePluginUUID();
+    // Whether the identifier was handed out by generatePluginUUID and is still open.
+    bool isIssuedInspectorUUID(const QString& uuid) const;
+
+    // ---- Records (tbpluginmanager_records.cpp) ----------------------------
+
+    QHash<QString, PluginRuntimeRecord> pluginRecords() const;
+    PluginRuntimeRecord pluginRecord(const QString& pluginUUID) const;
+    PluginRuntimeRecord pluginRecordBySocket(QWebSocket* socket) const;
+    // The first record whose code lies inside the folder (and sub path).
+    PluginRuntimeRecord pluginRecordByPath(const QString& subPath, const QString& folderPath) const;
+    bool setPluginRecord(const QString& pluginUUID, const PluginRuntimeRecord& record);
+    bool setPluginSocket(const QString& pluginUUID, QWebSocket* socket);
+    bool detachPluginSocket(QWebSocket* socket);
+    // The manager's part of a closed connection: an inspector's record is dropped,
+    // a plugin is restarted with a new UUID.
+    bool handleSocketDisconnected(QWebSocket* socket);
+    // Stop every running record of the plugin folder.
+    bool stopPluginByName(const QString& pluginFolderName);
+    void stopPluginsInFolder(const QString& pluginFolderName, const QString& pluginsFolder);
+    // Stops the plugin and starts it again with a new UUID, up to the restart limit.
+    void restartPlugin(const QString& pluginUUID);
+    void refreshPluginRecords();
+
+    static constexpr int maximumRestartCount = 50;
+
+private:
+    TBPluginManager(LanguageUtilities* languageUtilities, QObject* parent);
+    ~TBPluginManager() override;
+
+    void scanPrivatePlugins();
+    void scanUserPlugins();
+    // Registers a manifest read from a folder; false for an empty one.
+    bool registerManifest(const QString& pluginFolderName, const QJsonObject& manifest);
+
+    // The start steps shared by the loads and restartPlugin.
+    void startPlugin(const QString& pluginFolderPath, const QString& pluginFolderName,
+                     const QJsonObject& manifest, int restartCount);
+    QString resolveCodePath(const QString& pluginFolderPath, const QJsonObject& manifest) const;
+    static QString nodeRuntime(const QJsonObject& manifest);
+    QProcess* launchProcess(const QString& program, const QStringList& arguments,
+                            const QString& pluginFolderPath, const QString& pluginFolderName);
+    void onProcessError(QProcess* process, QProcess::ProcessError error);
+    // A plugin UUID no record and no open inspector uses; call holding the record lock.
+    QString unusedUUIDLocked() const;
+
+    // Takes out every record matching the test (holding the lock, removing their
+    // monitored applications) and stops them after the lock is released.
+    template <typename Match>
+    int stopRecords(Match match);
+    // The common tail of every stop path, for a record already out of the table.
+    static void stopRecord(PluginRuntimeRecord& record);
+
+    // Process-wide: the lock of the record table, which also guards the
+    // instance pointer and the quitting flag.
+    static QMutex recordLock;
+    static TBPluginManager* self;
+    static bool quittingFlag;
+
+    LanguageUtilities* languageUtilities = nullptr;
+    QString softwareUUID;
+    QString category;
+    bool quitting = false;
+    QString privatePluginsFolder;  // <program>/plugins/, native separators
+    bool privateScanned = false;
+    QHash<QString, QJsonObject> privateManifests;
+    QString userPluginsFolder;  // <data root>/plugins/, native separators
+    bool userScanned = false;
+    QList<QPair<QString, QJsonObject>> pluginList;
+    QHash<QString, PluginRuntimeRecord> records;
+    // Identifiers handed to property inspector pages that may still register.
+    QSet<QString> issuedInspectorUUIDs;
+    QSet<QString> elevationNoticeLogged;
+};

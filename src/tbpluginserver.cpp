@@ -1,0 +1,251 @@
+#include "tbpluginserver.h"
+
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
+#include <QWebSocketServer>
+
+#include "audiocapturer.h"
+#include "screencapturer.h"
+#include "tbpluginmanager.h"
+#include "utilities.h"
+
+#include <algorithm>
+
+namespace {
+
+TBPluginServer* serverInstance = nullptr;
+
+// Tests run several servers side by side on ports of their own.
+quint16 configuredPort()
+{
+    bool ok = false;
+    const uint port = qEnvironmentVariable("TB_PLUGIN_SERVER_PORT").toUInt(&ok);
+    return ok && port <= 65535 ? static_cast<quint16>(port) : TBPluginServer::defaultPort;
+}
+
+// Processes send no Origin and the program's own pages send "file://" or
+// "null"; a page of any web site is refused.
+bool isAllowedOrigin(const QString& origin)
+{
+    const QString scheme = QUrl(origin.trimmed()).scheme().toLower();
+    return scheme != QLatin1String("http") && scheme != QLatin1String("https");
+}
+
+// Fresh random ports tried at once after the default one was refused, before
+// falling back to trying one every half second.
+constexpr int immediatePortAttempts = 64;
+constexpr int retryMilliseconds = 500;
+
+}  // namespace
+
+TBPluginServer* TBPluginServer::instance()
+{
+    if (!serverInstance)
+        serverInstance = new TBPluginServer(nullptr, configuredPort());
+    return serverInstance;
+}
+
+void TBPluginServer::release()
+{
+    TBPluginServer* server = serverInstance;
+    serverInstance = nullptr;
+    delete server;
+}
+
+TBPluginServer::TBPluginServer(QObject* parent, quint16 port) : QObject(parent), currentPort(port)
+{
+    screenCapturer = new ScreenCapturer(nullptr);
+    audioCapturer = new AudioCapturer(nullptr);
+
+    server = new QWebSocketServer(QStringLiteral("TBPluginServer"), QWebSocketServer::NonSecureMode);
+    serverV6 = new QWebSocketServer(QStringLiteral("TBPluginServer"), QWebSocketServer::NonSecureMode);
+    for (QWebSocketServer* endpoint : {server, serverV6}) {
+        connect(this, &QObject::destroyed, endpoint, &QObject::deleteLater);
+        // Decided during the handshake, before any frame is read.
+        connect(endpoint, &QWebSocketServer::originAuthenticationRequired, endpoint,
+                [](QWebSocketCorsAuthenticator* authenticator) {
+                    const bool allowed = isAllowedOrigin(authenticator->origin());
+                    if (!allowed)
+                        qWarning().noquote() << "TBPluginServer: refused a connection from the origin"
+                                             << authenticator->origin();
+                    authenticator->setAllowed(allowed);
+                },
+                Qt::DirectConnection);
+    }
+    startListen(currentPort);
+}
+
+TBPluginServer::~TBPluginServer()
+{
+    stopping = true;
+    delete screenCapturer;
+    screenCapturer = nullptr;
+    screenshotWaiters.clear();
+    delete audioCapturer;
+    audioCapturer = nullptr;
+    audioVolumeWaiters.clear();
+    for (QWebSocketServer** endpoint : {&server, &serverV6}) {
+        (*endpoint)->disconnect();
+        (*endpoint)->close();
+        (*endpoint)->deleteLater();
+        *endpoint = nullptr;
+    }
+}
+
+quint16 TBPluginServer::port() const
+{
+    return currentPort;
+}
+
+void TBPluginServer::setSystemSleeping(bool sleeping)
+{
+    systemSleeping = sleeping;
+}
+
+bool TBPluginServer::listenOn(quint16 port, QString& error)
+{
+    if (!server->listen(QHostAddress::LocalHost, port)) {
+        error = server->errorString();
+        return false;
+    }
+    // Node.js plugins that dial "localhost" may reach ::1 first.
+    if (!serverV6->listen(QHostAddress::LocalHostIPv6, server->serverPort())) {
+        if (serverV6->error() == QAbstractSocket::AddressInUseError) {
+            error = serverV6->errorString();
+            server->close();
+            return false;
+        }
+        qWarning().noquote() << "TBPluginServer: no IPv6 loopback, listening on 127.0.0.1 only:"
+                             << serverV6->errorString();
+    }
+    currentPort = server->serverPort();
+    for (QWebSocketServer* endpoint : {server, serverV6})
+        connect(endpoint, &QWebSocketServer::newConnection, this, &TBPluginServer::handleNewConnection,
+                Qt::UniqueConnection);
+    return true;
+}
+
+bool TBPluginServer::startListen(quint16 port)
+{
+    if (stopping || !server)
+        return false;
+    if (server->isListening())
+        return true;
+    QString error;
+    if (listenOn(port, error))
+        return true;
+    qCritical().nospace() << "Faild to listen plugin websocket server with port " << port << " because of "
+                          << error;
+
+    // Plugins may be started right after this returns: a port is taken now,
+    // so every plugin is handed one that listens.
+    for (int attempt = 0; attempt < immediatePortAttempts; ++attempt) {
+        quint16 next = Utilities::getRandomPort();
+        while (next == currentPort)
+            next = Utilities::getRandomPort();
+        currentPort = next;
+        if (listenOn(currentPort, error)) {
+            qInfo().noquote() << "TBPluginServer: listening on port" << currentPort;
+            return true;
+        }
+    }
+    qCritical().nospace() << "Faild to listen plugin websocket server with port " << currentPort
+                          << " because of " << error;
+    QTimer::singleShot(retryMilliseconds, this, [this]() {
+        quint16 next = Utilities::getRandomPort();
+        while (next == currentPort)
+            next = Utilities::getRandomPort();
+        currentPort = next;
+        startListen(currentPort);
+    });
+    return false;
+}
+
+void TBPluginServer::handleNewConnection()
+{
+    for (QWebSocketServer* endpoint : {server, serverV6}) {
+        while (endpoint && endpoint->hasPendingConnections())
+            acceptConnection(endpoint->nextPendingConnection());
+    }
+}
+
+void TBPluginServer::acceptConnection(QWebSocket* socket)
+{
+    if (!socket)
+        return;
+    if (!socket->peerAddress().isLoopback()) {
+        qWarning().noquote() << "TBPluginServer: refused a connection from" << socket->peerAddress().toString();
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("local connections only"));
+        socket->deleteLater();
+        return;
+    }
+    connect(this, &QObject::destroyed, socket, &QObject::deleteLater);
+    connect(socket, &QWebSocket::disconnected, this, [this, socket]() { onSocketDisconnected(socket); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this,
+            [this, socket](const QByteArray& message) { onBinaryMessageReceived(socket, message); });
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket](const QString& message) { onTextMessageReceived(socket, message); });
+}
+
+bool TBPluginServer::isDisconnected(QWebSocket* socket) const
+{
+    return std::any_of(disconnectedSockets.cbegin(), disconnectedSockets.cend(),
+                       [socket](const QPointer<QWebSocket>& lost) { return lost && lost == socket; });
+}
+
+void TBPluginServer::removeSocket(QWebSocket* socket)
+{
+    for (int i = 0; i < disconnectedSockets.size(); ++i) {
+        if (disconnectedSockets.at(i) == socket) {
+            disconnectedSockets.removeAt(i);
+            return;
+        }
+    }
+}
+
+void TBPluginServer::onSocketDisconnected(QWebSocket* socket)
+{
+    if (!socket)
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (socket->closeCode() != QWebSocketProtocol::CloseCodeNormal)
+        qCritical().noquote() << "TBPluginServer::onSocketDisconnected" << socket << socket->closeCode()
+                              << socket->closeReason();
+    // Entries of deleted sockets are dropped on the way.
+    disconnectedSockets.removeAll(QPointer<QWebSocket>());
+    disconnectedSockets.append(socket);
+
+    if (TBPluginManager::isQuitting()) {
+        socket->deleteLater();
+        return;
+    }
+    TBPluginManager* manager = TBPluginManager::instance();
+    const PluginRuntimeRecord record = manager ? manager->pluginRecordBySocket(socket) : PluginRuntimeRecord();
+    if (!manager || !record.socket) {
+        socket->deleteLater();
+        return;
+    }
+    if (record.isPropertyInspector) {
+        qInfo().noquote() << "TBPluginServer::onSocketDisconnected"
+                          << QStringLiteral("Property inspector %1 %2 is now disconnected")
+                                 .arg(record.pluginUUID, record.pluginName);
+        const QString context = record.pluginUUID;
+        // After this handler has let go of the send mutex, which the
+        // receivers' sends take.
+        QTimer::singleShot(0, this, [this, context]() { emit sigPropertyInspectorDidDisappear(context); });
+    } else {
+        qInfo().noquote() << "TBPluginServer::onSocketDisconnected"
+                          << QStringLiteral("Plugin %1 %2 is now disconnected").arg(record.pluginUUID, record.pluginName);
+    }
+    if (systemSleeping && !record.webView.isNull()) {
+        // The suspend took the page's connection; the page is reloaded on resume.
+        manager->detachPluginSocket(socket);
+        socket->deleteLater();
+    } else {
+        manager->handleSocketDisconnected(socket);
+    }
+}
