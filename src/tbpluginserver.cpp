@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QMutexLocker>
+#include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
@@ -33,6 +34,18 @@ bool isAllowedOrigin(const QString& origin)
 {
     const QString scheme = QUrl(origin.trimmed()).scheme().toLower();
     return scheme != QLatin1String("http") && scheme != QLatin1String("https");
+}
+
+bool hasIPv6Loopback()
+{
+    static const bool available = []() {
+        QTcpServer probe;
+        const bool listening = probe.listen(QHostAddress::LocalHostIPv6, 0);
+        if (!listening)
+            qWarning().noquote() << "TBPluginServer: no IPv6 loopback, listening on 127.0.0.1 only";
+        return listening;
+    }();
+    return available;
 }
 
 // Fresh random ports tried at once after the default one was refused, before
@@ -112,15 +125,12 @@ bool TBPluginServer::listenOn(quint16 port, QString& error)
         error = server->errorString();
         return false;
     }
-    // Node.js plugins that dial "localhost" may reach ::1 first.
-    if (!serverV6->listen(QHostAddress::LocalHostIPv6, server->serverPort())) {
-        if (serverV6->error() == QAbstractSocket::AddressInUseError) {
-            error = serverV6->errorString();
-            server->close();
-            return false;
-        }
-        qWarning().noquote() << "TBPluginServer: no IPv6 loopback, listening on 127.0.0.1 only:"
-                             << serverV6->errorString();
+    // Node.js plugins that dial "localhost" may reach ::1 first, so the port
+    // counts as taken unless both addresses have it (where the system has ::1).
+    if (hasIPv6Loopback() && !serverV6->listen(QHostAddress::LocalHostIPv6, server->serverPort())) {
+        error = serverV6->errorString();
+        server->close();
+        return false;
     }
     currentPort = server->serverPort();
     for (QWebSocketServer* endpoint : {server, serverV6})

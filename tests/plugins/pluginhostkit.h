@@ -1,0 +1,109 @@
+#pragma once
+
+// Helpers shared by the plugin host tests: installing the echo test plugin into
+// the test's data root, reading what it logged, and reading the program log.
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QtTest>
+
+#include "tblog.h"
+#include "utilities.h"
+
+namespace PluginHostKit {
+
+inline QString echoFixture()
+{
+    return QStringLiteral(TB_TEST_FIXTURES "/plugins/com.test.echo.sdPlugin");
+}
+
+inline bool writeJson(const QString& path, const QJsonObject& object)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(QJsonDocument(object).toJson()) > 0;
+}
+
+inline QJsonObject echoManifest()
+{
+    QFile file(echoFixture() + QStringLiteral("/manifest.json"));
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// Copies the echo plugin into <data root>/plugins/<folderName> with the
+// manifest's keys replaced by `changes`; the script is placed at `script`
+// (relative to the folder). Returns the folder.
+inline QString installEcho(const QString& folderName = QStringLiteral("com.test.echo.sdPlugin"),
+                           const QJsonObject& changes = {},
+                           const QString& script = QStringLiteral("plugin.js"),
+                           const QString& pluginsFolder = Utilities::getPluginsPath())
+{
+    const QString folder = pluginsFolder + QLatin1Char('/') + folderName;
+    QDir(folder).removeRecursively();
+    const QString scriptPath = folder + QLatin1Char('/') + script;
+    QDir().mkpath(QFileInfo(scriptPath).absolutePath());
+    QFile::copy(echoFixture() + QStringLiteral("/plugin.js"), scriptPath);
+    QJsonObject manifest = echoManifest();
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        manifest.insert(it.key(), it.value());
+    writeJson(folder + QStringLiteral("/manifest.json"), manifest);
+    return folder;
+}
+
+// What the echo plugins appended to their log, one object per line.
+class EchoLog
+{
+public:
+    EchoLog() = default;
+    explicit EchoLog(const QString& name)
+        : path(qEnvironmentVariable("TB_TEST_TMP", QDir::tempPath()) + QLatin1Char('/') + name)
+    {
+        QFile::remove(path);
+        qputenv("TB_ECHO_LOG", path.toUtf8());
+    }
+
+    QList<QJsonObject> entries(const QString& key = QString(), const QString& uuid = QString()) const
+    {
+        QList<QJsonObject> found;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return found;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (entry.isEmpty() || (!key.isEmpty() && !entry.contains(key)))
+                continue;
+            if (!uuid.isEmpty() && entry.value(QStringLiteral("uuid")).toString() != uuid)
+                continue;
+            found.append(entry);
+        }
+        return found;
+    }
+
+    int count(const QString& key, const QString& uuid = QString()) const { return entries(key, uuid).size(); }
+
+    QString path;
+};
+
+inline void installProgramLog()
+{
+    TBLog::install(Utilities::getLogsPath(),
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")));
+}
+
+inline QString programLog()
+{
+    QFile file(TBLog::logFilePath());
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace PluginHostKit
