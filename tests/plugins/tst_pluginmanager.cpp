@@ -1,0 +1,393 @@
+// The plugin manager's discovery, manifests, code paths, runtimes, record
+// table and action availability. The program folder is a temporary one of the
+// test's own, with built-in plugins and stand-in Node.js runtimes (shell
+// scripts that log how they were called).
+
+#include <QtTest>
+
+#include "pluginhostkit.h"
+#include "tbpluginmanager.h"
+#include "tbpluginserver.h"
+
+using namespace PluginHostKit;
+
+namespace {
+
+QString tempPath(const QString& name)
+{
+    return qEnvironmentVariable("TB_TEST_TMP", QDir::tempPath()) + QLatin1Char('/') + name;
+}
+
+bool writeFile(const QString& path, const QByteArray& content, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        return false;
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    return true;
+}
+
+QJsonObject manifestWith(const QString& codePath, const QStringList& actions, bool privateApi = false)
+{
+    QJsonArray array;
+    for (const QString& action : actions)
+        array.append(QJsonObject{{QStringLiteral("UUID"), action}});
+    QJsonObject manifest{{QStringLiteral("Name"), QStringLiteral("Test")},
+                         {QStringLiteral("CodePath"), codePath},
+                         {QStringLiteral("Actions"), array}};
+    if (privateApi)
+        manifest.insert(QStringLiteral("PrivateAPI"), true);
+    return manifest;
+}
+
+// A plugin folder whose code is missing: it registers and starts nothing.
+QString makePlugin(const QString& folder, const QJsonObject& manifest)
+{
+    QDir().mkpath(folder);
+    writeJson(folder + QStringLiteral("/manifest.json"), manifest);
+    return folder;
+}
+
+QStringList names(const QList<QPair<QString, QJsonObject>>& list)
+{
+    QStringList result;
+    for (const auto& entry : list)
+        result.append(entry.first);
+    return result;
+}
+
+PluginRuntimeRecord recordNamed(TBPluginManager* manager, const QString& name)
+{
+    for (const PluginRuntimeRecord& record : manager->pluginRecords()) {
+        if (record.pluginName == name)
+            return record;
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestPluginManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void builtInScan();
+    void userScan();
+    void reloadReplacesTheEntry();
+    void lookups();
+    void codePath_data();
+    void codePath();
+    void nodeRuntime_data();
+    void nodeRuntime();
+    void recordTable();
+    void stoppingByFolder();
+    void actionAvailability_data();
+    void actionAvailability();
+
+private:
+    QString programFolder;
+    QString builtInFolder;
+    QString userFolder;
+    TBPluginManager* manager = nullptr;
+};
+
+void TestPluginManager::initTestCase()
+{
+    installProgramLog();
+    programFolder = tempPath(QStringLiteral("program"));
+    builtInFolder = programFolder + QStringLiteral("/plugins");
+    userFolder = Utilities::getPluginsPath();
+    qputenv("TB_PROGRAM_DIR", programFolder.toUtf8());
+    qputenv("TB_RUNTIME_LOG", tempPath(QStringLiteral("runtime.log")).toUtf8());
+    const QByteArray runtime = "#!/bin/sh\necho \"$(basename \"$0\") $1\" >> \"$TB_RUNTIME_LOG\"\n";
+    QVERIFY(writeFile(programFolder + QStringLiteral("/node/node"), runtime, true));
+    QVERIFY(writeFile(programFolder + QStringLiteral("/node/node20"), runtime, true));
+
+    const QStringList builtIns = {QStringLiteral("com.velmora.tessaboard.page.sdPlugin"),
+                                  QStringLiteral("vendor.com.velmora.tessaboard.system.open.sdPlugin"),
+                                  QStringLiteral("com.velmora.tessaboard.obsstudio.sdPlugin"),
+                                  QStringLiteral("com.velmora.tessaboard.unknown.sdPlugin"),
+                                  QStringLiteral("com.velmora.tessaboard.youtube.sdPlugin.old")};
+    for (const QString& name : builtIns) {
+        const QString action = QStringLiteral("%1.act").arg(name);
+        // The "open" folder does not say it is private: the built-in scan keeps it anyway.
+        makePlugin(builtInFolder + QLatin1Char('/') + name,
+                   manifestWith(QString(), {action, QStringLiteral("com.test.shared.act")},
+                                !name.contains(QLatin1String("system.open"))));
+    }
+    // A built-in folder without a plain manifest is left out.
+    QDir().mkpath(builtInFolder + QStringLiteral("/com.velmora.tessaboard.vmix.sdPlugin"));
+
+    manager = TBPluginManager::instance();
+    QVERIFY(manager);
+}
+
+void TestPluginManager::cleanupTestCase()
+{
+    TBPluginManager::release();
+    QVERIFY(TBPluginManager::isActionUnavailable(QStringLiteral("U753"), QString()));
+    TBPluginManager::release();  // a second release does nothing
+    TBPluginServer::release();
+}
+
+void TestPluginManager::builtInScan()
+{
+    const QHash<QString, QJsonObject> manifests = manager->privatePluginManifests();
+    QStringList found = manifests.keys();
+    found.sort();
+    QCOMPARE(found, QStringList({QStringLiteral("com.velmora.tessaboard.obsstudio.sdPlugin"),
+                                 QStringLiteral("com.velmora.tessaboard.page.sdPlugin"),
+                                 QStringLiteral("vendor.com.velmora.tessaboard.system.open.sdPlugin")}));
+    // The built-in scan starts nothing.
+    QVERIFY(manager->pluginRecords().isEmpty());
+}
+
+void TestPluginManager::userScan()
+{
+    // Created in this order: b before a.
+    makePlugin(userFolder + QStringLiteral("/b.sdPlugin"), manifestWith(QStringLiteral("gone.js"), {QStringLiteral("b.act")}));
+    QTest::qSleep(20);
+    makePlugin(userFolder + QStringLiteral("/a.sdPlugin"),
+               manifestWith(QStringLiteral("gone.js"), {QStringLiteral("a.act"), QStringLiteral("com.test.shared.act")}));
+    makePlugin(userFolder + QStringLiteral("/lower.sdplugin"), manifestWith(QStringLiteral("gone.js"), {QStringLiteral("lower.act")}));
+    makePlugin(userFolder + QStringLiteral("/private.sdPlugin"),
+               manifestWith(QStringLiteral("gone.js"), {QStringLiteral("private.act")}, true));
+    QDir().mkpath(userFolder + QStringLiteral("/empty.sdPlugin"));
+
+    QCOMPARE(names(manager->pluginManifests()), QStringList({QStringLiteral("b.sdPlugin"), QStringLiteral("a.sdPlugin")}));
+    QVERIFY(!manager->privatePluginManifest(QStringLiteral("private.sdPlugin")).isEmpty());
+    QVERIFY(manager->pluginManifest(QStringLiteral("lower.sdplugin")).isEmpty());
+    QCOMPARE(Utilities::getLoadingErrorInfo(), QString());
+    // Scans run once.
+    makePlugin(userFolder + QStringLiteral("/late.sdPlugin"), manifestWith(QStringLiteral("gone.js"), {QStringLiteral("late.act")}));
+    QCOMPARE(manager->pluginManifests().size(), 2);
+}
+
+void TestPluginManager::reloadReplacesTheEntry()
+{
+    QJsonObject manifest = manifestWith(QStringLiteral("gone.js"), {QStringLiteral("b.act"), QStringLiteral("b2.act")});
+    manifest.insert(QStringLiteral("Version"), QStringLiteral("2.0"));
+    makePlugin(userFolder + QStringLiteral("/b.sdPlugin"), manifest);
+    const auto loaded = manager->loadPlugin(userFolder + QStringLiteral("/b.sdPlugin"));
+    QCOMPARE(loaded.first, QStringLiteral("b.sdPlugin"));
+    const auto list = manager->pluginManifests();
+    QCOMPARE(names(list), QStringList({QStringLiteral("b.sdPlugin"), QStringLiteral("a.sdPlugin")}));
+    QCOMPARE(list.first().second.value(QStringLiteral("Version")).toString(), QStringLiteral("2.0"));
+    QCOMPARE(manager->pluginPathForAction(QStringLiteral("b2.act")), QDir(userFolder + QStringLiteral("/b.sdPlugin")).absolutePath());
+    // A folder without a manifest gives an empty pair.
+    QCOMPARE(manager->loadPlugin(userFolder + QStringLiteral("/empty.sdPlugin")).first, QString());
+}
+
+void TestPluginManager::lookups()
+{
+    // The built-in declaration of a shared action wins over an installed one.
+    QVERIFY(manager->pluginPathForAction(QStringLiteral("com.test.shared.act")).startsWith(QDir(builtInFolder).absolutePath()));
+    QCOMPARE(manager->actionManifest(QStringLiteral("a.act")), QJsonObject({{QStringLiteral("UUID"), QStringLiteral("a.act")}}));
+    QCOMPARE(manager->pluginPathForAction(QStringLiteral("a.act")), QDir(userFolder + QStringLiteral("/a.sdPlugin")).absolutePath());
+    QCOMPARE(manager->pluginPathForAction(QStringLiteral("com.velmora.tessaboard.page.sdPlugin.act")),
+             QDir(builtInFolder + QStringLiteral("/com.velmora.tessaboard.page.sdPlugin")).absolutePath());
+    QCOMPARE(manager->actionManifest(QString()), QJsonObject());
+    QCOMPARE(manager->actionManifest(QStringLiteral("nobody.act")), QJsonObject());
+    QCOMPARE(manager->pluginPathForAction(QStringLiteral("nobody.act")), QString());
+
+    QJsonObject monitored = manifestWith(QStringLiteral("gone.js"), {QStringLiteral("monitor.act")});
+    monitored.insert(QStringLiteral("ApplicationsToMonitor"),
+                     QJsonObject{{QStringLiteral("windows"), QJsonArray{QStringLiteral("obs64.exe"), QStringLiteral("vlc")}}});
+    manager->loadPlugin(makePlugin(userFolder + QStringLiteral("/monitor.sdPlugin"), monitored));
+    QCOMPARE(manager->applicationsToMonitor(QStringLiteral("monitor.act")), QStringList({QStringLiteral("obs64.exe"), QStringLiteral("vlc")}));
+    QCOMPARE(manager->applicationsToMonitor(QStringLiteral("a.act")), QStringList());
+}
+
+void TestPluginManager::codePath_data()
+{
+    QTest::addColumn<QString>("codePath");
+    QTest::addColumn<QString>("codePathWin");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("resolved");   // relative to the folder; "." the folder itself
+    QTest::addColumn<bool>("executable");    // started directly (else: not started as a process)
+    QTest::newRow("suffix .exe added") << "bin/plugin" << QString() << QStringList{"bin/plugin.exe"} << "bin/plugin.exe" << true;
+    QTest::newRow("a page before an executable") << "bin/plugin" << QString() << QStringList{"bin/plugin.html", "bin/plugin.exe"} << "bin/plugin.html" << false;
+    QTest::newRow("CodePathWin over an existing CodePath") << "plugin.sh" << "win/plugin.exe" << QStringList{"plugin.sh", "win/plugin.exe"} << "win/plugin.exe" << true;
+    QTest::newRow("upper-case .JS is no script") << "main.JS" << QString() << QStringList{"main.JS"} << "main.JS" << true;
+    QTest::newRow("a script of another kind") << "run.sh" << QString() << QStringList{"run.sh"} << "run.sh" << true;
+    QTest::newRow("no code path: the folder") << QString() << QString() << QStringList{} << "." << true;
+}
+
+void TestPluginManager::codePath()
+{
+    QFETCH(QString, codePath);
+    QFETCH(QString, codePathWin);
+    QFETCH(QStringList, files);
+    QFETCH(QString, resolved);
+    QFETCH(bool, executable);
+    const QString name = QStringLiteral("com.test.code%1.sdPlugin").arg(QTest::currentDataTag()).remove(QLatin1Char(' '));
+    const QString folder = userFolder + QLatin1Char('/') + name;
+    QDir(folder).removeRecursively();
+    for (const QString& file : files)
+        QVERIFY(writeFile(folder + QLatin1Char('/') + file, "#!/bin/sh\n"));
+    QJsonObject manifest = manifestWith(codePath, {name + QStringLiteral(".act")});
+    if (!codePathWin.isEmpty())
+        manifest.insert(QStringLiteral("CodePathWin"), codePathWin);
+    manager->loadPlugin(makePlugin(folder, manifest));
+
+    const PluginRuntimeRecord record = recordNamed(manager, name);
+    QCOMPARE(QDir::cleanPath(QFileInfo(record.codePath).absoluteFilePath()),
+             QDir::cleanPath(QFileInfo(folder + QLatin1Char('/') + resolved).absoluteFilePath()));
+    QCOMPARE(bool(record.process), executable);
+    if (executable) {
+        QCOMPARE(record.process->program(), record.codePath);
+        QCOMPARE(record.process->arguments().value(0), QStringLiteral("-port"));
+        QCOMPARE(QFileInfo(record.process->workingDirectory()).absoluteFilePath(), QFileInfo(folder).absoluteFilePath());
+        // None of these files may be run: the failure is logged, not hidden.
+        QTRY_VERIFY_WITH_TIMEOUT(programLog().contains(QStringLiteral("The plugin '%1' failed to start").arg(name)), 10000);
+    }
+    manager->stopPluginByName(name);
+    QVERIFY(recordNamed(manager, name).pluginUUID.isEmpty());
+}
+
+void TestPluginManager::nodeRuntime_data()
+{
+    QTest::addColumn<QJsonValue>("nodejs");
+    QTest::addColumn<QString>("runtime");
+    QTest::newRow("no version") << QJsonValue() << "node";
+    QTest::newRow("version 20") << QJsonValue(QJsonObject{{QStringLiteral("Version"), QStringLiteral("20")}}) << "node20";
+    QTest::newRow("a version not shipped") << QJsonValue(QJsonObject{{QStringLiteral("Version"), QStringLiteral("18")}}) << "node";
+    QTest::newRow("not a version number") << QJsonValue(QJsonObject{{QStringLiteral("Version"), QStringLiteral("20/../../node20")}}) << "node";
+}
+
+void TestPluginManager::nodeRuntime()
+{
+    QFETCH(QJsonValue, nodejs);
+    QFETCH(QString, runtime);
+    const QString runtimeLog = qEnvironmentVariable("TB_RUNTIME_LOG");
+    QFile::remove(runtimeLog);
+    const QString name = QStringLiteral("com.test.node.sdPlugin");
+    const QString folder = userFolder + QLatin1Char('/') + name;
+    QVERIFY(writeFile(folder + QStringLiteral("/plugin.js"), "// not run\n"));
+    QJsonObject manifest = manifestWith(QStringLiteral("plugin.js"), {QStringLiteral("node.act")});
+    if (!nodejs.isNull())
+        manifest.insert(QStringLiteral("Nodejs"), nodejs);
+    manager->loadPlugin(makePlugin(folder, manifest));
+
+    QFile log(runtimeLog);
+    QTRY_VERIFY_WITH_TIMEOUT(log.exists() && log.size() > 0, 10000);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(log.readAll()).trimmed(),
+             runtime + QLatin1Char(' ') + QDir::toNativeSeparators(folder + QStringLiteral("/plugin.js")));
+    manager->stopPluginByName(name);
+}
+
+void TestPluginManager::recordTable()
+{
+    const PluginRuntimeRecord none = manager->pluginRecord(QStringLiteral("NOSUCHRECORD"));
+    QVERIFY(none.pluginUUID.isEmpty());
+    QVERIFY(!none.socket);
+    QCOMPARE(none.processId, -1);
+    QVERIFY(manager->pluginRecord(QString()).pluginUUID.isEmpty());
+    QVERIFY(!manager->setPluginRecord(QString(), PluginRuntimeRecord()));
+    QVERIFY(!manager->setPluginSocket(QString(), nullptr));
+    QVERIFY(!manager->detachPluginSocket(nullptr));
+    QVERIFY(!manager->handleSocketDisconnected(nullptr));
+    QVERIFY(!manager->pluginRecordBySocket(nullptr).registered);
+
+    // A registration under a key without a record leaves only the socket.
+    QVERIFY(manager->setPluginSocket(QStringLiteral("LONELY"), nullptr));
+    QVERIFY(manager->pluginRecord(QStringLiteral("LONELY")).registered);
+    QVERIFY(manager->pluginRecord(QStringLiteral("LONELY")).pluginUUID.isEmpty());
+
+    // Generated identifiers are unique, upper case and digits, and issued.
+    const QString id = manager->generatePluginUUID();
+    QVERIFY(QRegularExpression(QStringLiteral("^[A-Z0-9]{32}$")).match(id).hasMatch());
+    QVERIFY(manager->isIssuedInspectorUUID(id));
+    QVERIFY(!manager->isIssuedInspectorUUID(QStringLiteral("LONELY")));
+    manager->refreshPluginRecords();
+    QVERIFY(manager->pluginRecord(QStringLiteral("LONELY")).registered);
+}
+
+void TestPluginManager::stoppingByFolder()
+{
+    const QString folder = QDir::toNativeSeparators(userFolder + QStringLiteral("/x.sdPlugin"));
+    auto add = [&](const QString& key, const QString& name, const QString& code) {
+        PluginRuntimeRecord record;
+        record.pluginUUID = key;
+        record.pluginName = name;
+        record.pluginPath = QFileInfo(code).absolutePath();
+        record.codePath = code;
+        manager->setPluginRecord(key, record);
+    };
+    add(QStringLiteral("X1"), QStringLiteral("x.sdPlugin"), folder + QStringLiteral("/bin/plugin"));
+    add(QStringLiteral("X2"), QStringLiteral("x.sdPlugin"), folder + QStringLiteral("/bin/plugin"));
+    // A sibling whose name begins with the same characters.
+    add(QStringLiteral("Y1"), QStringLiteral("x.sdPlugin2"), folder + QStringLiteral("2/plugin"));
+
+    QCOMPARE(manager->pluginRecordByPath(QString(), folder + QStringLiteral("2")).pluginUUID, QStringLiteral("Y1"));
+    QVERIFY(manager->pluginRecordByPath(QString(), folder).pluginName == QLatin1String("x.sdPlugin"));
+    QCOMPARE(manager->pluginRecordByPath(QStringLiteral("bin"), folder).pluginName, QStringLiteral("x.sdPlugin"));
+    QVERIFY(manager->pluginRecordByPath(QString(), QString()).pluginUUID.isEmpty());
+
+    // Every record of the folder, and only of that folder.
+    manager->stopPluginsInFolder(QStringLiteral("x.sdPlugin"), userFolder);
+    QVERIFY(manager->pluginRecord(QStringLiteral("X1")).pluginUUID.isEmpty());
+    QVERIFY(manager->pluginRecord(QStringLiteral("X2")).pluginUUID.isEmpty());
+    QCOMPARE(manager->pluginRecord(QStringLiteral("Y1")).pluginUUID, QStringLiteral("Y1"));
+    QVERIFY(manager->pluginRecordByPath(QString(), folder).pluginUUID.isEmpty());
+
+    add(QStringLiteral("Y2"), QStringLiteral("x.sdPlugin2"), folder + QStringLiteral("2/plugin"));
+    QVERIFY(manager->stopPluginByName(QStringLiteral("x.sdPlugin2")));
+    QVERIFY(manager->pluginRecord(QStringLiteral("Y1")).pluginUUID.isEmpty());
+    QVERIFY(manager->pluginRecord(QStringLiteral("Y2")).pluginUUID.isEmpty());
+    QVERIFY(!manager->stopPluginByName(QStringLiteral("x.sdPlugin2")));
+    QVERIFY(!manager->stopPluginByName(QString()));
+}
+
+void TestPluginManager::actionAvailability_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("unavailable");
+    const QString page = QStringLiteral("com.velmora.tessaboard.page.sdPlugin.act");
+    const QString obs = QStringLiteral("com.velmora.tessaboard.obsstudio.sdPlugin.act");
+    QTest::newRow("no action") << "U753" << QString() << false;
+    QTest::newRow("an action nobody declares") << "U753" << "nobody.act" << true;
+    QTest::newRow("built-in, other model") << "293V3" << page << false;
+    QTest::newRow("built-in, restricted model not listed") << "U753" << page << true;
+    QTest::newRow("built-in, restricted model listed") << "TessaBoard[5751D]" << page << false;
+    QTest::newRow("OBS on a restricted model") << "U753" << obs << false;
+    QTest::newRow("installed, no store entry") << "293V3" << "a.act" << false;
+    QTest::newRow("installed, model listed") << "U753" << "store.act" << false;
+    QTest::newRow("installed, model not listed") << "293V3" << "store.act" << true;
+    QTest::newRow("installed, folder gone") << "293V3" << "gone.act" << true;
+}
+
+void TestPluginManager::actionAvailability()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, action);
+    QFETCH(bool, unavailable);
+    if (manager->pluginManifest(QStringLiteral("store.sdPlugin")).isEmpty()) {
+        manager->loadPlugin(makePlugin(userFolder + QStringLiteral("/store.sdPlugin"),
+                                       manifestWith(QStringLiteral("gone.js"), {QStringLiteral("store.act")})));
+        manager->loadPlugin(makePlugin(userFolder + QStringLiteral("/gone.sdPlugin"),
+                                       manifestWith(QStringLiteral("gone.js"), {QStringLiteral("gone.act")})));
+        QDir(userFolder + QStringLiteral("/gone.sdPlugin")).removeRecursively();
+        QDir().mkpath(Utilities::getStoreCachePath());
+        const QJsonArray plugins{
+            QJsonObject{{QStringLiteral("fileName"), QStringLiteral("com.velmora.tessaboard.page.sdPlugin")},
+                        {QStringLiteral("device"), QJsonArray{QStringLiteral("TessaBoard[5751D]")}}},
+            QJsonObject{{QStringLiteral("fileName"), QStringLiteral("store.sdPlugin")},
+                        {QStringLiteral("device"), QJsonArray{QStringLiteral("U753")}}}};
+        QVERIFY(writeJson(Utilities::getStoreCachePath() + QStringLiteral("/StoreCache.json"),
+                          QJsonObject{{QStringLiteral("plugins"), plugins}}));
+    }
+    QCOMPARE(TBPluginManager::isActionUnavailable(model, action), unavailable);
+}
+
+QTEST_MAIN(TestPluginManager)
+#include "tst_pluginmanager.moc"
