@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""The plugin host as the program runs it, through tb_pluginhost_harness: the
+installed echo plugin is found, started and registers, the program log records
+it, and quitting closes its socket with code 1000 and leaves no process."""
+import glob
+import json
+import os
+import queue
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+harness = sys.argv[1]
+tmp = os.environ["TB_TEST_TMP"]
+data_root = os.path.join(os.environ["XDG_DATA_HOME"], "VelMora", "TessaBoard")
+plugins = os.path.join(data_root, "plugins")
+fixture = os.path.join(os.environ["TB_TEST_FIXTURES"], "plugins", "com.test.echo.sdPlugin")
+os.makedirs(plugins, exist_ok=True)
+shutil.copytree(fixture, os.path.join(plugins, "com.test.echo.sdPlugin"))
+echo_log = os.path.join(tmp, "echo.log")
+
+env = dict(os.environ, TB_ECHO_LOG=echo_log, TB_PLUGIN_SERVER_PORT="0")
+host = subprocess.Popen([harness], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True)
+lines = queue.Queue()
+threading.Thread(target=lambda: [lines.put(json.loads(l)) for l in host.stdout], daemon=True).start()
+
+
+def expect(event, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            line = lines.get(timeout=max(0.01, deadline - time.monotonic()))
+        except queue.Empty:
+            break
+        if line.get("event") == event:
+            return line
+    host.kill()
+    sys.exit("no %s from the harness" % event)
+
+
+def echo_entries(key):
+    if not os.path.exists(echo_log):
+        return []
+    with open(echo_log) as f:
+        return [e for e in map(json.loads, filter(None, f.read().splitlines())) if key in e]
+
+
+def wait_for(check, what, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if check():
+            return
+        time.sleep(0.05)
+    host.kill()
+    sys.exit("timed out waiting for " + what)
+
+
+def command(text):
+    host.stdin.write(text + "\n")
+    host.stdin.flush()
+
+
+port = expect("listening")["port"]
+assert "com.test.echo.sdPlugin" in expect("loaded")["plugins"]
+context = expect("sigRegisterPlugin")["context"]
+start = echo_entries("argv")[0]
+assert start["uuid"] == context, start
+assert start["argv"][:2] == ["-port", str(port)], start
+
+logs = glob.glob(os.path.join(data_root, "logs", "log-*.txt"))
+assert len(logs) == 1, logs
+connected = "Info: TBPluginServer::onTextMessageReceived Plugin %s com.test.echo.sdPlugin is now connected" % context
+with open(logs[0], encoding="utf-8") as f:
+    assert connected in f.read(), "no connected line in the log"
+
+command("records")
+records = expect("records")["records"]
+assert [r["registered"] for r in records if r["pluginUUID"] == context] == [True], records
+
+command("quit")
+expect("quit")
+assert host.wait(timeout=10) == 0
+wait_for(lambda: echo_entries("close"), "the plugin's close")
+assert [e["close"] for e in echo_entries("close")] == [1000]
+try:
+    os.kill(start["pid"], 0)
+    sys.exit("the plugin process is still there")
+except ProcessLookupError:
+    pass
+for cmdline in glob.glob("/proc/[0-9]*/cmdline"):
+    try:
+        with open(cmdline, "rb") as f:
+            if plugins.encode() in f.read():
+                sys.exit("a process still runs from the plugin folder: " + cmdline)
+    except OSError:
+        pass
+print("ok")
