@@ -16,6 +16,8 @@
 #include "utilities.h"
 #include "utilitieswindows.h"
 
+#include <algorithm>
+
 namespace {
 
 // A plugin's own output goes to a file of its own in the logs folder, never to
@@ -189,14 +191,14 @@ void TBPluginManager::onProcessError(QProcess* process, QProcess::ProcessError e
     if (error != QProcess::Crashed)
         return;
     {
+        // A process killed by a stop path has no record any more: that is no crash.
         QMutexLocker locker(&recordLock);
-        for (auto it = records.begin(); it != records.end(); ++it) {
-            if (it->process == process) {
-                it->crashed = true;
-                it->registered = false;
-                break;
-            }
-        }
+        auto it = std::find_if(records.begin(), records.end(),
+                               [process](const PluginRuntimeRecord& record) { return record.process == process; });
+        if (it == records.end())
+            return;
+        it->crashed = true;
+        it->registered = false;
     }
     qCritical().noquote() << QStringLiteral("The plugin '%1' crashed: %2")
                                  .arg(process->property("pluginName").toString(), process->errorString());
