@@ -70,27 +70,38 @@ QCefView::QCefView(const QString& url, const QCefSetting* setting, QWidget* pare
     });
     connect(m_bridge, &QCefBridge::sigRegions, this, &QCefView::onRegionsReported);
 
+    // The state changes at once; the signals follow from the event loop, as the
+    // engine may report a load from inside load(), reload() or stop().
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
         m_stopRequested = false;
         // Queries of the previous document can no longer be answered.
         m_pendingQueries.clear();
-        emit loadingStateChanged(m_browserId, true, history()->canGoBack(), history()->canGoForward());
-        emit loadStart(m_browserId, 0, true, 0);
+        const bool back = history()->canGoBack();
+        const bool forward = history()->canGoForward();
+        post([this, back, forward] {
+            emit loadingStateChanged(m_browserId, true, back, forward);
+            emit loadStart(m_browserId, 0, true, 0);
+        });
     });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loading = false;
-        emit loadingStateChanged(m_browserId, false, history()->canGoBack(), history()->canGoForward());
-        emit loadEnd(m_browserId, 0, true, ok ? 200 : 0);
         // A failed load shows its error page under the address asked for. A load
         // that never got there was abandoned: stopped by the program, replaced by
         // another one, or turned into a download (the page stays as it was).
         // None of those is an error to report.
         const bool abandoned = m_stopRequested || m_page->url() != m_page->requestedUrl();
-        if (!ok && !abandoned)
-            emit loadError(m_browserId, 0, true, -1, QStringLiteral("The page could not be loaded"),
-                           m_page->requestedUrl().toString());
+        const bool failed = !ok && !abandoned;
+        const QString failedUrl = m_page->requestedUrl().toString();
         m_stopRequested = false;
+        const bool back = history()->canGoBack();
+        const bool forward = history()->canGoForward();
+        post([this, ok, failed, failedUrl, back, forward] {
+            emit loadingStateChanged(m_browserId, false, back, forward);
+            emit loadEnd(m_browserId, 0, true, ok ? 200 : 0);
+            if (failed)
+                emit loadError(m_browserId, 0, true, -1, QStringLiteral("The page could not be loaded"), failedUrl);
+        });
     });
     connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
             &QCefView::onDownloadRequested);
@@ -170,8 +181,10 @@ void QCefView::browserReload()
 
 void QCefView::browserStopLoad()
 {
+    // The engine confirms later; for the program the load is over now.
     if (m_loading)
         m_stopRequested = true;
+    m_loading = false;
     stop();
 }
 
@@ -183,6 +196,11 @@ bool QCefView::responseQuery(const QCefQuery& query)
     }
     emit m_bridge->queryAnswered(query.id(), query.result(), query.response(), query.error());
     return true;
+}
+
+void QCefView::post(std::function<void()> emitter)
+{
+    QMetaObject::invokeMethod(this, std::move(emitter), Qt::QueuedConnection);
 }
 
 bool QCefView::onPopupRequest(QWebEnginePage::WebWindowType type)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <functional>
 #include <QRegion>
 #include <QSet>
 #include <QSharedPointer>
@@ -94,6 +95,8 @@ private:
     void onDownloadRequested(QWebEngineDownloadItem* item);
     void onRegionsReported(const QVariantList& draggable, const QVariantList& nonDraggable);
     void watchInputChild(QObject* child);
+    // Runs emitter from the event loop (dropped if the view is gone by then).
+    void post(std::function<void()> emitter);
 
     int m_browserId;
     QCefViewPage* m_page = nullptr;

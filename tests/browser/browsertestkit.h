@@ -16,8 +16,9 @@
 #include "browserconfiguration.h"
 #include "qcefcontext.h"
 
-// Answers GET /<name> with the registered body as an attachment named as given;
-// a "stalled" file announces its size and then never sends the rest.
+// Answers GET /<name> with the registered body as an attachment named as given
+// (or as an HTML page when no name is given); a "stalled" file announces its size
+// and then never sends the rest.
 class DownloadServer : public QObject
 {
     Q_OBJECT
@@ -61,9 +62,12 @@ private:
         }
         const File& f = files[path];
         const qint64 announced = f.stalled ? 64 * 1024 * 1024 : f.body.size();
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                      "Content-Disposition: attachment; filename=\"" + f.attachmentName + "\"\r\n"
-                      "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n");
+        const QByteArray kind = f.attachmentName.isEmpty()
+                                    ? QByteArray("Content-Type: text/html\r\n")
+                                    : "Content-Type: application/octet-stream\r\n"
+                                      "Content-Disposition: attachment; filename=\"" + f.attachmentName + "\"\r\n";
+        socket->write("HTTP/1.1 200 OK\r\n" + kind + "Content-Length: " + QByteArray::number(announced)
+                      + "\r\nConnection: close\r\n\r\n");
         socket->write(f.body);
         if (!f.stalled)
             socket->disconnectFromHost();

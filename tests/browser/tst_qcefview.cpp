@@ -33,6 +33,7 @@ private slots:
     void javascriptAfterLoadEndReachesProgram();
     void bridgeInvokeAndFailedQuery();
     void failedLoadEndsThenReportsError();
+    void stopAndReloadReportFromTheEventLoop();
     void navigateToString_data();
     void navigateToString();
 
@@ -151,6 +152,38 @@ void TestQCefView::failedLoadEndsThenReportsError()
     });
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, kWait);
     QCOMPARE(order, (QStringList{"end 0", "error missing.html"}));
+}
+
+void TestQCefView::stopAndReloadReportFromTheEventLoop()
+{
+    // Callers hold locks across these calls: nothing may be reported inside them.
+    DownloadServer server;
+    server.add("slow", {QByteArray(), "<html><body>never ends", true});
+    QCefView view(QString(), nullptr, nullptr);
+    QStringList order;
+    connect(&view, &QCefView::loadStart, &view, [&order](int, qint64, bool, int) { order << "start"; });
+    connect(&view, &QCefView::loadEnd, &view, [&order](int, qint64, bool, int status) {
+        order << QStringLiteral("end %1").arg(status);
+    });
+    connect(&view, &QCefView::loadError, &view, [&order](int, qint64, bool, int, const QString&, const QString&) {
+        order << "error";
+    });
+    view.navigateToUrl(server.url("slow"));
+    QCOMPARE(order, QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(view.browserIsLoading() && order == QStringList{"start"}, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests, 1, kWait);
+
+    view.browserStopLoad();
+    QCOMPARE(order, QStringList{"start"});
+    QVERIFY(!view.browserIsLoading());
+    // Stopped by the program: it ends, and is no error.
+    QTRY_COMPARE_WITH_TIMEOUT(order, (QStringList{"start", "end 0"}), kWait);
+
+    view.navigateToUrl(QStringLiteral("file:///") + plainPage);
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 4, kWait);
+    view.browserReload();
+    QCOMPARE(order.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(order, (QStringList{"start", "end 0", "start", "end 200", "start", "end 200"}), kWait);
 }
 
 void TestQCefView::navigateToString_data()
