@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -36,6 +37,23 @@ inline QJsonObject echoManifest()
     QFile file(echoFixture() + QStringLiteral("/manifest.json"));
     file.open(QIODevice::ReadOnly);
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// Copies a fixture plugin folder as it is (file modes included) into
+// <data root>/plugins/<folderName>. Returns the folder.
+inline QString installFixture(const QString& fixtureName, const QString& folderName)
+{
+    const QString source = QStringLiteral(TB_TEST_FIXTURES "/plugins/") + fixtureName;
+    const QString folder = Utilities::getPluginsPath() + QLatin1Char('/') + folderName;
+    QDir(folder).removeRecursively();
+    QDirIterator files(source, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString target = folder + QLatin1Char('/') + QDir(source).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
+    return folder;
 }
 
 // Copies the echo plugin into <data root>/plugins/<folderName> with the

@@ -77,13 +77,14 @@ bool TestPluginHost::waitForRegistration(const QString& uuid)
 
 void TestPluginHost::startArguments_data()
 {
-    QTest::addColumn<QString>("codePath");
+    QTest::addColumn<QString>("codePath");  // empty: the fixture as it is
     QTest::addColumn<QString>("script");
     QTest::newRow("script at the root") << "plugin.js" << "plugin.js";
     // Plugins built with the usual SDK keep their code in bin/ and read their
     // manifest from the working directory.
     QTest::newRow("script in bin/") << "bin/plugin.js" << "bin/plugin.js";
     QTest::newRow("suffix found") << "main" << "main.js";
+    QTest::newRow("an executable") << QString() << "bin/plugin";
 }
 
 void TestPluginHost::startArguments()
@@ -91,10 +92,12 @@ void TestPluginHost::startArguments()
     QFETCH(QString, codePath);
     QFETCH(QString, script);
     const EchoLog log(QStringLiteral("start.log"));
-    const QString folder =
-        installEcho(QStringLiteral("com.test.echo.sdPlugin"), {{QStringLiteral("CodePath"), codePath}}, script);
+    const QString name = codePath.isEmpty() ? QStringLiteral("com.test.pyecho.sdPlugin") : QStringLiteral("com.test.echo.sdPlugin");
+    const QString folder = codePath.isEmpty()
+                               ? installFixture(name, name)
+                               : installEcho(name, {{QStringLiteral("CodePath"), codePath}}, script);
     const auto loaded = manager->loadPlugin(folder);
-    QCOMPARE(loaded.first, QStringLiteral("com.test.echo.sdPlugin"));
+    QCOMPARE(loaded.first, name);
 
     const QString uuid = waitForStart(log);
     QVERIFY2(!uuid.isEmpty(), "the plugin was not started");
@@ -122,8 +125,7 @@ void TestPluginHost::startArguments()
 
     QVERIFY(waitForRegistration(uuid));
     QVERIFY(programLog().contains(
-        QStringLiteral("Info: TBPluginServer::onTextMessageReceived Plugin %1 com.test.echo.sdPlugin is now connected")
-            .arg(uuid)));
+        QStringLiteral("Info: TBPluginServer::onTextMessageReceived Plugin %1 %2 is now connected").arg(uuid, name)));
     const PluginRuntimeRecord record = manager->pluginRecord(uuid);
     QVERIFY(record.registered);
     QVERIFY(record.socket);

@@ -81,11 +81,13 @@ private slots:
     void builtInScan();
     void userScan();
     void reloadReplacesTheEntry();
+    void loadPrivatePlugin();
     void lookups();
     void codePath_data();
     void codePath();
     void nodeRuntime_data();
     void nodeRuntime();
+    void runAsAdministratorIsIgnored();
     void recordTable();
     void stoppingByFolder();
     void actionAvailability_data();
@@ -106,7 +108,10 @@ void TestPluginManager::initTestCase()
     userFolder = Utilities::getPluginsPath();
     qputenv("TB_PROGRAM_DIR", programFolder.toUtf8());
     qputenv("TB_RUNTIME_LOG", tempPath(QStringLiteral("runtime.log")).toUtf8());
-    const QByteArray runtime = "#!/bin/sh\necho \"$(basename \"$0\") $1\" >> \"$TB_RUNTIME_LOG\"\n";
+    // The runtime also writes to its output and error streams, which must land
+    // in the plugin's own log file.
+    const QByteArray runtime = "#!/bin/sh\necho \"$(basename \"$0\") $1\" >> \"$TB_RUNTIME_LOG\"\n"
+                               "echo runtime output; echo runtime errors >&2\n";
     QVERIFY(writeFile(programFolder + QStringLiteral("/node/node"), runtime, true));
     QVERIFY(writeFile(programFolder + QStringLiteral("/node/node20"), runtime, true));
 
@@ -183,6 +188,21 @@ void TestPluginManager::reloadReplacesTheEntry()
     QCOMPARE(manager->pluginPathForAction(QStringLiteral("b2.act")), QDir(userFolder + QStringLiteral("/b.sdPlugin")).absolutePath());
     // A folder without a manifest gives an empty pair.
     QCOMPARE(manager->loadPlugin(userFolder + QStringLiteral("/empty.sdPlugin")).first, QString());
+}
+
+void TestPluginManager::loadPrivatePlugin()
+{
+    Utilities::setLoadingState(7);
+    const QString folder = makePlugin(builtInFolder + QStringLiteral("/com.velmora.tessaboard.soundboard.sdPlugin"),
+                                      manifestWith(QStringLiteral("gone.js"), {QStringLiteral("sound.act")}, true));
+    manager->LoadPrivatePlugin(folder);
+    QVERIFY(!manager->privatePluginManifest(QStringLiteral("com.velmora.tessaboard.soundboard.sdPlugin")).isEmpty());
+    // The breadcrumbs are cleared again, also when nothing could start.
+    QCOMPARE(Utilities::getLoadingState(), 0);
+    QCOMPARE(Utilities::getLoadingErrorInfo(), QString());
+    manager->LoadPrivatePlugin(builtInFolder + QStringLiteral("/com.velmora.tessaboard.vmix.sdPlugin"));
+    QCOMPARE(Utilities::getLoadingState(), 0);
+    QVERIFY(manager->privatePluginManifest(QStringLiteral("com.velmora.tessaboard.vmix.sdPlugin")).isEmpty());
 }
 
 void TestPluginManager::lookups()
@@ -281,6 +301,28 @@ void TestPluginManager::nodeRuntime()
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(log.readAll()).trimmed(),
              runtime + QLatin1Char(' ') + QDir::toNativeSeparators(folder + QStringLiteral("/plugin.js")));
+    const auto output = [&]() {
+        QFile file(Utilities::getLogsPath() + QStringLiteral("/plugins/") + name + QStringLiteral(".log"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(output().contains("runtime errors"), 10000);
+    QVERIFY(output().contains("runtime output"));
+    manager->stopPluginByName(name);
+}
+
+void TestPluginManager::runAsAdministratorIsIgnored()
+{
+    const QString name = QStringLiteral("com.test.elevated.sdPlugin");
+    const QString folder = userFolder + QLatin1Char('/') + name;
+    QVERIFY(writeFile(folder + QStringLiteral("/run.sh"), "#!/bin/sh\n", true));
+    QJsonObject manifest = manifestWith(QStringLiteral("run.sh"), {QStringLiteral("elevated.act")});
+    manifest.insert(QStringLiteral("RunAsAdministrator"), true);
+    manager->loadPlugin(makePlugin(folder, manifest));
+    const PluginRuntimeRecord record = recordNamed(manager, name);
+    QVERIFY(record.process);
+    QCOMPARE(record.processId, -1);
+    QCOMPARE(record.process->program(), QDir::toNativeSeparators(folder + QStringLiteral("/run.sh")));
+    QVERIFY(programLog().contains(QStringLiteral("RunAsAdministrator is ignored for %1").arg(name)));
     manager->stopPluginByName(name);
 }
 
