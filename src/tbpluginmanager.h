@@ -72,6 +72,10 @@ public:
     // ---- Records (tbpluginmanager_records.cpp) ----------------------------
 
     QHash<QString, PluginRuntimeRecord> pluginRecords() const;
+    // For threads that may run while the manager is released (the watchdog):
+    // a copy of the records, taken in one step with the quitting test; false,
+    // and nothing copied, once the manager quits or when there is none.
+    static bool copyRecordsUnlessQuitting(QHash<QString, PluginRuntimeRecord>& records);
     PluginRuntimeRecord pluginRecord(const QString& pluginUUID) const;
     PluginRuntimeRecord pluginRecordBySocket(QWebSocket* socket) const;
     // The first record whose code lies inside the folder (and sub path).

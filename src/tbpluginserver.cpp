@@ -90,6 +90,10 @@ TBPluginServer::TBPluginServer(QObject* parent, quint16 port) : QObject(parent),
                 Qt::DirectConnection);
     }
     startListen(currentPort);
+
+    // Both results are handled on the server's thread.
+    connect(screenCapturer, &ScreenCapturer::sigCaptureComplete, this, &TBPluginServer::onScreenCaptureComplete);
+    connect(audioCapturer, &AudioCapturer::sigCaptureComplete, this, &TBPluginServer::onAudioCaptureComplete);
 }
 
 TBPluginServer::~TBPluginServer()

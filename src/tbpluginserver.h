@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include "pluginruntimerecord.h"
@@ -51,13 +53,93 @@ public:
     void removeSocket(QWebSocket* socket);
 
     // ---- Events to plugins (tbpluginserver_events.cpp) ---------------------
+    // Each builds one compact JSON frame and sends it to its target's socket;
+    // nothing once the program quits or when the target is not connected. They
+    // may be called from any thread: a call from another thread is carried to
+    // the server's thread, in the order of the calls, since the sockets may be
+    // written only there.
+
+    // About one action instance, sent to the plugin that declares the action.
+    void sendKeyDown(const QString& action, const QString& context, const QString& device,
+                     const QString& controller, const QJsonObject& settings, int column, int row, int state,
+                     bool isInMultiAction);
+    void sendKeyUp(const QString& action, const QString& context, const QString& device,
+                   const QString& controller, const QJsonObject& settings, int column, int row, int state,
+                   bool isInMultiAction);
+    void sendDialDown(const QString& action, const QString& context, const QString& device,
+                      const QString& controller, const QJsonObject& settings, int column, int row);
+    void sendDialUp(const QString& action, const QString& context, const QString& device,
+                    const QString& controller, const QJsonObject& settings, int column, int row);
+    void sendDialRotate(const QString& action, const QString& context, const QString& device,
+                        const QJsonObject& settings, int column, int row, int ticks, bool pressed);
+    void sendWillAppear(const QString& action, const QString& context, const QString& device,
+                        const QJsonObject& settings, int column, int row, const QString& controller, int state,
+                        bool isInMultiAction);
+    void sendWillDisappear(const QString& action, const QString& context, const QString& device,
+                           const QJsonObject& settings, int column, int row, int state, bool isInMultiAction,
+                           const QString& controller);
+    void sendTitleParametersDidChange(const QString& action, const QString& context, const QString& device,
+                                      const QJsonObject& settings, int column, int row, int state,
+                                      const QString& title, const QString& fontFamily, int fontSize, bool italic,
+                                      bool bold, bool underline, bool showTitle, const QString& titleAlignment,
+                                      const QString& titleColor, const QString& controller);
+    // To the inspector registered as propertyInspectorUUID when it is given,
+    // else to the plugin that declares the action.
+    void sendDidReceiveSettings(const QString& propertyInspectorUUID, const QString& action, const QString& context,
+                                const QString& device, const QJsonObject& settings, int column, int row, int state,
+                                bool isInMultiAction, const QString& controller);
+    void sendPropertyInspectorDidAppear(const QString& action, const QString& context, const QString& device);
+    void sendPropertyInspectorDidDisappear(const QString& action, const QString& context, const QString& device);
+
+    // About a plugin as a whole, sent to the record of context (a plugin UUID
+    // or an inspector's identifier).
+    void sendDidReceiveGlobalSettings(const QString& context, const QJsonObject& settings);
     void sendApplicationDidLaunch(const QString& context, const QString& application);
+    void sendApplicationDidTerminate(const QString& context, const QString& application);
     void sendSystemDidWakeUp(const QString& context);
+    void sendDeviceDidConnectTo(const QString& context, const QString& deviceUUID, const QString& deviceName);
+    void sendLampDeviceDidConnectTo(const QString& context, int vid, int pid, const QString& serialNumber);
+
+    // To every connected plugin (not to inspectors).
+    void broadcastDeviceDidConnect(const QString& deviceUUID, const QString& deviceName);
+    void broadcastLampDeviceDidConnect(int vid, int pid, const QString& serialNumber);
+    void broadcastDeviceDidDisconnect(const QString& deviceUUID);
+    void broadcastLampDeviceDidDisconnect(int vid, int pid, const QString& serialNumber);
+    // To every connected record, inspectors included: "systemDidWakeUp",
+    // "deviceDidConnect" and "deviceDidDisconnect"; any other name sends nothing.
+    void broadcastEvent(const QString& event, const QString& device, const QString& deviceInfo);
+
+    // The frame an inspector or a plugin sent, with its "context" replaced.
+    void relayToPlugin(const QString& action, const QString& context, const QString& message);
+    void relayToPropertyInspector(const QString& propertyInspectorUUID, const QString& context,
+                                  const QString& message);
+
+    // One audio volume reply to a socket that registered (tbpluginserver_capture.cpp).
+    void sendSystemAudioVolume(QWebSocket* socket, double left, double right);
 
 signals:
     void sigRegisterPlugin(QString context);
     void sigRegisterPropertyInspector(QString context);
     void sigPropertyInspectorDidDisappear(QString context);
+
+    // Commands of plugins and inspectors, emitted only for a context the
+    // sending socket may address (tbpluginserver_dispatch.cpp).
+    void sigSetTitle(QString context, QString title, int target, int state);
+    void sigSetImage(QString context, QString image, int target, int state);
+    void sigShowAlert(QString context);
+    void sigShowOk(QString context);
+    void sigGetSettings(QString context);
+    void sigSetSettings(QString context, QJsonObject payload);
+    void sigGetGlobalSettings(QString context);
+    void sigSetGlobalSettings(QString context, QJsonObject payload);
+    void sigSetState(QString context, int state);
+    void sigSwitchToProfile(QString context, QString action, QString device, QString profile);
+    // message: the frame text exactly as it arrived.
+    void sigSendToPropertyInspector(QString context, QString message, QString action);
+    void sigSendToPlugin(QString context, QString message, QString action, QJsonObject payload);
+    void sigSendToDevice(QString context, QString action, QJsonObject payload);
+    void sigPrintLog(QString message);
+    void sigGetDetectedSensorsData(QString message);
 
 public slots:
     void handleNewConnection();
@@ -65,6 +147,9 @@ public slots:
     // Messages from plugins and inspectors (tbpluginserver_dispatch.cpp).
     void onBinaryMessageReceived(QWebSocket* socket, const QByteArray& message);
     void onTextMessageReceived(QWebSocket* socket, const QString& message);
+    // Capture results, handed to the sockets waiting for them.
+    void onScreenCaptureComplete(const QByteArray& image);
+    void onAudioCaptureComplete(double left, double right);
 
 private:
     // Listens on both loopback addresses; false (with the reason) when the
@@ -79,6 +164,39 @@ private:
     QWebSocket* targetSocket(const PluginRuntimeRecord& record) const;
     bool isDisconnected(QWebSocket* socket) const;
     static void sendFrame(QWebSocket* socket, const QJsonObject& frame);
+
+    // Commands (tbpluginserver_dispatch.cpp).
+    void dispatch(QWebSocket* socket, const PluginRuntimeRecord& sender, const QString& message,
+                  const QJsonObject& object);
+    // Capture requests and replies (tbpluginserver_capture.cpp).
+    void requestScreenshot(QWebSocket* socket);
+    void requestSystemAudioVolume(QWebSocket* socket);
+    // The socket when it still belongs to a registered record and may be sent to.
+    QWebSocket* registeredSocket(QWebSocket* socket) const;
+    void answerWaiters(QList<QPointer<QWebSocket>>& waiters, const QJsonObject& reply);
+    // Whether the sender may address the context: a plugin its own UUID and the
+    // contexts of its actions that were sent to it; an inspector its own
+    // identifier and the context of the action it was opened for. Global
+    // settings (pluginWide) go by the sender's own UUID alone.
+    bool mayAddress(QWebSocket* socket, const PluginRuntimeRecord& sender, const QString& context,
+                    bool pluginWide) const;
+
+    // Sends (tbpluginserver_events.cpp). True when the call came from another
+    // thread and was queued to the server's own.
+    template <typename Call>
+    bool queuedFromOtherThread(Call&& call);
+    QWebSocket* socketForAction(const QString& action) const;
+    QWebSocket* socketForContext(const QString& context) const;
+    // Sends a frame about an action instance and remembers that the socket's
+    // sender may address that context from now on.
+    void sendActionFrame(QWebSocket* socket, const QJsonObject& frame);
+    void noteContext(QWebSocket* socket, const QString& context);
+    void sendToAllRecords(const QJsonObject& frame, bool includeInspectors);
+    static QString deviceIdentifier(const QString& deviceUUID);
+    static QJsonObject deviceDidConnectFrame(const QString& deviceUUID, const QString& deviceName);
+    static QJsonObject lampDeviceDidConnectFrame(int vid, int pid, const QString& serialNumber);
+    int userDesiredState(const QString& action) const;
+    void relay(QWebSocket* socket, const QString& context, const QString& message);
 
     quint16 currentPort = defaultPort;
     QWebSocketServer* server = nullptr;    // 127.0.0.1
@@ -96,4 +214,8 @@ private:
     QList<QPointer<QWebSocket>> screenshotWaiters;
     AudioCapturer* audioCapturer = nullptr;
     QList<QPointer<QWebSocket>> audioVolumeWaiters;
+    // Per socket, the action contexts the server has sent to it: the contexts
+    // its commands may address. Touched on the server's thread only; an entry
+    // goes when its socket is destroyed.
+    QHash<QWebSocket*, QSet<QString>> socketContexts;
 };

@@ -1,14 +1,72 @@
 // Events to plugins and property inspectors. Every send holds the send mutex,
 // does nothing once the program quits, and goes only to a socket that is alive
-// and not lost.
+// and not lost. The sockets belong to the server's thread: a call from any other
+// thread (the key cells' repeat and multi-action workers) is queued to it, which
+// keeps the frames in the order of the calls.
 
 #include "tbpluginserver.h"
 
+#include <QColor>
 #include <QJsonDocument>
+#include <QMetaObject>
 #include <QMutexLocker>
+#include <QThread>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <utility>
+
 #include "tbpluginmanager.h"
+#include "utilities.h"
+
+namespace {
+
+const QString keyAction = QStringLiteral("action");
+const QString keyContext = QStringLiteral("context");
+const QString keyController = QStringLiteral("controller");
+const QString keyCoordinates = QStringLiteral("coordinates");
+const QString keyDevice = QStringLiteral("device");
+const QString keyDeviceInfo = QStringLiteral("deviceInfo");
+const QString keyEvent = QStringLiteral("event");
+const QString keyId = QStringLiteral("id");
+const QString keyInMultiAction = QStringLiteral("isInMultiAction");
+const QString keyPayload = QStringLiteral("payload");
+const QString keySettings = QStringLiteral("settings");
+const QString keyState = QStringLiteral("state");
+
+QJsonObject coordinates(int column, int row)
+{
+    return QJsonObject{{QStringLiteral("column"), column}, {QStringLiteral("row"), row}};
+}
+
+QString fontStyle(bool bold, bool italic)
+{
+    if (bold && italic)
+        return QStringLiteral("Bold Italic");
+    if (bold)
+        return QStringLiteral("Bold");
+    if (italic)
+        return QStringLiteral("Italic");
+    return QStringLiteral("Regular");
+}
+
+// "#rrggbb" in lower case; a text that names no colour is the default white.
+QString colourName(const QString& colour)
+{
+    const QColor parsed(colour.trimmed());
+    return parsed.isValid() ? parsed.name(QColor::HexRgb) : QStringLiteral("#ffffff");
+}
+
+}  // namespace
+
+template <typename Call>
+bool TBPluginServer::queuedFromOtherThread(Call&& call)
+{
+    if (QThread::currentThread() == thread())
+        return false;
+    QMetaObject::invokeMethod(this, std::forward<Call>(call), Qt::QueuedConnection);
+    return true;
+}
 
 QWebSocket* TBPluginServer::targetSocket(const PluginRuntimeRecord& record) const
 {
@@ -22,28 +80,488 @@ void TBPluginServer::sendFrame(QWebSocket* socket, const QJsonObject& frame)
         socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }
 
-void TBPluginServer::sendApplicationDidLaunch(const QString& context, const QString& application)
+QWebSocket* TBPluginServer::socketForAction(const QString& action) const
 {
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting() || context.isEmpty() || application.isEmpty())
+    TBPluginManager* manager = TBPluginManager::instance();
+    if (!manager || action.isEmpty())
+        return nullptr;
+    const QString folder = manager->pluginPathForAction(action);
+    if (folder.isEmpty())
+        return nullptr;
+    return targetSocket(manager->pluginRecordByPath(QString(), folder));
+}
+
+QWebSocket* TBPluginServer::socketForContext(const QString& context) const
+{
+    TBPluginManager* manager = TBPluginManager::instance();
+    if (!manager || context.isEmpty())
+        return nullptr;
+    return targetSocket(manager->pluginRecord(context));
+}
+
+void TBPluginServer::noteContext(QWebSocket* socket, const QString& context)
+{
+    if (!socket || context.isEmpty())
         return;
+    auto it = socketContexts.find(socket);
+    if (it == socketContexts.end()) {
+        connect(socket, &QObject::destroyed, this, [this, socket]() { socketContexts.remove(socket); });
+        it = socketContexts.insert(socket, {});
+    }
+    it->insert(context);
+}
+
+void TBPluginServer::sendActionFrame(QWebSocket* socket, const QJsonObject& frame)
+{
+    if (!socket)
+        return;
+    noteContext(socket, frame.value(keyContext).toString());
+    sendFrame(socket, frame);
+}
+
+void TBPluginServer::sendToAllRecords(const QJsonObject& frame, bool includeInspectors)
+{
     TBPluginManager* manager = TBPluginManager::instance();
     if (!manager)
         return;
-    sendFrame(targetSocket(manager->pluginRecord(context)),
-              QJsonObject{{QStringLiteral("event"), QStringLiteral("applicationDidLaunch")},
-                          {QStringLiteral("payload"),
-                           QJsonObject{{QStringLiteral("application"), application}}}});
+    const QHash<QString, PluginRuntimeRecord> records = manager->pluginRecords();
+    QStringList keys = records.keys();
+    std::sort(keys.begin(), keys.end());
+    for (const QString& key : keys) {
+        const PluginRuntimeRecord& record = records[key];
+        if (!includeInspectors && record.isPropertyInspector)
+            continue;
+        sendFrame(targetSocket(record), frame);
+    }
+}
+
+QString TBPluginServer::deviceIdentifier(const QString& deviceUUID)
+{
+    const QString id = Utilities::getDeviceInfo(deviceUUID).value(keyId).toString();
+    return id.isEmpty() ? deviceUUID : id;
+}
+
+QJsonObject TBPluginServer::deviceDidConnectFrame(const QString& deviceUUID, const QString& deviceName)
+{
+    QJsonObject info = Utilities::getDeviceInfo(deviceUUID);
+    const QString id = info.value(keyId).toString();
+    if (id.isEmpty())
+        return {{keyEvent, QStringLiteral("deviceDidConnect")}, {keyDevice, deviceUUID}, {keyDeviceInfo, deviceName}};
+    info.remove(keyId);
+    return {{keyEvent, QStringLiteral("deviceDidConnect")}, {keyDevice, id}, {keyDeviceInfo, info}};
+}
+
+QJsonObject TBPluginServer::lampDeviceDidConnectFrame(int vid, int pid, const QString& serialNumber)
+{
+    QJsonObject info = Utilities::getDeviceInfoByVidPid(vid, pid, serialNumber);
+    const QString id = info.value(keyId).toString();
+    info.remove(keyId);
+    return {{keyEvent, QStringLiteral("deviceDidConnect")}, {keyDevice, id}, {keyDeviceInfo, info}};
+}
+
+int TBPluginServer::userDesiredState(const QString& action) const
+{
+    TBPluginManager* manager = TBPluginManager::instance();
+    if (!manager)
+        return 0;
+    const QJsonObject entry = manager->actionManifest(action);
+    const QString key = QStringLiteral("SupportedInMultiActions");
+    return entry.contains(key) && !entry.value(key).toBool() ? 1 : 0;
+}
+
+// ---- About one action instance ----------------------------------------------
+
+namespace {
+
+QJsonObject actionFrame(const QString& event, const QString& action, const QString& context,
+                        const QString& device, const QJsonObject& payload)
+{
+    return {{keyAction, action},
+            {keyEvent, event},
+            {keyContext, context},
+            {keyDevice, device},
+            {keyPayload, payload}};
+}
+
+QJsonObject keyEventPayload(const QString& controller, const QJsonObject& settings, int column, int row, int state,
+                            int userDesiredState, bool isInMultiAction)
+{
+    return {{keyController, controller},
+            {keySettings, settings},
+            {keyCoordinates, coordinates(column, row)},
+            {keyState, state},
+            {QStringLiteral("userDesiredState"), userDesiredState},
+            {keyInMultiAction, isInMultiAction}};
+}
+
+QJsonObject dialPayload(const QString& controller, const QJsonObject& settings, int column, int row)
+{
+    return {{keyController, controller}, {keySettings, settings}, {keyCoordinates, coordinates(column, row)}};
+}
+
+QJsonObject appearancePayload(const QJsonObject& settings, int column, int row, const QString& controller, int state,
+                              bool isInMultiAction)
+{
+    return {{keySettings, settings},
+            {keyCoordinates, coordinates(column, row)},
+            {keyController, controller},
+            {keyState, state},
+            {keyInMultiAction, isInMultiAction}};
+}
+
+}  // namespace
+
+void TBPluginServer::sendKeyDown(const QString& action, const QString& context, const QString& device,
+                                 const QString& controller, const QJsonObject& settings, int column, int row,
+                                 int state, bool isInMultiAction)
+{
+    if (queuedFromOtherThread([=]() {
+            sendKeyDown(action, context, device, controller, settings, column, row, state, isInMultiAction);
+        }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    const QJsonObject payload =
+        keyEventPayload(controller, settings, column, row, state, userDesiredState(action), isInMultiAction);
+    sendActionFrame(socketForAction(action),
+                    actionFrame(QStringLiteral("keyDown"), action, context, deviceIdentifier(device), payload));
+}
+
+void TBPluginServer::sendKeyUp(const QString& action, const QString& context, const QString& device,
+                               const QString& controller, const QJsonObject& settings, int column, int row,
+                               int state, bool isInMultiAction)
+{
+    if (queuedFromOtherThread([=]() {
+            sendKeyUp(action, context, device, controller, settings, column, row, state, isInMultiAction);
+        }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    const QJsonObject payload =
+        keyEventPayload(controller, settings, column, row, state, userDesiredState(action), isInMultiAction);
+    sendActionFrame(socketForAction(action),
+                    actionFrame(QStringLiteral("keyUp"), action, context, deviceIdentifier(device), payload));
+}
+
+void TBPluginServer::sendDialDown(const QString& action, const QString& context, const QString& device,
+                                  const QString& controller, const QJsonObject& settings, int column, int row)
+{
+    if (queuedFromOtherThread([=]() { sendDialDown(action, context, device, controller, settings, column, row); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    const QJsonObject payload = dialPayload(controller, settings, column, row);
+    sendActionFrame(socketForAction(action),
+                    actionFrame(QStringLiteral("dialDown"), action, context, deviceIdentifier(device), payload));
+}
+
+void TBPluginServer::sendDialUp(const QString& action, const QString& context, const QString& device,
+                                const QString& controller, const QJsonObject& settings, int column, int row)
+{
+    if (queuedFromOtherThread([=]() { sendDialUp(action, context, device, controller, settings, column, row); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    const QJsonObject payload = dialPayload(controller, settings, column, row);
+    sendActionFrame(socketForAction(action),
+                    actionFrame(QStringLiteral("dialUp"), action, context, deviceIdentifier(device), payload));
+}
+
+void TBPluginServer::sendDialRotate(const QString& action, const QString& context, const QString& device,
+                                    const QJsonObject& settings, int column, int row, int ticks, bool pressed)
+{
+    if (queuedFromOtherThread([=]() { sendDialRotate(action, context, device, settings, column, row, ticks, pressed); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    const QJsonObject payload{{keySettings, settings},
+                              {keyCoordinates, coordinates(column, row)},
+                              {QStringLiteral("ticks"), ticks},
+                              {QStringLiteral("pressed"), pressed}};
+    sendActionFrame(socketForAction(action),
+                    actionFrame(QStringLiteral("dialRotate"), action, context, deviceIdentifier(device), payload));
+}
+
+void TBPluginServer::sendWillAppear(const QString& action, const QString& context, const QString& device,
+                                    const QJsonObject& settings, int column, int row, const QString& controller,
+                                    int state, bool isInMultiAction)
+{
+    if (queuedFromOtherThread([=]() {
+            sendWillAppear(action, context, device, settings, column, row, controller, state, isInMultiAction);
+        }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    const QJsonObject payload = appearancePayload(settings, column, row, controller, state, isInMultiAction);
+    sendActionFrame(socketForAction(action),
+                    actionFrame(QStringLiteral("willAppear"), action, context, deviceIdentifier(device), payload));
+}
+
+void TBPluginServer::sendWillDisappear(const QString& action, const QString& context, const QString& device,
+                                       const QJsonObject& settings, int column, int row, int state,
+                                       bool isInMultiAction, const QString& controller)
+{
+    if (queuedFromOtherThread([=]() {
+            sendWillDisappear(action, context, device, settings, column, row, state, isInMultiAction, controller);
+        }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    const QJsonObject payload = appearancePayload(settings, column, row, controller, state, isInMultiAction);
+    sendActionFrame(socketForAction(action),
+                    actionFrame(QStringLiteral("willDisappear"), action, context, deviceIdentifier(device), payload));
+}
+
+void TBPluginServer::sendTitleParametersDidChange(const QString& action, const QString& context,
+                                                  const QString& device, const QJsonObject& settings, int column,
+                                                  int row, int state, const QString& title,
+                                                  const QString& fontFamily, int fontSize, bool italic, bool bold,
+                                                  bool underline, bool showTitle, const QString& titleAlignment,
+                                                  const QString& titleColor, const QString& controller)
+{
+    if (queuedFromOtherThread([=]() {
+            sendTitleParametersDidChange(action, context, device, settings, column, row, state, title, fontFamily,
+                                         fontSize, italic, bold, underline, showTitle, titleAlignment, titleColor,
+                                         controller);
+        }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    const QJsonObject titleParameters{{QStringLiteral("fontFamily"), fontFamily},
+                                      {QStringLiteral("fontSize"), fontSize},
+                                      {QStringLiteral("fontStyle"), fontStyle(bold, italic)},
+                                      {QStringLiteral("fontUnderline"), underline},
+                                      {QStringLiteral("showTitle"), showTitle},
+                                      {QStringLiteral("titleAlignment"), titleAlignment},
+                                      {QStringLiteral("titleColor"), colourName(titleColor)}};
+    const QJsonObject payload{{keyCoordinates, coordinates(column, row)},
+                              {keySettings, settings},
+                              {keyState, state},
+                              {QStringLiteral("title"), title},
+                              {keyController, controller},
+                              {QStringLiteral("titleParameters"), titleParameters}};
+    sendActionFrame(socketForAction(action), actionFrame(QStringLiteral("titleParametersDidChange"), action,
+                                                         context, deviceIdentifier(device), payload));
+}
+
+void TBPluginServer::sendDidReceiveSettings(const QString& propertyInspectorUUID, const QString& action,
+                                            const QString& context, const QString& device,
+                                            const QJsonObject& settings, int column, int row, int state,
+                                            bool isInMultiAction, const QString& controller)
+{
+    if (queuedFromOtherThread([=]() {
+            sendDidReceiveSettings(propertyInspectorUUID, action, context, device, settings, column, row, state,
+                                   isInMultiAction, controller);
+        }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    // An inspector that is gone gets nothing, and its plugin is not asked instead.
+    QWebSocket* socket =
+        propertyInspectorUUID.isEmpty() ? socketForAction(action) : socketForContext(propertyInspectorUUID);
+    const QJsonObject payload{{keySettings, settings},
+                              {keyCoordinates, coordinates(column, row)},
+                              {keyState, state},
+                              {keyInMultiAction, isInMultiAction},
+                              {keyController, controller}};
+    sendActionFrame(socket, actionFrame(QStringLiteral("didReceiveSettings"), action, context,
+                                        deviceIdentifier(device), payload));
+}
+
+void TBPluginServer::sendPropertyInspectorDidAppear(const QString& action, const QString& context,
+                                                    const QString& device)
+{
+    if (queuedFromOtherThread([=]() { sendPropertyInspectorDidAppear(action, context, device); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting() || action.isEmpty() || context.isEmpty())
+        return;
+    sendActionFrame(socketForAction(action), {{keyAction, action},
+                                              {keyEvent, QStringLiteral("propertyInspectorDidAppear")},
+                                              {keyContext, context},
+                                              {keyDevice, deviceIdentifier(device)}});
+}
+
+void TBPluginServer::sendPropertyInspectorDidDisappear(const QString& action, const QString& context,
+                                                       const QString& device)
+{
+    if (queuedFromOtherThread([=]() { sendPropertyInspectorDidDisappear(action, context, device); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting() || action.isEmpty() || context.isEmpty())
+        return;
+    sendActionFrame(socketForAction(action), {{keyAction, action},
+                                              {keyEvent, QStringLiteral("propertyInspectorDidDisappear")},
+                                              {keyContext, context},
+                                              {keyDevice, deviceIdentifier(device)}});
+}
+
+// ---- About a plugin as a whole ------------------------------------------------
+
+void TBPluginServer::sendDidReceiveGlobalSettings(const QString& context, const QJsonObject& settings)
+{
+    if (queuedFromOtherThread([=]() { sendDidReceiveGlobalSettings(context, settings); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    sendFrame(socketForContext(context), {{keyEvent, QStringLiteral("didReceiveGlobalSettings")},
+                                          {keyPayload, QJsonObject{{keySettings, settings}}}});
+}
+
+void TBPluginServer::sendApplicationDidLaunch(const QString& context, const QString& application)
+{
+    if (queuedFromOtherThread([=]() { sendApplicationDidLaunch(context, application); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting() || context.isEmpty() || application.isEmpty())
+        return;
+    sendFrame(socketForContext(context), {{keyEvent, QStringLiteral("applicationDidLaunch")},
+                                          {keyPayload, QJsonObject{{QStringLiteral("application"), application}}}});
+}
+
+void TBPluginServer::sendApplicationDidTerminate(const QString& context, const QString& application)
+{
+    if (queuedFromOtherThread([=]() { sendApplicationDidTerminate(context, application); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting() || context.isEmpty() || application.isEmpty())
+        return;
+    sendFrame(socketForContext(context), {{keyEvent, QStringLiteral("applicationDidTerminate")},
+                                          {keyPayload, QJsonObject{{QStringLiteral("application"), application}}}});
 }
 
 void TBPluginServer::sendSystemDidWakeUp(const QString& context)
 {
+    if (queuedFromOtherThread([=]() { sendSystemDidWakeUp(context); }))
+        return;
     QMutexLocker locker(&sendMutex);
     if (TBPluginManager::isQuitting() || context.isEmpty())
         return;
-    TBPluginManager* manager = TBPluginManager::instance();
-    if (!manager)
+    sendFrame(socketForContext(context), {{keyEvent, QStringLiteral("systemDidWakeUp")}});
+}
+
+void TBPluginServer::sendDeviceDidConnectTo(const QString& context, const QString& deviceUUID,
+                                            const QString& deviceName)
+{
+    if (queuedFromOtherThread([=]() { sendDeviceDidConnectTo(context, deviceUUID, deviceName); }))
         return;
-    sendFrame(targetSocket(manager->pluginRecord(context)),
-              QJsonObject{{QStringLiteral("event"), QStringLiteral("systemDidWakeUp")}});
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting() || context.isEmpty())
+        return;
+    sendFrame(socketForContext(context), deviceDidConnectFrame(deviceUUID, deviceName));
+}
+
+void TBPluginServer::sendLampDeviceDidConnectTo(const QString& context, int vid, int pid,
+                                                const QString& serialNumber)
+{
+    if (queuedFromOtherThread([=]() { sendLampDeviceDidConnectTo(context, vid, pid, serialNumber); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting() || context.isEmpty())
+        return;
+    sendFrame(socketForContext(context), lampDeviceDidConnectFrame(vid, pid, serialNumber));
+}
+
+// ---- Broadcasts -------------------------------------------------------------------
+
+void TBPluginServer::broadcastDeviceDidConnect(const QString& deviceUUID, const QString& deviceName)
+{
+    if (queuedFromOtherThread([=]() { broadcastDeviceDidConnect(deviceUUID, deviceName); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    sendToAllRecords(deviceDidConnectFrame(deviceUUID, deviceName), false);
+}
+
+void TBPluginServer::broadcastLampDeviceDidConnect(int vid, int pid, const QString& serialNumber)
+{
+    if (queuedFromOtherThread([=]() { broadcastLampDeviceDidConnect(vid, pid, serialNumber); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    sendToAllRecords(lampDeviceDidConnectFrame(vid, pid, serialNumber), false);
+}
+
+void TBPluginServer::broadcastDeviceDidDisconnect(const QString& deviceUUID)
+{
+    if (queuedFromOtherThread([=]() { broadcastDeviceDidDisconnect(deviceUUID); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    sendToAllRecords({{keyEvent, QStringLiteral("deviceDidDisconnect")}, {keyDevice, deviceIdentifier(deviceUUID)}},
+                     false);
+}
+
+void TBPluginServer::broadcastLampDeviceDidDisconnect(int vid, int pid, const QString& serialNumber)
+{
+    if (queuedFromOtherThread([=]() { broadcastLampDeviceDidDisconnect(vid, pid, serialNumber); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    const QString id = Utilities::getDeviceInfoByVidPid(vid, pid, serialNumber).value(keyId).toString();
+    sendToAllRecords({{keyEvent, QStringLiteral("deviceDidDisconnect")}, {keyDevice, id}}, false);
+}
+
+void TBPluginServer::broadcastEvent(const QString& event, const QString& device, const QString& deviceInfo)
+{
+    if (queuedFromOtherThread([=]() { broadcastEvent(event, device, deviceInfo); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    QJsonObject frame;
+    if (event == QLatin1String("deviceDidConnect"))
+        frame = {{keyEvent, event}, {keyDevice, device}, {keyDeviceInfo, deviceInfo}};
+    else if (event == QLatin1String("deviceDidDisconnect"))
+        frame = {{keyEvent, event}, {keyDevice, device}};
+    else if (event == QLatin1String("systemDidWakeUp"))
+        frame = {{keyEvent, event}};
+    else
+        return;
+    sendToAllRecords(frame, true);
+}
+
+// ---- Relays between an inspector and its plugin -------------------------------------
+
+void TBPluginServer::relay(QWebSocket* socket, const QString& context, const QString& message)
+{
+    // A message that is no object leaves only the context.
+    QJsonObject frame = QJsonDocument::fromJson(message.toUtf8()).object();
+    frame.insert(keyContext, context);
+    sendActionFrame(socket, frame);
+}
+
+void TBPluginServer::relayToPlugin(const QString& action, const QString& context, const QString& message)
+{
+    if (queuedFromOtherThread([=]() { relayToPlugin(action, context, message); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting() || action.isEmpty() || context.isEmpty() || message.isEmpty())
+        return;
+    relay(socketForAction(action), context, message);
+}
+
+void TBPluginServer::relayToPropertyInspector(const QString& propertyInspectorUUID, const QString& context,
+                                              const QString& message)
+{
+    if (queuedFromOtherThread([=]() { relayToPropertyInspector(propertyInspectorUUID, context, message); }))
+        return;
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting() || propertyInspectorUUID.isEmpty() || context.isEmpty() || message.isEmpty())
+        return;
+    relay(socketForContext(propertyInspectorUUID), context, message);
 }
