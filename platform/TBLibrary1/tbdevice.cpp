@@ -617,16 +617,18 @@ bool TBDevice::endLogoState()
 
 // ---- queries -------------------------------------------------------------
 
+// Without version support the versions are unknown, also when the support is
+// switched off after the open.
 QString TBDevice::getFirmwareVersion() const
 {
     std::lock_guard<std::mutex> lock(d->m);
-    return d->firmware;
+    return d->supportVersion ? d->firmware : QString();
 }
 
 QString TBDevice::getHardwareFirmwareVersion() const
 {
     std::lock_guard<std::mutex> lock(d->m);
-    return d->hardware;
+    return d->supportVersion ? d->hardware : QString();
 }
 
 int TBDevice::getVid() const

@@ -125,7 +125,6 @@ int TBDevice::enqueuePackets(const QList<ImageStruct>& packets, bool flag, bool 
         frames.push_back(f);
     }
 
-    int transferId = 0;
     {
         std::lock_guard<std::mutex> lock(d->m);
         if (!d->open || d->closing) {
@@ -142,7 +141,12 @@ int TBDevice::enqueuePackets(const QList<ImageStruct>& packets, bool flag, bool 
             return 0;
         }
         if (transfer) {
-            transferId = d->nextTransferId++;
+            // Announced under the lock, so no progress of the send thread can come first.
+            if (announce) {
+                const int max = int(qMin<qint64>(total, INT_MAX));
+                post([this, max] { emit sigSetUploadProgressMaxSize(max); });
+            }
+            const int transferId = d->nextTransferId++;
             Private::Transfer t;
             t.total = total;
             d->transfers.insert(transferId, t);
@@ -160,10 +164,6 @@ int TBDevice::enqueuePackets(const QList<ImageStruct>& packets, bool flag, bool 
             d->queue.push_back(std::move(f));
         }
         d->cv.notify_all();
-    }
-    if (transfer && announce) {
-        const int max = int(qMin<qint64>(total, INT_MAX));
-        post([this, max] { emit sigSetUploadProgressMaxSize(max); });
     }
     return packets.size();
 }

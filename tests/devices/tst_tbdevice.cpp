@@ -530,6 +530,23 @@ private slots:
         QTest::newRow("healthy") << "" << true << false << "V1.0.0";
     }
 
+    void versionsNeedVersionSupport()
+    {
+        VDeckProcess deck("VDVERSION");
+        QVERIFY(deck.start({"--hardware-version", "V2.1"}));
+        TBDevice device(nullptr);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        QCOMPARE(device.getHardwareFirmwareVersion(), QString());
+        device.closeHidDevice();
+        device.setSupportGetDeviceVersion(true);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        QCOMPARE(device.getHardwareFirmwareVersion(), QString("V2.1"));
+        // An older revision: the caller switches the support off after the open.
+        device.setSupportGetDeviceVersion(false);
+        QCOMPARE(device.getHardwareFirmwareVersion(), QString());
+        QCOMPARE(device.getFirmwareVersion(), QString());
+    }
+
     void handshakeFaults()
     {
         QFETCH(QString, fail);
