@@ -28,6 +28,7 @@ private slots:
 
     void startArguments_data();
     void startArguments();
+    void apostropheInInfo();
     void monitoredApplicationRunning();
     void droppedPluginRestartsUpToTheLimit();
     void crashIsLoggedAndRestarted();
@@ -132,6 +133,19 @@ void TestPluginHost::startArguments()
     QVERIFY(!record.isPropertyInspector);
     QCOMPARE(record.pluginUUID, uuid);
     QCOMPARE(record.restartCount, 0);
+}
+
+void TestPluginHost::apostropheInInfo()
+{
+    const EchoLog log(QStringLiteral("apostrophe.log"));
+    manager->loadPlugin(installEcho(QStringLiteral("com.test.echo.sdPlugin"),
+                                    {{QStringLiteral("Version"), QStringLiteral("1.0 'beta'")}}));
+    QVERIFY(!waitForStart(log).isEmpty());
+    const QString info = log.entries(QStringLiteral("argv")).first().value(QStringLiteral("argv")).toArray().at(7).toString();
+    QVERIFY(!info.contains(QLatin1Char('\'')));
+    QVERIFY(info.contains(QStringLiteral("\\u0027")));
+    QCOMPARE(QJsonDocument::fromJson(info.toUtf8()).object().value(QStringLiteral("plugin")).toObject().value(QStringLiteral("version")).toString(),
+             QStringLiteral("1.0 'beta'"));
 }
 
 void TestPluginHost::monitoredApplicationRunning()
