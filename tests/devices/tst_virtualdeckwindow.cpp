@@ -1,6 +1,8 @@
 #include "tbdeviceframing.h"
 #include "tbvirtualdecktransport.h"
+#include "tbmodelcatalogue.h"
 #include "virtualdeck.h"
+#include "virtualdeckmodel.h"
 #include "virtualdeckwindow.h"
 
 #include <QBuffer>
@@ -72,6 +74,9 @@ private slots:
         config.rows = 2;
         config.knobs.append({0x33, 0x50, 0x51});
         config.strips.append({0x40, 0x41});
+        QString error;
+        QVERIFY(resolveVirtualDeckModel(config, &error));
+        QCOMPARE(config.keys.size(), 6);
         VirtualDeck deck(config);
         QVERIFY(deck.plug());
         VirtualDeckWindow window(&deck);
@@ -114,6 +119,8 @@ private slots:
         config.pid = 2;
         config.columns = 3;
         config.rows = 1;
+        QString error;
+        QVERIFY(resolveVirtualDeckModel(config, &error));
         VirtualDeck deck(config);
         QVERIFY(deck.plug());
         VirtualDeckWindow window(&deck);
@@ -136,6 +143,29 @@ private slots:
         client.socket.write(Framing::frame(Framing::Packet, Framing::encodePacket(p, false)));
         QVERIFY(QTest::qWaitFor([&] { return !key2->pixmap(Qt::ReturnByValue).isNull(); }, 10000));
         QVERIFY(key2->pixmap(Qt::ReturnByValue).toImage().pixelColor(20, 20).red() > 200);
+    }
+
+    void catalogueKeyMapsLayTheKeysOut()
+    {
+        const TBModelInfo* info = nullptr;
+        for (const TBModelInfo& m : TBModelCatalogue::models()) {
+            if (m.hasUsbId() && !m.keys.isEmpty()) {
+                info = &m;
+                break;
+            }
+        }
+        QVERIFY(info);
+        VirtualDeckConfig config;
+        config.model = info->modelId;
+        config.serial = "VDMAP";
+        QString error;
+        QVERIFY2(resolveVirtualDeckModel(config, &error), qPrintable(error));
+        QCOMPARE(config.vid, int(info->vendorId));
+        QCOMPARE(config.keys.size(), info->keys.size());
+        VirtualDeck deck(config);
+        VirtualDeckWindow window(&deck);
+        for (const TBKeyCell& k : info->keys)
+            QVERIFY2(labelWithText(&window, QString::number(k.key)), qPrintable(QString::number(k.key)));
     }
 };
 

@@ -19,6 +19,13 @@ struct VirtualDeckConfig
         int left = 0;
         int right = 0;
     };
+    // One key of the window: the location it reports at a grid cell.
+    struct Key
+    {
+        int location = 0;
+        int column = 0;
+        int row = 0;
+    };
 
     QString model;
     QString serial = QStringLiteral("VD1");
@@ -27,6 +34,7 @@ struct VirtualDeckConfig
     int columns = 0;
     int rows = 0;
     bool lamp = false;
+    QList<Key> keys;         // from the catalogue's key map, else the grid row by row
     QList<Knob> knobs;
     QList<Strip> strips;
     QJsonArray interfaces;   // objects with "UsagePage", "Usage", "Interface"

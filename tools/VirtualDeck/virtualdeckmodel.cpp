@@ -5,7 +5,7 @@
 #include "tbmodelcatalogue.h"
 
 namespace {
-// Until the catalogue carries key grids, a deck shows this many keys.
+// A model the catalogue has no grid for shows this many keys.
 constexpr int FallbackColumns = 5;
 constexpr int FallbackRows = 3;
 }
@@ -47,10 +47,23 @@ bool resolveVirtualDeckModel(VirtualDeckConfig& config, QString* error)
                       : QStringLiteral("model \"%1\" is not in the catalogue; give --vid and --pid").arg(config.model);
         return false;
     }
-    if (config.columns <= 0 || config.rows <= 0) {
-        config.columns = FallbackColumns;
-        config.rows = FallbackRows;
+    const bool gridGiven = config.columns > 0 && config.rows > 0;
+    if (!gridGiven && info && !info->keys.isEmpty()) {
+        for (const TBKeyCell& k : info->keys) {
+            config.keys.append({k.key, k.column, k.row});
+            config.columns = qMax(config.columns, k.column + 1);
+            config.rows = qMax(config.rows, k.row + 1);
+        }
+        return true;
     }
+    if (!gridGiven) {
+        const bool known = info && info->gridColumns > 0 && info->gridRows > 0;
+        config.columns = known ? info->gridColumns : FallbackColumns;
+        config.rows = known ? info->gridRows : FallbackRows;
+    }
+    for (int row = 0; row < config.rows; ++row)
+        for (int col = 0; col < config.columns; ++col)
+            config.keys.append({row * config.columns + col + 1, col, row});
     return true;
 }
 

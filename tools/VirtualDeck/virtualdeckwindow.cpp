@@ -21,18 +21,15 @@ VirtualDeckWindow::VirtualDeckWindow(VirtualDeck* deck, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
 
     auto* grid = new QGridLayout;
-    for (int row = 0; row < c.rows; ++row) {
-        for (int col = 0; col < c.columns; ++col) {
-            const int key = row * c.columns + col + 1;
-            auto* cell = new QLabel(QString::number(key));
-            cell->setFixedSize(CellSize, CellSize);
-            cell->setAlignment(Qt::AlignCenter);
-            cell->setStyleSheet(QStringLiteral("background:#202020;color:#808080;border:1px solid #404040;"));
-            cell->installEventFilter(this);
-            cell->setProperty("keyLocation", key);
-            grid->addWidget(cell, row, col);
-            m_keys.insert(key, cell);
-        }
+    for (const VirtualDeckConfig::Key& k : c.keys) {
+        auto* cell = new QLabel(QString::number(k.location));
+        cell->setFixedSize(CellSize, CellSize);
+        cell->setAlignment(Qt::AlignCenter);
+        cell->setStyleSheet(QStringLiteral("background:#202020;color:#808080;border:1px solid #404040;"));
+        cell->installEventFilter(this);
+        cell->setProperty("keyLocation", k.location);
+        grid->addWidget(cell, k.row, k.column);
+        m_keys.insert(k.location, cell);
     }
     outer->addLayout(grid);
 
