@@ -73,7 +73,7 @@ public:
     static QByteArray encodePacket(const ImageStruct& packet, bool sendFlag);
     static bool decodePacket(const QByteArray& payload, ImageStruct& packet, bool& sendFlag);
 
-    // Reassembles frames from a byte stream that may arrive in any pieces.
+    // Reassembles frames from a byte stream that may arrive in chunks of any size.
     // Bytes before a header (the zero padding of HID reports) are skipped.
     class StreamReader
     {

@@ -1,8 +1,8 @@
 #include "virtualdeckconfig.h"
 
-void VirtualDeckConfig::applyFailures(const QString& spec)
+void VirtualDeckConfig::applyFailures(const QString& list)
 {
-    const QStringList items = spec.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList items = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& raw : items) {
         const QString item = raw.trimmed();
         const QString name = item.section(QLatin1Char(':'), 0, 0);

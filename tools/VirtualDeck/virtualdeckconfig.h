@@ -54,5 +54,5 @@ struct VirtualDeckConfig
     bool failSizeLimit = false;
     int failIoAfterPackets = -1;
 
-    void applyFailures(const QString& spec);
+    void applyFailures(const QString& list);
 };
