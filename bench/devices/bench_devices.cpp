@@ -1,13 +1,16 @@
 // A page upload through TBDevice to a deck on the virtual transport, timed from
 // the first queued packet to the moment the deck has read the last one. The
-// deck runs in this process (the same socket and framing as tools/VirtualDeck,
-// without its logging), so the numbers are the device layer's own.
+// first benchmarks run the deck in this process (the same socket and framing as
+// tools/VirtualDeck, without its logging), so the numbers are the device
+// layer's own; the last one drives the real VirtualDeck program, whose log
+// (a FIFO read here) tells when it has seen the finish packet.
 
 #include "tbdevice.h"
 #include "tbdeviceframing.h"
 #include "tbvirtualdecktransport.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -22,7 +25,10 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -212,6 +218,77 @@ void BM_SustainedThroughput(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * qint64(perBatch) * packetSize);
 }
 BENCHMARK(BM_SustainedThroughput)->Arg(8192)->Arg(65536)->Arg(1 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same page to the VirtualDeck program (headless, logging to a FIFO).
+void BM_FifteenKeyPageToVirtualDeckProgram(benchmark::State& state)
+{
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    qputenv("TB_DEVICE_BACKEND", "virtual");
+    const QByteArray fifo = QFile::encodeName(runtime.filePath("log.fifo"));
+    if (::mkfifo(fifo.constData(), 0600) != 0) {
+        state.SkipWithError("no FIFO");
+        return;
+    }
+    const int logFd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QProcess deck;
+    deck.start(QCoreApplication::applicationDirPath() + "/../bin/VirtualDeck",
+               {"--headless", "--model", "BenchDeck", "--vid", QString::number(Vid), "--pid",
+                QString::number(Pid), "--serial", "VDBENCH", "--log", QString::fromLocal8Bit(fifo)});
+    if (!deck.waitForReadyRead(10000)) {
+        state.SkipWithError("VirtualDeck did not start");
+        ::close(logFd);
+        return;
+    }
+    TBDevice device(nullptr);
+    if (!device.openHidDevice(Vid, Pid, QString(), 0xFFA0, 1, 0)) {
+        state.SkipWithError("VirtualDeck did not open");
+        ::close(logFd);
+        return;
+    }
+    QList<ImageStruct> keys;
+    for (int k = 1; k <= 15; ++k) {
+        ImageStruct p;
+        p.packetType = 5;
+        p.keyLocation = k;
+        p.data = jpegLike(8192, k);
+        keys << p;
+    }
+    QByteArray pending;
+    auto waitForFinish = [&] {
+        for (;;) {
+            const int at = pending.indexOf("\"cmd\":\"finish\"");
+            if (at >= 0) {
+                pending.remove(0, at + 10);
+                return true;
+            }
+            pollfd pfd {logFd, POLLIN, 0};
+            if (::poll(&pfd, 1, 10000) <= 0)
+                return false;
+            char buf[65536];
+            const ssize_t n = ::read(logFd, buf, sizeof buf);
+            if (n > 0)
+                pending.append(buf, int(n));
+        }
+    };
+    for (auto _ : state) {
+        device.addClearAllCommand();
+        for (const ImageStruct& p : qAsConst(keys))
+            device.appendSendData(p, false);
+        device.addFinishCommand();
+        if (!waitForFinish()) {
+            state.SkipWithError("no finish in the deck's log");
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+    device.closeHidDevice();
+    deck.terminate();
+    deck.waitForFinished(10000);
+    ::close(logFd);
+    state.SetBytesProcessed(state.iterations() * 15 * 8192);
+}
+BENCHMARK(BM_FifteenKeyPageToVirtualDeckProgram)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
 int main(int argc, char** argv)
