@@ -8,6 +8,9 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 
 #include "languageutilities.h"
@@ -32,6 +35,7 @@ private slots:
     void monitoredApplicationRunning();
     void droppedPluginRestartsUpToTheLimit();
     void crashIsLoggedAndRestarted();
+    void commandsFromTheFifo();
     void missingCodeFileStartsNothing();
     // Ends the manager for good, so it comes last.
     void exitClosesEveryPlugin();
@@ -57,6 +61,7 @@ void TestPluginHost::initTestCase()
 void TestPluginHost::cleanup()
 {
     qunsetenv("TB_ECHO_ON_REGISTER");
+    qunsetenv("TB_ECHO_CMD");
     if (!TBPluginManager::isQuitting()) {
         for (const PluginRuntimeRecord& record : manager->pluginRecords())
             manager->stopPluginByName(record.pluginName);
@@ -208,6 +213,31 @@ void TestPluginHost::crashIsLoggedAndRestarted()
     QVERIFY(next != uuid);
     QVERIFY(waitForRegistration(next));
     QCOMPARE(manager->pluginRecord(next).restartCount, 1);
+}
+
+void TestPluginHost::commandsFromTheFifo()
+{
+    const EchoLog log(QStringLiteral("fifo.log"));
+    const QByteArray fifo = QFile::encodeName(qEnvironmentVariable("TB_TEST_TMP", QDir::tempPath()) + QStringLiteral("/echo.cmd"));
+    ::unlink(fifo.constData());
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    qputenv("TB_ECHO_CMD", fifo);
+    manager->loadPlugin(installEcho());
+    const QString uuid = waitForStart(log);
+    QVERIFY(waitForRegistration(uuid));
+
+    // The plugin opens the FIFO once it has registered; until then there is no reader.
+    int fd = -1;
+    QVERIFY(QTest::qWaitFor([&]() { return (fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10000));
+    const QByteArray command = "close\n";
+    QCOMPARE(::write(fd, command.constData(), static_cast<size_t>(command.size())), ssize_t(command.size()));
+    ::close(fd);
+
+    // A plugin that closes its connection is started again under a new UUID
+    // (the old process is ended at once, so it may not get to log its close).
+    const QString next = waitForStart(log, 2);
+    QVERIFY(!next.isEmpty() && next != uuid);
+    QVERIFY(waitForRegistration(next));
 }
 
 void TestPluginHost::missingCodeFileStartsNothing()
