@@ -6,6 +6,14 @@
 // takes commands, one per line, on stdin:
 //   records          print the runtime records
 //   load <folder>    load and start one more plugin folder
+//   keyDown <action> <context> <model> [<column> <row>]
+//                    a key press as a key cell sends it (keyUp likewise)
+//   willAppear <action> <context> <model> [<column> <row>]
+//                    the key's appearance, after which its plugin may address it
+//   connect <model>  a deck of that model arrives (deviceDidConnect to every plugin)
+//   disconnect <model>
+//   sleep            the system suspends: capture commands are refused
+//   resume           the system wakes: every connection hears systemDidWakeUp
 //   quit             end the manager and the server as the program's exit does
 // The end of stdin counts as quit. Every line it prints is a JSON object with
 // an "event" member; the program log goes to <data root>/logs as usual.
@@ -60,6 +68,71 @@ QJsonObject recordsLine()
     return {{QStringLiteral("event"), QStringLiteral("records")}, {QStringLiteral("records"), records}};
 }
 
+// The command signals as the device canvas would receive them.
+void printCommandSignals(TBPluginServer* server)
+{
+    auto line = [](const char* name, const QString& context, QJsonObject values = {}) {
+        values.insert(QStringLiteral("event"), QLatin1String(name));
+        values.insert(QStringLiteral("context"), context);
+        print(values);
+    };
+    QObject::connect(server, &TBPluginServer::sigSetTitle, [=](QString c, QString title, int target, int state) {
+        line("sigSetTitle", c, {{"title", title}, {"target", target}, {"state", state}});
+    });
+    QObject::connect(server, &TBPluginServer::sigSetImage, [=](QString c, QString image, int target, int state) {
+        line("sigSetImage", c, {{"image", image}, {"target", target}, {"state", state}});
+    });
+    QObject::connect(server, &TBPluginServer::sigShowAlert, [=](QString c) { line("sigShowAlert", c); });
+    QObject::connect(server, &TBPluginServer::sigShowOk, [=](QString c) { line("sigShowOk", c); });
+    QObject::connect(server, &TBPluginServer::sigGetSettings, [=](QString c) { line("sigGetSettings", c); });
+    QObject::connect(server, &TBPluginServer::sigSetSettings,
+                     [=](QString c, QJsonObject payload) { line("sigSetSettings", c, {{"payload", payload}}); });
+    QObject::connect(server, &TBPluginServer::sigGetGlobalSettings,
+                     [=](QString c) { line("sigGetGlobalSettings", c); });
+    QObject::connect(server, &TBPluginServer::sigSetGlobalSettings, [=](QString c, QJsonObject payload) {
+        line("sigSetGlobalSettings", c, {{"payload", payload}});
+    });
+    QObject::connect(server, &TBPluginServer::sigSetState,
+                     [=](QString c, int state) { line("sigSetState", c, {{"state", state}}); });
+    QObject::connect(server, &TBPluginServer::sigSwitchToProfile,
+                     [=](QString c, QString action, QString device, QString profile) {
+                         line("sigSwitchToProfile", c, {{"action", action}, {"device", device}, {"profile", profile}});
+                     });
+    QObject::connect(server, &TBPluginServer::sigSendToPropertyInspector,
+                     [=](QString c, QString message, QString action) {
+                         line("sigSendToPropertyInspector", c, {{"message", message}, {"action", action}});
+                     });
+    QObject::connect(server, &TBPluginServer::sigSendToPlugin,
+                     [=](QString c, QString message, QString action, QJsonObject payload) {
+                         line("sigSendToPlugin", c, {{"message", message}, {"action", action}, {"payload", payload}});
+                     });
+    QObject::connect(server, &TBPluginServer::sigSendToDevice, [=](QString c, QString action, QJsonObject payload) {
+        line("sigSendToDevice", c, {{"action", action}, {"payload", payload}});
+    });
+    QObject::connect(server, &TBPluginServer::sigPrintLog,
+                     [=](QString message) { line("sigPrintLog", QString(), {{"message", message}}); });
+    QObject::connect(server, &TBPluginServer::sigGetDetectedSensorsData,
+                     [=](QString message) { line("sigGetDetectedSensorsData", QString(), {{"message", message}}); });
+}
+
+// "keyDown", "keyUp" and "willAppear": action, context, model, column, row.
+void sendKeyEvent(const QString& command, const QStringList& arguments)
+{
+    TBPluginServer* server = TBPluginServer::instance();
+    const QString action = arguments.value(0);
+    const QString context = arguments.value(1);
+    const QString model = arguments.value(2);
+    const int column = arguments.value(3).toInt();
+    const int row = arguments.value(4).toInt();
+    const QString keypad = QStringLiteral("Keypad");
+    if (command == QLatin1String("keyDown"))
+        server->sendKeyDown(action, context, model, keypad, {}, column, row, 0, false);
+    else if (command == QLatin1String("keyUp"))
+        server->sendKeyUp(action, context, model, keypad, {}, column, row, 0, false);
+    else
+        server->sendWillAppear(action, context, model, {}, column, row, keypad, 0, false);
+}
+
 void quitHost()
 {
     TBPluginManager::release();
@@ -77,6 +150,20 @@ void runCommand(const QString& line)
         quitHost();
     } else if (command == QLatin1String("records")) {
         print(recordsLine());
+    } else if (command == QLatin1String("keyDown") || command == QLatin1String("keyUp")
+               || command == QLatin1String("willAppear")) {
+        sendKeyEvent(command, argument.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    } else if (command == QLatin1String("connect")) {
+        TBPluginServer::instance()->broadcastDeviceDidConnect(argument,
+                                                              TBCoreConfiguration::getDeviceNameByDeviceUUID(argument));
+    } else if (command == QLatin1String("disconnect")) {
+        TBPluginServer::instance()->broadcastDeviceDidDisconnect(argument);
+    } else if (command == QLatin1String("sleep")) {
+        TBPluginServer::instance()->setSystemSleeping(true);
+    } else if (command == QLatin1String("resume")) {
+        // As the main window does on resume.
+        TBPluginServer::instance()->setSystemSleeping(false);
+        TBPluginServer::instance()->broadcastEvent(QStringLiteral("systemDidWakeUp"), QString(), QString());
     } else if (command == QLatin1String("load") && TBPluginManager::instance()) {
         const auto loaded = TBPluginManager::instance()->loadPlugin(argument);
         print({{QStringLiteral("event"), QStringLiteral("loaded")}, {QStringLiteral("plugins"), QJsonArray{loaded.first}}});
@@ -106,6 +193,7 @@ int main(int argc, char* argv[])
                      [](const QString& context) { printSignal("sigRegisterPropertyInspector", context); });
     QObject::connect(server, &TBPluginServer::sigPropertyInspectorDidDisappear,
                      [](const QString& context) { printSignal("sigPropertyInspectorDidDisappear", context); });
+    printCommandSignals(server);
     print({{QStringLiteral("event"), QStringLiteral("listening")}, {QStringLiteral("port"), server->port()}});
 
     TBPluginManager* manager = TBPluginManager::instance(language, nullptr);
