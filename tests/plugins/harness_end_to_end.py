@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The plugin host as the program runs it, through tb_pluginhost_harness: the
 installed echo plugin is found, started and registers, the program log records
-it, and quitting closes its socket with code 1000 and leaves no process."""
+it, a key event reaches it and its command comes back as a server signal, and
+quitting closes its socket with code 1000 and leaves no process."""
 import glob
 import json
 import os
@@ -20,8 +21,10 @@ fixture = os.path.join(os.environ["TB_TEST_FIXTURES"], "plugins", "com.test.echo
 os.makedirs(plugins, exist_ok=True)
 shutil.copytree(fixture, os.path.join(plugins, "com.test.echo.sdPlugin"))
 echo_log = os.path.join(tmp, "echo.log")
+echo_cmd = os.path.join(tmp, "echo.cmd")
+os.mkfifo(echo_cmd)
 
-env = dict(os.environ, TB_ECHO_LOG=echo_log, TB_PLUGIN_SERVER_PORT="0")
+env = dict(os.environ, TB_ECHO_LOG=echo_log, TB_ECHO_CMD=echo_cmd, TB_PLUGIN_SERVER_PORT="0")
 host = subprocess.Popen([harness], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True)
 lines = queue.Queue()
 threading.Thread(target=lambda: [lines.put(json.loads(l)) for l in host.stdout], daemon=True).start()
@@ -78,6 +81,27 @@ with open(logs[0], encoding="utf-8") as f:
 command("records")
 records = expect("records")["records"]
 assert [r["registered"] for r in records if r["pluginUUID"] == context] == [True], records
+
+command("keyDown com.test.echo.act CONTEXT1 UnknownDevice")
+wait_for(lambda: any(json.loads(e["frame"]).get("event") == "keyDown" for e in echo_entries("frame")),
+         "the key event at the plugin")
+key = [json.loads(e["frame"]) for e in echo_entries("frame") if json.loads(e["frame"]).get("event") == "keyDown"][0]
+assert key["action"] == "com.test.echo.act" and key["context"] == "CONTEXT1", key
+
+
+def open_fifo():
+    # The plugin opens its FIFO once registered; until then the open fails.
+    try:
+        return os.open(echo_cmd, os.O_WRONLY | os.O_NONBLOCK)
+    except OSError:
+        return None
+
+
+fds = []
+wait_for(lambda: fds.append(open_fifo()) or fds[-1] is not None, "the plugin's FIFO")
+os.write(fds[-1], b'{"event":"logMessage","payload":{"message":"hello from the plugin"}}\n')
+os.close(fds[-1])
+assert expect("sigPrintLog")["message"] == "hello from the plugin"
 
 command("quit")
 expect("quit")
