@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 #include "pluginruntimerecord.h"
 
 class AudioCapturer;
@@ -181,10 +183,15 @@ private:
     bool mayAddress(QWebSocket* socket, const PluginRuntimeRecord& sender, const QString& context,
                     bool pluginWide) const;
 
-    // Sends (tbpluginserver_events.cpp). True when the call came from another
-    // thread and was queued to the server's own.
-    template <typename Call>
-    bool queuedFromOtherThread(Call&& call);
+    // Sends (tbpluginserver_events.cpp). Runs the send on the server's thread
+    // (queued when called from another one), under the send mutex, and not at
+    // all once the program quits.
+    void sendOnOwnThread(std::function<void()> send);
+    void sendToActionPlugin(const QString& event, const QString& action, const QString& context,
+                            const QString& device, const QJsonObject& payload);
+    void sendInspectorNotice(const QString& event, const QString& action, const QString& context,
+                             const QString& device);
+    void sendApplicationEvent(const QString& event, const QString& context, const QString& application);
     QWebSocket* socketForAction(const QString& action) const;
     QWebSocket* socketForContext(const QString& context) const;
     // Sends a frame about an action instance and remembers that the socket's

@@ -14,7 +14,6 @@
 #include <QWebSocket>
 
 #include <algorithm>
-#include <utility>
 
 #include "tbpluginmanager.h"
 #include "utilities.h"
@@ -59,13 +58,17 @@ QString colourName(const QString& colour)
 
 }  // namespace
 
-template <typename Call>
-bool TBPluginServer::queuedFromOtherThread(Call&& call)
+void TBPluginServer::sendOnOwnThread(std::function<void()> send)
 {
-    if (QThread::currentThread() == thread())
-        return false;
-    QMetaObject::invokeMethod(this, std::forward<Call>(call), Qt::QueuedConnection);
-    return true;
+    if (QThread::currentThread() != thread()) {
+        // Queued calls run in the order they were made.
+        QMetaObject::invokeMethod(this, [this, send]() { sendOnOwnThread(send); }, Qt::QueuedConnection);
+        return;
+    }
+    QMutexLocker locker(&sendMutex);
+    if (TBPluginManager::isQuitting())
+        return;
+    send();
 }
 
 QWebSocket* TBPluginServer::targetSocket(const PluginRuntimeRecord& record) const
@@ -211,112 +214,82 @@ QJsonObject appearancePayload(const QJsonObject& settings, int column, int row, 
 
 }  // namespace
 
+void TBPluginServer::sendToActionPlugin(const QString& event, const QString& action, const QString& context,
+                                        const QString& device, const QJsonObject& payload)
+{
+    sendActionFrame(socketForAction(action), actionFrame(event, action, context, deviceIdentifier(device), payload));
+}
+
 void TBPluginServer::sendKeyDown(const QString& action, const QString& context, const QString& device,
                                  const QString& controller, const QJsonObject& settings, int column, int row,
                                  int state, bool isInMultiAction)
 {
-    if (queuedFromOtherThread([=]() {
-            sendKeyDown(action, context, device, controller, settings, column, row, state, isInMultiAction);
-        }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    const QJsonObject payload =
-        keyEventPayload(controller, settings, column, row, state, userDesiredState(action), isInMultiAction);
-    sendActionFrame(socketForAction(action),
-                    actionFrame(QStringLiteral("keyDown"), action, context, deviceIdentifier(device), payload));
+    sendOnOwnThread([=]() {
+        sendToActionPlugin(QStringLiteral("keyDown"), action, context, device,
+                           keyEventPayload(controller, settings, column, row, state, userDesiredState(action),
+                                           isInMultiAction));
+    });
 }
 
 void TBPluginServer::sendKeyUp(const QString& action, const QString& context, const QString& device,
                                const QString& controller, const QJsonObject& settings, int column, int row,
                                int state, bool isInMultiAction)
 {
-    if (queuedFromOtherThread([=]() {
-            sendKeyUp(action, context, device, controller, settings, column, row, state, isInMultiAction);
-        }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    const QJsonObject payload =
-        keyEventPayload(controller, settings, column, row, state, userDesiredState(action), isInMultiAction);
-    sendActionFrame(socketForAction(action),
-                    actionFrame(QStringLiteral("keyUp"), action, context, deviceIdentifier(device), payload));
+    sendOnOwnThread([=]() {
+        sendToActionPlugin(QStringLiteral("keyUp"), action, context, device,
+                           keyEventPayload(controller, settings, column, row, state, userDesiredState(action),
+                                           isInMultiAction));
+    });
 }
 
 void TBPluginServer::sendDialDown(const QString& action, const QString& context, const QString& device,
                                   const QString& controller, const QJsonObject& settings, int column, int row)
 {
-    if (queuedFromOtherThread([=]() { sendDialDown(action, context, device, controller, settings, column, row); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    const QJsonObject payload = dialPayload(controller, settings, column, row);
-    sendActionFrame(socketForAction(action),
-                    actionFrame(QStringLiteral("dialDown"), action, context, deviceIdentifier(device), payload));
+    sendOnOwnThread([=]() {
+        sendToActionPlugin(QStringLiteral("dialDown"), action, context, device,
+                           dialPayload(controller, settings, column, row));
+    });
 }
 
 void TBPluginServer::sendDialUp(const QString& action, const QString& context, const QString& device,
                                 const QString& controller, const QJsonObject& settings, int column, int row)
 {
-    if (queuedFromOtherThread([=]() { sendDialUp(action, context, device, controller, settings, column, row); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    const QJsonObject payload = dialPayload(controller, settings, column, row);
-    sendActionFrame(socketForAction(action),
-                    actionFrame(QStringLiteral("dialUp"), action, context, deviceIdentifier(device), payload));
+    sendOnOwnThread([=]() {
+        sendToActionPlugin(QStringLiteral("dialUp"), action, context, device,
+                           dialPayload(controller, settings, column, row));
+    });
 }
 
 void TBPluginServer::sendDialRotate(const QString& action, const QString& context, const QString& device,
                                     const QJsonObject& settings, int column, int row, int ticks, bool pressed)
 {
-    if (queuedFromOtherThread([=]() { sendDialRotate(action, context, device, settings, column, row, ticks, pressed); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    const QJsonObject payload{{keySettings, settings},
-                              {keyCoordinates, coordinates(column, row)},
-                              {QStringLiteral("ticks"), ticks},
-                              {QStringLiteral("pressed"), pressed}};
-    sendActionFrame(socketForAction(action),
-                    actionFrame(QStringLiteral("dialRotate"), action, context, deviceIdentifier(device), payload));
+    sendOnOwnThread([=]() {
+        sendToActionPlugin(QStringLiteral("dialRotate"), action, context, device,
+                           {{keySettings, settings},
+                            {keyCoordinates, coordinates(column, row)},
+                            {QStringLiteral("ticks"), ticks},
+                            {QStringLiteral("pressed"), pressed}});
+    });
 }
 
 void TBPluginServer::sendWillAppear(const QString& action, const QString& context, const QString& device,
                                     const QJsonObject& settings, int column, int row, const QString& controller,
                                     int state, bool isInMultiAction)
 {
-    if (queuedFromOtherThread([=]() {
-            sendWillAppear(action, context, device, settings, column, row, controller, state, isInMultiAction);
-        }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    const QJsonObject payload = appearancePayload(settings, column, row, controller, state, isInMultiAction);
-    sendActionFrame(socketForAction(action),
-                    actionFrame(QStringLiteral("willAppear"), action, context, deviceIdentifier(device), payload));
+    sendOnOwnThread([=]() {
+        sendToActionPlugin(QStringLiteral("willAppear"), action, context, device,
+                           appearancePayload(settings, column, row, controller, state, isInMultiAction));
+    });
 }
 
 void TBPluginServer::sendWillDisappear(const QString& action, const QString& context, const QString& device,
                                        const QJsonObject& settings, int column, int row, int state,
                                        bool isInMultiAction, const QString& controller)
 {
-    if (queuedFromOtherThread([=]() {
-            sendWillDisappear(action, context, device, settings, column, row, state, isInMultiAction, controller);
-        }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    const QJsonObject payload = appearancePayload(settings, column, row, controller, state, isInMultiAction);
-    sendActionFrame(socketForAction(action),
-                    actionFrame(QStringLiteral("willDisappear"), action, context, deviceIdentifier(device), payload));
+    sendOnOwnThread([=]() {
+        sendToActionPlugin(QStringLiteral("willDisappear"), action, context, device,
+                           appearancePayload(settings, column, row, controller, state, isInMultiAction));
+    });
 }
 
 void TBPluginServer::sendTitleParametersDidChange(const QString& action, const QString& context,
@@ -326,30 +299,22 @@ void TBPluginServer::sendTitleParametersDidChange(const QString& action, const Q
                                                   bool underline, bool showTitle, const QString& titleAlignment,
                                                   const QString& titleColor, const QString& controller)
 {
-    if (queuedFromOtherThread([=]() {
-            sendTitleParametersDidChange(action, context, device, settings, column, row, state, title, fontFamily,
-                                         fontSize, italic, bold, underline, showTitle, titleAlignment, titleColor,
-                                         controller);
-        }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    const QJsonObject titleParameters{{QStringLiteral("fontFamily"), fontFamily},
-                                      {QStringLiteral("fontSize"), fontSize},
-                                      {QStringLiteral("fontStyle"), fontStyle(bold, italic)},
-                                      {QStringLiteral("fontUnderline"), underline},
-                                      {QStringLiteral("showTitle"), showTitle},
-                                      {QStringLiteral("titleAlignment"), titleAlignment},
-                                      {QStringLiteral("titleColor"), colourName(titleColor)}};
-    const QJsonObject payload{{keyCoordinates, coordinates(column, row)},
-                              {keySettings, settings},
-                              {keyState, state},
-                              {QStringLiteral("title"), title},
-                              {keyController, controller},
-                              {QStringLiteral("titleParameters"), titleParameters}};
-    sendActionFrame(socketForAction(action), actionFrame(QStringLiteral("titleParametersDidChange"), action,
-                                                         context, deviceIdentifier(device), payload));
+    sendOnOwnThread([=]() {
+        const QJsonObject titleParameters{{QStringLiteral("fontFamily"), fontFamily},
+                                          {QStringLiteral("fontSize"), fontSize},
+                                          {QStringLiteral("fontStyle"), fontStyle(bold, italic)},
+                                          {QStringLiteral("fontUnderline"), underline},
+                                          {QStringLiteral("showTitle"), showTitle},
+                                          {QStringLiteral("titleAlignment"), titleAlignment},
+                                          {QStringLiteral("titleColor"), colourName(titleColor)}};
+        sendToActionPlugin(QStringLiteral("titleParametersDidChange"), action, context, device,
+                           {{keyCoordinates, coordinates(column, row)},
+                            {keySettings, settings},
+                            {keyState, state},
+                            {QStringLiteral("title"), title},
+                            {keyController, controller},
+                            {QStringLiteral("titleParameters"), titleParameters}});
+    });
 }
 
 void TBPluginServer::sendDidReceiveSettings(const QString& propertyInspectorUUID, const QString& action,
@@ -357,50 +322,41 @@ void TBPluginServer::sendDidReceiveSettings(const QString& propertyInspectorUUID
                                             const QJsonObject& settings, int column, int row, int state,
                                             bool isInMultiAction, const QString& controller)
 {
-    if (queuedFromOtherThread([=]() {
-            sendDidReceiveSettings(propertyInspectorUUID, action, context, device, settings, column, row, state,
-                                   isInMultiAction, controller);
-        }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    // An inspector that is gone gets nothing, and its plugin is not asked instead.
-    QWebSocket* socket =
-        propertyInspectorUUID.isEmpty() ? socketForAction(action) : socketForContext(propertyInspectorUUID);
-    const QJsonObject payload{{keySettings, settings},
-                              {keyCoordinates, coordinates(column, row)},
-                              {keyState, state},
-                              {keyInMultiAction, isInMultiAction},
-                              {keyController, controller}};
-    sendActionFrame(socket, actionFrame(QStringLiteral("didReceiveSettings"), action, context,
-                                        deviceIdentifier(device), payload));
+    sendOnOwnThread([=]() {
+        // An inspector that is gone gets nothing, and its plugin is not sent it instead.
+        QWebSocket* socket =
+            propertyInspectorUUID.isEmpty() ? socketForAction(action) : socketForContext(propertyInspectorUUID);
+        const QJsonObject payload{{keySettings, settings},
+                                  {keyCoordinates, coordinates(column, row)},
+                                  {keyState, state},
+                                  {keyInMultiAction, isInMultiAction},
+                                  {keyController, controller}};
+        sendActionFrame(socket, actionFrame(QStringLiteral("didReceiveSettings"), action, context,
+                                            deviceIdentifier(device), payload));
+    });
 }
 
 void TBPluginServer::sendPropertyInspectorDidAppear(const QString& action, const QString& context,
                                                     const QString& device)
 {
-    if (queuedFromOtherThread([=]() { sendPropertyInspectorDidAppear(action, context, device); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting() || action.isEmpty() || context.isEmpty())
-        return;
-    sendActionFrame(socketForAction(action), {{keyAction, action},
-                                              {keyEvent, QStringLiteral("propertyInspectorDidAppear")},
-                                              {keyContext, context},
-                                              {keyDevice, deviceIdentifier(device)}});
+    sendOnOwnThread([=]() { sendInspectorNotice(QStringLiteral("propertyInspectorDidAppear"), action, context, device); });
 }
 
 void TBPluginServer::sendPropertyInspectorDidDisappear(const QString& action, const QString& context,
                                                        const QString& device)
 {
-    if (queuedFromOtherThread([=]() { sendPropertyInspectorDidDisappear(action, context, device); }))
+    sendOnOwnThread(
+        [=]() { sendInspectorNotice(QStringLiteral("propertyInspectorDidDisappear"), action, context, device); });
+}
+
+void TBPluginServer::sendInspectorNotice(const QString& event, const QString& action, const QString& context,
+                                         const QString& device)
+{
+    if (action.isEmpty() || context.isEmpty())
         return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting() || action.isEmpty() || context.isEmpty())
-        return;
+    // No payload at all.
     sendActionFrame(socketForAction(action), {{keyAction, action},
-                                              {keyEvent, QStringLiteral("propertyInspectorDidDisappear")},
+                                              {keyEvent, event},
                                               {keyContext, context},
                                               {keyDevice, deviceIdentifier(device)}});
 }
@@ -409,136 +365,106 @@ void TBPluginServer::sendPropertyInspectorDidDisappear(const QString& action, co
 
 void TBPluginServer::sendDidReceiveGlobalSettings(const QString& context, const QJsonObject& settings)
 {
-    if (queuedFromOtherThread([=]() { sendDidReceiveGlobalSettings(context, settings); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    sendFrame(socketForContext(context), {{keyEvent, QStringLiteral("didReceiveGlobalSettings")},
-                                          {keyPayload, QJsonObject{{keySettings, settings}}}});
+    sendOnOwnThread([=]() {
+        sendFrame(socketForContext(context), {{keyEvent, QStringLiteral("didReceiveGlobalSettings")},
+                                              {keyPayload, QJsonObject{{keySettings, settings}}}});
+    });
 }
 
 void TBPluginServer::sendApplicationDidLaunch(const QString& context, const QString& application)
 {
-    if (queuedFromOtherThread([=]() { sendApplicationDidLaunch(context, application); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting() || context.isEmpty() || application.isEmpty())
-        return;
-    sendFrame(socketForContext(context), {{keyEvent, QStringLiteral("applicationDidLaunch")},
-                                          {keyPayload, QJsonObject{{QStringLiteral("application"), application}}}});
+    sendOnOwnThread([=]() { sendApplicationEvent(QStringLiteral("applicationDidLaunch"), context, application); });
 }
 
 void TBPluginServer::sendApplicationDidTerminate(const QString& context, const QString& application)
 {
-    if (queuedFromOtherThread([=]() { sendApplicationDidTerminate(context, application); }))
+    sendOnOwnThread([=]() { sendApplicationEvent(QStringLiteral("applicationDidTerminate"), context, application); });
+}
+
+void TBPluginServer::sendApplicationEvent(const QString& event, const QString& context, const QString& application)
+{
+    if (context.isEmpty() || application.isEmpty())
         return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting() || context.isEmpty() || application.isEmpty())
-        return;
-    sendFrame(socketForContext(context), {{keyEvent, QStringLiteral("applicationDidTerminate")},
-                                          {keyPayload, QJsonObject{{QStringLiteral("application"), application}}}});
+    sendFrame(socketForContext(context),
+              {{keyEvent, event}, {keyPayload, QJsonObject{{QStringLiteral("application"), application}}}});
 }
 
 void TBPluginServer::sendSystemDidWakeUp(const QString& context)
 {
-    if (queuedFromOtherThread([=]() { sendSystemDidWakeUp(context); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting() || context.isEmpty())
-        return;
-    sendFrame(socketForContext(context), {{keyEvent, QStringLiteral("systemDidWakeUp")}});
+    sendOnOwnThread([=]() {
+        if (!context.isEmpty())
+            sendFrame(socketForContext(context), {{keyEvent, QStringLiteral("systemDidWakeUp")}});
+    });
 }
 
 void TBPluginServer::sendDeviceDidConnectTo(const QString& context, const QString& deviceUUID,
                                             const QString& deviceName)
 {
-    if (queuedFromOtherThread([=]() { sendDeviceDidConnectTo(context, deviceUUID, deviceName); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting() || context.isEmpty())
-        return;
-    sendFrame(socketForContext(context), deviceDidConnectFrame(deviceUUID, deviceName));
+    sendOnOwnThread([=]() {
+        if (!context.isEmpty())
+            sendFrame(socketForContext(context), deviceDidConnectFrame(deviceUUID, deviceName));
+    });
 }
 
 void TBPluginServer::sendLampDeviceDidConnectTo(const QString& context, int vid, int pid,
                                                 const QString& serialNumber)
 {
-    if (queuedFromOtherThread([=]() { sendLampDeviceDidConnectTo(context, vid, pid, serialNumber); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting() || context.isEmpty())
-        return;
-    sendFrame(socketForContext(context), lampDeviceDidConnectFrame(vid, pid, serialNumber));
+    sendOnOwnThread([=]() {
+        if (!context.isEmpty())
+            sendFrame(socketForContext(context), lampDeviceDidConnectFrame(vid, pid, serialNumber));
+    });
 }
 
 // ---- Broadcasts -------------------------------------------------------------------
 
 void TBPluginServer::broadcastDeviceDidConnect(const QString& deviceUUID, const QString& deviceName)
 {
-    if (queuedFromOtherThread([=]() { broadcastDeviceDidConnect(deviceUUID, deviceName); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    sendToAllRecords(deviceDidConnectFrame(deviceUUID, deviceName), false);
+    sendOnOwnThread([=]() { sendToAllRecords(deviceDidConnectFrame(deviceUUID, deviceName), false); });
 }
 
 void TBPluginServer::broadcastLampDeviceDidConnect(int vid, int pid, const QString& serialNumber)
 {
-    if (queuedFromOtherThread([=]() { broadcastLampDeviceDidConnect(vid, pid, serialNumber); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    sendToAllRecords(lampDeviceDidConnectFrame(vid, pid, serialNumber), false);
+    sendOnOwnThread([=]() { sendToAllRecords(lampDeviceDidConnectFrame(vid, pid, serialNumber), false); });
 }
 
 void TBPluginServer::broadcastDeviceDidDisconnect(const QString& deviceUUID)
 {
-    if (queuedFromOtherThread([=]() { broadcastDeviceDidDisconnect(deviceUUID); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    sendToAllRecords({{keyEvent, QStringLiteral("deviceDidDisconnect")}, {keyDevice, deviceIdentifier(deviceUUID)}},
-                     false);
+    sendOnOwnThread([=]() {
+        sendToAllRecords(
+            {{keyEvent, QStringLiteral("deviceDidDisconnect")}, {keyDevice, deviceIdentifier(deviceUUID)}}, false);
+    });
 }
 
 void TBPluginServer::broadcastLampDeviceDidDisconnect(int vid, int pid, const QString& serialNumber)
 {
-    if (queuedFromOtherThread([=]() { broadcastLampDeviceDidDisconnect(vid, pid, serialNumber); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    const QString id = Utilities::getDeviceInfoByVidPid(vid, pid, serialNumber).value(keyId).toString();
-    sendToAllRecords({{keyEvent, QStringLiteral("deviceDidDisconnect")}, {keyDevice, id}}, false);
+    sendOnOwnThread([=]() {
+        const QString id = Utilities::getDeviceInfoByVidPid(vid, pid, serialNumber).value(keyId).toString();
+        sendToAllRecords({{keyEvent, QStringLiteral("deviceDidDisconnect")}, {keyDevice, id}}, false);
+    });
 }
 
 void TBPluginServer::broadcastEvent(const QString& event, const QString& device, const QString& deviceInfo)
 {
-    if (queuedFromOtherThread([=]() { broadcastEvent(event, device, deviceInfo); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting())
-        return;
-    QJsonObject frame;
-    if (event == QLatin1String("deviceDidConnect"))
-        frame = {{keyEvent, event}, {keyDevice, device}, {keyDeviceInfo, deviceInfo}};
-    else if (event == QLatin1String("deviceDidDisconnect"))
-        frame = {{keyEvent, event}, {keyDevice, device}};
-    else if (event == QLatin1String("systemDidWakeUp"))
-        frame = {{keyEvent, event}};
-    else
-        return;
-    sendToAllRecords(frame, true);
+    sendOnOwnThread([=]() {
+        QJsonObject frame;
+        if (event == QLatin1String("deviceDidConnect"))
+            frame = {{keyEvent, event}, {keyDevice, device}, {keyDeviceInfo, deviceInfo}};
+        else if (event == QLatin1String("deviceDidDisconnect"))
+            frame = {{keyEvent, event}, {keyDevice, device}};
+        else if (event == QLatin1String("systemDidWakeUp"))
+            frame = {{keyEvent, event}};
+        else
+            return;
+        sendToAllRecords(frame, true);
+    });
 }
 
 // ---- Relays between an inspector and its plugin -------------------------------------
 
 void TBPluginServer::relay(QWebSocket* socket, const QString& context, const QString& message)
 {
+    if (context.isEmpty() || message.isEmpty())
+        return;
     // A message that is no object leaves only the context.
     QJsonObject frame = QJsonDocument::fromJson(message.toUtf8()).object();
     frame.insert(keyContext, context);
@@ -547,21 +473,17 @@ void TBPluginServer::relay(QWebSocket* socket, const QString& context, const QSt
 
 void TBPluginServer::relayToPlugin(const QString& action, const QString& context, const QString& message)
 {
-    if (queuedFromOtherThread([=]() { relayToPlugin(action, context, message); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting() || action.isEmpty() || context.isEmpty() || message.isEmpty())
-        return;
-    relay(socketForAction(action), context, message);
+    sendOnOwnThread([=]() {
+        if (!action.isEmpty())
+            relay(socketForAction(action), context, message);
+    });
 }
 
 void TBPluginServer::relayToPropertyInspector(const QString& propertyInspectorUUID, const QString& context,
                                               const QString& message)
 {
-    if (queuedFromOtherThread([=]() { relayToPropertyInspector(propertyInspectorUUID, context, message); }))
-        return;
-    QMutexLocker locker(&sendMutex);
-    if (TBPluginManager::isQuitting() || propertyInspectorUUID.isEmpty() || context.isEmpty() || message.isEmpty())
-        return;
-    relay(socketForContext(propertyInspectorUUID), context, message);
+    sendOnOwnThread([=]() {
+        if (!propertyInspectorUUID.isEmpty())
+            relay(socketForContext(propertyInspectorUUID), context, message);
+    });
 }

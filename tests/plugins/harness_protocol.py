@@ -58,9 +58,17 @@ def command(text):
     host.stdin.flush()
 
 
+commands = None
+
+
 def plugin_sends(frame):
-    with open(fifo, "w") as f:
-        f.write(json.dumps(frame, separators=(",", ":")) + "\n")
+    # One writer for the whole run: closing it between lines could lose a
+    # line while the plugin reopens its end of the FIFO.
+    global commands
+    if commands is None:
+        commands = open(fifo, "w")
+    commands.write(json.dumps(frame, separators=(",", ":")) + "\n")
+    commands.flush()
 
 
 def frames():

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,9 @@ inline QJsonObject parse(const QString& text)
 }
 
 // The FIFO an echo plugin reads its commands from ($TB_ECHO_CMD at its start).
+// It stays open for writing from the first line on: a writer that closed and
+// opened again between two lines could lose the second one while the plugin
+// reopens its end.
 class EchoCommands
 {
 public:
@@ -52,24 +56,37 @@ public:
 
     // One line for the plugin to send; false when no plugin reads the FIFO
     // within 10 s (never blocks for good on a plugin that is gone).
-    bool send(const QString& line) const
+    bool send(const QString& line)
+    {
+        if (!writer && !openWriter())
+            return false;
+        const QByteArray bytes = line.toUtf8() + '\n';
+        return ::write(*writer, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+
+    QString path;
+
+private:
+    bool openWriter()
     {
         int fd = -1;
-        const bool opened = QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&]() {
                 fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 return fd >= 0 || errno != ENXIO;
             },
             10000);
-        if (!opened || fd < 0)
+        if (fd < 0)
             return false;
-        const QByteArray bytes = line.toUtf8() + '\n';
-        const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-        ::close(fd);
-        return written;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        writer = std::shared_ptr<int>(new int(fd), [](int* descriptor) {
+            ::close(*descriptor);
+            delete descriptor;
+        });
+        return true;
     }
 
-    QString path;
+    std::shared_ptr<int> writer;
 };
 
 // A page connected to the server: it can register as a property inspector
