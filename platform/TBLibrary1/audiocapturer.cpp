@@ -92,8 +92,8 @@ void AudioCapturer::startCaptureAudioOutput(AudioOutputDevice device, SampleCall
                                                     : (device.name + QStringLiteral(".monitor")).toUtf8();
     bool started = false;
     PulseConnection::shared().withContext([&](pa_threaded_mainloop* loop, pa_context* context) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, sampleRate, 2};
-        pa_stream* created = pa_stream_new(context, "Output level", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, sampleRate, 2};
+        pa_stream* created = pa_stream_new(context, "Output level", &format, nullptr);
         if (!created)
             return;
         blockFrames = 0;
