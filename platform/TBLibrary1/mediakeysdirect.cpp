@@ -22,22 +22,6 @@ const int kNext = 176, kPrevious = 177, kStop = 178, kPlayPause = 179;
 const int kVolumeStepPercent = 2;
 const char* const kDefaultSink = "@DEFAULT_SINK@";
 
-struct SinkState {
-    bool found = false;
-    bool mute = false;
-    pa_cvolume volume{};
-};
-
-void keepSink(pa_context*, const pa_sink_info* info, int eol, void* userData)
-{
-    if (eol == 0 && info) {
-        auto* state = static_cast<SinkState*>(userData);
-        state->found = true;
-        state->mute = info->mute != 0;
-        state->volume = info->volume;
-    }
-}
-
 // One change at a time, read and written back, so that quick presses add up.
 void changeSpeaker(int vk)
 {
@@ -45,10 +29,8 @@ void changeSpeaker(int vk)
     QMutexLocker lock(&oneChangeAtATime);
     bool done = false;
     PulseConnection::shared().withContext([&](pa_threaded_mainloop* loop, pa_context* context) {
-        SinkState state;
-        if (!PulseConnection::waitFor(loop, pa_context_get_sink_info_by_name(context, kDefaultSink,
-                                                                            keepSink, &state))
-            || !state.found)
+        PulseDeviceState state = PulseConnection::readDefaultDevice(loop, context, true);
+        if (!state.found)
             return;
         if (vk == kMute) {
             done = PulseConnection::waitFor(

@@ -33,6 +33,17 @@ void deadlineReached(pa_mainloop_api*, pa_time_event*, const struct timeval*, vo
     pa_threaded_mainloop_signal(deadline->loop, 0);
 }
 
+template <typename Info>
+void keepDevice(pa_context*, const Info* info, int eol, void* userData)
+{
+    if (eol == 0 && info) {
+        auto* state = static_cast<PulseDeviceState*>(userData);
+        state->found = true;
+        state->mute = info->mute != 0;
+        state->volume = info->volume;
+    }
+}
+
 } // namespace
 
 PulseConnection& PulseConnection::shared()
@@ -173,4 +184,15 @@ bool PulseConnection::withContext(const std::function<void(pa_threaded_mainloop*
         work(loop, context);
     pa_threaded_mainloop_unlock(loop);
     return ok;
+}
+
+PulseDeviceState PulseConnection::readDefaultDevice(pa_threaded_mainloop* loop, pa_context* context, bool sink)
+{
+    PulseDeviceState state;
+    pa_operation* operation =
+        sink ? pa_context_get_sink_info_by_name(context, "@DEFAULT_SINK@", keepDevice<pa_sink_info>, &state)
+             : pa_context_get_source_info_by_name(context, "@DEFAULT_SOURCE@", keepDevice<pa_source_info>, &state);
+    if (!waitFor(loop, operation))
+        state.found = false;
+    return state;
 }

@@ -3,11 +3,22 @@
 #include <QElapsedTimer>
 #include <QMutex>
 
+#include <pulse/volume.h>
+
 #include <functional>
 
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_operation;
+
+// What a device of the sound server says of itself; found is false when it
+// did not answer.
+struct PulseDeviceState
+{
+    bool found = false;
+    bool mute = false;
+    pa_cvolume volume{};
+};
 
 // The process-wide connection to the sound server: one threaded main loop and
 // one cached context, shared by every volume handle and capturer. Opening is
@@ -29,6 +40,10 @@ public:
     // With the main loop locked: waits until done() is true or timeoutMs passed.
     static bool waitUntil(pa_threaded_mainloop* loop, const std::function<bool()>& done,
                           int timeoutMs = 500);
+
+    // With the main loop locked: the default sink (the speaker) or the
+    // default source (the microphone).
+    static PulseDeviceState readDefaultDevice(pa_threaded_mainloop* loop, pa_context* context, bool sink);
 
 private:
     PulseConnection() = default;

@@ -15,57 +15,18 @@
 
 namespace {
 
-const char* const defaultSink = "@DEFAULT_SINK@";
 const char* const defaultSource = "@DEFAULT_SOURCE@";
-
-struct DeviceState
-{
-    bool found = false;
-    bool mute = false;
-    pa_cvolume volume{};
-};
 
 int percentOf(const pa_cvolume& volume)
 {
     return int(std::lround(double(pa_cvolume_avg(&volume)) * 100.0 / double(PA_VOLUME_NORM)));
 }
 
-void keepSink(pa_context*, const pa_sink_info* info, int eol, void* userData)
+PulseDeviceState queryDevice(bool sink)
 {
-    if (eol == 0 && info) {
-        auto* state = static_cast<DeviceState*>(userData);
-        state->found = true;
-        state->mute = info->mute != 0;
-        state->volume = info->volume;
-    }
-}
-
-void keepSource(pa_context*, const pa_source_info* info, int eol, void* userData)
-{
-    if (eol == 0 && info) {
-        auto* state = static_cast<DeviceState*>(userData);
-        state->found = true;
-        state->mute = info->mute != 0;
-        state->volume = info->volume;
-    }
-}
-
-// With the main loop locked.
-DeviceState readDevice(pa_threaded_mainloop* loop, pa_context* context, bool sink)
-{
-    DeviceState state;
-    pa_operation* operation = sink ? pa_context_get_sink_info_by_name(context, defaultSink, keepSink, &state)
-                                   : pa_context_get_source_info_by_name(context, defaultSource, keepSource, &state);
-    if (!PulseConnection::waitFor(loop, operation))
-        state.found = false;
-    return state;
-}
-
-DeviceState queryDevice(bool sink)
-{
-    DeviceState state;
+    PulseDeviceState state;
     PulseConnection::shared().withContext([&](pa_threaded_mainloop* loop, pa_context* context) {
-        state = readDevice(loop, context, sink);
+        state = PulseConnection::readDefaultDevice(loop, context, sink);
     });
     return state;
 }
@@ -73,15 +34,15 @@ DeviceState queryDevice(bool sink)
 // The microphone changes: read, change, write, one change at a time, so that
 // two quick knob detents do not lose a step (waiting for the server lets go
 // of the connection's own lock).
-void changeMicrophone(const std::function<void(DeviceState&)>& change)
+void changeMicrophone(const std::function<void(PulseDeviceState&)>& change)
 {
     static QMutex oneChangeAtATime;
     QMutexLocker lock(&oneChangeAtATime);
     PulseConnection::shared().withContext([&](pa_threaded_mainloop* loop, pa_context* context) {
-        DeviceState state = readDevice(loop, context, false);
+        PulseDeviceState state = PulseConnection::readDefaultDevice(loop, context, false);
         if (!state.found)
             return;
-        const DeviceState before = state;
+        const PulseDeviceState before = state;
         change(state);
         if (state.mute != before.mute)
             PulseConnection::waitFor(loop, pa_context_set_source_mute_by_name(context, defaultSource, state.mute,
@@ -168,7 +129,7 @@ void stepMicrophone(int step)
         });
         return;
     }
-    changeMicrophone([step](DeviceState& state) {
+    changeMicrophone([step](PulseDeviceState& state) {
         const pa_volume_t amount = pa_volume_t(std::llabs(step)) * PA_VOLUME_NORM / 100;
         if (step > 0) {
             pa_cvolume_inc_clamp(&state.volume, amount, PA_VOLUME_NORM);
@@ -187,7 +148,7 @@ bool VolumeController::isLoudspeakerMute()
 {
     if (FakeVolumes::active())
         return fakeMute("speakerMute");
-    const DeviceState state = queryDevice(true);
+    const PulseDeviceState state = queryDevice(true);
     return state.found && state.mute;
 }
 
@@ -195,7 +156,7 @@ bool VolumeController::isMicrophoneMute()
 {
     if (FakeVolumes::active())
         return fakeMute("micMute");
-    const DeviceState state = queryDevice(false);
+    const PulseDeviceState state = queryDevice(false);
     return state.found && state.mute;
 }
 
@@ -203,7 +164,7 @@ int VolumeController::getLoudspeakerVolume()
 {
     if (FakeVolumes::active())
         return fakeVolume("speakerVolume");
-    const DeviceState state = queryDevice(true);
+    const PulseDeviceState state = queryDevice(true);
     return state.found ? percentOf(state.volume) : -1;
 }
 
@@ -211,7 +172,7 @@ int VolumeController::getMicrophoneVolume()
 {
     if (FakeVolumes::active())
         return fakeVolume("micVolume");
-    const DeviceState state = queryDevice(false);
+    const PulseDeviceState state = queryDevice(false);
     return state.found ? percentOf(state.volume) : -1;
 }
 
@@ -233,5 +194,5 @@ void VolumeController::toggleMicrophoneMute()
         });
         return;
     }
-    changeMicrophone([](DeviceState& state) { state.mute = !state.mute; });
+    changeMicrophone([](PulseDeviceState& state) { state.mute = !state.mute; });
 }
