@@ -13,6 +13,7 @@
 
 #include "browsertestkit.h"
 #include "qtcefviewwidget.h"
+#include "testfiles.h"
 #include "utilities.h"
 
 namespace {
@@ -33,12 +34,6 @@ QStringList filesAround()
         out << base.relativeFilePath(it.next());
     out.sort();
     return out;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace
 
@@ -162,7 +157,7 @@ void TestQtCefViewWidget::downloadLandsUnderFileNamePart()
         expected = QStringLiteral("downloads/") + suggestedNames.at(0).section(QLatin1Char('/'), -1);
     const QString target = dataRootFile(expected.section(QLatin1Char('/'), 0, 0), expected.section(QLatin1Char('/'), 1));
     QCOMPARE(complete.at(0).at(0).toString(), QDir::toNativeSeparators(target));
-    QCOMPARE(readAll(target), body);
+    QCOMPARE(TestFiles::readFile(target), body);
     // Exactly that file was added: no temporary file left, nothing outside the data root.
     QStringList added = filesAround();
     for (const QString& f : before)
@@ -196,7 +191,7 @@ void TestQtCefViewWidget::destroyingTheViewCancelsItsDownloads()
     delete view;
     QVERIFY(manager.isNull());
     QTRY_COMPARE_WITH_TIMEOUT(engineItem->state(), QWebEngineDownloadItem::DownloadCancelled, kWait);
-    QCOMPARE(readAll(target), QByteArray("old"));
+    QCOMPARE(TestFiles::readFile(target), QByteArray("old"));
     // The partial file went with the download.
     QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden),
              QStringList());

@@ -2,6 +2,7 @@
 
 #include "tbcoreconfiguration.h"
 #include "tbmodelcatalogue.h"
+#include "testfiles.h"
 #include "utilities.h"
 
 #include <QDir>
@@ -17,12 +18,6 @@ QString fixture(const QString& name)
 QString configFolder()
 {
     return Utilities::getConfigPath();
-}
-
-QString readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 }  // namespace
@@ -181,7 +176,7 @@ void TestCoreConfiguration::unsupportedDeviceWritesDiagnosticsOnce()
     QFile::remove(file);
 
     QVERIFY(!TBCoreConfiguration::isSupportThisDevice("QVox-W7"));
-    QCOMPARE(readAll(file), QString("show device :\nStudio Deck\nQVox-W6\nStudio Deck Knob"
+    QCOMPARE(QString::fromUtf8(TestFiles::readFile(file)), QString("show device :\nStudio Deck\nQVox-W6\nStudio Deck Knob"
                                     " \nhide device :\nHidden Pad"));
 
     // Key cells ask per key: the same miss does not rewrite the file.

@@ -1,5 +1,6 @@
 #include "audiocapturer.h"
 #include "screencapturer.h"
+#include "testfiles.h"
 #include "volumecontroller.h"
 
 #include <QFile>
@@ -16,20 +17,8 @@ class TestAudio : public QObject
 
     QString fakeFile;
 
-    void writeFake(const QJsonObject& values)
-    {
-        QFile file(fakeFile);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(values).toJson());
-    }
-
-    QJsonObject readFake()
-    {
-        QFile file(fakeFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
+    void writeFake(const QJsonObject& values) { TestFiles::writeJson(fakeFile, values); }
+    QJsonObject readFake() { return TestFiles::readJson(fakeFile); }
 
 private slots:
     void initTestCase()

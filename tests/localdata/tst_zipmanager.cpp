@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "zipmanager.h"
 
 #include <quazip/quazip.h>
@@ -56,14 +57,6 @@ QMap<QString, QByteArray> tree(const QString& root)
         files.insert(QDir(root).relativeFilePath(path), content);
     }
     return files;
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
 }
 
 } // namespace
@@ -145,10 +138,10 @@ private slots:
     void packedFolderRoundTrips()
     {
         const QString source = m_work->filePath("src/my profile.sdProfile");
-        writeFile(source + "/manifest.json", "{\"Name\": \"确定\"}");
-        writeFile(source + "/Images/key 1.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\xff", 11));
-        writeFile(source + "/.hidden", "h");
-        writeFile(source + "/bin/run.sh", "#!/bin/sh\n");
+        TestFiles::writeFile(source + "/manifest.json", "{\"Name\": \"确定\"}");
+        TestFiles::writeFile(source + "/Images/key 1.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\xff", 11));
+        TestFiles::writeFile(source + "/.hidden", "h");
+        TestFiles::writeFile(source + "/bin/run.sh", "#!/bin/sh\n");
         QVERIFY(QFile::setPermissions(source + "/bin/run.sh",
                                       QFile::permissions(source + "/bin/run.sh") | QFile::ExeOwner));
         QVERIFY(QDir().mkpath(source + "/empty"));
@@ -203,8 +196,8 @@ private slots:
         QVERIFY(!QFileInfo(m_target + "/pkg").isSymLink());
 
         // Without overwriting, an archive whose files exist is refused whole.
-        writeFile(m_target + "/pkg/file", "mine");
-        writeFile(m_target + "/pkg/keep", "kept");
+        TestFiles::writeFile(m_target + "/pkg/file", "mine");
+        TestFiles::writeFile(m_target + "/pkg/keep", "kept");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already in"));
         QVERIFY(!zip.unPackageSync(zipPath, m_target, "utf-8", "", false, &top, &error));
         QVERIFY(error.contains("pkg/file"));

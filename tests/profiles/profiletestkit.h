@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "tbprofilemanager.h"
+#include "testfiles.h"
 #include "utilities.h"
 
 namespace ProfileTestKit {
@@ -32,13 +33,8 @@ inline void freshStart()
     QDir().mkpath(Utilities::getConfigPath());
 }
 
-inline QJsonObject readJson(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QJsonObject();
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
+using TestFiles::readJson;
+using TestFiles::writeJson;
 
 inline bool parses(const QString& path)
 {
@@ -48,14 +44,6 @@ inline bool parses(const QString& path)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     return error.error == QJsonParseError::NoError && doc.isObject();
-}
-
-inline void writeJson(const QString& path, const QJsonObject& object)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(QJsonDocument(object).toJson());
 }
 
 inline QString manifestOf(const ProfileData& profile)
