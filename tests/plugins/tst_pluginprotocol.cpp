@@ -7,6 +7,8 @@
 #include <QDesktopServices>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <functional>
 #include <QtTest>
 
 #include "languageutilities.h"
@@ -54,6 +56,8 @@ private slots:
 
     void keyDownFrame_data();
     void keyDownFrame();
+    void eventFrames_data();
+    void eventFrames();
     void commands_data();
     void commands();
     void foreignContextsAreRefused();
@@ -233,6 +237,68 @@ void TestPluginProtocol::keyDownFrame()
                             "\"isInMultiAction\":false,\"settings\":{},\"state\":0,\"userDesiredState\":%4}}")
                  .arg(action, context, device)
                  .arg(userDesiredState));
+}
+
+void TestPluginProtocol::eventFrames_data()
+{
+    // %A plugin A's action, %CA its key, %UA its UUID, %D the deck's id, %L the lamp's id.
+    QTest::addColumn<QString>("expected");
+    const QString key = R"("action":"%A","context":"%CA","device":"%D",)";
+    QTest::newRow("keyUp") << "{" + key + R"("event":"keyUp","payload":{"controller":"Keypad","coordinates":{"column":1,"row":0},"isInMultiAction":true,"settings":{"s":1},"state":1,"userDesiredState":0}})";
+    QTest::newRow("dialDown") << "{" + key + R"("event":"dialDown","payload":{"controller":"Knob","coordinates":{"column":0,"row":1},"settings":{"s":1}}})";
+    QTest::newRow("dialUp") << "{" + key + R"("event":"dialUp","payload":{"controller":"Knob","coordinates":{"column":0,"row":1},"settings":{"s":1}}})";
+    QTest::newRow("dialRotate") << "{" + key + R"("event":"dialRotate","payload":{"coordinates":{"column":0,"row":1},"pressed":true,"settings":{"s":1},"ticks":-3}})";
+    QTest::newRow("willDisappear") << "{" + key + R"("event":"willDisappear","payload":{"controller":"Keypad","coordinates":{"column":1,"row":0},"isInMultiAction":true,"settings":{},"state":1}})";
+    QTest::newRow("propertyInspectorDidAppear") << "{" + key + R"("event":"propertyInspectorDidAppear"})";
+    QTest::newRow("propertyInspectorDidDisappear") << "{" + key + R"("event":"propertyInspectorDidDisappear"})";
+    QTest::newRow("didReceiveSettings") << "{" + key + R"("event":"didReceiveSettings","payload":{"controller":"Keypad","coordinates":{"column":1,"row":0},"isInMultiAction":false,"settings":{"s":2},"state":0}})";
+    QTest::newRow("didReceiveGlobalSettings") << R"({"event":"didReceiveGlobalSettings","payload":{"settings":{"g":1}}})";
+    QTest::newRow("applicationDidLaunch") << R"({"event":"applicationDidLaunch","payload":{"application":"app"}})";
+    QTest::newRow("applicationDidTerminate") << R"({"event":"applicationDidTerminate","payload":{"application":"app"}})";
+    QTest::newRow("systemDidWakeUp") << R"({"event":"systemDidWakeUp"})";
+    QTest::newRow("lamp deviceDidConnect") << R"({"device":"%L","deviceInfo":{"hardwareInfo":{"pid":12,"serialNumber":"SN1","vid":6699},"name":"1a2b:000c","size":{"columns":1,"rows":1},"type":0},"event":"deviceDidConnect"})";
+}
+
+void TestPluginProtocol::eventFrames()
+{
+    QFETCH(QString, expected);
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+    const QJsonObject s1{{"s", 1}};
+    const QHash<QString, std::function<void()>> calls{
+        {"keyUp", [&]() { server->sendKeyUp(actionA, contextA, model, "Keypad", s1, 1, 0, 1, true); }},
+        {"dialDown", [&]() { server->sendDialDown(actionA, contextA, model, "Knob", s1, 0, 1); }},
+        {"dialUp", [&]() { server->sendDialUp(actionA, contextA, model, "Knob", s1, 0, 1); }},
+        {"dialRotate", [&]() { server->sendDialRotate(actionA, contextA, model, s1, 0, 1, -3, true); }},
+        {"willDisappear", [&]() { server->sendWillDisappear(actionA, contextA, model, {}, 1, 0, 1, true, "Keypad"); }},
+        {"propertyInspectorDidAppear", [&]() { server->sendPropertyInspectorDidAppear(actionA, contextA, model); }},
+        {"propertyInspectorDidDisappear",
+         [&]() { server->sendPropertyInspectorDidDisappear(actionA, contextA, model); }},
+        {"didReceiveSettings",
+         [&]() {
+             server->sendDidReceiveSettings(QString(), actionA, contextA, model, {{"s", 2}}, 1, 0, 0, false, "Keypad");
+         }},
+        {"didReceiveGlobalSettings", [&]() { server->sendDidReceiveGlobalSettings(uuidA, {{"g", 1}}); }},
+        {"applicationDidLaunch", [&]() { server->sendApplicationDidLaunch(uuidA, "app"); }},
+        {"applicationDidTerminate", [&]() { server->sendApplicationDidTerminate(uuidA, "app"); }},
+        {"systemDidWakeUp", [&]() { server->sendSystemDidWakeUp(uuidA); }},
+        {"lamp deviceDidConnect", [&]() { server->sendLampDeviceDidConnectTo(uuidA, 0x1a2b, 0x0c, "SN1"); }},
+    };
+    expected = fill(expected)
+                   .replace(QLatin1String("%A"), actionA)
+                   .replace(QLatin1String("%D"), Utilities::getDeviceInfo(model).value("id").toString())
+                   .replace(QLatin1String("%L"),
+                            Utilities::getDeviceInfoByVidPid(0x1a2b, 0x0c, "SN1").value("id").toString());
+
+    const int from = echoFrames(uuidA).size();
+    calls.value(row)();
+    // A frame of the same event that must not be sent, then the marker.
+    server->sendDidReceiveSettings(manager->generatePluginUUID(), actionA, contextA, model, {}, 1, 0, 0, false,
+                                   "Keypad");
+    server->sendDidReceiveGlobalSettings(uuidA, {{"marker", row}});
+    const QStringList frames =
+        echoFrames(uuidA, from, [](const QString& f) { return f.contains(QLatin1String("\"marker\"")); });
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames.first(), expected);
 }
 
 void TestPluginProtocol::commands_data()
