@@ -99,8 +99,8 @@ int main(int argc, char* argv[])
     }
     // Until the main window takes these over for its log-off path, SIGTERM,
     // SIGHUP and SIGINT end the event loop.
-    QObject::connect(TBUnixSignals::instance(), &TBUnixSignals::sigUnixSignal, &app,
-                     &QCoreApplication::quit);
+    const QMetaObject::Connection quitOnSignal = QObject::connect(
+        TBUnixSignals::instance(), &TBUnixSignals::sigUnixSignal, &app, &QCoreApplication::quit);
 
     // 4. Browser configuration and context, once, before any view; the main
     //    window takes the context over.
@@ -125,6 +125,9 @@ int main(int argc, char* argv[])
     int result = 0;
     {
         TessaBoard window;
+        // From here on the window takes SIGTERM, SIGHUP and SIGINT through its
+        // log-off path.
+        QObject::disconnect(quitOnSignal);
         app.installEventFilter(&window);
         window.setCefContext(cefContext);
         QObject::connect(&app, &SingleApplication::receivedMessage, &window,

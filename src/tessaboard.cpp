@@ -1,28 +1,87 @@
 #include "tessaboard.h"
 
+#include "tbcoreconfiguration.h"
+#include "tblog.h"
+#include "tbsetting.h"
+#include "tbunixsignals.h"
+#include "utilities.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QTimer>
 
-TessaBoard::TessaBoard(QWidget* parent) : QMainWindow(parent)
+TessaBoard::TessaBoard(QWidget* parent) : QWidget(parent)
 {
+    const QString editionId = TBCoreConfiguration::getSoftwareUUID();
+    if (editionId == QLatin1String("RUVOSAL"))
+        setMinimumSize(1466, 980);
+    else if (editionId == QLatin1String("Velmora"))
+        setMinimumSize(1200, 800);
+    else
+        setMinimumSize(980, 800);
+    setWindowIcon(QIcon(QDir::toNativeSeparators(Utilities::getProgramPath() + QLatin1Char('/')
+                                                 + TBCoreConfiguration::getSoftwareIcon())));
+    setWindowTitle(titlePrefix());
+
+    // What the last start left behind decides what is removed now, and whether
+    // the browser preload runs at all.
+    const int previousState = Utilities::getLoadingState();
+    recoverFromLastStart();
+
+    setLoadingState(LoadingEnvironment);
+    checkRuntimeEnvironment();
+    Utilities::setLoadingErrorInfo(QString());
+
+    if (previousState != LoadingPreload)
+        preloadBrowser();
+    else
+        // The servers below must not run under the environment state: a crash
+        // there would empty the "data" folder at the next start.
+        setLoadingState(LoadingPreload);
+
+    createServers();
+    loadProfiles();
+    loadPlugins();
+    setLoadingState(LoadingDone);
+
+    qInfo() << "initWidget - start";
+    initWidget();
+    registerDeviceUnplugNotification();
+
+    // A session that ends (the session manager's commit request) and SIGTERM,
+    // SIGHUP or SIGINT, the way a Linux session ends its programs, take the
+    // log-off path.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { onLogOff(); });
+    connect(TBUnixSignals::instance(), &TBUnixSignals::sigUnixSignal, this,
+            [this](int signalNumber) {
+                qInfo().noquote() << "Signal" << signalNumber << "received";
+                onLogOff();
+            });
+
+    QTimer::singleShot(0, this, [this] { createSystemTrayIcon(); });
+    QTimer::singleShot(250, this, [this] {
+        if (settingWindow)
+            settingWindow->autoCheckForUpdates(2);
+    });
 }
 
 void TessaBoard::setCefContext(QCefContext* context)
 {
-    m_cefContext = context;
+    cefContext = context;
 }
 
-void TessaBoard::runInBackground(const QStringList& arguments)
+QString TessaBoard::titlePrefix()
 {
-    if (!arguments.contains(QStringLiteral("--RunInBackground")))
-        return;
-    QTimer::singleShot(500, this, [this] { close(); });
+    QString title = TBCoreConfiguration::getSoftwareName();
+    if (TBCoreConfiguration::getSoftwareUUID() == QLatin1String("UVRA"))
+        title += QStringLiteral(" - O") + QStringLiteral("2.10.187.1230");
+    return title;
 }
 
-void TessaBoard::restoreWindow(const QString& message)
+void TessaBoard::setLoadingState(int state)
 {
-    Q_UNUSED(message)
-}
-
-void TessaBoard::wakeUpCurrentDevice()
-{
+    loadingState = state;
+    Utilities::setLoadingState(state);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -15,4 +16,28 @@ public:
     // The "device" list of the first "plugins" entry whose "fileName" equals the
     // name; empty when there is none or the file cannot be read.
     static QStringList cachedPluginDevices(const QString& pluginFileName);
+
+    // ---- Store cache writing (tbstore_cache.cpp) ---------------------------
+
+    explicit TBStore(QWidget* parent = nullptr);
+
+    // <data root>/storecache/StoreCache.json
+    static QString storeCacheFilePath();
+    // The "plugins" entries whose "device" list holds the device (every entry for
+    // an empty device); empty when the file cannot be read.
+    static QJsonArray cachedPluginsForDevice(const QString& device);
+    // Records an "install" or "uninstall" of the current device model for the
+    // entry matching title or fileName in module ("plugins", "icons", "music",
+    // "sounds"; other modules are ignored). The file is replaced whole, never cut.
+    static void updateStoreCache(const QString& module, const QString& title,
+                                 const QString& fileName, const QString& localFile,
+                                 const QString& serverFile, const QString& operation);
+    // Merges the "plugins" entries of another cache file: matching entries get the
+    // union of the "device" lists, the others are appended. Without a store cache
+    // the other file becomes it. False when the other file is missing or empty,
+    // or the store cache cannot be written.
+    static bool mergeStoreCacheFile(const QString& otherCacheFile);
+
+    // The store's web view goes; nothing until the store page exists.
+    void releaseWebView();
 };

@@ -1,0 +1,208 @@
+#include "tbstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include "utilities.h"
+
+namespace {
+
+const QStringList& cacheModules()
+{
+    static const QStringList modules{QStringLiteral("plugins"), QStringLiteral("icons"),
+                                     QStringLiteral("music"), QStringLiteral("sounds")};
+    return modules;
+}
+
+// An entry matches when the title is given and equal, or the file name is.
+bool entryMatches(const QJsonObject& entry, const QString& title, const QString& fileName)
+{
+    return (!title.isEmpty() && entry.value(QStringLiteral("title")).toString() == title)
+           || (!fileName.isEmpty() && entry.value(QStringLiteral("fileName")).toString() == fileName);
+}
+
+bool arrayHolds(const QJsonArray& array, const QString& text)
+{
+    for (const QJsonValue& value : array) {
+        if (value.toString() == text)
+            return true;
+    }
+    return false;
+}
+
+QJsonObject readCacheObject(const QString& path, bool* readable = nullptr)
+{
+    QFile file(path);
+    const bool ok = file.open(QIODevice::ReadOnly);
+    if (readable)
+        *readable = ok;
+    if (!ok)
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// Indented JSON, replacing the file only once it is completely written.
+bool writeCacheObject(const QString& path, const QJsonObject& object)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    return file.commit();
+}
+
+}  // namespace
+
+TBStore::TBStore(QWidget* parent) : QWidget(parent)
+{
+}
+
+void TBStore::releaseWebView()
+{
+}
+
+QString TBStore::storeCacheFilePath()
+{
+    return QDir::toNativeSeparators(Utilities::getStoreCachePath() + QStringLiteral("/StoreCache.json"));
+}
+
+QJsonArray TBStore::cachedPluginsForDevice(const QString& device)
+{
+    const QJsonArray plugins =
+        readCacheObject(storeCacheFilePath()).value(QStringLiteral("plugins")).toArray();
+    if (device.isEmpty())
+        return plugins;
+    QJsonArray result;
+    for (const QJsonValue& value : plugins) {
+        if (arrayHolds(value.toObject().value(QStringLiteral("device")).toArray(), device))
+            result.append(value);
+    }
+    return result;
+}
+
+void TBStore::updateStoreCache(const QString& module, const QString& title,
+                               const QString& fileName, const QString& localFile,
+                               const QString& serverFile, const QString& operation)
+{
+    if (!cacheModules().contains(module))
+        return;
+    const QString path = storeCacheFilePath();
+    bool readable = false;
+    QJsonObject cache = readCacheObject(path, &readable);
+    // A file that exists but cannot be read is left alone rather than replaced.
+    if (!readable && QFileInfo::exists(path)) {
+        qWarning().noquote() << "The store cache cannot be read:" << path;
+        return;
+    }
+    const QString device = Utilities::getCurrentDevice();
+    QJsonArray entries = cache.value(module).toArray();
+
+    int match = -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entryMatches(entries.at(i).toObject(), title, fileName)) {
+            match = i;
+            break;
+        }
+    }
+
+    if (operation == QLatin1String("install")) {
+        if (match < 0) {
+            QJsonObject entry{{QStringLiteral("title"), title},
+                              {QStringLiteral("fileName"), fileName},
+                              {QStringLiteral("localFile"), localFile},
+                              {QStringLiteral("serverFile"), serverFile},
+                              {QStringLiteral("device"), QJsonArray{device}}};
+            entries.prepend(entry);
+        } else {
+            QJsonObject entry = entries.at(match).toObject();
+            QJsonArray devices = entry.value(QStringLiteral("device")).toArray();
+            if (!arrayHolds(devices, device))
+                devices.append(device);
+            entry.insert(QStringLiteral("device"), devices);
+            if (!title.isEmpty() && entry.value(QStringLiteral("title")).toString().isEmpty())
+                entry.insert(QStringLiteral("title"), title);
+            entries.replace(match, entry);
+        }
+    } else if (operation == QLatin1String("uninstall") && match >= 0) {
+        if (module == QLatin1String("plugins")) {
+            QJsonObject entry = entries.at(match).toObject();
+            const QJsonArray devices = entry.value(QStringLiteral("device")).toArray();
+            QJsonArray kept;
+            for (const QJsonValue& value : devices) {
+                if (value.toString() != device)
+                    kept.append(value);
+            }
+            if (kept.isEmpty()) {
+                entries.removeAt(match);
+            } else {
+                entry.insert(QStringLiteral("device"), kept);
+                entries.replace(match, entry);
+            }
+        } else {
+            entries.removeAt(match);
+        }
+    }
+
+    cache.insert(module, entries);
+    if (!writeCacheObject(path, cache))
+        qWarning().noquote() << "The store cache cannot be written:" << path;
+}
+
+bool TBStore::mergeStoreCacheFile(const QString& otherCacheFile)
+{
+    QFile other(otherCacheFile);
+    if (!other.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = other.readAll();
+    const QJsonDocument otherDocument = QJsonDocument::fromJson(bytes);
+    if (otherDocument.isNull() || otherDocument.isEmpty())
+        return false;
+
+    const QString path = storeCacheFilePath();
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(bytes);
+        return file.commit();
+    }
+
+    bool readable = false;
+    QJsonObject cache = readCacheObject(path, &readable);
+    if (!readable)
+        return false;
+    QJsonArray entries = cache.value(QStringLiteral("plugins")).toArray();
+    const QJsonArray incoming = otherDocument.object().value(QStringLiteral("plugins")).toArray();
+    for (const QJsonValue& value : incoming) {
+        const QJsonObject newEntry = value.toObject();
+        const QString title = newEntry.value(QStringLiteral("title")).toString();
+        const QString fileName = newEntry.value(QStringLiteral("fileName")).toString();
+        int match = -1;
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entryMatches(entries.at(i).toObject(), title, fileName)) {
+                match = i;
+                break;
+            }
+        }
+        if (match < 0) {
+            entries.append(newEntry);
+            continue;
+        }
+        QJsonObject entry = entries.at(match).toObject();
+        QJsonArray devices = entry.value(QStringLiteral("device")).toArray();
+        for (const QJsonValue& device : newEntry.value(QStringLiteral("device")).toArray()) {
+            if (!arrayHolds(devices, device.toString()))
+                devices.append(device);
+        }
+        entry.insert(QStringLiteral("device"), devices);
+        entries.replace(match, entry);
+    }
+    cache.insert(QStringLiteral("plugins"), entries);
+    return writeCacheObject(path, cache);
+}

@@ -1,0 +1,61 @@
+#include "tbdebugger.h"
+
+#include "tbcoreconfiguration.h"
+#include "utilities.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QIcon>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+TBDebugger::TBDebugger(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Debugger"));
+    setWindowIcon(QIcon(QDir::toNativeSeparators(Utilities::getProgramPath() + QLatin1Char('/')
+                                                 + TBCoreConfiguration::getSoftwareIcon())));
+    setMinimumSize(800, 400);
+    setStyleSheet(QStringLiteral(
+        "QMainWindow { background-color: rgb(255, 255, 255); }QTextEdit { color: rgb(0, 0, 0); }"));
+
+    logView = new QTextEdit(this);
+    logView->setReadOnly(true);
+    logView->setContextMenuPolicy(Qt::NoContextMenu);
+    logView->document()->setMaximumBlockCount(maximumLines);
+    setCentralWidget(logView);
+}
+
+void TBDebugger::onPrintLog(QString text)
+{
+    if (outputSuspended)
+        return;
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz"));
+    // Inserted as plain text, so a plugin's message never turns into markup; its
+    // line breaks become paragraphs of their own.
+    QTextCursor cursor(logView->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!logView->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(stamp + QLatin1Char(' ') + text);
+}
+
+void TBDebugger::showEvent(QShowEvent* event)
+{
+    outputSuspended = false;
+    QMainWindow::showEvent(event);
+}
+
+void TBDebugger::hideEvent(QHideEvent* event)
+{
+    outputSuspended = true;
+    QMainWindow::hideEvent(event);
+}
+
+void TBDebugger::closeEvent(QCloseEvent* event)
+{
+    outputSuspended = true;
+    QMainWindow::closeEvent(event);
+}

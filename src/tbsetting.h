@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+// The settings window. For now only what the main window calls and connects:
+// the window's pages, the updater and the device settings come with their own
+// work.
+class TBSetting : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TBSetting(QWidget* parent = nullptr);
+    ~TBSetting() override;
+
+    // The settings window, once constructed; null before.
+    static TBSetting* instance();
+
+    // The silent update check of the updater (type 2: the start-up check that
+    // honours a skipped version). Nothing until the updater exists.
+    void autoCheckForUpdates(int type);
+    // Releases the updater window's web view and closes it, when there is one.
+    void closeUpdater();
+
+    int lastUpdateCheckType() const { return updateCheckType; }
+
+    // The main window, whose restart the window calls after a reset of the
+    // current device's data.
+    QWidget* mainWindow = nullptr;
+
+signals:
+    void sigRestartApplication();
+    void sigResetApplicationData();
+    void sigStartInstallNewVersion();
+    void sigShowDebuggerWindow();
+    void sigPrintLog(QString logText);
+
+private:
+    int updateCheckType = -1;
+    static TBSetting* self;
+};

@@ -1,0 +1,10 @@
+#include "tbuploaddialog.h"
+
+TBUploadDialog::TBUploadDialog(QWidget* parent) : QDialog(parent)
+{
+}
+
+void TBUploadDialog::setQuitting(bool value)
+{
+    quitting = value;
+}

@@ -1,0 +1,197 @@
+#include "tessaboard.h"
+
+#include "hook.h"
+#include "hotkeykeyvaluehandler.h"
+#include "languageutilities.h"
+#include "monitorapplicationstool.h"
+#include "monitordisplayfrontapplicationtool.h"
+#include "monitorpluginprogresstool.h"
+#include "qcefcontext.h"
+#include "qtcefviewwidget.h"
+#include "tbcoreconfiguration.h"
+#include "tbdebugger.h"
+#include "tbpluginmanager.h"
+#include "tbpluginserver.h"
+#include "tbprofilemanager.h"
+#include "tbsetting.h"
+#include "tbstore.h"
+#include "tbsystemtrayicon.h"
+#include "tbuploaddialog.h"
+#include "tbwebsocketserver.h"
+#include "utilities.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void TessaBoard::exitTessaBoard()
+{
+    if (Utilities::isShowExitApplicationQuery()) {
+        LanguageUtilities* language = LanguageUtilities::instance();
+        const QString name = TBCoreConfiguration::getSoftwareName();
+        QString title;
+        QString message;
+        if (TBCoreConfiguration::getSoftwareUUID() == QLatin1String("lumoro")) {
+            title = language->translate(QStringLiteral("Warning"), QStringLiteral("警告"));
+            message = language->translate(QStringLiteral("ExitAppInfo_1"),
+                                          QStringLiteral("%1 将在退出软件后失去每个键的功能。"))
+                          .arg(name);
+        } else {
+            title = name;
+            message = language->translate(
+                                  QStringLiteral("ExitAppInfo"),
+                                  QStringLiteral("确定要退出 %1？\r\n再次启动此应用之前，按下按键不会有任何反应。"))
+                          .arg(name);
+        }
+
+        QDialog dialog;
+        dialog.setObjectName(QStringLiteral("TBExitDialog"));
+        dialog.setWindowTitle(title);
+        dialog.setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+        dialog.setMinimumSize(200, 120);
+        auto* label = new QLabel(message, &dialog);
+        label->setWordWrap(true);
+        auto* askNoMore = new QCheckBox(
+            language->translate(QStringLiteral("AskNoMore"), QStringLiteral("不再询问")), &dialog);
+        askNoMore->setObjectName(QStringLiteral("askNoMore"));
+        askNoMore->setStyleSheet(QStringLiteral("QCheckBox:focus { outline: none; }"));
+        auto* exitButton = new QPushButton(
+            language->translate(QStringLiteral("Exit"), QStringLiteral("退出")), &dialog);
+        exitButton->setObjectName(QStringLiteral("exitButton"));
+        auto* cancelButton = new QPushButton(
+            language->translate(QStringLiteral("Cancel"), QStringLiteral("取消")), &dialog);
+        cancelButton->setObjectName(QStringLiteral("cancelButton"));
+        connect(exitButton, &QPushButton::clicked, &dialog, &QDialog::accept);
+        connect(cancelButton, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->setContentsMargins(10, 5, 10, 5);
+        layout->addWidget(label, 1);
+        layout->addWidget(askNoMore, 0);
+        auto* buttons = new QHBoxLayout;
+        buttons->setContentsMargins(0, 0, 0, 0);
+        buttons->addStretch();
+        buttons->addWidget(exitButton);
+        buttons->addWidget(cancelButton);
+        layout->addLayout(buttons);
+
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        if (askNoMore->isChecked())
+            Utilities::setShowExitApplicationQuery(false);
+    }
+    quitApp();
+}
+
+void TessaBoard::quitApp()
+{
+    if (preloadWebView) {
+        preloadWebView->disconnect();
+        if (preloadWebView->browserIsLoading())
+            preloadWebView->browserStopLoad();
+        preloadWebView->close();
+        delete preloadWebView;
+        preloadWebView = nullptr;
+    }
+    if (uploadDialog)
+        uploadDialog->close();
+    if (settingWindow) {
+        settingWindow->closeUpdater();
+        settingWindow->close();
+    }
+    if (storeWindow) {
+        storeWindow->releaseWebView();
+        storeWindow->close();
+    }
+    TBPluginManager::release();
+    QCoreApplication::exit(0);
+}
+
+void TessaBoard::onLogOff()
+{
+    // Every deck is sent the disconnect command and goes dark once the device
+    // canvas exists; the destructor closes them again.
+    qInfo().noquote() << "退出重程序 exit app ";
+    quitApp();
+}
+
+void TessaBoard::onRestartApplication()
+{
+    restartApp();
+}
+
+void TessaBoard::restartApp()
+{
+    restartRequested = true;
+    quitApp();
+}
+
+void TessaBoard::onResetApplicationData()
+{
+    Utilities::setResetData(true);
+    restartRequested = true;
+    quitApp();
+}
+
+TessaBoard::~TessaBoard()
+{
+    if (cefContext) {
+        cefContext->deleteLater();
+        cefContext = nullptr;
+    }
+
+    MonitorApplicationsTool::release();
+    MonitorDisplayFrontApplicationTool::release();
+    MonitorPluginProgressTool::stop();
+
+    if (uploadDialog) {
+        uploadDialog->setQuitting(true);
+        delete uploadDialog;
+        uploadDialog = nullptr;
+    }
+    delete storeWindow;
+    storeWindow = nullptr;
+    delete settingWindow;
+    settingWindow = nullptr;
+
+    TBPluginManager::release();
+    TBProfileManager::release();
+    Hook::release(true);
+    HotkeyKeyValueHandler::release();
+    TBPluginServer::release();
+    TBWebsocketServer::release();
+
+    delete trayIcon;
+    trayIcon = nullptr;
+
+    if (debugger) {
+        debugger->disconnect();
+        debugger->close();
+        // No event loop runs any more: a deferred deletion would never happen.
+        delete debugger;
+        debugger = nullptr;
+    }
+    delete preloadWebView;
+    preloadWebView = nullptr;
+
+    if (restartRequested) {
+        // The new process waits until this one has let go of the single-instance
+        // guard; otherwise it would find the guard held and end as a second instance.
+        QProcess process;
+        process.setProgram(QCoreApplication::applicationFilePath());
+        process.setArguments(QCoreApplication::arguments().mid(1));
+        process.setWorkingDirectory(Utilities::getProgramPath());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TB_SINGLEAPP_WAIT_PID"),
+                           QString::number(QCoreApplication::applicationPid()));
+        process.setProcessEnvironment(environment);
+        if (!process.startDetached())
+            qWarning().noquote() << "The program could not be started again:" << process.errorString();
+    }
+}

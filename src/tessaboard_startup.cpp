@@ -1,0 +1,317 @@
+#include "tessaboard.h"
+
+#include "languageutilities.h"
+#include "monitorapplicationstool.h"
+#include "monitordisplayfrontapplicationtool.h"
+#include "monitorpluginprogresstool.h"
+#include "qtcefviewwidget.h"
+#include "qtsqlite.h"
+#include "tbcoreconfiguration.h"
+#include "tbdebugger.h"
+#include "tbpluginmanager.h"
+#include "tbpluginserver.h"
+#include "tbprofilemanager.h"
+#include "tbsetting.h"
+#include "tbstore.h"
+#include "tbuploaddialog.h"
+#include "tbwebsocketserver.h"
+#include "utilities.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace {
+
+// The editions that install the default plugins on their first start.
+const QStringList& firstStartPluginEditions()
+{
+    static const QStringList editions{
+        QStringLiteral("Velmora"), QStringLiteral("VelmoraWQP"),
+        QStringLiteral("VorLanta-Voltameric"), QStringLiteral("DRAXU"),
+        QStringLiteral("DRAXU_zh_CN"), QStringLiteral("DRAXU_ru"), QStringLiteral("lumoro"),
+        QStringLiteral("Trivus"), QStringLiteral("TESSA_BOARD_YT1IN7"),
+        QStringLiteral("TESSA_BOARD_Talsen"), QStringLiteral("TROMVAL_DECK"),
+        QStringLiteral("Brimwolf"), QStringLiteral("Orvendale"), QStringLiteral("ZOKA"),
+        QStringLiteral("Glimmerwave"), QStringLiteral("Vesk"), QStringLiteral("KQT-ONE"),
+        QStringLiteral("tessaboard421"), QStringLiteral("Qvox421TC"), QStringLiteral("FELRIK"),
+        QStringLiteral("VIRDUX"), QStringLiteral("Lurma"), QStringLiteral("PLWN"),
+        QStringLiteral("K-PressLM"), QStringLiteral("RUVOSAL"), QStringLiteral("UVRA"),
+        QStringLiteral("KELVRA"), QStringLiteral("TessaBoardYT-7"), QStringLiteral("PELIX"),
+        QStringLiteral("TessaBoardJ-224")};
+    return editions;
+}
+
+const char* const kBusyFilesText = "数据文件夹中存在被占用的文件，无法完全删除！";
+
+}  // namespace
+
+void TessaBoard::recoverFromLastStart()
+{
+    const int state = Utilities::getLoadingState();
+    const QString errorInfo = Utilities::getLoadingErrorInfo();
+    switch (state) {
+    case LoadingEnvironment: {
+        qCritical().noquote() << QStringLiteral(
+                                     "An exception was detected when the program was started last "
+                                     "time (checking the operating environment), error message:")
+                                     + errorInfo;
+        const QString dataFolder = Utilities::getDataPath();
+        if (QFileInfo::exists(dataFolder) && !Utilities::deleteInside(Utilities::getAppDataPath(), dataFolder))
+            qCritical().noquote() << kBusyFilesText;
+        break;
+    }
+    case LoadingProfiles: {
+        qCritical().noquote() << QStringLiteral(
+                                     "An exception was detected when the program was started last "
+                                     "time (loading the scene file), corresponding to the scene:")
+                                     + errorInfo;
+        if (errorInfo.isEmpty())
+            break;
+        // The error info is a folder name of the profiles folder and nothing else.
+        const QString folder = Utilities::safeChild(Utilities::getProfilesPath(), errorInfo);
+        if (folder.isEmpty()) {
+            qWarning().noquote() << "Not deleting the profile named by the last start:" << errorInfo;
+            break;
+        }
+        if (QFileInfo::exists(folder))
+            Utilities::deleteInside(Utilities::getProfilesPath(), folder);
+        break;
+    }
+    case LoadingPlugins: {
+        qCritical().noquote() << QStringLiteral(
+                                     "An exception was detected when the program was started last "
+                                     "time (plug-in loading), corresponding to the plug-in:")
+                                     + errorInfo;
+        if (errorInfo.isEmpty())
+            break;
+        const QString pluginFolder = QDir::toNativeSeparators(errorInfo);
+        // Only a folder of the user plugin folder goes: the built-in plugins of
+        // the program folder, or anything else named there, stay.
+        if (!Utilities::deleteInside(Utilities::getPluginsPath(), pluginFolder)) {
+            qWarning().noquote() << "Not deleting the plugin named by the last start:" << errorInfo;
+            break;
+        }
+        const QString fileName = QFileInfo(QDir::fromNativeSeparators(pluginFolder)).fileName();
+        const QJsonArray entries = TBStore::cachedPluginsForDevice(Utilities::getCurrentDevice());
+        for (const QJsonValue& value : entries) {
+            const QJsonObject entry = value.toObject();
+            if (entry.value(QStringLiteral("fileName")).toString() != fileName)
+                continue;
+            TBStore::updateStoreCache(QStringLiteral("plugins"),
+                                      entry.value(QStringLiteral("title")).toString(), fileName,
+                                      entry.value(QStringLiteral("localFile")).toString(),
+                                      entry.value(QStringLiteral("serverFile")).toString(),
+                                      QStringLiteral("uninstall"));
+            break;
+        }
+        break;
+    }
+    default:
+        // 2 skips the preload (the constructor decides); 0 and anything else: nothing.
+        break;
+    }
+}
+
+void TessaBoard::checkRuntimeEnvironment()
+{
+    const QString editionId = TBCoreConfiguration::getSoftwareUUID();
+    const int languageIndex = Utilities::getLanguageIndex(editionId);
+    QString currentDevice = Utilities::getCurrentDevice();
+
+    bool fullReset = false;
+    if (Utilities::isResetData()) {
+        fullReset = true;
+        if (!Utilities::deletePath(Utilities::getAppDataPath()))
+            qCritical().noquote() << kBusyFilesText;
+        // Should the settings file have survived, the reset is still done once only.
+        if (QFileInfo::exists(Utilities::getSettingsFilePath()))
+            Utilities::setResetData(false);
+    }
+
+    if (Utilities::isResetCurrentData()) {
+        const QStringList paths = Utilities::getResetCurrentDataPluginNames();
+        for (const QString& path : paths) {
+            if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+                continue;
+            if (!Utilities::deleteInside(Utilities::getAppDataPath(), path))
+                qCritical().noquote() << kBusyFilesText;
+        }
+    }
+
+    const QString root = Utilities::getAppDataPath();
+    static const char* const folders[] = {"audio", "config", "data", "icons", "images", "logs",
+                                          "plugins", "profiles", "space", "storecache", "update"};
+    for (const char* folder : folders)
+        QDir().mkpath(QDir::toNativeSeparators(root + QLatin1Char('/') + QLatin1String(folder)));
+
+    if (currentDevice.isEmpty() || currentDevice == QLatin1String("UnknownDevice")
+        || !TBCoreConfiguration::isSupportThisDevice(
+            TBCoreConfiguration::getDeviceNameByDeviceUUID(currentDevice))) {
+        currentDevice =
+            TBCoreConfiguration::getDeviceUUIDByDeviceName(TBCoreConfiguration::getDefaultDevice());
+        Utilities::setCurrentDevice(currentDevice);
+    }
+
+    if (fullReset) {
+        Utilities::setLanguageIndex(languageIndex);
+        Utilities::setCurrentDevice(currentDevice);
+    }
+
+    // The table names come from the edition and the settings file: quoted as
+    // identifiers, never pasted into the statement as they are.
+    const QString database = Utilities::getDatabasePath();
+    QtSQLite sqlite;
+    if (!editionId.isEmpty())
+        sqlite.executeSqlCmdBySetup(database,
+                                    QStringLiteral("CREATE TABLE IF NOT EXISTS %1(Device TEXT);")
+                                        .arg(QtSQLite::quoteIdentifier(editionId)).toUtf8());
+    if (!currentDevice.isEmpty())
+        sqlite.executeSqlCmdBySetup(
+            database, QStringLiteral("CREATE TABLE IF NOT EXISTS %1(Profile TEXT);")
+                          .arg(QtSQLite::quoteIdentifier(
+                              Utilities::profileSortTableName(editionId, currentDevice)))
+                          .toUtf8());
+
+    const QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
+    const bool w8ProfilesCopied =
+        settings.value(QStringLiteral("DefaultW8ProfileCopyState/copyState"), false).toBool();
+    const bool install = Utilities::isDefaultProfileCopied()
+                             ? !w8ProfilesCopied
+                             : firstStartPluginEditions().contains(editionId);
+    const QString defaultData = Utilities::getDefaultDataPath();
+    const QString defaultPlugins = QDir::toNativeSeparators(defaultData + QStringLiteral("/defaultPlugins"));
+    if (install && QFileInfo(defaultPlugins).isDir()) {
+        if (Utilities::copyDirectory(defaultPlugins, Utilities::getPluginsPath(), true))
+            qInfo().noquote() << "已设置默认插件数据！";
+        else
+            qWarning().noquote() << "无法设置默认插件数据！";
+        TBStore::mergeStoreCacheFile(
+            QDir::toNativeSeparators(defaultData + QStringLiteral("/defaultPluginsCache.json")));
+    }
+}
+
+void TessaBoard::preloadBrowser()
+{
+    setLoadingState(LoadingPreload);
+    qInfo() << "Load preload html - begin";
+    const QString editionId = TBCoreConfiguration::getSoftwareUUID();
+    QCefSetting setting;
+    if (editionId == QLatin1String("TROMVAL_DECK"))
+        setting.setBackgroundColor(QColor(QStringLiteral("#2c2d31")));
+    else if (editionId == QLatin1String("Glimmerwave"))
+        setting.setBackgroundColor(QColor(QStringLiteral("#000000")));
+    else
+        setting.setBackgroundColor(QColor(QStringLiteral("#2D2D2D")));
+    const QString url = Utilities::getProgramPath() + QDir::separator()
+                        + QStringLiteral("CoreConfiguration") + QDir::separator()
+                        + QStringLiteral("preload_dummy.html");
+    preloadWebView = new QtCefViewWidget(url, &setting, nullptr);
+    preloadWebView->setObjectName(QStringLiteral("TBPreloadWebView"));
+    preloadWebView->hide();
+    qInfo() << "Load preload html - end";
+    Utilities::setLoadingErrorInfo(QString());
+}
+
+void TessaBoard::createServers()
+{
+    qInfo() << "MonitorApplicationsTool - start";
+    MonitorApplicationsTool::instance();
+    MonitorDisplayFrontApplicationTool::instance();
+    MonitorPluginProgressTool::instance();
+    qInfo() << "MonitorApplicationsTool - end";
+    TBWebsocketServer::instance();
+    qInfo() << "TBWebsocketServer - end";
+    TBPluginServer::instance();
+    qInfo() << "TBPluginServer instance - end";
+}
+
+void TessaBoard::loadProfiles()
+{
+    setLoadingState(LoadingProfiles);
+    TBProfileManager* profiles = TBProfileManager::instance();
+    qInfo() << "TBProfileManager instance - end";
+    const QStringList folders = profiles->listProfileFolders();
+    for (const QString& folder : folders) {
+        profiles->restoreBackup(folder);
+        Utilities::setLoadingErrorInfo(folder);
+        const ProfileData profile = profiles->loadProfile(folder);
+        if (profile.profileName.isEmpty() || profile.profilePath.isEmpty())
+            continue;
+        const QJsonObject manifest = profile.manifest.object();
+        ProfileInformation information;
+        information.profileName = profile.profileName;
+        information.profilePath = profile.profilePath;
+        information.deviceUUID = profile.deviceUUID;
+        information.name = profile.name;
+        information.appIdentifier = manifest.value(QStringLiteral("AppIdentifier")).toString();
+        information.appIdentifiers =
+            QStringList{manifest.value(QStringLiteral("AppIdentifier0")).toString(),
+                        manifest.value(QStringLiteral("AppIdentifier1")).toString(),
+                        manifest.value(QStringLiteral("AppIdentifier2")).toString()};
+        profiles->insertManifestProfileName(information);
+    }
+    profiles->installDefaultProfiles();
+    profiles->reinstallDefaultProfiles();
+    profiles->loadCurrentDeviceManifest();
+    Utilities::setLoadingErrorInfo(QString());
+}
+
+void TessaBoard::loadPlugins()
+{
+    setLoadingState(LoadingPlugins);
+    TBPluginManager* plugins = TBPluginManager::instance(LanguageUtilities::instance(), nullptr);
+    if (plugins) {
+        plugins->setSoftwareUUID(TBCoreConfiguration::getSoftwareUUID());
+        plugins->setCategory(TBCoreConfiguration::getCategory());
+        plugins->privatePluginManifests();
+        plugins->pluginManifests();
+    }
+    Utilities::setLoadingErrorInfo(QString());
+}
+
+void TessaBoard::initWidget()
+{
+    // 1. The debug window, which every component prints its diagnostics to.
+    debugger = new TBDebugger(nullptr);
+    connect(TBPluginServer::instance(), &TBPluginServer::sigPrintLog, debugger,
+            &TBDebugger::onPrintLog);
+    debugger->hide();
+
+    // 2. Upload progress.
+    uploadDialog = new TBUploadDialog(nullptr);
+    uploadDialog->hide();
+
+    // 3. Settings window.
+    settingWindow = new TBSetting(nullptr);
+    settingWindow->mainWindow = this;
+    connect(settingWindow, &TBSetting::sigRestartApplication, this, &TessaBoard::onRestartApplication);
+    connect(settingWindow, &TBSetting::sigResetApplicationData, this,
+            &TessaBoard::onResetApplicationData);
+    connect(settingWindow, &TBSetting::sigStartInstallNewVersion, this, [this] { quitApp(); });
+    connect(settingWindow, &TBSetting::sigShowDebuggerWindow, this, &TessaBoard::showDebuggerWindow);
+    connect(settingWindow, &TBSetting::sigPrintLog, debugger, &TBDebugger::onPrintLog);
+    settingWindow->hide();
+
+    // 4. Store window.
+    storeWindow = new TBStore(nullptr);
+    storeWindow->hide();
+
+    // The panels of the main window (toolbar, profiles, canvas, inspector, action
+    // list) join the layout as they are built.
+    auto* mainRow = new QHBoxLayout;
+    mainRow->setContentsMargins(1, 1, 0, 1);
+    mainRow->setSpacing(1);
+    setLayout(mainRow);
+}
+
+void TessaBoard::registerDeviceUnplugNotification()
+{
+    // Hot-plug and session events reach the program through the device layer's
+    // change notifier and the system-notification source, which the device
+    // discovery and system notification work connect; nothing to register here.
+}

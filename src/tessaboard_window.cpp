@@ -1,0 +1,195 @@
+#include "tessaboard.h"
+
+#include "monitorapplicationstool.h"
+#include "monitordisplayfrontapplicationtool.h"
+#include "monitorpluginprogresstool.h"
+#include "singleapplication.h"
+#include "tbdebugger.h"
+#include "tbpluginmanager.h"
+#include "tbpluginserver.h"
+#include "tbprofilemanager.h"
+#include "tbsetting.h"
+#include "tbstore.h"
+#include "utilities.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QFileOpenEvent>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace {
+
+constexpr int kWatchdogDelayMs = 20000;
+constexpr int kConnectDevicesDelayMs = 1000;
+constexpr int kRunInBackgroundDelayMs = 500;
+
+}  // namespace
+
+void TessaBoard::showEvent(QShowEvent* event)
+{
+    if (MonitorDisplayFrontApplicationTool::hasInstance())
+        MonitorDisplayFrontApplicationTool::instance()->updateAppVisibleState(true);
+    if (!firstShowDone) {
+        firstShowDone = true;
+        onFirstShow();
+    }
+    QTimer::singleShot(0, this, [this] {
+        activateWindow();
+        raise();
+    });
+    QWidget::showEvent(event);
+}
+
+void TessaBoard::onFirstShow()
+{
+    normalGeometry = geometry();
+
+    connect(MonitorPluginProgressTool::instance(),
+            &MonitorPluginProgressTool::sigPluginProgressNeedToRestart, this,
+            [](const QString& pluginUUID) {
+                if (TBPluginManager* plugins = TBPluginManager::instance())
+                    plugins->restartPlugin(pluginUUID);
+            });
+    QTimer::singleShot(kWatchdogDelayMs, this, [] {
+        if (TBPluginManager* plugins = TBPluginManager::instance())
+            plugins->refreshPluginRecords();
+        MonitorPluginProgressTool::instance()->start();
+    });
+
+    MonitorApplicationsTool* applications = MonitorApplicationsTool::instance();
+    connect(applications, &MonitorApplicationsTool::applicationLaunchedStateChanged, this,
+            [](const QString& uuid, const QString& application, bool launched) {
+                TBPluginServer* server = TBPluginServer::instance();
+                if (launched)
+                    server->sendApplicationDidLaunch(uuid, application);
+                else
+                    server->sendApplicationDidTerminate(uuid, application);
+            });
+    applications->startThread();
+
+    MonitorDisplayFrontApplicationTool* front = MonitorDisplayFrontApplicationTool::instance();
+    connect(front, &MonitorDisplayFrontApplicationTool::sigSwitchToDefaultScene, this,
+            &TessaBoard::switchToDefaultScene);
+    front->startThread();
+
+    QTimer::singleShot(kConnectDevicesDelayMs, this, &TessaBoard::connectToDevices);
+}
+
+void TessaBoard::closeEvent(QCloseEvent* event)
+{
+    // Closing only hides the window: the program keeps running with its tray icon.
+    event->ignore();
+    normalGeometry = geometry();
+    hide();
+    const QStringList devices = TBProfileManager::instance()->getProfileInformationHash().keys();
+    for (const QString& device : devices)
+        switchToDefaultScene(device);
+    if (MonitorDisplayFrontApplicationTool::hasInstance())
+        MonitorDisplayFrontApplicationTool::instance()->updateAppVisibleState(false);
+}
+
+void TessaBoard::resizeEvent(QResizeEvent* event)
+{
+    maximized = windowState() == Qt::WindowMaximized;
+    normalGeometry = geometry();
+    QWidget::resizeEvent(event);
+}
+
+void TessaBoard::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates state = windowState();
+        if (state == Qt::WindowMaximized || state == Qt::WindowMinimized) {
+            if (state == Qt::WindowMaximized)
+                maximized = true;
+            normalGeometry = geometry();
+        } else if (state == Qt::WindowNoState) {
+            maximized = false;
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+void TessaBoard::runInBackground(const QStringList& arguments)
+{
+    for (const QString& argument : arguments)
+        qInfo().noquote() << SingleApplication::redactedMessage(argument);
+    if (!arguments.contains(QStringLiteral("--RunInBackground")))
+        return;
+    QTimer::singleShot(kRunInBackgroundDelayMs, this, [this] {
+        showEvent(nullptr);
+        close();
+        setWindowOpacity(1.0);
+    });
+}
+
+bool TessaBoard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FileOpen) {
+        auto* fileOpen = static_cast<QFileOpenEvent*>(event);
+        const QString target =
+            fileOpen->url().isEmpty() ? fileOpen->file() : fileOpen->url().toString();
+        restoreWindow(QStringLiteral("exe;") + target);
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TessaBoard::switchToDefaultScene(QString deviceUUID)
+{
+    // Falling back to the model's default profile (its first further application
+    // identifier is "*") is done by the profile panel, which comes with its own work.
+    Q_UNUSED(deviceUUID)
+}
+
+void TessaBoard::bringToFront(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+}
+
+void TessaBoard::showTessaBoard()
+{
+    if (isMinimized()) {
+        if (maximized)
+            showMaximized();
+        else
+            showNormal();
+        return;
+    }
+    if (isHidden() && normalGeometry.isValid())
+        setGeometry(normalGeometry);
+    bringToFront(this);
+}
+
+void TessaBoard::showDebuggerWindow()
+{
+    if (debugger)
+        bringToFront(debugger);
+}
+
+void TessaBoard::showSettingWindow()
+{
+    if (settingWindow)
+        bringToFront(settingWindow);
+}
+
+void TessaBoard::showStoreWindow(QString defaultDisplay)
+{
+    Q_UNUSED(defaultDisplay)
+    if (storeWindow && storeWindow->isVisible()) {
+        storeWindow->activateWindow();
+        storeWindow->raise();
+    }
+}
+
+void TessaBoard::connectToDevices()
+{
+}
+
+void TessaBoard::wakeUpCurrentDevice()
+{
+}
