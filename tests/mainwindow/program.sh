@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# Whole-program checks of the main window: start-up phases, recovery from a
+# start that crashed, data reset, default plugins, running in the background,
+# second instances and SIGTERM. Runs inside tb-test-env.sh (fresh home, x11wm).
+# Usage: program.sh fresh|recovery|reset|defaultplugins|background
+set -u
+case_name=$1
+prog="$TB_PROGRAM_DIR/PanelConductor"
+root="$XDG_DATA_HOME/VelMora/TessaBoard"
+ini="$root/config/TessaBoardConfig.ini"
+product="Panel Conductor"
+pids=()
+
+logs() { cat "$root"/logs/log-*.txt 2>/dev/null; }
+fail() { echo "FAIL: $*" >&2; logs >&2; exit 1; }
+cleanup() { for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; }
+trap cleanup EXIT
+
+# wait_until CMD...: polls for up to 10 s (a guard against hangs, not a timing).
+wait_until() {
+  for _ in $(seq 200); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+log_has() { logs | grep -qF -- "$1"; }
+main_windows() { xdotool search --onlyvisible --name "^$product\$" 2>/dev/null; }
+visible() { [ -n "$(main_windows)" ]; }
+hidden() { ! visible; }
+ini_value() {  # ini_value SECTION KEY
+  python3 - "$ini" "$1" "$2" <<'PY'
+import configparser, sys
+c = configparser.RawConfigParser(strict=False, interpolation=None)
+c.optionxform = str
+c.read(sys.argv[1], encoding='latin-1')
+print(c.get(sys.argv[2], sys.argv[3], fallback='<missing>'))
+PY
+}
+prepare_ini() {  # prepare_ini LINE... (raw INI lines)
+  mkdir -p "$root/config"
+  printf '%s\n' "$@" > "$ini"
+}
+
+start() {  # starts the program; returns once the window is built
+  "$prog" "$@" &
+  pids+=($!)
+  primary=$!
+  wait_until log_has "initWidget - start" || fail "the main window was never built"
+}
+
+stop() {  # SIGTERM, then the exit code must be 0
+  kill -TERM "$1"
+  local rc
+  wait "$1"; rc=$?
+  [ "$rc" = 0 ] || fail "exit code $rc after SIGTERM"
+}
+
+# One start until the window is built, then SIGTERM.
+run_once() {
+  rm -f "$root"/logs/log-*.txt
+  start "$@"
+  stop "$primary"
+}
+
+case "$case_name" in
+fresh)
+  start
+  wait_until visible || fail "no visible window named '$product'"
+  for d in audio config data icons images logs plugins profiles space storecache update; do
+    [ -d "$root/$d" ] || fail "missing folder $d"
+  done
+  [ "$(ini_value TessaBoardLoadingState LoadingState)" = 0 ] || fail "loading state not 0"
+  [ "$(ini_value TessaBoardLoadingErrorInfo ErrorInfo)" = "" ] || fail "error info not empty"
+  [ "$(ini_value TessaBoardCurrentDevice Device)" = "TessaBoard[428]" ] || fail "current device"
+  schema=$(sqlite3 "$root/config/DataCache.db" .schema)
+  grep -qF '"Velmora"(Device TEXT)' <<<"$schema" || fail "edition table: $schema"
+  grep -qF '"TessaBoard[428]"(Profile TEXT)' <<<"$schema" || fail "device table: $schema"
+  (exec 3<>/dev/tcp/127.0.0.1/18618) 2>/dev/null || fail "nothing listens on 127.0.0.1:18618"
+  name=$(xdotool getwindowname "$(main_windows | head -1)")
+  [ "$name" = "$product" ] || fail "window title '$name'"
+  # Closing the window only hides it; the program keeps running.
+  xdotool windowclose "$(main_windows | head -1)" 2>/dev/null \
+    || xdotool key --window "$(main_windows | head -1)" alt+F4
+  wait_until hidden || fail "closing did not hide the window"
+  kill -0 "$primary" || fail "closing ended the program"
+  stop "$primary"
+  log_has "退出重程序 exit app " || fail "no exit line after SIGTERM"
+  python3 - "$root" <<'PY' || fail "phase lines out of order"
+import glob, sys
+text = open(glob.glob(sys.argv[1] + "/logs/log-*.txt")[0], encoding="utf-8").read()
+order = ["Load preload html - begin", "Load preload html - end",
+         "MonitorApplicationsTool - start", "MonitorApplicationsTool - end",
+         "TBWebsocketServer - end", "TBPluginServer instance - end",
+         "TBProfileManager instance - end", "initWidget - start"]
+positions = [text.find(line) for line in order]
+assert -1 not in positions, positions
+assert positions == sorted(positions), positions
+PY
+  ;;
+recovery)
+  export TB_PLUGIN_SERVER_PORT=0
+  # (a) state 3 with a profile folder: that folder goes.
+  prepare_ini "[TessaBoardLoadingState]" "LoadingState=3" \
+    "[TessaBoardLoadingErrorInfo]" "ErrorInfo=BROKEN.sdProfile"
+  mkdir -p "$root/profiles/BROKEN.sdProfile"
+  echo '{}' > "$root/profiles/BROKEN.sdProfile/manifest.json"
+  run_once
+  [ ! -e "$root/profiles/BROKEN.sdProfile" ] || fail "(a) the profile of state 3 is still there"
+  log_has "An exception was detected when the program was started last time (loading the scene file), corresponding to the scene:BROKEN.sdProfile" \
+    || fail "(a) no recovery line"
+  [ "$(ini_value TessaBoardLoadingState LoadingState)" = 0 ] || fail "(a) loading state not 0 afterwards"
+
+  # (b) state 3 without error info: nothing goes.
+  profiles_before=$(ls "$root/profiles")
+  [ -n "$profiles_before" ] || fail "(b) no profile to keep"
+  prepare_ini "[TessaBoardLoadingState]" "LoadingState=3" "[TessaBoardLoadingErrorInfo]" "ErrorInfo="
+  run_once
+  for p in $profiles_before; do [ -e "$root/profiles/$p" ] || fail "(b) profile $p deleted"; done
+
+  # (b2) state 3 naming a path that leaves the profiles folder: refused.
+  mkdir -p "$TB_TEST_TMP/keep" && touch "$TB_TEST_TMP/keep/file"
+  prepare_ini "[TessaBoardLoadingState]" "LoadingState=3" \
+    "[TessaBoardLoadingErrorInfo]" "ErrorInfo=../../../../../../keep"
+  run_once
+  [ -e "$TB_TEST_TMP/keep/file" ] || fail "(b2) a folder outside the profiles folder was deleted"
+
+  # (c) state 4: the plugin folder goes, the store cache forgets the device.
+  mkdir -p "$root/plugins/x.sdPlugin" "$root/storecache"
+  touch "$root/plugins/x.sdPlugin/file"
+  cat > "$root/storecache/StoreCache.json" <<'JSON'
+{"plugins": [{"title": "X", "fileName": "x.sdPlugin", "localFile": "", "serverFile": "",
+              "device": ["TessaBoard[428]", "Other"]}]}
+JSON
+  prepare_ini "[TessaBoardLoadingState]" "LoadingState=4" "[TessaBoardLoadingErrorInfo]" \
+    "ErrorInfo=$root/plugins/x.sdPlugin" "[TessaBoardCurrentDevice]" "Device=TessaBoard[428]"
+  run_once
+  [ ! -e "$root/plugins/x.sdPlugin" ] || fail "(c) the plugin folder is still there"
+  log_has "(plug-in loading), corresponding to the plug-in:$root/plugins/x.sdPlugin" \
+    || fail "(c) no recovery line"
+  python3 - "$root/storecache/StoreCache.json" <<'PY' || fail "(c) store cache not updated"
+import json, sys
+entry = json.load(open(sys.argv[1]))["plugins"][0]
+assert entry["device"] == ["Other"], entry
+PY
+
+  # (c2) state 4 naming a folder outside the user plugin folder: refused.
+  mkdir -p "$TB_TEST_TMP/y.sdPlugin" && touch "$TB_TEST_TMP/y.sdPlugin/file"
+  prepare_ini "[TessaBoardLoadingState]" "LoadingState=4" "[TessaBoardLoadingErrorInfo]" \
+    "ErrorInfo=$TB_TEST_TMP/y.sdPlugin"
+  run_once
+  [ -e "$TB_TEST_TMP/y.sdPlugin/file" ] || fail "(c2) a folder outside the plugin folder was deleted"
+
+  # (d) state 2: no preload this time.
+  prepare_ini "[TessaBoardLoadingState]" "LoadingState=2"
+  run_once
+  ! log_has "Load preload html - begin" || fail "(d) the preload ran after state 2"
+  [ "$(ini_value TessaBoardLoadingState LoadingState)" = 0 ] || fail "(d) loading state not 0 afterwards"
+
+  # (e) state 1: the data folder is emptied.
+  mkdir -p "$root/data" && echo x > "$root/data/leftover"
+  prepare_ini "[TessaBoardLoadingState]" "LoadingState=1" "[TessaBoardLoadingErrorInfo]" "ErrorInfo="
+  run_once
+  [ -z "$(ls -A "$root/data")" ] || fail "(e) data folder not empty"
+  log_has "(checking the operating environment)" || fail "(e) no recovery line"
+  ;;
+reset)
+  export TB_PLUGIN_SERVER_PORT=0
+  mkdir -p "$root/profiles/OLD.sdProfile" "$root/data"
+  echo '{}' > "$root/profiles/OLD.sdProfile/manifest.json"
+  echo x > "$root/data/old"
+  prepare_ini "[ResetDataState]" "resetData=true" "[TessaBoardLanguage]" "language=3" \
+    "[TessaBoardCurrentDevice]" "Device=U753"
+  run_once
+  [ ! -e "$root/profiles/OLD.sdProfile" ] || fail "the old profile survived the reset"
+  [ ! -e "$root/data/old" ] || fail "the old data survived the reset"
+  [ "$(ini_value TessaBoardLanguage language)" = 3 ] || fail "language index not written back"
+  [ "$(ini_value TessaBoardCurrentDevice Device)" = U753 ] || fail "current device not written back"
+  [ "$(ini_value ResetDataState resetData)" != true ] || fail "the reset would run again"
+  log_has "initWidget - start" || fail "no log of the start after the reset"
+  ;;
+defaultplugins)
+  export TB_PLUGIN_SERVER_PORT=0
+  # A program folder of our own: the built one plus default plugins.
+  prog_dir="$TB_TEST_TMP/program"
+  mkdir -p "$prog_dir/defaultData/defaultPlugins/a.sdPlugin"
+  for entry in "$TB_PROGRAM_DIR"/*; do ln -s "$entry" "$prog_dir/"; done
+  echo content > "$prog_dir/defaultData/defaultPlugins/a.sdPlugin/file"
+  cat > "$prog_dir/defaultData/defaultPluginsCache.json" <<'JSON'
+{"plugins": [{"title": "A", "fileName": "a.sdPlugin", "device": ["TessaBoard[428]"]},
+             {"title": "B", "fileName": "b.sdPlugin", "device": ["TessaBoard[428]"]}]}
+JSON
+  mkdir -p "$root/storecache"
+  echo '{"plugins": [{"title": "A", "fileName": "a.sdPlugin", "device": ["Other"]}]}' \
+    > "$root/storecache/StoreCache.json"
+  export TB_PROGRAM_DIR="$prog_dir"
+  run_once
+  [ -f "$root/plugins/a.sdPlugin/file" ] || fail "default plugin not copied"
+  log_has "已设置默认插件数据！" || fail "no default plugin line"
+  python3 - "$root/storecache/StoreCache.json" <<'PY' || fail "store cache not merged"
+import json, sys
+plugins = json.load(open(sys.argv[1]))["plugins"]
+assert [p["fileName"] for p in plugins] == ["a.sdPlugin", "b.sdPlugin"], plugins
+assert plugins[0]["device"] == ["Other", "TessaBoard[428]"], plugins
+PY
+  # A later start does not install them again.
+  rm -rf "$root/plugins/a.sdPlugin"
+  run_once
+  [ ! -e "$root/plugins/a.sdPlugin" ] || fail "default plugins installed on a later start"
+
+  # The first start of an edition outside the list installs none.
+  rm -rf "$root"
+  TB_EDITION=VorLanta-66051 run_once
+  [ ! -e "$root/plugins/a.sdPlugin" ] || fail "an unlisted edition installed default plugins"
+  ;;
+background)
+  export TB_PLUGIN_SERVER_PORT=0
+  start --RunInBackground
+  wait_until log_has "--RunInBackground" || fail "arguments not logged"
+  # Shown by the start, hidden 500 ms later: wait for the hidden state.
+  sleep 1.5
+  hidden || fail "the window is visible with --RunInBackground"
+  kill -0 "$primary" || fail "the program ended"
+  timeout 10 "$prog" "callback://x?token=SECRET123"
+  rc=$?
+  [ "$rc" = 0 ] || fail "second instance exited with $rc"
+  wait_until visible || fail "the second start did not bring the window back"
+  wait_until log_has "restoreWindow" || fail "the message was not logged"
+  ! logs | grep -qF SECRET123 || fail "a token reached the log"
+  stop "$primary"
+  ;;
+*)
+  echo "unknown case $case_name" >&2
+  exit 2
+  ;;
+esac
+echo "PASS $case_name"
