@@ -160,7 +160,9 @@ bool TBStore::mergeStoreCacheFile(const QString& otherCacheFile)
         return false;
     const QByteArray bytes = other.readAll();
     const QJsonDocument otherDocument = QJsonDocument::fromJson(bytes);
-    if (otherDocument.isNull() || otherDocument.isEmpty())
+    if (otherDocument.isNull() || otherDocument.isEmpty()
+        || (otherDocument.isObject() && otherDocument.object().isEmpty())
+        || (otherDocument.isArray() && otherDocument.array().isEmpty()))
         return false;
 
     const QString path = storeCacheFilePath();

@@ -84,7 +84,7 @@ second)
   for n in 1 2 3; do send "message-$n"; done
   send "tessaboard://callback?event=login&token=SECRET123&productID=9"
   wait_until at_least 5 "Second instance message:" || fail "not every message arrived"
-  order=$(logs | grep -o "message-[0-9]" | tr '\n' ' ')
+  order=$(logs | grep -F "Second instance message:" | grep -o "message-[0-9]" | tr '\n' ' ')
   [ "$order" = "message-1 message-2 message-3 " ] || fail "order: $order"
   log_has "event=login&token=***&productID=9" || fail "token not masked"
   ! log_has SECRET123 || fail "token written to the log"

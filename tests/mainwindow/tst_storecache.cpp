@@ -1,0 +1,181 @@
+// Writing the store cache: install and uninstall records, the merge of the
+// default plugins' cache, and the per-device listing, on real files in the
+// test's data root.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include "tbstore.h"
+#include "utilities.h"
+
+class TestStoreCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void updateStoreCache_data();
+    void updateStoreCache();
+    void otherModulesAreIgnored();
+    void cachedPluginsForDevice();
+    void mergeIntoExistingCache();
+    void mergeWithoutCacheCopiesTheFile();
+    void mergeRefusesMissingOrEmptyFiles();
+
+private:
+    static void writeCache(const QByteArray& json);
+    static QJsonObject readCache();
+};
+
+void TestStoreCache::writeCache(const QByteArray& json)
+{
+    QDir().mkpath(Utilities::getStoreCachePath());
+    QFile file(TBStore::storeCacheFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(json);
+}
+
+QJsonObject TestStoreCache::readCache()
+{
+    QFile file(TBStore::storeCacheFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void TestStoreCache::init()
+{
+    QFile::remove(TBStore::storeCacheFilePath());
+    Utilities::setCurrentDevice(QStringLiteral("DevA"));
+}
+
+void TestStoreCache::updateStoreCache_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("after");  // the module's array afterwards
+
+    QTest::newRow("install into a missing file")
+        << QByteArray() << "plugins" << "X" << "x.sdPlugin" << "install"
+        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","localFile":"L","serverFile":"S","device":["DevA"]}])");
+    QTest::newRow("install goes to the front")
+        << QByteArray(R"({"plugins":[{"title":"Y","fileName":"y.sdPlugin","device":["DevA"]}]})")
+        << "plugins" << "X" << "x.sdPlugin" << "install"
+        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","localFile":"L","serverFile":"S","device":["DevA"]},
+                          {"title":"Y","fileName":"y.sdPlugin","device":["DevA"]}])");
+    QTest::newRow("install for a second model, matched by file name")
+        << QByteArray(R"({"plugins":[{"title":"","fileName":"x.sdPlugin","localFile":"old","device":["DevB"]}]})")
+        << "plugins" << "X" << "x.sdPlugin" << "install"
+        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","localFile":"old","device":["DevB","DevA"]}])");
+    QTest::newRow("install into an empty device list")
+        << QByteArray(R"({"plugins":[{"title":"X","fileName":"x.sdPlugin","device":[]}]})")
+        << "plugins" << "X" << "" << "install"
+        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","device":["DevA"]}])");
+    QTest::newRow("uninstall keeps the other model")
+        << QByteArray(R"({"plugins":[{"title":"X","fileName":"x.sdPlugin","device":["DevA","DevB"]}]})")
+        << "plugins" << "" << "x.sdPlugin" << "uninstall"
+        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","device":["DevB"]}])");
+    QTest::newRow("uninstall of the last model drops the entry")
+        << QByteArray(R"({"plugins":[{"title":"X","fileName":"x.sdPlugin","device":["DevA"]}]})")
+        << "plugins" << "X" << "" << "uninstall" << QByteArray("[]");
+    QTest::newRow("uninstall without a match changes nothing")
+        << QByteArray(R"({"plugins":[{"title":"X","fileName":"x.sdPlugin","device":["DevA"]}]})")
+        << "plugins" << "Z" << "z.sdPlugin" << "uninstall"
+        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","device":["DevA"]}])");
+    QTest::newRow("empty title and file name match nothing")
+        << QByteArray(R"({"plugins":[{"title":"","fileName":"","device":["DevA"]}]})")
+        << "plugins" << "" << "" << "uninstall"
+        << QByteArray(R"([{"title":"","fileName":"","device":["DevA"]}])");
+    QTest::newRow("icons are dropped whole")
+        << QByteArray(R"({"icons":[{"title":"I","fileName":"i.sdIconPack","device":["DevA","DevB"]}]})")
+        << "icons" << "I" << "" << "uninstall" << QByteArray("[]");
+}
+
+void TestStoreCache::updateStoreCache()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, module);
+    QFETCH(QString, title);
+    QFETCH(QString, fileName);
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, after);
+    if (!before.isEmpty())
+        writeCache(before);
+    TBStore::updateStoreCache(module, title, fileName, QStringLiteral("L"), QStringLiteral("S"),
+                              operation);
+    QCOMPARE(readCache().value(module).toArray(), QJsonDocument::fromJson(after).array());
+}
+
+void TestStoreCache::otherModulesAreIgnored()
+{
+    TBStore::updateStoreCache(QStringLiteral("scenes"), QStringLiteral("X"), QStringLiteral("x"),
+                              QString(), QString(), QStringLiteral("install"));
+    QVERIFY(!QFileInfo::exists(TBStore::storeCacheFilePath()));
+}
+
+void TestStoreCache::cachedPluginsForDevice()
+{
+    QCOMPARE(TBStore::cachedPluginsForDevice(QStringLiteral("DevA")), QJsonArray());
+    writeCache(R"({"plugins":[{"fileName":"a","device":["DevA"]},{"fileName":"b","device":["DevB"]},
+                              {"fileName":"c","device":["DevB","DevA"]}]})");
+    QJsonArray forA = TBStore::cachedPluginsForDevice(QStringLiteral("DevA"));
+    QCOMPARE(forA.size(), 2);
+    QCOMPARE(forA.at(0).toObject().value("fileName").toString(), QStringLiteral("a"));
+    QCOMPARE(forA.at(1).toObject().value("fileName").toString(), QStringLiteral("c"));
+    QCOMPARE(TBStore::cachedPluginsForDevice(QString()).size(), 3);
+}
+
+void TestStoreCache::mergeIntoExistingCache()
+{
+    writeCache(R"({"plugins":[{"title":"A","fileName":"a.sdPlugin","device":["Other"]}],
+                   "icons":[{"title":"I"}]})");
+    const QString other = QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath("other.json");
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"plugins":[{"title":"A2","fileName":"a.sdPlugin","device":["DevA","Other"]},
+                              {"title":"B","fileName":"b.sdPlugin","device":["DevA"]}]})");
+    file.close();
+    QVERIFY(TBStore::mergeStoreCacheFile(other));
+    const QJsonObject cache = readCache();
+    QCOMPARE(cache.value("plugins").toArray(), QJsonDocument::fromJson(R"([
+        {"title":"A","fileName":"a.sdPlugin","device":["Other","DevA"]},
+        {"title":"B","fileName":"b.sdPlugin","device":["DevA"]}])").array());
+    // Only the plugins are merged; the rest stays.
+    QCOMPARE(cache.value("icons").toArray().size(), 1);
+}
+
+void TestStoreCache::mergeWithoutCacheCopiesTheFile()
+{
+    const QString other = QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath("other.json");
+    const QByteArray bytes = R"({"plugins":[{"title":"A","fileName":"a","device":["X"]}]})";
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QVERIFY(TBStore::mergeStoreCacheFile(other));
+    QFile cache(TBStore::storeCacheFilePath());
+    QVERIFY(cache.open(QIODevice::ReadOnly));
+    QCOMPARE(cache.readAll(), bytes);
+}
+
+void TestStoreCache::mergeRefusesMissingOrEmptyFiles()
+{
+    const QString other = QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath("empty.json");
+    QVERIFY(!TBStore::mergeStoreCacheFile(other + QStringLiteral(".missing")));
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+    file.close();
+    QVERIFY(!TBStore::mergeStoreCacheFile(other));
+    QVERIFY(!QFileInfo::exists(TBStore::storeCacheFilePath()));
+}
+
+QTEST_GUILESS_MAIN(TestStoreCache)
+#include "tst_storecache.moc"

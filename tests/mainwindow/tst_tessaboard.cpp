@@ -1,0 +1,226 @@
+// The main window in-process: the exit command with and without its dialog,
+// SIGHUP and SIGTERM taking the log-off path, restart and data reset starting
+// the program again only behind the single-instance guard, closing that only
+// hides, second-instance messages shown redacted.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <csignal>
+#include <unistd.h>
+
+#include "tbdebugger.h"
+#include "tessaboard.h"
+#include "utilities.h"
+
+namespace {
+
+QString restartReport()
+{
+    return QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath(QStringLiteral("restarted.txt"));
+}
+
+// Runs the event loop until something calls QCoreApplication::exit, or gives
+// up after 10 s (a guard against hangs) with -100.
+int runEventLoop()
+{
+    QObject guard;
+    QTimer::singleShot(10000, &guard, [] { QCoreApplication::exit(-100); });
+    return QApplication::exec();
+}
+
+// Answers the next modal dialog: ticks its check box when asked and presses
+// the named button (or Escape for an empty name).
+void answerDialog(QObject* context, bool tick, const QString& button)
+{
+    auto* timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tick, button] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (tick)
+            dialog->findChild<QCheckBox*>(QStringLiteral("askNoMore"))->setChecked(true);
+        if (button.isEmpty())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->findChild<QPushButton*>(button)->click();
+    });
+    timer->start(20);
+}
+
+}  // namespace
+
+class TestTessaBoard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exitWithoutDialogQuitsAtOnce();
+    void exitDialog_data();
+    void exitDialog();
+    void unixSignalsTakeTheLogOffPath_data();
+    void unixSignalsTakeTheLogOffPath();
+    void restartWaitsForTheGuard_data();
+    void restartWaitsForTheGuard();
+    void closingOnlyHides();
+    void secondInstanceMessageIsShownRedacted();
+};
+
+void TestTessaBoard::exitWithoutDialogQuitsAtOnce()
+{
+    Utilities::setShowExitApplicationQuery(false);
+    TessaBoard window;
+    window.show();
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&window] { window.exitTessaBoard(); });
+    QCOMPARE(runEventLoop(), 0);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    Utilities::setShowExitApplicationQuery(true);
+}
+
+void TestTessaBoard::exitDialog_data()
+{
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("quits");
+    QTest::addColumn<bool>("askAfterwards");
+    QTest::newRow("exit") << false << "exitButton" << true << true;
+    QTest::newRow("exit, ask no more") << true << "exitButton" << true << false;
+    QTest::newRow("cancel with the box ticked") << true << "cancelButton" << false << true;
+    QTest::newRow("escape") << true << "" << false << true;
+}
+
+void TestTessaBoard::exitDialog()
+{
+    QFETCH(bool, tick);
+    QFETCH(QString, button);
+    QFETCH(bool, quits);
+    QFETCH(bool, askAfterwards);
+    Utilities::setShowExitApplicationQuery(true);
+    TessaBoard window;
+    window.show();
+    QObject guard;
+    answerDialog(&guard, tick, button);
+    QTimer::singleShot(0, &guard, [&window, &guard] {
+        window.exitTessaBoard();
+        // Still running after the dialog: end the loop with a code of our own.
+        QTimer::singleShot(0, &guard, [] { QCoreApplication::exit(7); });
+    });
+    QCOMPARE(runEventLoop(), quits ? 0 : 7);
+    QCOMPARE(Utilities::isShowExitApplicationQuery(), askAfterwards);
+    Utilities::setShowExitApplicationQuery(true);
+}
+
+void TestTessaBoard::unixSignalsTakeTheLogOffPath_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+void TestTessaBoard::unixSignalsTakeTheLogOffPath()
+{
+    QFETCH(int, signalNumber);
+    TessaBoard window;
+    window.show();
+    QObject guard;
+    QTimer::singleShot(0, &guard, [signalNumber] { ::raise(signalNumber); });
+    QCOMPARE(runEventLoop(), 0);
+    QVERIFY(!window.isRestartRequested());
+}
+
+void TestTessaBoard::restartWaitsForTheGuard_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("restart") << false;
+    QTest::newRow("data reset") << true;
+}
+
+void TestTessaBoard::restartWaitsForTheGuard()
+{
+    QFETCH(bool, reset);
+    QFile::remove(restartReport());
+    Utilities::setResetData(false);
+    {
+        TessaBoard window;
+        window.show();
+        QObject guard;
+        QTimer::singleShot(0, &guard, [&window, reset] {
+            if (reset)
+                window.onResetApplicationData();
+            else
+                window.restartApp();
+        });
+        QCOMPARE(runEventLoop(), 0);
+        QVERIFY(window.isRestartRequested());
+        // The new process starts from the destructor.
+    }
+    QCOMPARE(Utilities::isResetData(), reset);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(restartReport()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(restartReport()).size() > 0, 10000);
+    QFile report(restartReport());
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(report.readAll()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), QString::number(QCoreApplication::applicationPid()));
+    QCOMPARE(QDir(lines.value(1)).canonicalPath(), QDir(Utilities::getProgramPath()).canonicalPath());
+    QCOMPARE(lines.value(2), QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')));
+    Utilities::setResetData(false);
+}
+
+void TestTessaBoard::closingOnlyHides()
+{
+    TessaBoard window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.close());
+    QVERIFY(window.isHidden());
+    // Closing the hidden window again changes nothing either.
+    QVERIFY(!window.close());
+    window.showTessaBoard();
+    QVERIFY(window.isVisible());
+}
+
+void TestTessaBoard::secondInstanceMessageIsShownRedacted()
+{
+    TessaBoard window;
+    window.debuggerWindow()->show();
+    window.restoreWindow(QStringLiteral("exe;callback://x?token=SECRET123&name=deck"));
+    QVERIFY(window.isVisible());
+    const QString shown = window.debuggerWindow()->view()->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("--------- restoreWindow  ")), qPrintable(shown));
+    QVERIFY2(!shown.contains(QStringLiteral("SECRET123")), qPrintable(shown));
+    QVERIFY(shown.contains(QStringLiteral("name=deck")));
+}
+
+int main(int argc, char* argv[])
+{
+    // Started again by a restart: report how, and end.
+    if (qEnvironmentVariableIsSet("TB_SINGLEAPP_WAIT_PID")) {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        QFile report(restartReport() + QStringLiteral(".part"));
+        if (report.open(QIODevice::WriteOnly)) {
+            report.write(qgetenv("TB_SINGLEAPP_WAIT_PID") + '\n' + QDir::currentPath().toUtf8()
+                         + '\n' + arguments.join(QLatin1Char(' ')).toUtf8());
+            report.close();
+            QFile::rename(report.fileName(), restartReport());
+        }
+        return 0;
+    }
+    QApplication::setOrganizationName(QStringLiteral("VelMora"));
+    QApplication::setApplicationName(QStringLiteral("TessaBoard"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication app(argc, argv);
+    TestTessaBoard test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tessaboard.moc"
