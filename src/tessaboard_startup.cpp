@@ -237,11 +237,16 @@ void TessaBoard::loadProfiles()
     qInfo() << "TBProfileManager instance - end";
     const QStringList folders = profiles->listProfileFolders();
     for (const QString& folder : folders) {
-        profiles->restoreBackup(folder);
+        // The breadcrumb names a profile only while that profile is being worked
+        // on: a crash in its backup repair counts against it, and a crash after
+        // it (the next profile, the default profiles) never deletes it.
         Utilities::setLoadingErrorInfo(folder);
+        profiles->restoreBackup(folder);
         const ProfileData profile = profiles->loadProfile(folder);
-        if (profile.profileName.isEmpty() || profile.profilePath.isEmpty())
+        if (profile.profileName.isEmpty() || profile.profilePath.isEmpty()) {
+            Utilities::setLoadingErrorInfo(QString());
             continue;
+        }
         const QJsonObject manifest = profile.manifest.object();
         ProfileInformation information;
         information.profileName = profile.profileName;
@@ -254,6 +259,7 @@ void TessaBoard::loadProfiles()
                         manifest.value(QStringLiteral("AppIdentifier1")).toString(),
                         manifest.value(QStringLiteral("AppIdentifier2")).toString()};
         profiles->insertManifestProfileName(information);
+        Utilities::setLoadingErrorInfo(QString());
     }
     profiles->installDefaultProfiles();
     profiles->reinstallDefaultProfiles();

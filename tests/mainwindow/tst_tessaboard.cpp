@@ -2,7 +2,9 @@
 // SIGHUP and SIGTERM taking the log-off path, restart and data reset starting
 // the program again only behind the single-instance guard, closing that only
 // hides, second-instance messages shown redacted.
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include "tbdebugger.h"
+#include "tbsystemtrayicon.h"
 #include "tessaboard.h"
 #include "utilities.h"
 
@@ -62,7 +65,7 @@ class TestTessaBoard : public QObject
     Q_OBJECT
 
 private slots:
-    void exitWithoutDialogQuitsAtOnce();
+    void trayExitWithoutDialogQuitsAtOnce();
     void exitDialog_data();
     void exitDialog();
     void unixSignalsTakeTheLogOffPath_data();
@@ -73,13 +76,17 @@ private slots:
     void secondInstanceMessageIsShownRedacted();
 };
 
-void TestTessaBoard::exitWithoutDialogQuitsAtOnce()
+void TestTessaBoard::trayExitWithoutDialogQuitsAtOnce()
 {
     Utilities::setShowExitApplicationQuery(false);
     TessaBoard window;
     window.show();
     QObject guard;
-    QTimer::singleShot(0, &guard, [&window] { window.exitTessaBoard(); });
+    // The tray icon comes 0 ms after construction; its last entry is Exit.
+    QTimer::singleShot(0, &guard, [&window] {
+        QVERIFY(window.systemTrayIcon());
+        window.systemTrayIcon()->menu()->actions().last()->trigger();
+    });
     QCOMPARE(runEventLoop(), 0);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     Utilities::setShowExitApplicationQuery(true);
