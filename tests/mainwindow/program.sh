@@ -178,6 +178,18 @@ reset)
   [ "$(ini_value TessaBoardCurrentDevice Device)" = U753 ] || fail "current device not written back"
   [ "$(ini_value ResetDataState resetData)" != true ] || fail "the reset would run again"
   log_has "initWidget - start" || fail "no log of the start after the reset"
+
+  # Partial reset: the listed paths inside the data root go, others stay.
+  mkdir -p "$root/plugins/p.sdPlugin" "$TB_TEST_TMP/outside"
+  touch "$root/plugins/p.sdPlugin/file" "$TB_TEST_TMP/outside/file"
+  python3 - "$ini" "$root/plugins/p.sdPlugin" "$TB_TEST_TMP/outside" <<'PY'
+import sys
+with open(sys.argv[1], 'a', encoding='latin-1') as f:
+    f.write('\n[ResetCurrentDataState]\nresetCurrentData=true\npluginName=%s, %s\n' % (sys.argv[2], sys.argv[3]))
+PY
+  run_once
+  [ ! -e "$root/plugins/p.sdPlugin" ] || fail "a listed path inside the data root survived"
+  [ -e "$TB_TEST_TMP/outside/file" ] || fail "a listed path outside the data root was deleted"
   ;;
 defaultplugins)
   export TB_PLUGIN_SERVER_PORT=0
