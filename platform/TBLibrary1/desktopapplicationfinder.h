@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -20,4 +21,9 @@ public:
     // The argv of an Exec value (quoting and field codes of the desktop
     // entry format).
     static QStringList splitExec(const QString& exec, const QString& url = QString());
+
+    // The [Desktop Entry] group of a desktop entry file, key to value, with
+    // the value escapes (\s \n \t \r \\) undone; the first of a repeated key
+    // wins. Empty when the file cannot be read or is larger than 1 MiB.
+    static QHash<QString, QString> readEntry(const QString& path);
 };

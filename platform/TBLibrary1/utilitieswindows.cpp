@@ -1,5 +1,6 @@
 #include "utilitieswindows.h"
 
+#include "desktopapplicationfinder.h"
 #include "processtable.h"
 #include "x11desktop.h"
 
@@ -39,27 +40,6 @@ QString escapeEntryValue(const QString& value)
     QString escaped = value;
     escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     return escaped;
-}
-
-QString unescapeEntryValue(const QString& value)
-{
-    QString result;
-    for (int i = 0; i < value.size(); ++i) {
-        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
-            const QChar next = value[++i];
-            if (next == QLatin1Char('s'))
-                result += QLatin1Char(' ');
-            else if (next == QLatin1Char('n'))
-                result += QLatin1Char('\n');
-            else if (next == QLatin1Char('t'))
-                result += QLatin1Char('\t');
-            else
-                result += next;
-        } else {
-            result += value[i];
-        }
-    }
-    return result;
 }
 
 // Exec with its first argument unquoted; the rest is kept as written.
@@ -167,31 +147,10 @@ bool UtilitiesWindows::programBootUp(bool enable, bool minimised)
 
 QString UtilitiesWindows::getProgramBootUpInfo()
 {
-    QFile file(autostartFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const QHash<QString, QString> entry = DesktopApplicationFinder::readEntry(autostartFilePath());
+    if (entry.value(QStringLiteral("Hidden")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
         return {};
-    QString exec;
-    bool inMainGroup = false;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    for (const QString& rawLine : lines) {
-        const QString line = rawLine.trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inMainGroup)
-            continue;
-        const int equals = line.indexOf(QLatin1Char('='));
-        if (equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == QLatin1String("Hidden") && value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            return {};
-        if (key == QLatin1String("Exec"))
-            exec = unescapeEntryValue(value);
-    }
-    return unquoteExec(exec);
+    return unquoteExec(entry.value(QStringLiteral("Exec")));
 }
 
 QStringList UtilitiesWindows::getAllRunningUIProcessInfo()

@@ -1,6 +1,7 @@
 #include "desktopapplicationfinder.h"
 #include "simulatedkeyboardevent.h"
 #include "simulatedmouseevent.h"
+#include "testfiles.h"
 #include "winclipboard.h"
 
 #include <QDir>
@@ -261,6 +262,27 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QStringList, argv);
         QCOMPARE(DesktopApplicationFinder::splitExec(exec, url), argv);
+    }
+
+    // The value escapes come off before the Exec quoting is read, so a
+    // backslash written as the format asks reaches the argument once.
+    void entryValuesAreUnescaped()
+    {
+        const QString path = qEnvironmentVariable("TB_TEST_TMP") + "/escaped.desktop";
+        TestFiles::writeFile(path, "# a comment\n"
+                                   "[Desktop Entry]\n"
+                                   "Name=Two\\sWords\n"
+                                   "Exec=\"/opt/a\\\\\\\\b/run\" %u\n"
+                                   "Exec=second\n"
+                                   "[Desktop Action New]\n"
+                                   "Icon=other\n");
+        const QHash<QString, QString> entry = DesktopApplicationFinder::readEntry(path);
+        QCOMPARE(entry.value("Name"), QString("Two Words"));
+        QCOMPARE(entry.value("Exec"), QString("\"/opt/a\\\\b/run\" %u"));
+        QVERIFY(!entry.contains("Icon"));
+        QCOMPARE(DesktopApplicationFinder::splitExec(entry.value("Exec"), "x"),
+                 QStringList({"/opt/a\\b/run", "x"}));
+        QVERIFY(DesktopApplicationFinder::readEntry(path + ".missing").isEmpty());
     }
 };
 

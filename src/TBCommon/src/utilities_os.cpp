@@ -71,66 +71,17 @@ struct DesktopEntry
     bool hidden = false;
 };
 
-QString unescapeDesktopValue(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (int i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = value.at(++i);
-        switch (next.unicode()) {
-        case 's': out += QLatin1Char(' '); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case '\\': out += QLatin1Char('\\'); break;
-        default: out += QLatin1Char('\\'); out += next; break;
-        }
-    }
-    return out;
-}
-
 DesktopEntry readDesktopEntry(const QString& path)
 {
+    const QHash<QString, QString> keys = DesktopApplicationFinder::readEntry(path);
     DesktopEntry entry;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 1024 * 1024)
-        return entry;
-    bool inMainGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inMainGroup)
-            continue;
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = unescapeDesktopValue(line.mid(eq + 1).trimmed());
-        if (key == QLatin1String("Type"))
-            entry.type = value;
-        else if (key == QLatin1String("Name"))
-            entry.name = value;
-        else if (key == QLatin1String("Exec"))
-            entry.exec = value;
-        else if (key == QLatin1String("Icon"))
-            entry.icon = value;
-        else if (key == QLatin1String("Path"))
-            entry.workingFolder = value;
-        else if (key == QLatin1String("NoDisplay"))
-            entry.noDisplay = value == QLatin1String("true");
-        else if (key == QLatin1String("Hidden"))
-            entry.hidden = value == QLatin1String("true");
-    }
+    entry.type = keys.value(QStringLiteral("Type"));
+    entry.name = keys.value(QStringLiteral("Name"));
+    entry.exec = keys.value(QStringLiteral("Exec"));
+    entry.icon = keys.value(QStringLiteral("Icon"));
+    entry.workingFolder = keys.value(QStringLiteral("Path"));
+    entry.noDisplay = keys.value(QStringLiteral("NoDisplay")) == QLatin1String("true");
+    entry.hidden = keys.value(QStringLiteral("Hidden")) == QLatin1String("true");
     return entry;
 }
 
