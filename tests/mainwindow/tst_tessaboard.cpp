@@ -7,7 +7,9 @@
 #include <QMenu>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
+#include <QFileOpenEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -16,6 +18,8 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "languageutilities.h"
+#include "tbcoreconfiguration.h"
 #include "tbdebugger.h"
 #include "tbsystemtrayicon.h"
 #include "tessaboard.h"
@@ -68,6 +72,8 @@ private slots:
     void trayExitWithoutDialogQuitsAtOnce();
     void exitDialog_data();
     void exitDialog();
+    void exitDialogTexts_data();
+    void exitDialogTexts();
     void unixSignalsTakeTheLogOffPath_data();
     void unixSignalsTakeTheLogOffPath();
     void restartWaitsForTheGuard_data();
@@ -123,6 +129,56 @@ void TestTessaBoard::exitDialog()
     QCOMPARE(runEventLoop(), quits ? 0 : 7);
     QCOMPARE(Utilities::isShowExitApplicationQuery(), askAfterwards);
     Utilities::setShowExitApplicationQuery(true);
+}
+
+void TestTessaBoard::exitDialogTexts_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("titleKey");
+    QTest::addColumn<QString>("titleDefault");
+    QTest::addColumn<QString>("messageKey");
+    QTest::addColumn<QString>("messageDefault");
+    QTest::newRow("Velmora") << "Velmora" << "" << "" << "ExitAppInfo"
+                             << QStringLiteral("确定要退出 %1？\r\n再次启动此应用之前，按下按键不会有任何反应。");
+    QTest::newRow("lumoro") << "lumoro" << "Warning" << QStringLiteral("警告") << "ExitAppInfo_1"
+                            << QStringLiteral("%1 将在退出软件后失去每个键的功能。");
+}
+
+void TestTessaBoard::exitDialogTexts()
+{
+    QFETCH(QString, edition);
+    QFETCH(QString, titleKey);
+    QFETCH(QString, titleDefault);
+    QFETCH(QString, messageKey);
+    QFETCH(QString, messageDefault);
+    qputenv("TB_EDITION", edition.toUtf8());
+    Utilities::setShowExitApplicationQuery(true);
+    const QString name = TBCoreConfiguration::getSoftwareName();
+    LanguageUtilities* language = LanguageUtilities::instance();
+    const QString title = titleKey.isEmpty() ? name : language->translate(titleKey, titleDefault);
+    const QString message = language->translate(messageKey, messageDefault).arg(name);
+    QString shownTitle;
+    QString shownMessage;
+    {
+        TessaBoard window;
+        QObject guard;
+        auto* timer = new QTimer(&guard);
+        connect(timer, &QTimer::timeout, timer, [&, timer] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            timer->stop();
+            shownTitle = dialog->windowTitle();
+            shownMessage = dialog->findChild<QLabel*>()->text();
+            dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+        });
+        timer->start(20);
+        window.exitTessaBoard();
+    }
+    qunsetenv("TB_EDITION");
+    QVERIFY(!name.isEmpty());
+    QCOMPARE(shownTitle, title);
+    QCOMPARE(shownMessage, message);
 }
 
 void TestTessaBoard::unixSignalsTakeTheLogOffPath_data()
@@ -204,6 +260,16 @@ void TestTessaBoard::secondInstanceMessageIsShownRedacted()
     QVERIFY2(shown.contains(QStringLiteral("--------- restoreWindow  ")), qPrintable(shown));
     QVERIFY2(!shown.contains(QStringLiteral("SECRET123")), qPrintable(shown));
     QVERIFY(shown.contains(QStringLiteral("name=deck")));
+
+    // A file handed to the program by the desktop takes the same way, as "exe;<its url>".
+    window.hide();
+    qApp->installEventFilter(&window);
+    QFileOpenEvent open(QStringLiteral("/tmp/x.TBPlugin"));
+    QCoreApplication::sendEvent(qApp, &open);
+    qApp->removeEventFilter(&window);
+    QVERIFY(window.isVisible());
+    QVERIFY(window.debuggerWindow()->view()->toPlainText().contains(
+        QStringLiteral("--------- restoreWindow  exe;file:///tmp/x.TBPlugin")));
 }
 
 int main(int argc, char* argv[])
