@@ -20,7 +20,9 @@
 
 #include "languageutilities.h"
 #include "tbcoreconfiguration.h"
+#include "monitorpluginprogresstool.h"
 #include "tbdebugger.h"
+#include "tbpluginserver.h"
 #include "tbsystemtrayicon.h"
 #include "tessaboard.h"
 #include "utilities.h"
@@ -80,6 +82,8 @@ private slots:
     void restartWaitsForTheGuard();
     void closingOnlyHides();
     void secondInstanceMessageIsShownRedacted();
+    void pluginServerPrintsToTheDebugWindow();
+    void watchdogStartsAfterTheFirstShow();
 };
 
 void TestTessaBoard::trayExitWithoutDialogQuitsAtOnce()
@@ -270,6 +274,25 @@ void TestTessaBoard::secondInstanceMessageIsShownRedacted()
     QVERIFY(window.isVisible());
     QVERIFY(window.debuggerWindow()->view()->toPlainText().contains(
         QStringLiteral("--------- restoreWindow  exe;file:///tmp/x.TBPlugin")));
+}
+
+void TestTessaBoard::pluginServerPrintsToTheDebugWindow()
+{
+    TessaBoard window;
+    window.debuggerWindow()->show();
+    emit TBPluginServer::instance()->sigPrintLog(QStringLiteral("from the plugin server"));
+    QVERIFY(window.debuggerWindow()->view()->toPlainText().contains(
+        QStringLiteral("from the plugin server")));
+}
+
+void TestTessaBoard::watchdogStartsAfterTheFirstShow()
+{
+    TessaBoard window;
+    MonitorPluginProgressTool* watchdog = MonitorPluginProgressTool::instance();
+    QVERIFY(!watchdog->isRunning());
+    window.show();
+    // 20 s after the first show; the wait only guards against a hang.
+    QTRY_VERIFY_WITH_TIMEOUT(watchdog->isRunning(), 40000);
 }
 
 int main(int argc, char* argv[])
