@@ -131,6 +131,8 @@ void TessaBoard::checkRuntimeEnvironment()
         // Should the settings file have survived, the reset is still done once only.
         if (QFileInfo::exists(Utilities::getSettingsFilePath()))
             Utilities::setResetData(false);
+        // The breadcrumb went with the settings file: this phase is still running.
+        Utilities::setLoadingState(loadingState);
     }
 
     if (Utilities::isResetCurrentData()) {
