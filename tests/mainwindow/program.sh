@@ -231,7 +231,7 @@ background)
   wait_until log_has "--RunInBackground" || fail "arguments not logged"
   # Shown by the start, hidden 500 ms later: wait for the hidden state.
   sleep 1.5
-  hidden || fail "the window is visible with --RunInBackground"
+  wait_until hidden || fail "the window is visible with --RunInBackground"
   kill -0 "$primary" || fail "the program ended"
   timeout 10 "$prog" "callback://x?token=SECRET123"
   rc=$?
