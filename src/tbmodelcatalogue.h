@@ -73,6 +73,7 @@ struct TBModelInfo
     QSize keyImageSize{96, 96};
     int revisedRotation = 0;  // degrees key images turn while the revision flag is true
     bool animatedImages = false;
+    int titleFontSize = 8;  // font size of a key title whose state names none
     bool firmwareVersion = false;  // reports its firmware version
     bool adjustableBrightness = false;
     bool logoAfterUpload = false;

@@ -173,6 +173,10 @@ const QVector<ImageRule>& keyImageRules()
 const Ids animatedModels{"QVox-W6", "W6V25", "TB76W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "QVox-W6E",
                          "PK75W6V25", "QVox-W7", "OT7", "TB73W7V25", "QVox-W7E", "428V8", "BX995V3", "428V8E"};
 
+// Key titles of these models default to a larger font (13 instead of 8).
+const Ids largeTitleModels{"QVox-W6", "W6V25", "TB76W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25",
+                           "QVox-W6E"};
+
 // The models whose firmware the program can update, which report their version.
 const Ids firmwareModels{
     "TessaBoard[428]", "428V8", "BX995V3", "Y71V25", "428V8E", "TessaBoard[428V4]", "428V49", "RapidTapsPro",
@@ -224,6 +228,7 @@ void TBModelCatalogue::fillModelColumns(QVector<TBModelInfo>& models)
             m.revisedRotation = 270;
         m.animatedImages = animatedModels.contains(m.modelId);
         m.firmwareVersion = firmwareModels.contains(m.modelId);
+        m.titleFontSize = largeTitleModels.contains(m.modelId) ? 13 : 8;
         // Every deck takes a brightness; which models show the logo after
         // an upload is not known, so none does.
         m.adjustableBrightness = true;

@@ -1,0 +1,448 @@
+#include "tbactioncanvaslabel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMovie>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
+
+#include "dataformatconversion.h"
+#include "tbdevice.h"
+#include "tbpluginmanager.h"
+#include "tbprofilemanager.h"
+#include "utilities.h"
+
+namespace {
+
+// Multi-actions that may not be a step of another multi-action.
+bool isContainerOnlyAction(const QString& uuid)
+{
+    return uuid == QLatin1String("com.velmora.tessaboard.multiactions.routine")
+           || uuid == QLatin1String("com.velmora.tessaboard.multiactions.random")
+           || uuid == QLatin1String("com.velmora.tessaboard.system.KnobOperatingGroup");
+}
+
+// A manifest flag: its value when present (false for a value that is no bool),
+// else the default.
+bool manifestFlag(const QJsonObject& manifest, const QString& key, bool defaultValue)
+{
+    return manifest.contains(key) ? manifest.value(key).toBool(false) : defaultValue;
+}
+
+} // namespace
+
+TBActionCanvasLabel::TBActionCanvasLabel(TBDevice* device, QWidget* parent)
+    : QLabel(parent),
+      alertImage(std::make_unique<QImage>(QStringLiteral(":/images/568.png"))),
+      okImage(std::make_unique<QImage>(QStringLiteral(":/images/OK385.png"))),
+      device(device)
+{
+    Q_ASSERT(device);
+    setFocusPolicy(Qt::StrongFocus);
+    setScaledContents(true);
+    setAlignment(Qt::AlignCenter);
+    setAcceptDrops(true);
+    setFrameShape(QFrame::Box);
+    updateStyle(false);
+    selected = false;
+    resetAction();
+    connect(this, &TBActionCanvasLabel::sigDeleteThisAction, this,
+            &TBActionCanvasLabel::requestDeleteAction);
+}
+
+// Everything that holds the cell is stopped before the members go: worker
+// loops see their flags fall, the runner wakes from its timed wait, and its
+// thread is waited for, so no worker touches a destroyed cell.
+TBActionCanvasLabel::~TBActionCanvasLabel()
+{
+    repeatRunning = false;
+    {
+        QMutexLocker locker(&runningFlagsMutex);
+        for (const QList<RunFlags>& runs : qAsConst(runningFlags)) {
+            for (const RunFlags& run : runs) {
+                if (run.running)
+                    *run.running = false;
+                if (run.cycling)
+                    *run.cycling = false;
+            }
+        }
+    }
+    runnerMutex.lock();
+    runnerWait.wakeAll();
+    runnerMutex.unlock();
+    if (multiActionThread) {
+        multiActionThread->wait();
+        multiActionThread = nullptr;
+    }
+    if (carouselTimer) {
+        carouselTimer->stop();
+        delete carouselTimer;
+        carouselTimer = nullptr;
+    }
+    if (movie) {
+        movie->stop();
+        delete movie;
+        movie = nullptr;
+    }
+    delete animationFile;
+    animationFile = nullptr;
+}
+
+// ---- Binding -----------------------------------------------------------------
+
+QString TBActionCanvasLabel::deviceModel() const
+{
+    return device ? device->getCurrentDeviceUUID() : QString();
+}
+
+void TBActionCanvasLabel::derivePosition()
+{
+    const QPoint position = Utilities::getKeyPosition(deviceModel(), m_actionLocation);
+    m_column = position.x();
+    m_row = position.y();
+    m_actionData.coordinates = QStringLiteral("%1,%2").arg(m_column).arg(m_row);
+}
+
+void TBActionCanvasLabel::readManifestFlags()
+{
+    TBPluginManager* manager = TBPluginManager::instance();
+    const QJsonObject manifest = manager ? manager->actionManifest(m_actionData.UUID) : QJsonObject();
+    m_actionData.SupportedInMultiActions =
+        manifestFlag(manifest, QStringLiteral("SupportedInMultiActions"), true);
+    m_actionData.DisableCaching = manifestFlag(manifest, QStringLiteral("DisableCaching"), false);
+    m_actionData.VisibleInActionsList =
+        manifestFlag(manifest, QStringLiteral("VisibleInActionsList"), true);
+    m_actionData.UserTitleEnabled = manifestFlag(manifest, QStringLiteral("UserTitleEnabled"), true);
+}
+
+bool TBActionCanvasLabel::isActionAvailable() const
+{
+    return !m_actionData.UUID.isEmpty()
+           && !TBPluginManager::isActionUnavailable(deviceModel(), m_actionData.UUID);
+}
+
+void TBActionCanvasLabel::resetAction()
+{
+    if (m_controller == QLatin1String("btn"))
+        return;
+
+    subActionIndex = -1;
+    m_propertyInspectorUUID.clear();
+    m_pluginTitle.clear();
+    pluginImageBytes.clear();
+    pluginImageFlag = 0;
+
+    m_actionData = ActionData();
+    derivePosition();
+
+    QJsonObject state;
+    state.insert(QStringLiteral("Image"), QString());
+    state.insert(QStringLiteral("MultiActionImage"), QString());
+    state.insert(QStringLiteral("Name"), QString());
+    state.insert(QStringLiteral("Title"), QString());
+    state.insert(QStringLiteral("ShowTitle"), true);
+    state.insert(QStringLiteral("TitleColor"), QStringLiteral("#ffffff"));
+    state.insert(QStringLiteral("TitleAlignment"), QStringLiteral("bottom"));
+    state.insert(QStringLiteral("FontFamily"), Utilities::getApplicationFontFamily());
+    state.insert(QStringLiteral("FontStyle"), QStringLiteral("Regular"));
+    state.insert(QStringLiteral("FontSize"), 8);
+    state.insert(QStringLiteral("FontUnderline"), false);
+    m_actionData.States = QJsonArray{state};
+
+    pluginPath.clear();
+    applicationData = ApplicationData();
+
+    updateDisplay();
+    loadActionImage();
+}
+
+void TBActionCanvasLabel::emitAndSendWillAppear()
+{
+    emit sigWillAppearForPrivatePluginAction(actionUUID(), context(), editedSettings());
+    sendWillAppear();
+    sendTitleParametersDidChange();
+    sendWillAppearToSubActions({});
+    sendTitleParametersDidChangeToSubActions({});
+}
+
+void TBActionCanvasLabel::setActionData(const ActionData& record)
+{
+    m_actionData = record;
+    if (m_actionLocation == DetachedLocation)
+        return;
+
+    derivePosition();
+
+    TBPluginManager* manager = TBPluginManager::instance();
+    pluginPath = manager ? manager->pluginPathForAction(m_actionData.UUID) : QString();
+    if (!m_actionData.UUID.isEmpty() && !pluginPath.isEmpty() && QFile::exists(pluginPath))
+        readManifestFlags();
+
+    if (m_actionLocation == UnplacedLocation)
+        return;
+
+    updateDisplay();
+    loadActionImage();
+
+    if (!isActionAvailable())
+        return;
+    emitAndSendWillAppear();
+}
+
+void TBActionCanvasLabel::reloadAction(bool unavailable, bool notify)
+{
+    if (notify && unavailable) {
+        emit sigWillDisappearForPrivatePluginAction(actionUUID(), context());
+        sendWillDisappear();
+        sendWillDisappearToSubActions({});
+    } else if (!unavailable) {
+        if (notify)
+            emitAndSendWillAppear();
+        if (pluginPath.isEmpty() || !QFile::exists(pluginPath)) {
+            TBPluginManager* manager = TBPluginManager::instance();
+            pluginPath = manager ? manager->pluginPathForAction(m_actionData.UUID) : QString();
+            if (!m_actionData.UUID.isEmpty() && !pluginPath.isEmpty() && QFile::exists(pluginPath))
+                readManifestFlags();
+        }
+    }
+
+    updateDisplay();
+    loadActionImage();
+    refreshKeyOnDevice();
+    emit tryToUpdateChoosingLabelPixmap(this);
+}
+
+// ---- Cell state ----------------------------------------------------------------
+
+void TBActionCanvasLabel::storeAction()
+{
+    TBProfileManager::instance()->onInsertAction(m_profileKey, m_profilePath, m_actionData);
+}
+
+QJsonObject TBActionCanvasLabel::editedSubAction() const
+{
+    return subAction(subActionIndex);
+}
+
+ActionData TBActionCanvasLabel::actionData() const
+{
+    return m_actionData;
+}
+
+QString TBActionCanvasLabel::actionID() const
+{
+    if (editsSubAction())
+        return editedSubAction().value(QStringLiteral("ActionID")).toString();
+    return m_actionData.ActionID;
+}
+
+QString TBActionCanvasLabel::actionUUID() const
+{
+    if (editsSubAction())
+        return editedSubAction().value(QStringLiteral("UUID")).toString();
+    return m_actionData.UUID;
+}
+
+QString TBActionCanvasLabel::uuidOfOwnAction() const
+{
+    return m_actionData.UUID;
+}
+
+bool TBActionCanvasLabel::hasAction() const
+{
+    return !m_actionData.UUID.isEmpty();
+}
+
+bool TBActionCanvasLabel::hasSubActions() const
+{
+    return !m_actionData.Actions.isEmpty();
+}
+
+bool TBActionCanvasLabel::canBeSubAction() const
+{
+    return !m_actionData.UUID.isEmpty() && !isContainerOnlyAction(m_actionData.UUID);
+}
+
+bool TBActionCanvasLabel::isUserTitleEnabled() const
+{
+    return m_actionData.UserTitleEnabled;
+}
+
+int TBActionCanvasLabel::actionLocation() const
+{
+    return m_actionLocation;
+}
+
+void TBActionCanvasLabel::setActionLocation(int location)
+{
+    m_actionLocation = location;
+}
+
+int TBActionCanvasLabel::column() const
+{
+    return m_column;
+}
+
+int TBActionCanvasLabel::row() const
+{
+    return m_row;
+}
+
+QString TBActionCanvasLabel::controller() const
+{
+    return m_controller;
+}
+
+void TBActionCanvasLabel::setController(const QString& controller)
+{
+    m_controller = controller;
+    updateStyle(false);
+}
+
+QString TBActionCanvasLabel::savedController() const
+{
+    return m_savedController;
+}
+
+void TBActionCanvasLabel::setSavedController(const QString& controller)
+{
+    m_savedController = controller;
+}
+
+QString TBActionCanvasLabel::deviceUUID() const
+{
+    return deviceModel();
+}
+
+QString TBActionCanvasLabel::profileKey() const
+{
+    return m_profileKey;
+}
+
+void TBActionCanvasLabel::setProfileKey(const QString& key)
+{
+    m_profileKey = key;
+}
+
+QString TBActionCanvasLabel::profilePath() const
+{
+    return m_profilePath;
+}
+
+void TBActionCanvasLabel::setProfilePath(const QString& path)
+{
+    m_profilePath = path;
+}
+
+void TBActionCanvasLabel::setCurrentProfileName(const QString& name)
+{
+    currentProfileName = name;
+}
+
+void TBActionCanvasLabel::setMainProfilePath(const QString& path)
+{
+    mainProfilePath = path;
+}
+
+QString TBActionCanvasLabel::propertyInspectorUUID() const
+{
+    return m_propertyInspectorUUID;
+}
+
+void TBActionCanvasLabel::setPropertyInspectorUUID(const QString& uuid)
+{
+    m_propertyInspectorUUID = uuid;
+}
+
+QString TBActionCanvasLabel::pluginTitle() const
+{
+    return m_pluginTitle;
+}
+
+void TBActionCanvasLabel::setPluginTitle(const QString& title)
+{
+    m_pluginTitle = title;
+}
+
+void TBActionCanvasLabel::setPluginImageBytes(const QByteArray& bytes)
+{
+    pluginImageBytes = bytes;
+}
+
+void TBActionCanvasLabel::setPluginImageFlag(int flag)
+{
+    pluginImageFlag = flag;
+}
+
+void TBActionCanvasLabel::setImageBytes(const QImage& image)
+{
+    imageBytes = image.isNull() ? QByteArray()
+                                : DataFormatConversion::QImageToQByteArray(image, QStringLiteral("png"), 100);
+}
+
+void TBActionCanvasLabel::setPressedImageBytes(const QImage& image)
+{
+    alternateImageBytes = image.isNull()
+                              ? QByteArray()
+                              : DataFormatConversion::QImageToQByteArray(image, QStringLiteral("png"), 100);
+}
+
+bool TBActionCanvasLabel::isSelected() const
+{
+    return selected;
+}
+
+void TBActionCanvasLabel::select()
+{
+    updateStyle(true);
+    selected = true;
+}
+
+void TBActionCanvasLabel::deselect()
+{
+    updateStyle(false);
+    selected = false;
+}
+
+void TBActionCanvasLabel::setPressed(bool isPressed)
+{
+    pressed = isPressed;
+}
+
+void TBActionCanvasLabel::setApplicationData(const ApplicationData& data)
+{
+    applicationData = data;
+}
+
+void TBActionCanvasLabel::setSubActions(const QJsonArray& actions)
+{
+    m_actionData.Actions = actions;
+    storeAction();
+}
+
+void TBActionCanvasLabel::setSubAction(const QJsonObject& action, int index)
+{
+    if (index < 0)
+        return;
+    if (index < m_actionData.Actions.size())
+        m_actionData.Actions.replace(index, action);
+    else
+        m_actionData.Actions.insert(qMin(index, m_actionData.Actions.size()), action);
+    storeAction();
+}
+
+QJsonObject TBActionCanvasLabel::subAction(int index) const
+{
+    if (index < 0 || index >= m_actionData.Actions.size())
+        return {};
+    return m_actionData.Actions.at(index).toObject();
+}
+
+QString TBActionCanvasLabel::customImageFilePath(const QString& fileName) const
+{
+    const QString separator = QStringLiteral("/");
+    return QDir::toNativeSeparators(m_profilePath + separator
+                                    + QStringLiteral("%1,%2").arg(m_column).arg(m_row) + separator
+                                    + QStringLiteral("CustomImages") + separator + fileName);
+}

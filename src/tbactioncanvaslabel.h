@@ -1,0 +1,375 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+
+#include "tbtypes.h"
+
+class QMimeData;
+class QMovie;
+class QTemporaryFile;
+class QThread;
+class QTimer;
+class TBDevice;
+
+// One key, knob, touch area, information cell or secondary-screen area of a
+// deck on the device canvas. The cell owns the action bound to its position,
+// stores every change of it through the profile store at once, tells the
+// action's plugin what happens to it, and hands everything it cannot do itself
+// to the rest of the program through its signals.
+//
+// The cell is a GUI-thread object. While subActionIndex is -1 the accessors
+// address the cell's own action; while it is n they address sub-action n of the
+// action's "Actions" (an empty object past the end).
+class TBActionCanvasLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    // Key index of a cell that is not placed on a deck.
+    static constexpr int UnplacedLocation = -1;
+    // Key index of a hidden cell that only renders actions.
+    static constexpr int DetachedLocation = -10086;
+
+    // device is never null: construction, reset and binding ask it for the model.
+    explicit TBActionCanvasLabel(TBDevice* device, QWidget* parent = nullptr);
+    ~TBActionCanvasLabel() override;
+
+    // ---- Binding (tbactioncanvaslabel.cpp) ---------------------------------
+
+    // The empty action of the cell's position; stores, sends and uploads nothing.
+    void resetAction();
+    // Binds a stored or new action; neither stores it nor uploads the key.
+    void setActionData(const ActionData& record);
+    // Re-binds the action after its plugin was loaded, removed or changed.
+    void reloadAction(bool unavailable, bool notify);
+
+    // ---- Cell state ---------------------------------------------------------
+
+    ActionData actionData() const;
+    QString actionID() const;    // of the edited action
+    QString actionUUID() const;  // of the edited action
+    QString uuidOfOwnAction() const;
+    bool hasAction() const;
+    bool hasSubActions() const;
+    bool canBeSubAction() const;
+    bool isUserTitleEnabled() const;
+
+    int actionLocation() const;
+    void setActionLocation(int location);
+    int column() const;
+    int row() const;
+    QString controller() const;
+    void setController(const QString& controller);
+    QString savedController() const;
+    void setSavedController(const QString& controller);
+    QString deviceUUID() const;
+
+    QString profileKey() const;
+    void setProfileKey(const QString& key);
+    QString profilePath() const;
+    void setProfilePath(const QString& path);
+    void setCurrentProfileName(const QString& name);
+    void setMainProfilePath(const QString& path);
+    QString propertyInspectorUUID() const;
+    void setPropertyInspectorUUID(const QString& uuid);
+    QString pluginTitle() const;
+    void setPluginTitle(const QString& title);
+    void setPluginImageBytes(const QByteArray& bytes);
+    void setPluginImageFlag(int flag);
+    void setImageBytes(const QImage& image);
+    void setPressedImageBytes(const QImage& image);
+    bool isSelected() const;
+    void select();
+    void deselect();
+    void setPressed(bool pressed);
+    void setApplicationData(const ApplicationData& data);
+
+    void setSubActions(const QJsonArray& actions);
+    void setSubAction(const QJsonObject& action, int index);
+    QJsonObject subAction(int index) const;
+    QString customImageFilePath(const QString& fileName) const;
+
+    // ---- Action fields (tbactioncanvaslabel_fields.cpp) --------------------
+
+    QJsonObject settings() const;        // of the edited action
+    QJsonObject settingsObject() const;  // of the own action
+    int state() const;
+    QJsonArray states() const;
+    QJsonObject stateObject(int stateIndex) const;
+    QJsonArray subActions() const;
+    QJsonObject multiActionDelays(int index) const;
+    QJsonObject subActionSettingsObject(int index) const;
+
+    QString targetProfileUUID() const;
+    int actionIdxSetting() const;
+    int stateIndexSetting() const;
+    int amountOfWheelMovement() const;
+    int mouseButtonIndex() const;
+    int mouseEventIndex() const;
+    int xCoordinate() const;
+    int yCoordinate() const;
+    int mouseRadioButtonIndex() const;
+    QString networkIP() const;
+    QString networkPacket() const;
+    QString networkPort() const;
+    QString appArguments() const;
+    QString path() const;
+    int pageIndex() const;
+    QString outputType() const;
+    int actionType() const;
+    int volume() const;
+    bool isSendingEnter() const;
+    QString pastedText() const;
+    bool useCopyAndPaste() const;
+    bool openInBrowser() const;
+    QString chatMessage() const;
+    int cycleDelay() const;
+    int enablingCycle() const;
+    int cycleMode() const;
+    int cycleNumber() const;
+    int shortcutIdx() const;
+
+    QString title(int stateIndex) const;
+    bool isShowTitle(int stateIndex) const;
+    QColor titleColor(int stateIndex) const;
+    QString titleAlignment(int stateIndex) const;
+    QString fontFamily(int stateIndex) const;
+    int fontSize(int stateIndex) const;
+    bool isBold(int stateIndex) const;
+    bool isItalic(int stateIndex) const;
+    bool isUnderline(int stateIndex) const;
+
+    // Every setter stores the action at once; none redraws or uploads the key.
+    void setSettings(const QJsonObject& settings);
+    void setOwnSettings(const QJsonObject& settings);
+    void setTargetProfileUUID(const QString& profileUUID);
+    void setPageIndex(int pageIndex);
+    void setSubActionSettings(const QJsonObject& settings, int index);
+    void setMultiActionDelays(const QJsonObject& delays, int index);
+    void setState(int state);
+    void setStates(const QJsonArray& states);
+    void setTitle(const QString& title);
+    void setShowTitle(Qt::CheckState checkState);
+    void setTitleAlignment(int qtAlignment);
+    void setBold(bool bold);
+    void setItalic(bool italic);
+    void setUnderline(bool underline);
+    void setTitleColor(const QColor& color);
+    void setFontFamily(const QString& family);
+    void setFontSize(int size);
+
+    // ---- Plugin events (tbactioncanvaslabel_plugin.cpp) --------------------
+
+    // The edited action's ActionID without dashes; the first call for an action
+    // without one makes and stores a new id.
+    QString context();
+    void sendKeyDown();
+    void sendKeyUp();
+    void sendDialDown();
+    void sendDialRotate(int ticks, bool pressed);
+    void sendDialUp();
+    void sendPropertyInspectorDidAppear();
+    void sendPropertyInspectorDidDisappear();
+    void sendWillAppear();
+    void sendWillDisappear();
+    void sendTitleParametersDidChange();
+    void sendWillAppearToSubActions(const QStringList& actionUUIDs);
+    void sendWillDisappearToSubActions(const QStringList& actionUUIDs);
+    void sendTitleParametersDidChangeToSubActions(const QStringList& actionUUIDs);
+    void sendToPlugin(const QString& message);
+    void sendToPropertyInspector(const QString& message);
+    void sendLampControlBytes(const QList<quint8>& bytes);
+    void sendLampControlText(const QString& text);
+
+    // ---- Display (tbactioncanvaslabel_display.cpp) -------------------------
+
+    void updateStyle(bool selected);
+    void updateDisplay();
+    void loadActionImage();
+    void refreshKeyOnDevice();
+
+    // ---- Members other classes assign directly ------------------------------
+
+    bool greyedNoDrag = false;
+    bool greyedNoMenu = false;
+    bool greyedNoReplaceQuery = false;
+    QVector<QString> greyedCoordinates;
+    int carouselCounter = 0;
+    QTimer* carouselTimer = nullptr;
+    int subActionIndex = -1;
+    // -1 on the canvas; 1, 0 or 2 for the three slot cells of the trigger editor.
+    int triggerSlotIndex = -1;
+    // Written by the alert and OK overlay jobs of the canvas.
+    QElapsedTimer overlayTimer;
+    std::atomic<bool> overlayJobRunning{false};
+    std::atomic<bool> showingAlert{false};
+    std::atomic<bool> showingOk{false};
+    QList<QPointer<TBActionCanvasLabel>> linkedTriggerCells;
+
+signals:
+    void sigGotoFirstPage(QString page);
+    void sigDeleteThisAction();
+    void sigStartAudioPlay(TBActionCanvasLabel* actionCanvasLabel, int index = -1);
+    void sigAdjustAudioPlayVolume(TBActionCanvasLabel* actionCanvasLabel, QString actionID, double volume);
+    void sigStopAudioPlay(QString actionID = QString());
+    void sigSendYouTubeChatMessage(QString message);
+    void sigGetYouTubeViewersCounts();
+    void sigShowSelectActionTipsWidget();
+    void sigShowAddActionTipsWidget();
+    void sigShowActionPropertyInspectorWidget(TBActionCanvasLabel* sigSender = nullptr);
+    void sigControllerChanged(QString controller);
+    void doubleClickedFolderAction(ActionData tmpActionData);
+    void doubleClickedReturnAction(ActionData tmpActionData);
+    void sigSwitchProfile(QString deviceUUID, QString ProfileUUID);
+    void sigSwitchProfile(QString deviceUUID, QString ProfileUUID, int page);
+    void sigSwitchToDefaultProfile(QString deviceUUID);
+    void sigSwitchToPreviousProfile(QString deviceUUID);
+    void sigSwitchToNextProfile(QString deviceUUID);
+    void sigPreviousPage();
+    void sigNextPage();
+    void sigGotoPage(int page);
+    void doubleClickedMultiAction(TBActionCanvasLabel* sigSender);
+    void doubleClickedKnobOperatingGroupAction(TBActionCanvasLabel* sigSender);
+    void sigDoubleClickedMultiActionLunBo(TBActionCanvasLabel* sigSender);
+    void sigDoubleClickedMultiActionToggle(TBActionCanvasLabel* sigSender);
+    void sigDoubleClickedMultiActionWheel(TBActionCanvasLabel* sigSender);
+    void sigDoubleClickedMultiActionTrigger(TBActionCanvasLabel* sigSender);
+    void tryToUpdateChoosingLabelPixmap(TBActionCanvasLabel* sigSender);
+    void sigUpdateDeviceBrightnessDisplay(TBDevice* tmpDevice);
+    void sigUpdateActionProgressDisplay(TBDevice* tmpDevice);
+    void sigUpdateActionMicrophoneDisplay(TBDevice* tmpDevice);
+    void sigUpdateKnobPressedDisplay(TBDevice* tmpDevice);
+    void sigPrintLog(QString logText);
+    void sigWillAppearForPrivatePluginAction(QString actionUUID, QString context, QJsonObject settings);
+    void sigWillDisappearForPrivatePluginAction(QString actionUUID, QString context);
+    void sigKeyDownForPrivatePluginAction(QString actionUUID, QJsonObject settings, bool isInMultiactions);
+    void sigKeyUpForPrivatePluginAction(QString actionUUID, QJsonObject settings, bool isInMultiactions);
+    void sigUpdatePropertyInspectorPixmap(TBActionCanvasLabel* tbActionCanvasLabel, QPixmap pixmap);
+    void sigUpdatePropertyInspectorStep(int StepIndex);
+    void sigHotkeySwitchRadio(TBActionCanvasLabel* tbActionCanvasLabel, int index);
+    void sigSendImageData(QString actionID, int actionLocation, int column, int row, QByteArray base64ImageData);
+    void sigAddMultiActionItem(TBActionCanvasLabel* sigSender, PluginData& inPluginData,
+                               ActionData& inActionData, QPoint eventPos);
+    void sigUpdateMultiActionThisSendImage();
+    void sigActionTrigger(ActionData actionData);
+    void sigActionTriggerImage();
+
+public slots:
+    void showMenu();
+    void copyAction();
+    void pasteAction();
+    void requestDeleteAction();
+    void deleteAction();
+    void onCopyPasteTextData(QString text, bool sendEnterKey);
+    void onSendString(QString text, bool sendEnterKey);
+    void onViewersCountsChanged(QString viewersCounts);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // The keep-running flags of one run of a worker loop. Shared with the
+    // worker, so a stop reaches a run that has not started yet and a run that
+    // outlives its entry writes to memory it still owns.
+    struct RunFlags
+    {
+        std::shared_ptr<std::atomic<bool>> running;
+        std::shared_ptr<std::atomic<bool>> cycling;
+    };
+
+    // The action addressed by the accessors: the own one or sub-action
+    // subActionIndex (an empty object past the end).
+    bool editsSubAction() const { return subActionIndex >= 0; }
+    QJsonObject editedSubAction() const;
+    // The own Settings or those of the edited sub-action.
+    QJsonObject editedSettings() const;
+    QJsonObject ownState(int stateIndex) const;
+    // Writes one key into every state of the own action.
+    void writeToAllStates(const QString& key, const QJsonValue& value);
+    void writeFontStyle(bool bold, bool italic);
+    void storeAction();
+    int defaultFontSize() const;
+    // Position from the key map, coordinates of the own action.
+    void derivePosition();
+    // The four flags the plugin's manifest gives for the action.
+    void readManifestFlags();
+    bool isActionAvailable() const;
+    void emitAndSendWillAppear();
+    QString deviceModel() const;
+    // Action, context and title values of one sub-action entry.
+    void sendSubActionEvents(const QStringList& actionUUIDs, int kind);
+
+    // Keep-running flags of the worker loops, by key index in decimal.
+    QMutex runningFlagsMutex;
+    QMap<QString, QList<RunFlags>> runningFlags;
+    QThread* multiActionThread = nullptr;
+    QMutex runnerMutex;
+    QWaitCondition runnerWait;
+
+    std::unique_ptr<QImage> alertImage;
+    std::unique_ptr<QImage> okImage;
+    std::atomic<bool> repeatRunning{false};
+    QTemporaryFile* animationFile = nullptr;
+    bool hotkeyHeld = false;
+
+    TBDevice* device = nullptr;
+    QString m_profileKey;
+    QString m_profilePath;
+    QString currentProfileName;
+    QString mainProfilePath;
+    QString m_controller = QStringLiteral("Keypad");
+    QString m_savedController;
+    QMutex imageMutex;
+    QString m_propertyInspectorUUID;
+    QString pluginPath;
+    // -1 until placed, so that nothing reads an unset position.
+    int m_actionLocation = UnplacedLocation;
+    int m_column = -1;
+    int m_row = -1;
+    ActionData m_actionData;
+    const QMimeData* dragMimeData = nullptr;
+    bool dragAccepted = false;
+    QPoint pressPos;
+    bool leftPressed = false;
+    bool rightPressed = false;
+    bool doubleClicked = false;
+    bool selected = false;
+    bool pressed = false;
+    ApplicationData applicationData;
+    QString m_pluginTitle;
+    QByteArray imageBytes;
+    QByteArray alternateImageBytes;
+    QByteArray pluginImageBytes;
+    QImage animationFrame;
+    int pluginImageFlag = 0;
+    QMovie* movie = nullptr;
+    bool dragIsSymlink = false;
+};
