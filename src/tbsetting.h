@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class TBDevice;
+
 // The settings window. For now only what the main window calls and connects:
 // the window's pages, the updater and the device settings come with their own
 // work.
@@ -22,11 +24,20 @@ public:
     // Releases the updater window's web view and closes it, when there is one.
     void closeUpdater();
 
+    // The device page: the deck shown (may be null) and its model's settings
+    // (tbsetting_devices.cpp).
+    void setCurrentDevice(TBDevice* tmpDevice);
+    void updateDeviceSettingsDisplay(const QString& device);
+
     int lastUpdateCheckType() const { return updateCheckType; }
 
     // The main window, whose restart the window calls after a reset of the
     // current device's data.
     QWidget* mainWindow = nullptr;
+
+public slots:
+    // The profile editor's list for a model.
+    void initEditProfileWidget(QString device);
 
 signals:
     void sigRestartApplication();

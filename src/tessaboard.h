@@ -10,6 +10,13 @@
 #include "profileinformation.h"
 
 class QCefContext;
+class PasteWidget;
+class TBActionCanvasLabel;
+class TBActionCanvasWidget;
+class TBDevice;
+class TBDeviceProfileManageWidget;
+class TBPropertyInspectorWidget;
+class TBSearchWidget;
 class QtCefViewWidget;
 class TBDebugger;
 class TBSetting;
@@ -52,6 +59,24 @@ public:
     // Read by the key cells and the canvas.
     bool ctrlPressed = false;
 
+    // How a model's deck is opened: its deck interface by usage page, usage and
+    // interface number, or (-1, -1) to let the device layer choose.
+    struct ConnectionParameters
+    {
+        int usagePage = -1;
+        int usage = -1;
+        unsigned char interfaceByte = 0;
+    };
+    static ConnectionParameters connectionParameters(const QString& deviceUUID);
+
+    // The device canvas and the panels it talks to (null until created).
+    TBActionCanvasWidget* actionCanvasWidget = nullptr;
+    TBPropertyInspectorWidget* propertyInspector = nullptr;
+    TBSearchWidget* searchWidget = nullptr;
+    TBDeviceProfileManageWidget* profileManageWidget = nullptr;
+    // The paste marks over the canvas; the newest display widget renews it.
+    PasteWidget* pasteWidget = nullptr;
+
     // For tests and the benchmark.
     int currentLoadingState() const { return loadingState; }
     bool isRestartRequested() const { return restartRequested; }
@@ -71,8 +96,19 @@ public slots:
     void onRestartApplication();
     void restartApp();
     void onResetApplicationData();
-    // Opens the connected decks; the device layer's work fills it.
+    // Opens the decks present (tessaboard_devices.cpp).
     void connectToDevices();
+    // Device discovery and connection (tessaboard_devices.cpp).
+    void connectToDevice(int vid, int pid, QString serialNumber);
+    void disconnectFromDevice(int vid, int pid, QString serialNumber);
+    void disconnectFromDevices(bool lockScreen = false);
+    void disconnectFromDevices_SendScreenOffPack(bool lockScreen);
+    void disconnectFromDevices_noSendScreenOffPack(bool lockScreen);
+    void handlingDeviceUnplugEvent(int vid, int pid, QString serialNumber, bool isAddived);
+    void onDeviceConnected(TBDevice* tmpDevice);
+    void onDeviceDisconnected(TBDevice* tmpDevice);
+    void onUsbDeviceChanged(QString device);
+    void onConnectActionCanvasLabelSignal(QList<TBActionCanvasLabel*> actionCanvasLabelList);
     void wakeUpCurrentDevice();
     void switchToDefaultScene(QString deviceUUID);
 
@@ -99,6 +135,21 @@ private:
     void createSystemTrayIcon();
     void onFirstShow();
     void onTargetApplicationDisplayFront(const ProfileInformation& profile);
+    // Device discovery and connection (tessaboard_devices.cpp).
+    void setupDeviceCanvas();
+    void connectToDeviceNow(int vid, int pid, const QString& serialNumber);
+    void releaseAllDevices(bool lockScreen, bool sendScreenOff);
+    void printDeviceLog(const QString& text);
+    void setDeviceTitle(bool connected);
+    template <typename Fn>
+    bool deferIfBusy(bool busy, Fn&& again);
+    // Re-entry guards of the device slots: set while one runs.
+    bool connectingAllDevices = false;
+    bool connectingDevice = false;
+    bool switchingDeviceModel = false;
+    bool sessionLocked = false;
+    bool systemSleeping = false;
+
     // The window and its geometry brought to the front (tessaboard_window.cpp).
     static void bringToFront(QWidget* window);
 

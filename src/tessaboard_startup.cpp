@@ -315,6 +315,7 @@ void TessaBoard::initWidget()
     mainRow->setContentsMargins(1, 1, 0, 1);
     mainRow->setSpacing(1);
     setLayout(mainRow);
+    setupDeviceCanvas();
 }
 
 void TessaBoard::registerDeviceUnplugNotification()

@@ -186,10 +186,6 @@ void TessaBoard::showStoreWindow(QString defaultDisplay)
     }
 }
 
-void TessaBoard::connectToDevices()
-{
-}
-
 void TessaBoard::wakeUpCurrentDevice()
 {
 }

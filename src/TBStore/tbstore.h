@@ -20,6 +20,8 @@ public:
     // ---- Store cache writing (tbstore_cache.cpp) ---------------------------
 
     explicit TBStore(QWidget* parent = nullptr);
+    // Loads the store page again (tbstore_reload.cpp).
+    void reloadStore();
 
     // <data root>/storecache/StoreCache.json
     static QString storeCacheFilePath();

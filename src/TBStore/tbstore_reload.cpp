@@ -1,0 +1,6 @@
+#include "tbstore.h"
+
+// The store page comes with the store's own work.
+void TBStore::reloadStore()
+{
+}

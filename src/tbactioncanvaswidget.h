@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QPoint>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+#include "tbtypes.h"
+
+class QVBoxLayout;
+class TBActionCanvasLabel;
+class TBDevice;
+class TBDeviceDisplayWidget;
+class TBPropertyInspectorWidget;
+class TessaBoard;
+
+// The central device area of the main window: a registry of display widgets
+// (one per deck model), exactly one of them shown. It opens and closes decks
+// for the main window and relays the signals of the display widgets and their
+// key cells.
+//
+// Split by concern: tbactioncanvaswidget.cpp (object, registry, connecting
+// decks), tbactioncanvaswidget_relay.cpp (the slots other work fills: key
+// events, soundboard, status displays, light-control devices).
+class TBActionCanvasWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TBActionCanvasWidget(QWidget* parent);
+    ~TBActionCanvasWidget() override;
+
+    TBDeviceDisplayWidget* createDisplayWidget(const QString& deviceUUID, const QString& serialNumber);
+    TBDevice* connectToDevice(int vid, int pid, const QString& serialNumber, int usagePage, int usage,
+                              unsigned char interfaceByte);
+    bool disconnectFromDevice(int vid, int pid, const QString& serialNumber);
+    void setCurrentDevice(const QString& deviceUUID, const QString& serialNumber, bool reloadProfile);
+    void reloadDeviceProfile(const QString& deviceUUID, const QString& serialNumber);
+    void closeAllDevices();
+    void clearSelection();
+    void clearCurrentSelection();
+
+    QList<TBActionCanvasLabel*> getAllActionCanvasLabels() const;
+    QList<TBActionCanvasLabel*> getCurrentActionCanvasLabels() const;
+    TBDeviceDisplayWidget* getCurrentDisplayWidget() const { return currentDisplayWidget; }
+    TBDevice* getDevice(const QString& deviceUUID, const QString& serialNumber) const;
+    QList<TBActionCanvasLabel*> getActionCanvasLabels(const QString& deviceUUID,
+                                                      const QString& serialNumber) const;
+    QList<TBDeviceDisplayWidget*> getDisplayWidgets() const { return displayWidgets; }
+
+    // Which firmware revision a connected deck of a model has (see
+    // Utilities::modelRevisionFlag); empty until such a deck connected.
+    std::optional<bool> modelRevisionFlag(const QString& deviceUUID) const;
+
+    // Later work: plugin actions, soundboard and light-control devices.
+    void refreshPluginActions(const QString& deviceUUID, const QString& pluginName, const QString& pluginPath);
+    void openLampControlDevice(int vid, int pid, const QString& serialNumber);
+    void closeLampControlDevice(int vid, int pid, const QString& serialNumber);
+    void sendScreenOffToAllDevices();
+    void sendDisconnectToAllDevices();
+
+    TBPropertyInspectorWidget* propertyInspector = nullptr;
+    bool touchSlideEnabled = false;
+    bool touchClickEnabled = false;
+
+public slots:
+    void onUsbDeviceConnected(TBDevice* tmpDevice = nullptr);
+    void onUsbDeviceDisconnected(TBDevice* tmpDevice = nullptr);
+    void updateSomeActionStatus(TBActionCanvasLabel* actionCanvasLabel);
+    void updatecurrentDisplayWidget();
+    void handleKeyEvents(TBDevice* tmpDevice, int actionLocation, int keyEvent);
+    void startAudioPlay(TBActionCanvasLabel* actionCanvasLabel, int index);
+    void adjustAudioPlayVolume(TBActionCanvasLabel* actionCanvasLabel, QString actionID, double volume);
+    void stopAudioPlay(QString actionID);
+    void updateDeviceBrightnessDisplay(TBDevice* tmpDevice);
+    void updateActionProgressDisplay(TBDevice* tmpDevice);
+    void updateKnobPressedDisplay(TBDevice* tmpDevice);
+    void updateActionMicrophoneDisplay(TBDevice* tmpDevice);
+
+signals:
+    void sigPrintLog(QString logText);
+    void sigDeviceDisconnectNotification(TBDevice* notifier, QString noticeContent);
+    void sigDeviceConnected(TBDevice* tmpDevice);
+    void sigDeviceDisconnected(TBDevice* tmpDevice);
+    void sigConnectActionCanvasLabelSignal(QList<TBActionCanvasLabel*> actionCanvasLabelList);
+    void sigSwitchProfile(QString deviceUUID, QString ProfileUUID);
+    void sigSwitchProfile(QString deviceUUID, QString ProfileUUID, int page);
+    void sigSwitchToDefaultProfile(QString deviceUUID);
+    void sigSwitchToPreviousProfile(QString deviceUUID);
+    void sigSwitchToNextProfile(QString deviceUUID);
+    void sigControllerChanged(QString controller);
+    void sigAddMultiActionItem(TBActionCanvasLabel* sigSender, PluginData& inPluginData, ActionData& inActionData,
+                               QPoint eventPos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The registered widget of exactly this model and serial number.
+    TBDeviceDisplayWidget* findDisplayWidget(const QString& deviceUUID, const QString& serialNumber) const;
+    void wireDisplayWidget(TBDeviceDisplayWidget* widget);
+    void wireCells(const QList<TBActionCanvasLabel*>& cells);
+    // Drops a display widget from the registry (unsupported deck, firmware retry).
+    void discardDisplayWidget(TBDeviceDisplayWidget* widget);
+    // The firmware of a deck shows it belongs to the other model of its pair:
+    // the settings key that picks the model is rewritten and true returned.
+    bool switchFirmwareVariant(const QString& deviceUUID, TBDevice* device);
+    void applyHardwareRevision(int vid, int pid, TBDevice* device);
+    void updateConnectedDevices();
+    void announceDeviceToPlugins(const QString& deviceUUID, const QString& name, bool connected);
+
+    TessaBoard* mainWindow = nullptr;
+    QVBoxLayout* deviceLayout = nullptr;
+    TBDeviceDisplayWidget* currentDisplayWidget = nullptr;
+    QList<TBDeviceDisplayWidget*> displayWidgets;
+    QList<TBDevice*> lampDevices;
+    int pendingDeviceMode = -1;
+    // setCurrentDevice runs nested event loops through the cells it loads; a
+    // second call meanwhile is queued rather than run inside the first.
+    bool switchingDevice = false;
+    // vid:pid of the decks whose firmware-variant retry ran in this plug-in.
+    QSet<quint32> firmwareRetried;
+
+    // Read by the key image sizes from any thread.
+    mutable QMutex revisionFlagsMutex;
+    QMap<QString, bool> revisionFlags;
+};

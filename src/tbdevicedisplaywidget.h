@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "tbtypes.h"
+
+class QHBoxLayout;
+class QTcpSocket;
+class TBActionCanvasLabel;
+class TBDevice;
+class TBPages;
+class TBPropertyInspectorWidget;
+struct TBKeyBlockGeometry;
+
+// The on-screen picture of one deck model and the owner of that deck's device
+// object. The canvas creates one per model, has buildLayout fill it with the
+// model's key cells and a page bar, and opens the deck through it.
+//
+// Split by concern: tbdevicedisplaywidget.cpp (device object, open and close,
+// selection, signals), tbdevicedisplaywidget_layout.cpp (the per-model picture),
+// tbdevicedisplaywidget_display.cpp (what is shown and sent per page).
+class TBDeviceDisplayWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TBDeviceDisplayWidget(const QString& deviceUUID, const QString& serialNumber, QWidget* parent);
+    ~TBDeviceDisplayWidget() override;
+
+    // Turns the empty widget into the model's picture. Once per widget, before
+    // a profile is shown.
+    void buildLayout(const QString& deviceUUID, int mode);
+
+    TBDevice* openDevice(int vid, int pid, const QString& serialNumber, int usagePage, int usage,
+                         unsigned char interfaceByte);
+    // True when the deck is closed afterwards (also when it was not open).
+    bool closeDevice();
+
+    QList<TBActionCanvasLabel*> getActionCanvasLabels() const { return actionCanvasLabels; }
+    TBDevice* getDevice() const { return device; }
+    QString getDeviceUUID() const { return deviceUUID; }
+    QString getSerialNumber() const { return serialNumber; }
+    QTcpSocket* getTcpClient() const { return tcpClient; }
+    void detachTcpClient() { tcpClient = nullptr; }
+    void setDirectionWidgetHidden(bool hidden);
+    TBPages* getPages() const { return pages; }
+    int getMode() const { return mode; }
+    bool isInKeystrokeMode() const { return keystrokeModeActive; }
+
+    void clearSelection();
+    void deselectCellsUnlessCtrlHeld();
+
+    // Shows the current profile's page in the cells (its content comes with
+    // the page display's work).
+    void loadCurrentProfile();
+    // Every cell composes its image again.
+    void updateCellDisplays();
+
+    // Set by the canvas before buildLayout.
+    QWidget* mainWindow = nullptr;
+    TBPropertyInspectorWidget* propertyInspector = nullptr;
+
+public slots:
+    void gotoPage(int page);
+    void gotoNextPage();
+    void gotoPreviousPage();
+    void onTurnOffTheScreen();
+    // The shown page to the deck: clear, one image per key, finish.
+    void refreshDisplay();
+    void onPageChanged(QString PageID);
+    void displayChildWidget(ActionData tmpActionData);
+    void displayParentWidget(ActionData tmpActionData);
+    void onSetImage(QString actionID, int actionLocation, int column, int row, QByteArray base64ImageData);
+
+signals:
+    void sigPrintLog(QString text);
+    void sigSoftwareNotification(TBDevice* notifier, QString noticeContent);
+    void sigWriteThreadHasStarted(TBDevice* tmpDevice);
+    void sigHandleKeyEvents(TBDevice* tmpDevice, int actionLocation, int keyEvent);
+    void sigUpdateActionStatus(TBActionCanvasLabel* actionCanvasLabel);
+    void sigClosedHidDeviceConnection(TBDevice* tmpDevice);
+    void sigStopAudioPlay();
+    void sigShowActionCanvasWidget();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Layout (tbdevicedisplaywidget_layout.cpp)
+    TBActionCanvasLabel* createCell(QWidget* parent, int size, const QString& controller, int location);
+    void buildKeyBlock(const TBKeyBlockGeometry& g);
+    QWidget* buildInfoPanel(const TBKeyBlockGeometry& g);
+    void wireCells();
+    void buildPageBar();
+    void renewPasteOverlay();
+
+    QElapsedTimer directionTimer;
+    int directionInterval = 150;
+    QWidget* directionWidget = nullptr;
+    QWidget* keysWidget = nullptr;
+    QWidget* modeWidget = nullptr;
+    int displayMode = 0;
+    bool sendModeCommand = true;
+    QWidget* screensaverWidget = nullptr;
+    QWidget* gifWidget = nullptr;
+    // Read by the plugin image routing; a deck starts out showing its keys
+    // only once a mode switch or a page upload says so.
+    bool keystrokeModeActive = false;
+    QHBoxLayout* mainLayout = nullptr;
+    bool rebuildPageBar = true;
+    int styleMode = 0;
+    int mode = 2;
+    QTcpSocket* tcpClient = nullptr;
+    QString tcpVid;
+    QString tcpPid;
+    QString tcpDeviceId;
+    QColor knobColor{45, 45, 45};
+    TBDevice* device = nullptr;
+    QString deviceUUID;
+    QString serialNumber;
+    QList<TBActionCanvasLabel*> actionCanvasLabels;
+    TBPages* pages = nullptr;
+};

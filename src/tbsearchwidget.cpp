@@ -1,0 +1,10 @@
+#include "tbsearchwidget.h"
+
+TBSearchWidget::TBSearchWidget(QWidget* parent) : QWidget(parent)
+{
+}
+
+void TBSearchWidget::setDeviceModel(const QString& deviceUUID)
+{
+    Q_UNUSED(deviceUUID)
+}
