@@ -104,6 +104,9 @@ private slots:
         QVERIFY(deck->waitFor("clearAll"));
         QVERIFY(deck->waitFor("finish"));
         QCOMPARE(Utilities::connectedDevices(), QStringList{model});
+        // Not the settings file's current device: its picture stays hidden.
+        QVERIFY(Utilities::getCurrentDevice() != model);
+        QVERIFY(canvas.getDisplayWidgets().at(0)->isHidden());
 
         // Closing keeps the widget: the next connect reopens it.
         QSignalSpy disconnected(&canvas, &TBActionCanvasWidget::sigDeviceDisconnected);
@@ -121,12 +124,14 @@ private slots:
         auto second = startDeck("VD2", "TessaBoard[421]");
         QVERIFY(first && second);
 
+        Utilities::setCurrentDevice("TessaBoard[421]");
         TBActionCanvasWidget canvas(nullptr);
         QSignalSpy connected(&canvas, &TBActionCanvasWidget::sigDeviceConnected);
         TBDevice* a = connect(canvas, "TessaBoard[421]");
         TBDevice* b = connect(canvas, "TessaBoard[421]");
         QVERIFY(a && a == b);
         QCOMPARE(canvas.getDisplayWidgets().size(), 1);
+        QVERIFY(!canvas.getDisplayWidgets().at(0)->isHidden());
         // The second call finds the deck open and only wakes it.
         QTRY_VERIFY_WITH_TIMEOUT(first->log("wake").size() + second->log("wake").size() == 1, 10000);
         QCOMPARE(first->log("open").size() + second->log("open").size(), 1);

@@ -3,6 +3,7 @@
 #include "pastewidget.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
+#include "tbcoreconfiguration.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbfunctionbutton.h"
 #include "tbknobbackground.h"
@@ -10,6 +11,9 @@
 #include "utilities.h"
 
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -166,6 +170,37 @@ private slots:
         cells.at(0)->select();
         QTest::mousePress(canvas.getCurrentDisplayWidget(), Qt::RightButton, {}, QPoint(2, 2));
         QVERIFY(!cells.at(0)->isSelected());
+    }
+
+    void editionsWithTheirOwnCanvas()
+    {
+        const QString config = QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath("edition.json");
+        const auto useEdition = [&config](const QString& id) {
+            QFile f(config);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QJsonDocument(QJsonObject{{"SoftwareUUID", id},
+                                              {"Software", QJsonObject{{id, QJsonObject{{"SoftwareName", id}}}}}})
+                        .toJson());
+            f.close();
+            TBCoreConfiguration::setConfigurationPath(config);
+        };
+
+        // One edition always shows six pages, whatever the profile holds.
+        useEdition("UVRA");
+        {
+            TBActionCanvasWidget canvas(nullptr);
+            QVERIFY(!canvas.findChild<QWidget*>("logoDisplayWidget"));
+            TBDeviceDisplayWidget* widget = canvas.createDisplayWidget("TessaBoard[428]", QString());
+            QCOMPARE(widget->getPages()->pageCount(), 6);
+        }
+        // Another shows its logo above the decks.
+        useEdition("Glimmerwave");
+        {
+            TBActionCanvasWidget canvas(nullptr);
+            QVERIFY(canvas.findChild<QWidget*>("logoDisplayWidget"));
+            QVERIFY(canvas.findChild<QLabel*>("logoDisplayLabel"));
+        }
+        TBCoreConfiguration::setConfigurationPath(QString());
     }
 
     void knobFaceGeometry_data()
