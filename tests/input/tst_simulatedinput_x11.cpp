@@ -113,6 +113,9 @@ private slots:
         // Characters arrive without a stuck Shift.
         keys.sendString("q");
         QTRY_COMPARE_WITH_TIMEOUT(w->typed(), text + "q", 10000);
+        // The release of the q is the last event this case causes: waiting for
+        // it keeps it from arriving in the next case.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->keys.last().press && w->keys.last().key == Qt::Key_Q, 10000);
         QCOMPARE(w->keys.last().modifiers, Qt::NoModifier);
     }
 
