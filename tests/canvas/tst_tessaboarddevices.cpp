@@ -4,6 +4,8 @@
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
 #include "tbcoreconfiguration.h"
+#include "tbdevice.h"
+#include "tbmodelcatalogue.h"
 #include "tbpropertyinspectorwidget.h"
 #include "tessaboard.h"
 #include "utilities.h"
@@ -45,6 +47,34 @@ private slots:
         QCOMPARE(listed.log("open").size(), 1);
         QCOMPARE(unlisted.log("open").size(), 0);
         TBCoreConfiguration::setConfigurationPath(QString());
+    }
+
+    void aDeviceCallInsideAHandlerRunsAfterIt()
+    {
+        VDeckProcess first("VDR1");
+        VDeckProcess second("VDR2");
+        QVERIFY(first.start({"--model", "TessaBoard[421]"}));
+        QVERIFY(second.start({"--model", "TessaBoard[421]"}));
+        const TBModelInfo* m = TBModelCatalogue::find("TessaBoard[421]");
+
+        TessaBoard window;
+        // A handler of the connection (the second deck finds the model's deck
+        // open and is announced at once) asks for another connection: it must
+        // neither block nor run inside the first.
+        int announced = 0;
+        int announcedDuringTheCall = -1;
+        connect(window.actionCanvasWidget, &TBActionCanvasWidget::sigDeviceConnected, this, [&] {
+            if (announced++ == 0) {
+                window.connectToDevice(m->vendorId, m->productId, QString());
+                announcedDuringTheCall = announced;
+            }
+        });
+        window.connectToDevices();
+        QCOMPARE(announcedDuringTheCall, 1);
+        const auto wakes = [&] { return first.log("wake").size() + second.log("wake").size(); };
+        QTRY_COMPARE_WITH_TIMEOUT(wakes(), 2, 10000);
+        QVERIFY(announced >= 2);
+        QCOMPARE(first.log("open").size() + second.log("open").size(), 1);
     }
 
     void newCellsAreWiredToTheInspector()
