@@ -230,6 +230,9 @@ void TestKeyCell::newCellAndReset()
     QCOMPARE(state.value("FontStyle").toString(), QString("Regular"));
     QCOMPARE(state.value("FontFamily").toString(), Utilities::getApplicationFontFamily());
     QCOMPARE(state.value("ShowTitle").toBool(false), true);
+    // The overlay pictures are part of the program.
+    QVERIFY(!QImage(":/images/568.png").isNull());
+    QVERIFY(!QImage(":/images/OK385.png").isNull());
 
     // Placed: the reset takes the position of the key from the model's key map.
     const QPoint position = Utilities::getKeyPosition("QVox-W6", 2);
