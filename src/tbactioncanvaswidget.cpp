@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int ModeButtonFamily = 15;
-constexpr int W7Family = 14;
 
 // The deck whose newer hardware revision changes how its keys are turned and routed.
 constexpr int RevisedVid = 0x5548;
@@ -368,10 +367,8 @@ void TBActionCanvasWidget::setCurrentDevice(const QString& deviceUUID, const QSt
         if (currentDisplayWidget)
             currentDisplayWidget->show();
     }
-    if (layoutFamilyOf(deviceUUID) == W7Family && pendingDeviceMode != -1 && currentDisplayWidget) {
-        // Applying the deck's reported mode comes with the knob and mode events.
-        pendingDeviceMode = -1;
-    }
+    // A mode a W7-family deck reported meanwhile (pendingDeviceMode) is applied
+    // here once the knob and mode events exist; until then nothing stores one.
     if (reloadProfile && currentDisplayWidget)
         currentDisplayWidget->loadCurrentProfile();
 
