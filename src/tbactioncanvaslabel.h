@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,6 +11,8 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QPainterPath>
+#include <QPair>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
@@ -19,6 +22,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "tbtypes.h"
@@ -200,12 +204,60 @@ public:
     void sendLampControlBytes(const QList<quint8>& bytes);
     void sendLampControlText(const QString& text);
 
-    // ---- Display (tbactioncanvaslabel_display.cpp) -------------------------
+    // ---- Look and composition (tbactioncanvaslabel_image.cpp) --------------
 
     void updateStyle(bool selected);
+    // Composes for the screen, rounds the corners and shows the picture.
     void updateDisplay();
     void loadActionImage();
+    void stopAnimation();
+    // The cell's picture; null when it has nothing to show. GUI thread only:
+    // it may store the action and set subActionIndex.
+    QImage composeKeyImage(bool forDevice);
+    QString stateImage(int stateIndex, bool followToggle) const;
+    bool hasCustomStateImage() const;
+    bool isGreyed() const;
+    // An image of the profile's Images folder (made when missing).
+    QString imageFilePath(const QString& name);
+    QString brightnessImageName(int which) const;
+    QString multimediaImageName(int index) const;
+    QString switchProfileImageName() const;
+    QString volumeImageName() const;
+    QString pageChangeImageName() const;
+    // Aspect kept, centred on a transparent canvas of exactly that size.
+    void fitImageIntoSize(QImage& image, const QSize& size) const;
+    void drawLevelOverlay(QPaintDevice* target, const QString& actionUUID);
+    QImage subActionImage(int index);
+    QImage routineStepImage(int index);
+    QImage actionWheelFace();
+    QImage actionTriggerFace();
+    QImage carouselFrameImage(int index);
+
+    // ---- Titles (tbactioncanvaslabel_title.cpp) ----------------------------
+
+    QPainterPath titlePath(const QRect& rect, QFont font, QString title, QString alignment) const;
+    void drawTitleOnImage(QImage& image);
+    void drawTitleOnPixmap(QPixmap& pixmap);
+    QImage imageFromDataWithTitle(const QByteArray& data);
+    QPixmap pixmapFromDataWithTitle(const QByteArray& data);
+    static void roundCorners(QPixmap& pixmap, double xRadius, double yRadius);
+
+    // ---- Upload to the deck (tbactioncanvaslabel_upload.cpp) ---------------
+
+    // From any thread: a worker's call is carried out on the GUI thread.
     void refreshKeyOnDevice();
+    void refreshKeyOnDeviceWithImage(const QImage& image);
+    void showKnobFeedback(int knobActionType);
+    void clearKeyOnDevice();
+    // (hardware key code, is a modifier) pairs; one type 15 report.
+    void sendHardwareKeyReport(const QList<QPair<uchar, bool>>& keys);
+    ImageStruct keyImagePacket();
+    ImageStruct pressedKeyImagePacket();
+    ImageStruct overlayImagePacket(bool alert, bool shrunk);
+    ImageStruct keyImagePacketFromImage(const QImage& image);
+    QPixmap storedProfileKeyPixmap();
+    // Also taken by drops that move key images between cells.
+    static QMutex& keyImageUploadMutex();
 
     // ---- Members other classes assign directly ------------------------------
 
@@ -282,6 +334,7 @@ public slots:
     void onCopyPasteTextData(QString text, bool sendEnterKey);
     void onSendString(QString text, bool sendEnterKey);
     void onViewersCountsChanged(QString viewersCounts);
+    void onUpdateMultiActionThisSendImage();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -372,4 +425,25 @@ private:
     int pluginImageFlag = 0;
     QMovie* movie = nullptr;
     bool dragIsSymlink = false;
+
+    // Key image work (tbactioncanvaslabel_image, _title, _upload).
+    static QByteArray unavailableImageBytes();
+    QSize keyImageSize() const;
+    bool isLargeKey() const;
+    QImage faceFromStateImage(QString name, bool forDevice, int current, bool& final);
+    QString titleText(bool joinPluginTitle) const;
+    void paintTitle(QPaintDevice* target, const QSize& size, const QString& text);
+    QImage carouselImage(bool selectShownSubAction);
+    void fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool secondaryByVuneOnly);
+    bool handOverToGuiThread(std::function<void()> call);
+    void queueKeyImage(const ImageStruct& packet);
+    void uploadPacket(const ImageStruct& packet);
+    void logText(const QString& text);
+    void emitPendingSignals();
+    // Signals of an upload wait until the upload mutex is released, so that a
+    // receiver may upload again.
+    bool uploading = false;
+    QStringList pendingLogLines;
+    QByteArray pendingImagePayload;
+    bool pendingImageSignal = false;
 };

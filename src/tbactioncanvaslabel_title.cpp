@@ -1,0 +1,150 @@
+// Titles over key pictures: the outlined text path, the title text and style
+// of the action, image bytes brought to the key size with their title, and the
+// rounded corners of the canvas picture.
+#include "tbactioncanvaslabel.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "tbprofilemanager.h"
+#include "utilities.h"
+
+QPainterPath TBActionCanvasLabel::titlePath(const QRect& rect, QFont font, QString text, QString alignment) const
+{
+    QPainterPath path;
+    if (isLargeKey())
+        font.setPointSizeF(font.pointSizeF() * 2);
+    const QFontMetrics metrics(font);
+    const int h = metrics.height();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const int n = lines.size();
+    int y0;
+    if (alignment == QLatin1String("top"))
+        y0 = h / 7 >= 2 ? h / 2 + h / 7 : h / 2 + 2;
+    else if (alignment == QLatin1String("bottom"))
+        y0 = rect.height() + h / 6 - h / 4;
+    else
+        y0 = metrics.ascent() + (rect.height() - n * h) / 2;
+    const bool bottom = alignment == QLatin1String("bottom");
+    for (int i = 0; i < n; ++i) {
+        const int x = (rect.width() - metrics.horizontalAdvance(lines.at(i))) / 2;
+        const int y = bottom ? y0 - h * (n - 1 - i) : y0 + h * i;
+        path.addText(QPointF(x, y), font, lines.at(i));
+    }
+    return path;
+}
+
+// The page number of page actions, else the title the user and the plugin gave.
+// The pixmap variant joins both titles; the image variant takes the first.
+QString TBActionCanvasLabel::titleText(bool joinPluginTitle) const
+{
+    const QString uuid = m_actionData.UUID;
+    if (uuid == QLatin1String("com.velmora.tessaboard.page.indicator")) {
+        TBProfileManager* store = TBProfileManager::instance();
+        const QJsonObject pages = store ? store->getPages(currentProfileName, mainProfilePath) : QJsonObject();
+        const QString current = pages.value(QStringLiteral("Current")).toString();
+        if (current.isEmpty())
+            return QStringLiteral("1");
+        const QJsonArray list = pages.value(QStringLiteral("Pages")).toArray();
+        for (int i = 0; i < list.size(); ++i) {
+            if (list.at(i).toString() == current)
+                return QString::number(i + 1);
+        }
+        return QString();
+    }
+    if (uuid == QLatin1String("com.velmora.tessaboard.page.goto"))
+        return QString::number(pageIndex());
+    // Negative targets count as large and hide the title.
+    if (!isShowTitle(0) || unsigned(pluginImageFlag) > 1u)
+        return QString();
+    QString text = m_actionData.UserTitleEnabled ? title(0) : QString();
+    if (!joinPluginTitle)
+        return text.isEmpty() ? m_pluginTitle : text;
+    if (!text.isEmpty() && !m_pluginTitle.isEmpty())
+        text += QLatin1Char('\n');
+    return text + m_pluginTitle;
+}
+
+void TBActionCanvasLabel::paintTitle(QPaintDevice* target, const QSize& size, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    QPixmap layer(size);
+    layer.fill(Qt::transparent);
+    QPainter painter(&layer);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    QFont font = painter.font();
+    font.setFamily(fontFamily(0));
+    font.setPointSize(fontSize(0));
+    font.setWeight(isBold(0) ? 75 : 50);
+    font.setStyle(isItalic(0) ? QFont::StyleItalic : QFont::StyleNormal);
+    font.setUnderline(isUnderline(0));
+    painter.setFont(font);
+    const QColor color = titleColor(0);
+    const QPainterPath path = titlePath(QRect(QPoint(0, 0), size), font, text, titleAlignment(0));
+    painter.strokePath(path, QPen(QColor(255 - color.red(), 255 - color.green(), 255 - color.blue(), 255), 2));
+    painter.fillPath(path, QBrush(color));
+    painter.setPen(QPen(color, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.end();
+
+    QPainter onto(target);
+    onto.drawPixmap(0, 0, layer);
+}
+
+void TBActionCanvasLabel::drawTitleOnImage(QImage& image)
+{
+    if (image.isNull())
+        return;
+    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono
+        || image.format() == QImage::Format_MonoLSB)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    paintTitle(&image, image.size(), titleText(false));
+}
+
+void TBActionCanvasLabel::drawTitleOnPixmap(QPixmap& pixmap)
+{
+    if (pixmap.isNull())
+        return;
+    paintTitle(&pixmap, pixmap.size(), titleText(true));
+}
+
+QImage TBActionCanvasLabel::imageFromDataWithTitle(const QByteArray& data)
+{
+    QImage image;
+    image.loadFromData(data);
+    const QSize target = isLargeKey() ? QSize(140, 140) : keyImageSize();
+    if (!image.isNull() && image.size() != target)
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    drawTitleOnImage(image);
+    return image;
+}
+
+QPixmap TBActionCanvasLabel::pixmapFromDataWithTitle(const QByteArray& data)
+{
+    QPixmap pixmap;
+    pixmap.loadFromData(data);
+    const QSize target = keyImageSize();
+    if (!pixmap.isNull() && pixmap.size() != target)
+        pixmap = pixmap.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    drawTitleOnPixmap(pixmap);
+    return pixmap;
+}
+
+void TBActionCanvasLabel::roundCorners(QPixmap& pixmap, double xRadius, double yRadius)
+{
+    if (pixmap.isNull())
+        return;
+    QPixmap rounded(pixmap.size());
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rounded.rect()), xRadius, yRadius, Qt::AbsoluteSize);
+    painter.setClipPath(clip, Qt::ReplaceClip);
+    painter.drawPixmap(rounded.rect(), pixmap);
+    painter.end();
+    pixmap = rounded;
+}

@@ -1,0 +1,368 @@
+#include "tbactioncanvaslabel.h"
+#include "tbdevice.h"
+#include "tbpluginmanager.h"
+#include "languageutilities.h"
+#include "utilities.h"
+#include "vdeckprocess.h"
+
+#include <QColor>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+// Key cells created directly on a TBDevice opened on a real virtual deck: what
+// the deck receives and what the composed pictures look like.
+class TestKeyImage : public QObject
+{
+    Q_OBJECT
+
+    static constexpr const char* Hotkey = "com.velmora.tessaboard.system.hotkey";
+
+    QString root;
+    QString profile;
+
+    // A built-in plugin folder of the test's program folder declaring the actions.
+    static void writePlugin(const QString& programDir, const QString& name, const QJsonArray& actions)
+    {
+        const QString folder = programDir + "/plugins/" + name;
+        QDir().mkpath(folder);
+        QJsonObject manifest{{"Name", name}, {"PrivateAPI", true}, {"Actions", actions}};
+        QFile f(folder + "/manifest.json");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(manifest).toJson());
+    }
+
+    static void writeImage(const QString& path, QSize size, QColor color)
+    {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(color);
+        QVERIFY(image.save(path));
+    }
+
+    static ActionData action(const QString& uuid, const QString& image, const QJsonObject& stateExtra = {})
+    {
+        ActionData a;
+        a.UUID = uuid;
+        a.ActionID = "6f1c2a3b-0000-4000-8000-000000000001";
+        QJsonObject state{{"Image", image}, {"Title", ""}, {"ShowTitle", true}};
+        for (auto it = stateExtra.begin(); it != stateExtra.end(); ++it)
+            state.insert(it.key(), it.value());
+        a.States = QJsonArray{state};
+        return a;
+    }
+
+    struct Deck
+    {
+        std::unique_ptr<VDeckProcess> process;
+        std::unique_ptr<TBDevice> device;
+    };
+
+    static Deck openDeck(const QString& serial, const QString& model)
+    {
+        Deck deck;
+        deck.process = std::make_unique<VDeckProcess>(serial);
+        if (!deck.process->start())
+            return deck;
+        deck.device = std::make_unique<TBDevice>(nullptr);
+        deck.device->setScreenOffAction(TBDevice::NotifyOnly);
+        deck.device->setCurrentDeviceUUID(model);
+        if (!deck.device->openHidDevice(0x1234, 0x5678, "", 0xFFA0, 1, 0))
+            deck.device.reset();
+        return deck;
+    }
+
+    std::unique_ptr<TBActionCanvasLabel> cell(TBDevice* device, int location, const QString& controller = "Keypad")
+    {
+        auto c = std::make_unique<TBActionCanvasLabel>(device);
+        c->setActionLocation(location);
+        c->setController(controller);
+        c->setProfilePath(profile);
+        return c;
+    }
+
+    static QList<QJsonObject> packets(const VDeckProcess& deck)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject& o : deck.log()) {
+            const QString cmd = o.value("cmd").toString();
+            if (cmd == "image" || cmd == "finish" || cmd == "clear")
+                out.append(o);
+        }
+        return out;
+    }
+
+    static int countPixels(const QImage& image, QRect area, const std::function<bool(QColor)>& test)
+    {
+        int n = 0;
+        area &= image.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += test(image.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    }
+    static bool isRed(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+
+private slots:
+    void initTestCase()
+    {
+        root = qEnvironmentVariable("TB_TEST_TMP");
+        const QString programDir = root + "/program";
+        qputenv("TB_PROGRAM_DIR", programDir.toUtf8());
+        writePlugin(programDir, "com.velmora.tessaboard.system.hotkey.sdPlugin",
+                    {QJsonObject{{"UUID", Hotkey}, {"States", QJsonArray{QJsonObject{{"Image", "Images/hotkey"}}}}}});
+        writePlugin(programDir, "com.velmora.tessaboard.page.sdPlugin",
+                    {QJsonObject{{"UUID", "com.velmora.tessaboard.page.goto"}}});
+        TBPluginManager* manager = TBPluginManager::instance(LanguageUtilities::instance(), nullptr);
+        QVERIFY(manager);
+        QVERIFY(manager->privatePluginManifests().size() >= 2);
+        QVERIFY(!TBPluginManager::isActionUnavailable("QVox-W6", Hotkey));
+
+        profile = root + "/profile.sdProfile";
+        QDir().mkpath(profile + "/Images");
+        writeImage(profile + "/Images/red.png", {200, 100}, Qt::red);
+        writeImage(profile + "/Images/blue.png", {112, 112}, Qt::blue);
+    }
+
+    void stateImageArrivesAsOneJpegPacketWithTheFinishCommand()
+    {
+        Deck deck = openDeck("KIRED", "QVox-W6");
+        QVERIFY(deck.device);
+        auto c = cell(deck.device.get(), 3);
+        c->setActionData(action(Hotkey, "red.png"));
+        QSignalSpy logs(c.get(), &TBActionCanvasLabel::sigPrintLog);
+        QSignalSpy images(c.get(), &TBActionCanvasLabel::sigSendImageData);
+
+        c->refreshKeyOnDevice();
+        QVERIFY(deck.process->waitFor("finish"));
+        const QList<QJsonObject> sent = packets(*deck.process);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].value("cmd").toString(), QString("image"));
+        QCOMPARE(sent[0].value("type").toInt(), 5);
+        QCOMPARE(sent[0].value("key").toInt(), 3);
+        QVERIFY(sent[0].value("len").toInt() <= 9000);
+        QCOMPARE(sent[1].value("cmd").toString(), QString("finish"));
+
+        const QImage decoded(deck.process->imagePath(5, 3, "jpg"));
+        QCOMPARE(decoded.size(), QSize(112, 112));
+        QVERIFY(isRed(decoded.pixelColor(56, 56)));
+        // 200 x 100 fitted into 112 x 112: 56 rows of picture, dark bands above and below.
+        for (int y : {5, 106}) {
+            const QColor band = decoded.pixelColor(56, y);
+            QVERIFY2(band.red() < 60, qPrintable(QString("row %1 red %2").arg(y).arg(band.red())));
+        }
+        QVERIFY(logs.contains(QVariantList{"Send this image to device, image size(112, 112)"}));
+        QCOMPARE(images.size(), 1);
+        QVERIFY(images[0][4].toByteArray().startsWith("data:image/jpg;base64,"));
+    }
+
+    void keyImageSizeByModel_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("controller");
+        QTest::addColumn<int>("location");
+        QTest::addColumn<bool>("largeIcon");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("W6 knob") << "QVox-W6" << "Knob" << 1 << false << QSize(176, 112);
+        QTest::newRow("428 key") << "TessaBoard[428]" << "Keypad" << 1 << false << QSize(100, 100);
+        QTest::newRow("428 large icons") << "TessaBoard[428]" << "Keypad" << 1 << true << QSize(126, 126);
+        QTest::newRow("W8 large key") << "QVox-W8" << "Keypad" << 7 << false << QSize(140, 140);
+        QTest::newRow("W8 with blank, large key") << "QVox-W8 " << "Keypad" << 7 << false << QSize(140, 140);
+        QTest::newRow("Sculpt_Max key 7") << "Sculpt_Max" << "Keypad" << 7 << false << QSize(64, 64);
+        QTest::newRow("W7 key 16") << "QVox-W7" << "Keypad" << 16 << false << QSize(80, 80);
+        QTest::newRow("W7 key 18") << "QVox-W7" << "Keypad" << 18 << false << QSize(80, 80);
+    }
+    void keyImageSizeByModel()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, controller);
+        QFETCH(int, location);
+        QFETCH(bool, largeIcon);
+        QFETCH(QSize, size);
+        Utilities::setLargeIcon(largeIcon);
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID(model);
+        auto c = cell(&device, location, controller);
+        c->setActionData(action(Hotkey, "red.png"));
+        const QImage image = c->composeKeyImage(true);
+        Utilities::setLargeIcon(false);
+        QCOMPARE(image.size(), size);
+    }
+
+    void titleColourAndAlignment_data()
+    {
+        QTest::addColumn<QString>("alignment");
+        QTest::addColumn<int>("pluginTarget");
+        QTest::addColumn<int>("third");  // -1: no title
+        QTest::newRow("top") << "top" << 0 << 0;
+        QTest::newRow("middle") << "middle" << 1 << 1;
+        QTest::newRow("bottom") << "bottom" << 0 << 2;
+        QTest::newRow("plugin target 2 hides it") << "top" << 2 << -1;
+        QTest::newRow("negative target hides it") << "bottom" << -1 << -1;
+    }
+    void titleColourAndAlignment()
+    {
+        QFETCH(QString, alignment);
+        QFETCH(int, pluginTarget);
+        QFETCH(int, third);
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID("QVox-W6");
+        auto c = cell(&device, 2);
+        c->setActionData(action(Hotkey, "blue.png",
+                                {{"Title", "AB"}, {"TitleColor", "#ff0000"}, {"TitleAlignment", alignment},
+                                 {"FontSize", 16}}));
+        c->setPluginImageFlag(pluginTarget);
+        const QImage image = c->composeKeyImage(true);
+        QCOMPARE(image.size(), QSize(112, 112));
+        const int h = image.height() / 3;
+        for (int t = 0; t < 3; ++t) {
+            const int red = countPixels(image, QRect(0, t * h, image.width(), h), isRed);
+            if (t == third)
+                QVERIFY2(red > 5, qPrintable(QString("third %1: %2 red").arg(t).arg(red)));
+            else
+                QVERIFY2(red == 0, qPrintable(QString("third %1: %2 red").arg(t).arg(red)));
+        }
+        if (third >= 0) {
+            const int cyan = countPixels(image, QRect(0, third * h, image.width(), h), [](QColor c) {
+                return c.red() < 80 && c.green() > 180 && c.blue() > 180;
+            });
+            QVERIFY(cyan > 0);
+        }
+    }
+
+    void pageJumpDrawsItsNumberDespiteThePluginTarget()
+    {
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID("QVox-W6");
+        auto c = cell(&device, 2);
+        ActionData a = action("com.velmora.tessaboard.page.goto", "blue.png",
+                              {{"TitleColor", "#ff0000"}, {"TitleAlignment", "middle"}, {"FontSize", 20}});
+        a.Settings = QJsonObject{{"PageIndex", 3}};
+        c->setActionData(a);
+        c->setPluginImageFlag(2);
+        const QImage image = c->composeKeyImage(true);
+        QVERIFY(countPixels(image, image.rect(), isRed) > 5);
+    }
+
+    void pressedLookAndAlertOverlay()
+    {
+        Deck deck = openDeck("KIPRESS", "QVox-W6");
+        QVERIFY(deck.device);
+        auto c = cell(deck.device.get(), 4);
+        c->setActionData(action(Hotkey, "blue.png"));
+        c->setPressed(true);
+        c->refreshKeyOnDevice();
+        QVERIFY(deck.process->waitFor("finish"));
+        QImage pressed(deck.process->imagePath(5, 4, "jpg"));
+        QCOMPARE(pressed.size(), QSize(112, 112));
+        // Outer 10 % band black, the centre keeps the picture.
+        for (QPoint p : {QPoint(3, 3), QPoint(56, 4), QPoint(108, 56)})
+            QVERIFY(pressed.pixelColor(p).lightness() < 30);
+        QVERIFY(pressed.pixelColor(56, 56).blue() > 200);
+
+        c->setPressed(false);
+        c->showingAlert = true;
+        c->refreshKeyOnDevice();
+        QVERIFY(deck.process->waitFor("finish", 2));
+        QImage alert(deck.process->imagePath(5, 4, "jpg"));
+        c->showingAlert = false;
+        // The red warning sign lies over the blue picture.
+        QVERIFY(countPixels(alert, alert.rect(), isRed) > 200);
+        QVERIFY(alert.pixelColor(3, 3).blue() > 200);
+    }
+
+    void knobFeedbackOverlayAndItsRestore()
+    {
+        Deck deck = openDeck("KIKNOB", "QVox-W6");
+        QVERIFY(deck.device);
+        auto c = cell(deck.device.get(), 1, "Knob");
+        c->setActionData(action(Hotkey, "blue.png"));
+        c->showKnobFeedback(1);
+        QVERIFY(deck.process->waitFor("finish"));
+        QImage feedback(deck.process->imagePath(5, 1, "jpg"));
+        QCOMPARE(feedback.size(), QSize(176, 112));
+        const QImage overlay(":/images/knob_dextro2.png");
+        QVERIFY(!overlay.isNull());
+        const int white = countPixels(feedback, feedback.rect(), [](QColor c) { return c.lightness() > 200; });
+        QVERIFY(white > 50);
+        // The plain picture follows once the 400 ms restore fires.
+        QVERIFY(deck.process->waitFor("finish", 2));
+        QImage restored(deck.process->imagePath(5, 1, "jpg"));
+        QCOMPARE(countPixels(restored, restored.rect(), [](QColor c) { return c.lightness() > 200; }), 0);
+    }
+
+    void emptyCellClearAndSecondaryScreens_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("screenType");
+        QTest::newRow("VUNE") << "VUNE" << 19;
+        QTest::newRow("W6") << "QVox-W6" << 5;
+    }
+    void emptyCellClearAndSecondaryScreens()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, screenType);
+        Deck deck = openDeck("KISCREEN", model);
+        QVERIFY(deck.device);
+        auto empty = cell(deck.device.get(), 5);
+        QSignalSpy images(empty.get(), &TBActionCanvasLabel::sigSendImageData);
+        empty->refreshKeyOnDevice();
+        QCOMPARE(images.size(), 0);
+
+        auto screen = cell(deck.device.get(), 6, "SecondaryScreen");
+        screen->setActionData(action(Hotkey, "blue.png"));
+        screen->refreshKeyOnDevice();
+        // Queued after the screen's packet: once it is there, a finish command
+        // of the screen would have been too.
+        empty->clearKeyOnDevice();
+        QVERIFY(deck.process->waitFor("clear"));
+        QCOMPARE(images.size(), 1);
+        QVERIFY(images[0][4].toByteArray().isEmpty());
+
+        const QList<QJsonObject> sent = packets(*deck.process);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].value("cmd").toString(), QString("image"));
+        QCOMPARE(sent[0].value("type").toInt(), screenType);
+        QCOMPARE(sent[0].value("key").toInt(), 6);
+        QCOMPARE(sent[1].value("cmd").toString(), QString("clear"));
+        QCOMPARE(sent[1].value("key").toInt(), 5);
+    }
+
+    void unavailableAndUnloadableImages()
+    {
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID("QVox-W6");
+        auto c = cell(&device, 2);
+        c->setActionData(action("com.example.not.declared", "blue.png"));
+        QImage question = c->composeKeyImage(true);
+        QCOMPARE(question.size(), QSize(112, 112));
+        QVERIFY(countPixels(question, question.rect(), [](QColor c) { return c.alpha() > 200 && c.lightness() > 230; }) > 100);
+        QCOMPARE(question.pixelColor(2, 2).alpha(), 0);
+
+        c->setActionData(action(Hotkey, "missing.png"));
+        // Neither the profile nor the plugin has the file: the manifest's image is
+        // tried, then the magenta default.
+        QImage fallback = c->composeKeyImage(true);
+        const QColor centre = fallback.pixelColor(56, 56);
+        QVERIFY2(centre.red() > 200 && centre.green() < 60 && centre.blue() > 200, qPrintable(centre.name()));
+    }
+
+    void hardwareKeyboardReport()
+    {
+        Deck deck = openDeck("KIREPORT", "QVox-W6");
+        QVERIFY(deck.device);
+        auto c = cell(deck.device.get(), 1);
+        c->sendHardwareKeyReport({{0x01, true}, {0x02, true}, {0x04, false}});
+        QVERIFY(deck.process->waitFor("image"));
+        const QList<QJsonObject> sent = deck.process->log("image");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].value("type").toInt(), 15);
+        QFile bin(deck.process->imagePath(15, 0, "bin"));
+        QVERIFY(bin.open(QIODevice::ReadOnly));
+        QCOMPARE(bin.readAll().toHex(' '), QByteArray("43 52 54 00 00 4b 45 59 00 00 03 00 04 00 00 00"));
+    }
+};
+
+QTEST_MAIN(TestKeyImage)
+#include "tst_keyimage.moc"
