@@ -318,13 +318,15 @@ bool TBActionCanvasLabel::isGreyed() const
 
 void TBActionCanvasLabel::fitImageIntoSize(QImage& image, const QSize& target) const
 {
-    QPixmap canvas(target);
+    // A raster image rather than a pixmap: the same pixels without the
+    // conversion back, which costs as much as the drawing on small keys.
+    QImage canvas(target, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     const QImage scaled = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPainter painter(&canvas);
     painter.drawImage((target.width() - scaled.width()) / 2, (target.height() - scaled.height()) / 2, scaled);
     painter.end();
-    image = canvas.toImage();
+    image = canvas;
 }
 
 void TBActionCanvasLabel::drawLevelOverlay(QPaintDevice* target, const QString& actionUUID)

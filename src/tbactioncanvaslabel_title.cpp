@@ -70,7 +70,7 @@ void TBActionCanvasLabel::paintTitle(QPaintDevice* target, const QSize& size, co
 {
     if (text.isEmpty())
         return;
-    QPixmap layer(size);
+    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     QPainter painter(&layer);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
@@ -91,7 +91,7 @@ void TBActionCanvasLabel::paintTitle(QPaintDevice* target, const QSize& size, co
     painter.end();
 
     QPainter onto(target);
-    onto.drawPixmap(0, 0, layer);
+    onto.drawImage(0, 0, layer);
 }
 
 void TBActionCanvasLabel::drawTitleOnImage(QImage& image)

@@ -1,0 +1,143 @@
+// One key composed and encoded as the deck receives it (icon fitted into the
+// key, a two-line outlined title, JPEG within the byte limit), at the common
+// key sizes, and a whole 15-key page through the cells' packet building. The
+// same composition done with Pillow runs in the same process tree first and is
+// reported beside ours as "pillow_ns" and "times_faster".
+
+#include "tbactioncanvaslabel.h"
+#include "languageutilities.h"
+#include "tbdevice.h"
+#include "tbpluginmanager.h"
+#include "utilities.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QMap>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QMap<int, double> pillowMedianNs;
+
+QImage benchIcon()
+{
+    QImage icon(256, 200, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(QColor(200, 30, 30));
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(250, 220, 40));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRect(40, 20, 176, 160));
+    return icon;
+}
+
+ActionData titledAction()
+{
+    ActionData a;
+    a.UUID = QStringLiteral("com.velmora.tessaboard.system.hotkey");
+    a.States = QJsonArray{QJsonObject{{"Title", "Key\nTitle"}, {"ShowTitle", true}, {"FontSize", 10}}};
+    return a;
+}
+
+void BM_ComposeAndEncodeKey(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    TBDevice device(nullptr);
+    device.setCurrentDeviceUUID(QStringLiteral("QVox-W6"));
+    TBActionCanvasLabel cell(&device);
+    cell.setActionLocation(TBActionCanvasLabel::DetachedLocation);
+    cell.setActionData(titledAction());
+    const QImage icon = benchIcon();
+    double totalNs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QImage key = icon;
+        cell.fitImageIntoSize(key, QSize(side, side));
+        cell.drawTitleOnImage(key);
+        benchmark::DoNotOptimize(Utilities::imageToDeviceData(QStringLiteral("QVox-W6"), key, 9000));
+        totalNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double ours = totalNs / double(state.iterations());
+    if (pillowMedianNs.contains(side)) {
+        state.counters["pillow_ns"] = pillowMedianNs.value(side);
+        state.counters["times_faster"] = pillowMedianNs.value(side) / ours;
+    }
+}
+BENCHMARK(BM_ComposeAndEncodeKey)->Arg(72)->Arg(96)->Arg(112)->Arg(120)->Unit(benchmark::kMicrosecond);
+
+// Fifteen cells of a page, each packet composed afresh from its state image.
+void BM_PagePackets(benchmark::State& state)
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/bench_keyimage_profile");
+    QDir().mkpath(folder + QStringLiteral("/Images"));
+    benchIcon().save(folder + QStringLiteral("/Images/icon.png"));
+    TBDevice device(nullptr);
+    device.setCurrentDeviceUUID(QStringLiteral("QVox-W6"));
+    std::vector<std::unique_ptr<TBActionCanvasLabel>> cells;
+    for (int i = 0; i < 15; ++i) {
+        auto cell = std::make_unique<TBActionCanvasLabel>(&device);
+        cell->setActionLocation(TBActionCanvasLabel::DetachedLocation);
+        cell->setProfilePath(folder);
+        ActionData a = titledAction();
+        QJsonObject s = a.States.at(0).toObject();
+        s.insert(QStringLiteral("Image"), QStringLiteral("icon.png"));
+        a.States = QJsonArray{s};
+        cell->setActionData(a);
+        cell->setActionLocation(i + 1);
+        cells.push_back(std::move(cell));
+    }
+    for (auto _ : state) {
+        for (auto& cell : cells)
+            benchmark::DoNotOptimize(cell->keyImagePacket());
+    }
+}
+BENCHMARK(BM_PagePackets)->Unit(benchmark::kMillisecond);
+
+void runPillowReference()
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TB_PILLOW_REFERENCE), QStringLiteral("300")});
+    if (!python.waitForFinished(120000) || python.exitCode() != 0) {
+        fprintf(stderr, "Pillow reference did not run (python3-pil missing?)\n");
+        return;
+    }
+    for (const QByteArray& line : python.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2)
+            pillowMedianNs.insert(parts[0].toInt(), parts[1].toDouble());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // A built-in plugin declaring the action, so the cells compose its own picture.
+    QTemporaryDir program;
+    const QString plugin = program.path() + QStringLiteral("/plugins/com.velmora.tessaboard.system.hotkey.sdPlugin");
+    QDir().mkpath(plugin);
+    QFile manifest(plugin + QStringLiteral("/manifest.json"));
+    if (manifest.open(QIODevice::WriteOnly))
+        manifest.write(QJsonDocument(QJsonObject{
+            {"Name", "hotkey"}, {"PrivateAPI", true},
+            {"Actions", QJsonArray{QJsonObject{{"UUID", "com.velmora.tessaboard.system.hotkey"}}}}}).toJson());
+    manifest.close();
+    qputenv("TB_PROGRAM_DIR", program.path().toUtf8());
+    TBPluginManager::instance(LanguageUtilities::instance(), nullptr)->privatePluginManifests();
+    runPillowReference();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
