@@ -125,6 +125,101 @@ private slots:
         writeImage(profile + "/Images/blue.png", {112, 112}, Qt::blue);
     }
 
+    void styleSheetByModelAndController_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("controller");
+        QTest::addColumn<int>("location");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("key") << "TestDeck" << "Keypad" << 1 << false
+                             << QStringList{"border-width: 3px", "rgb(71, 71, 71)", "border-radius: 20px"};
+        QTest::newRow("key selected") << "TestDeck" << "Keypad" << 1 << true
+                                      << QStringList{"rgb(0, 120, 255)", "rgb(35, 35, 35)"};
+        QTest::newRow("W7 key") << "QVox-W7" << "Keypad" << 1 << false << QStringList{"border-radius: 10px"};
+        QTest::newRow("W7 key 16 is flat") << "QVox-W7" << "Keypad" << 16 << false
+                                          << QStringList{"border: none; background-color: rgb(20, 20, 20); }"};
+        QTest::newRow("RJ10 thin frame") << "RJ10" << "Keypad" << 1 << false
+                                         << QStringList{"border-width: 1px", "border-radius: 20px"};
+        QTest::newRow("information selected") << "TestDeck" << "Information" << 1 << true
+                                              << QStringList{"background-color: rgb(0, 0, 0); }"};
+        QTest::newRow("W6 knob") << "QVox-W6" << "Knob" << 1 << false << QStringList{"border-radius: 10px"};
+        QTest::newRow("other knob") << "TestDeck" << "Knob" << 1 << false << QStringList{"border-radius: 40px"};
+        QTest::newRow("W8 blank round key") << "QVox-W8 " << "Keypad" << 11 << false
+                                            << QStringList{"rgb(20, 20, 20);border-radius: 40px"};
+        QTest::newRow("two blanks are not W8") << "QVox-W8  " << "Keypad" << 11 << false
+                                               << QStringList{"border-width: 3px"};
+        QTest::newRow("scene button") << "Y71V25" << "Keypad" << 17 << true
+                                      << QStringList{"url( :/images/defaultScene.jpg)"};
+    }
+    void styleSheetByModelAndController()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, controller);
+        QFETCH(int, location);
+        QFETCH(bool, selected);
+        QFETCH(QStringList, parts);
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID(model);
+        auto c = cell(&device, location, controller);
+        c->resize(80, 80);
+        c->updateStyle(selected);
+        for (const QString& part : parts)
+            QVERIFY2(c->styleSheet().contains(part), qPrintable(c->styleSheet()));
+        QVERIFY(QFile::exists(":/images/defaultScene.jpg"));
+    }
+
+    void faceNames()
+    {
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID("QVox-W6");
+        auto key = cell(&device, 1);
+        for (int index : {19, 21, 23, -1})
+            QCOMPARE(key->multimediaImageName(index), QString());
+        QCOMPARE(key->multimediaImageName(22), key->multimediaImageName(1));
+        QCOMPARE(key->multimediaImageName(0), QString("Images/btn_media_prev_track"));
+        auto knob = cell(&device, 1, "Knob");
+        QCOMPARE(knob->multimediaImageName(0), QString("Images/W6_btn_media_volume.png"));
+        QCOMPARE(knob->brightnessImageName(0), QString("Images/W6_btn_keybrightness_increase"));
+        QCOMPARE(knob->switchProfileImageName(), QString("Images/W6_btn_switchProfile_knob"));
+        QCOMPARE(knob->brightnessImageName(2), QString());
+    }
+
+    // A key image of the older per-key layout moves into Images under a fresh
+    // name; when it cannot be copied it stays, and so does the reference.
+    void legacyStateImageMovesOnlyAfterACopy()
+    {
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID("QVox-W6");
+        const QString path = root + "/legacy.sdProfile";
+        QDir().mkpath(path + "/2,1/CustomImages");
+        writeImage(path + "/2,1/CustomImages/state0.png", {10, 10}, Qt::green);
+        auto c = std::make_unique<TBActionCanvasLabel>(&device);
+        c->setActionLocation(Utilities::getKeyIndex("QVox-W6", 2, 1));
+        c->setProfilePath(path);
+        c->setActionData(action(Hotkey, "red.png"));
+        QCOMPARE(c->column(), 2);
+        const QString moved = c->imageFilePath("state0.png");
+        QVERIFY(moved.startsWith(QDir::toNativeSeparators(path + "/Images/")));
+        QVERIFY(moved.endsWith(".png") && !moved.endsWith("/state0.png"));
+        QVERIFY(QFile::exists(moved));
+        QVERIFY(!QFile::exists(path + "/2,1/CustomImages/state0.png"));
+        QCOMPARE(c->stateImage(0, false), QFileInfo(moved).fileName());
+
+        // Nothing to copy: the old name stands.
+        QCOMPARE(c->imageFilePath("state0.png"), QDir::toNativeSeparators(path + "/Images/state0.png"));
+    }
+
+    void roundCornersMakesACircle()
+    {
+        QPixmap pixmap(64, 64);
+        pixmap.fill(Qt::white);
+        TBActionCanvasLabel::roundCorners(pixmap, 32, 32);
+        const QImage image = pixmap.toImage();
+        QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
+        QCOMPARE(image.pixelColor(32, 32).alpha(), 255);
+    }
+
     void stateImageArrivesAsOneJpegPacketWithTheFinishCommand()
     {
         Deck deck = openDeck("KIRED", "QVox-W6");
