@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Draws the program's own key-image pictures (overlays, fallbacks, mute faces,
-scene buttons) into src/resources/keyimage/, and the question-mark picture of
+"""Draws the program's own key-image pictures (knob overlays, fallbacks, mute
+faces, scene buttons) into src/resources/keyimage/, and the question-mark picture of
 unavailable actions as base64 text into src/tbunavailableimage.h.
 
 Run again after changing a picture: /usr/bin/python3 scripts/draw-key-images.py
@@ -41,22 +41,6 @@ def save(img, name, **kw):
 
 # Face of an action with an id but no loadable picture: plain magenta.
 save(Image.new("RGBA", (256, 256), (255, 0, 255, 255)), "defaultActionImage.png")
-
-# Alert overlay: a red warning triangle with an exclamation mark.
-img = Image.new("RGBA", (256, 256), (0, 0, 0, 0))
-d = ImageDraw.Draw(img)
-d.polygon([(128, 40), (224, 210), (32, 210)], fill=(230, 40, 40, 235), outline=WHITE)
-d.rectangle([118, 95, 138, 160], fill=WHITE)
-d.ellipse([116, 172, 140, 196], fill=WHITE)
-save(img, "568.png")
-
-# OK overlay: a green disc with a check mark.
-img = Image.new("RGBA", (256, 256), (0, 0, 0, 0))
-d = ImageDraw.Draw(img)
-d.ellipse([48, 48, 208, 208], fill=(40, 180, 70, 235), outline=WHITE, width=4)
-d.line([(88, 130), (118, 162), (172, 100)], fill=WHITE, width=16, joint="curve")
-save(img, "OK385.png")
-
 
 def cross(d, box, width=8):
     d.line([(box[0], box[3]), (box[2], box[1])], fill=CYAN, width=width)

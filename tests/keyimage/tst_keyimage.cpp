@@ -362,8 +362,10 @@ private slots:
         QVERIFY(deck.process->waitFor("finish", 2));
         QImage alert(deck.process->imagePath(5, 4, "jpg"));
         c->showingAlert = false;
-        // The red warning sign lies over the blue picture.
-        QVERIFY(countPixels(alert, alert.rect(), isRed) > 200);
+        // The amber warning sign lies over the blue picture.
+        QVERIFY(countPixels(alert, alert.rect(), [](QColor c) {
+                    return c.red() > 180 && c.green() > 100 && c.blue() < 90;
+                }) > 200);
         QVERIFY(alert.pixelColor(3, 3).blue() > 200);
     }
 
