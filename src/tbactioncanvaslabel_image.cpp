@@ -603,11 +603,15 @@ QImage TBActionCanvasLabel::faceFromStateImage(QString name, bool forDevice, int
         picture = loadImage(inPlugin + QStringLiteral("@2x"));
 
     if (picture.isNull() && !manifestStates.isEmpty()) {
+        // Stored only when the name changes: an action whose plugin names no
+        // image would otherwise rewrite the page at every display.
         QJsonArray own = states();
-        if (current >= 0 && current < own.size()) {
+        const QString manifestImage =
+            manifestStates.at(current).toObject().value(QStringLiteral("Image")).toString();
+        if (current >= 0 && current < own.size()
+            && own.at(current).toObject().value(QStringLiteral("Image")).toString() != manifestImage) {
             QJsonObject entry = own.at(current).toObject();
-            entry.insert(QStringLiteral("Image"),
-                         manifestStates.at(current).toObject().value(QStringLiteral("Image")).toString());
+            entry.insert(QStringLiteral("Image"), manifestImage);
             own.replace(current, entry);
             setStates(own);
         }

@@ -362,13 +362,18 @@ QPixmap TBActionCanvasLabel::storedProfileKeyPixmap()
         }
         if (pixmap.isNull() && !manifestStates.isEmpty()) {
             QJsonArray own = states();
+            bool changed = false;
             for (int i = 0; i < own.size() && i < manifestStates.size(); ++i) {
                 QJsonObject entry = own.at(i).toObject();
-                entry.insert(QStringLiteral("Image"),
-                             manifestStates.at(i).toObject().value(QStringLiteral("Image")).toString());
+                const QString image = manifestStates.at(i).toObject().value(QStringLiteral("Image")).toString();
+                if (entry.value(QStringLiteral("Image")).toString() == image)
+                    continue;
+                entry.insert(QStringLiteral("Image"), image);
                 own.replace(i, entry);
+                changed = true;
             }
-            setStates(own);
+            if (changed)
+                setStates(own);
             const QString restored = stateImage(current, false);
             if (!restored.isEmpty())
                 load(QDir::toNativeSeparators(pluginPath + QDir::separator() + restored));
