@@ -9,7 +9,8 @@ prog="$TB_PROGRAM_DIR/PanelConductor"
 root="$XDG_DATA_HOME/VelMora/TessaBoard"
 pids=()
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# The program's own log goes with a failure: a rare one is then explained.
+fail() { echo "FAIL: $*" >&2; logs >&2; exit 1; }
 cleanup() { for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; }
 trap cleanup EXIT
 
