@@ -433,7 +433,7 @@ private:
     QImage faceFromStateImage(QString name, bool forDevice, int current, bool& final);
     QString titleText(bool joinPluginTitle) const;
     void paintTitle(QPaintDevice* target, const QSize& size, const QString& text);
-    QImage carouselImage(bool selectShownSubAction);
+    QImage devicePicture(bool selectShownSubAction);
     void fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool secondaryByVuneOnly);
     bool handOverToGuiThread(std::function<void()> call);
     void queueKeyImage(const ImageStruct& packet);

@@ -59,44 +59,36 @@ ImageStruct TBActionCanvasLabel::keyImagePacketFromImage(const QImage& image)
     return packet;
 }
 
-QImage TBActionCanvasLabel::carouselImage(bool selectShownSubAction)
+// The composed picture, or for a carousel that has shown a frame, that frame
+// at the key size; the press acts on the sub-action shown.
+QImage TBActionCanvasLabel::devicePicture(bool selectShownSubAction)
 {
+    const QImage composed = composeKeyImage(true);
     const int n = m_actionData.Actions.size();
     if (n < 1 || m_actionData.UUID != QLatin1String("com.velmora.tessaboard.multiactions.LunBo")
         || carouselCounter <= 0)
-        return QImage();
+        return composed;
     const int index = (carouselCounter - 1) % n;
     if (selectShownSubAction)
         subActionIndex = index;
     const QImage frame = carouselFrameImage(index);
     if (frame.isNull())
-        return frame;
+        return composed;
     return frame.scaled(keyImageSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 ImageStruct TBActionCanvasLabel::keyImagePacket()
 {
-    if (showingAlert)
-        return overlayImagePacket(true, false);
-    if (showingOk)
-        return overlayImagePacket(false, false);
-    QImage image = composeKeyImage(true);
-    const QImage carousel = carouselImage(false);
-    if (!carousel.isNull())
-        image = carousel;
-    return keyImagePacketFromImage(image);
+    if (showingAlert || showingOk)
+        return overlayImagePacket(showingAlert, false);
+    return keyImagePacketFromImage(devicePicture(false));
 }
 
 ImageStruct TBActionCanvasLabel::pressedKeyImagePacket()
 {
-    if (showingAlert)
-        return overlayImagePacket(true, true);
-    if (showingOk)
-        return overlayImagePacket(false, true);
-    QImage image = composeKeyImage(true);
-    const QImage carousel = carouselImage(true);
-    if (!carousel.isNull())
-        image = carousel;
+    if (showingAlert || showingOk)
+        return overlayImagePacket(showingAlert, true);
+    const QImage image = devicePicture(true);
 
     ImageStruct packet;
     logText(QStringLiteral("Send this image to device, image size(%1, %2)").arg(image.width()).arg(image.height()));

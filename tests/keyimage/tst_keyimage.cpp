@@ -113,7 +113,8 @@ private slots:
         writePlugin(programDir, "com.velmora.tessaboard.system.hotkey.sdPlugin",
                     {QJsonObject{{"UUID", Hotkey}, {"States", QJsonArray{QJsonObject{{"Image", "Images/hotkey"}}}}}});
         writePlugin(programDir, "com.velmora.tessaboard.page.sdPlugin",
-                    {QJsonObject{{"UUID", "com.velmora.tessaboard.page.goto"}}});
+                    {QJsonObject{{"UUID", "com.velmora.tessaboard.page.goto"}},
+                     QJsonObject{{"UUID", "com.velmora.tessaboard.page.indicator"}}});
         TBPluginManager* manager = TBPluginManager::instance(LanguageUtilities::instance(), nullptr);
         QVERIFY(manager);
         QVERIFY(manager->privatePluginManifests().size() >= 2);
@@ -338,6 +339,52 @@ private slots:
         c->setPluginImageFlag(2);
         const QImage image = c->composeKeyImage(true);
         QVERIFY(countPixels(image, image.rect(), isRed) > 5);
+    }
+
+    void pageIndicatorShowsTheCurrentPage_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("number");  // 0: no number
+        QTest::newRow("third of three") << "P3" << 3;
+        QTest::newRow("no current page") << "" << 1;
+        QTest::newRow("current page not listed") << "PX" << 0;
+    }
+    void pageIndicatorShowsTheCurrentPage()
+    {
+        QFETCH(QString, current);
+        QFETCH(int, number);
+        static int profiles = 0;
+        const QString name = QString("KIPAGES%1-0000-0000-0000-000000000000.sdProfile").arg(++profiles);
+        const QString path = QDir::toNativeSeparators(Utilities::getProfilesPath() + "/" + name);
+        QDir().mkpath(path);
+        QFile f(path + "/manifest.json");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"Actions", QJsonObject()}, {"DeviceUUID", "QVox-W6"}, {"Name", "Pages"},
+                                          {"Version", "1.0"},
+                                          {"Pages", QJsonObject{{"Current", current},
+                                                                {"Pages", QJsonArray{"P1", "P2", "P3"}}}}})
+                    .toJson());
+        f.close();
+
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID("QVox-W6");
+        const QJsonObject style{{"TitleColor", "#ff0000"}, {"TitleAlignment", "middle"}, {"FontSize", 20}};
+        auto indicator = cell(&device, 2);
+        indicator->setCurrentProfileName(name);
+        indicator->setMainProfilePath(path);
+        indicator->setActionData(action("com.velmora.tessaboard.page.indicator", "blue.png", style));
+        indicator->setPluginImageFlag(2);
+        const QImage shown = indicator->composeKeyImage(true);
+        if (number == 0) {
+            QCOMPARE(countPixels(shown, shown.rect(), isRed), 0);
+            return;
+        }
+        // The same number drawn by a page jump to that page.
+        auto jump = cell(&device, 2);
+        ActionData a = action("com.velmora.tessaboard.page.goto", "blue.png", style);
+        a.Settings = QJsonObject{{"PageIndex", number}};
+        jump->setActionData(a);
+        QCOMPARE(shown, jump->composeKeyImage(true));
     }
 
     void pressedLookAndAlertOverlay()
