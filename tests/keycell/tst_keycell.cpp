@@ -679,6 +679,25 @@ void TestKeyCell::subActionEvents()
     cell.setSettings(QJsonObject{{"other", true}});
     QCOMPARE(cell.settingsObject(), (QJsonObject{{"other", true}}));
 
+    // A title set on a step goes into its states only; the plugin is not told.
+    cell.subActionIndex = 2;
+    cell.setStates(QJsonArray{QJsonObject{{"Title", "a"}}, QJsonObject()});
+    from = settled(echoUUID, echoAction);
+    cell.setTitle("step");
+    QCOMPARE(framesUpToMarker(echoUUID, echoAction, from), QStringList());
+    QJsonArray stepStates = readJson(path + "/manifest.json")
+                                .value("Actions").toObject().value(key).toObject()
+                                .value("Actions").toArray().at(2).toObject().value("States").toArray();
+    QCOMPARE(stepStates, (QJsonArray{QJsonObject{{"Title", "step"}}, QJsonObject{{"Title", "step"}}}));
+    QCOMPARE(cell.title(1), QString("step"));
+    // Writing one past the last step appends it.
+    cell.subActionIndex = -1;
+    cell.setSubAction(QJsonObject{{"UUID", echoAction}}, 3);
+    QCOMPARE(cell.subActions().size(), 4);
+    cell.setSubAction(QJsonObject{{"UUID", routine}}, 3);
+    QCOMPARE(cell.subActions().size(), 4);
+    QCOMPARE(cell.subAction(3).value("UUID").toString(), routine);
+
     // A carousel asked about one plugin's actions sends nothing.
     const QJsonObject lunbo{{"ActionID", "CCCCCCCC-0000-0000-0000-000000000000"}, {"UUID", carousel},
                             {"Actions", steps}, {"States", QJsonArray{QJsonObject()}}};
