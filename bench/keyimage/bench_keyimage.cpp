@@ -45,7 +45,8 @@ ActionData titledAction()
 {
     ActionData a;
     a.UUID = QStringLiteral("com.velmora.tessaboard.system.hotkey");
-    a.States = QJsonArray{QJsonObject{{"Title", "Key\nTitle"}, {"ShowTitle", true}, {"FontSize", 10}}};
+    a.States = QJsonArray{QJsonObject{{"Title", "Key\nTitle"}, {"ShowTitle", true}, {"FontSize", 10},
+                                      {"FontFamily", Utilities::getApplicationFontFamily()}}};
     return a;
 }
 
@@ -74,6 +75,32 @@ void BM_ComposeAndEncodeKey(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ComposeAndEncodeKey)->Arg(72)->Arg(96)->Arg(112)->Arg(120)->Unit(benchmark::kMicrosecond);
+
+// The parts of one 112 px key on their own: fitting, the title, the encoder.
+void BM_KeyParts(benchmark::State& state)
+{
+    const int part = int(state.range(0));
+    TBDevice device(nullptr);
+    device.setCurrentDeviceUUID(QStringLiteral("QVox-W6"));
+    TBActionCanvasLabel cell(&device);
+    cell.setActionLocation(TBActionCanvasLabel::DetachedLocation);
+    cell.setActionData(titledAction());
+    const QImage icon = benchIcon();
+    QImage fitted = icon;
+    cell.fitImageIntoSize(fitted, QSize(112, 112));
+    for (auto _ : state) {
+        QImage key = part == 0 ? icon : fitted;
+        if (part == 0)
+            cell.fitImageIntoSize(key, QSize(112, 112));
+        else if (part == 1)
+            cell.drawTitleOnImage(key);
+        else
+            benchmark::DoNotOptimize(Utilities::imageToDeviceData(QStringLiteral("QVox-W6"), key, 9000));
+        benchmark::DoNotOptimize(key);
+    }
+    state.SetLabel(part == 0 ? "fit" : part == 1 ? "title" : "jpeg");
+}
+BENCHMARK(BM_KeyParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Fifteen cells of a page, each packet composed afresh from its state image.
 void BM_PagePackets(benchmark::State& state)
