@@ -130,3 +130,124 @@ with open(os.path.join(top, "src", "resources", "keyimage.qrc"), "w") as f:
     for n in names:
         f.write('        <file alias="%s">keyimage/%s</file>\n' % (n, n))
     f.write("    </qresource>\n</RCC>\n")
+
+
+# ---- Faces of built-in actions, in their plugin folders --------------------
+# Names without suffix are found by the image reader's suffix probing.
+plugins = os.path.join(top, "src", "resources", "programfolder", "plugins")
+SIDE = 144
+
+
+def tile(grey):
+    img = Image.new("RGBA", (SIDE, SIDE), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([4, 4, SIDE - 5, SIDE - 5], radius=26, fill=(38, 38, 44, 255))
+    return img, d, ((120, 120, 120, 255) if grey else WHITE)
+
+
+def tri(d, x, y, w, h, fill, left=False):
+    if left:
+        d.polygon([(x + w, y), (x + w, y + h), (x, y + h / 2)], fill=fill)
+    else:
+        d.polygon([(x, y), (x, y + h), (x + w, y + h / 2)], fill=fill)
+
+
+def speaker(d, fill):
+    d.rectangle([34, 56, 52, 88], fill=fill)
+    d.polygon([(52, 56), (76, 36), (76, 108), (52, 88)], fill=fill)
+
+
+def sun(d, fill, small=False):
+    r = 16 if small else 22
+    d.ellipse([72 - r, 72 - r, 72 + r, 72 + r], fill=fill)
+    import math
+    for i in range(8):
+        a = i * math.pi / 4
+        d.line([(72 + math.cos(a) * (r + 8), 72 + math.sin(a) * (r + 8)),
+                (72 + math.cos(a) * (r + 20), 72 + math.sin(a) * (r + 20))], fill=fill, width=6)
+
+
+def draw_face(kind, grey=False, caption=None):
+    img, d, fill = tile(grey)
+    if kind == "prev":
+        d.rectangle([34, 46, 42, 98], fill=fill); tri(d, 44, 46, 50, 52, fill, left=True)
+    elif kind == "next":
+        tri(d, 50, 46, 50, 52, fill); d.rectangle([102, 46, 110, 98], fill=fill)
+    elif kind == "play_pause":
+        tri(d, 34, 46, 40, 52, fill); d.rectangle([84, 46, 94, 98], fill=fill); d.rectangle([102, 46, 112, 98], fill=fill)
+    elif kind == "stop":
+        d.rectangle([46, 46, 98, 98], fill=fill)
+    elif kind == "ff":
+        tri(d, 30, 46, 42, 52, fill); tri(d, 72, 46, 42, 52, fill)
+    elif kind == "rewind":
+        tri(d, 30, 46, 42, 52, fill, left=True); tri(d, 72, 46, 42, 52, fill, left=True)
+    elif kind in ("volume", "volume_up", "volume_down", "mute"):
+        speaker(d, fill)
+        if kind == "volume":
+            d.arc([62, 44, 106, 100], start=-50, end=50, fill=fill, width=6)
+            d.arc([62, 30, 126, 114], start=-50, end=50, fill=fill, width=6)
+        elif kind == "volume_up":
+            d.rectangle([88, 68, 120, 76], fill=fill); d.rectangle([100, 56, 108, 88], fill=fill)
+        elif kind == "volume_down":
+            d.rectangle([88, 68, 120, 76], fill=fill)
+        else:
+            d.line([(88, 56), (118, 88)], fill=fill, width=7); d.line([(118, 56), (88, 88)], fill=fill, width=7)
+    elif kind in ("bright_up", "bright_down"):
+        sun(d, fill, small=True)
+        d.rectangle([96, 18, 126, 26], fill=fill)
+        if kind == "bright_up":
+            d.rectangle([107, 7, 115, 37], fill=fill)
+    elif kind == "text":
+        centred_text(d, (4, 4, SIDE - 4, SIDE - 4), caption, 40, fill)
+    if caption and kind != "text":
+        centred_text(d, (4, 106, SIDE - 4, 136), caption, 18, fill)
+    return img
+
+
+def put(plugin, name, img):
+    folder = os.path.join(plugins, plugin, "Images")
+    os.makedirs(folder, exist_ok=True)
+    img.save(os.path.join(folder, name + ".png"), optimize=True)
+
+
+def put_both(plugin, name, *args, **kw):
+    put(plugin, name, draw_face(*args, **kw))
+    put(plugin, name + "_grey", draw_face(*args, grey=True, **kw))
+
+
+media = "com.velmora.tessaboard.system.multimedia.sdPlugin"
+for name, args in {
+    "btn_media_prev_track": ("prev",), "btn_media_play_pause": ("play_pause",),
+    "W6_btn_media_play_pause": ("play_pause",), "btn_media_next_track": ("next",),
+    "btn_media_stop": ("stop",), "btn_media_mute": ("mute",), "btn_media_volume_up": ("volume_up",),
+    "btn_media_volume_down": ("volume_down",), "btn_media_brightness_up": ("bright_up",),
+    "btn_media_brightness_down": ("bright_down",), "btn_media_contrast_up": ("text", False, "C+"),
+    "btn_media_contrast_down": ("text", False, "C-"), "btn_media_eject": ("text", False, "EJ"),
+    "btn_media_video_mirror": ("text", False, "MIR"), "btn_media_fast_forward": ("ff",),
+    "btn_media_rewind": ("rewind",), "btn_media_kbdbrightness_up": ("bright_up", False, "KB"),
+    "btn_media_kbdbrightness_down": ("bright_down", False, "KB"), "btn_media_kbdbacklight": ("text", False, "KB"),
+    "btn_media_volume": ("volume",), "W6_btn_media_volume": ("volume",),
+}.items():
+    kind = args[0]
+    caption = args[2] if len(args) > 2 else None
+    put_both(media, name, kind, caption=caption)
+
+bright = "com.velmora.tessaboard.device.brightness.sdPlugin"
+put_both(bright, "btn_keybrightness_increase", "bright_up")
+put_both(bright, "btn_keybrightness_decrease", "bright_down")
+put_both(bright, "W6_btn_keybrightness_increase", "bright_up")
+put(bright, "W8_btn_keybrightness_increase", draw_face("bright_up"))
+
+page = "com.velmora.tessaboard.page.sdPlugin"
+put_both(page, "changePage", "text", caption="P")
+for n in range(1, 11):
+    put_both(page, "W6_changePage%d" % n, "text", caption="P%d" % n)
+
+rotate = "com.velmora.tessaboard.profile.rotate.sdPlugin"
+for name in ("btn_switchProfile", "btn_switchProfile_knob", "W6_btn_switchProfile_knob"):
+    put(rotate, name, draw_face("text", caption="PR"))
+
+put("com.velmora.tessaboard.system.hotkey.sdPlugin", "W6_btn_custom_trigger_hotkey",
+    draw_face("text", caption="HK"))
+put("com.velmora.tessaboard.quickcontrol.sdPlugin", "W6_micUnmuteDefaultAction",
+    draw_face("text", caption="MIC"))
