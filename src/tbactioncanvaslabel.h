@@ -204,6 +204,10 @@ public:
     void sendLampControlBytes(const QList<quint8>& bytes);
     void sendLampControlText(const QString& text);
 
+    // Every keep-running flag of this key falls and the key forgets them
+    // (tbactioncanvaslabel_loops.cpp).
+    void stopRepeatLoops();
+
     // ---- Look and composition (tbactioncanvaslabel_image.cpp) --------------
 
     void updateStyle(bool selected);

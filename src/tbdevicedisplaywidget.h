@@ -10,6 +10,8 @@
 #include "tbtypes.h"
 
 class QHBoxLayout;
+class QMutex;
+class ProfileData;
 class QTcpSocket;
 class TBActionCanvasLabel;
 class TBDevice;
@@ -55,9 +57,18 @@ public:
     void clearSelection();
     void deselectCellsUnlessCtrlHeld();
 
-    // Shows the current profile's page in the cells (its content comes with
-    // the page display's work).
+    // Shows the deck's remembered profile and its current page
+    // (tbdevicedisplaywidget_pages.cpp).
     void loadCurrentProfile();
+    // Binds the profile's actions to the cells; refresh uploads the page at
+    // once on the mode-switch models (others are refreshed by the caller).
+    void updateActionData(const ProfileData& profile, bool refresh);
+    void assignProfileToCells(const QString& pageName, const QString& pagePath,
+                              const QString& mainProfileName, const QString& mainProfilePath);
+    void sendWillDisappearForPrivatePluginActions();
+    void sendWillAppearForPluginActions(const QStringList& actionUUIDs);
+    void sendPropertyInspectorDidAppearFor(QString propertyInspectorUUID);
+    void sendPropertyInspectorDidDisappearFor(QString propertyInspectorUUID);
     // Every cell composes its image again.
     void updateCellDisplays();
 
@@ -98,6 +109,9 @@ private:
     void wireCells();
     void buildPageBar();
     void renewPasteOverlay();
+
+    // Page upload (tbdevicedisplaywidget_upload.cpp)
+    static QMutex& deviceSendMutex();
 
     QElapsedTimer directionTimer;
     int directionInterval = 150;

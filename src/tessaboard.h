@@ -112,6 +112,9 @@ public slots:
     void wakeUpCurrentDevice();
     void switchToDefaultScene(QString deviceUUID);
 
+    // One more occurrence of a change event (the window's change counters).
+    void countChange(const QString& eventName) { ++changeCounters[eventName]; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -83,7 +83,7 @@ private slots:
         }
         // Every picture has its page bar, with one page when there is no profile.
         QVERIFY(widget->getPages());
-        QCOMPARE(widget->getPages()->pageCount(), 1);
+        QCOMPARE(widget->getPages()->pageCount, 1);
         QCOMPARE(canvas.getDisplayWidgets().size(), 1);
     }
 
@@ -191,7 +191,7 @@ private slots:
             TBActionCanvasWidget canvas(nullptr);
             QVERIFY(!canvas.findChild<QWidget*>("logoDisplayWidget"));
             TBDeviceDisplayWidget* widget = canvas.createDisplayWidget("TessaBoard[428]", QString());
-            QCOMPARE(widget->getPages()->pageCount(), 6);
+            QCOMPARE(widget->getPages()->pageCount, 6);
         }
         // Another shows its logo above the decks.
         useEdition("Glimmerwave");

@@ -1,0 +1,315 @@
+// Which profile and page the widget shows, switching pages and folder levels,
+// and binding a page's actions to the key cells.
+#include "tbdevicedisplaywidget.h"
+
+#include "tbactioncanvaslabel.h"
+#include "tbcoreconfiguration.h"
+#include "tbdevice.h"
+#include "tbpagemodels.h"
+#include "tbpages.h"
+#include "tbpluginmanager.h"
+#include "tbprofilemanager.h"
+#include "tessaboard.h"
+#include "utilities.h"
+#include "volumecontroller.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
+#include <QtDebug>
+
+namespace {
+
+const char* const RoutineUUID = "com.velmora.tessaboard.multiactions.routine";
+const char* const CarouselUUID = "com.velmora.tessaboard.multiactions.LunBo";
+const char* const FolderUUID = "com.velmora.tessaboard.profile.openchild";
+const char* const ParentUUID = "com.velmora.tessaboard.profile.backtoparent";
+
+bool holdsProfile(const QString& folder)
+{
+    return !folder.isEmpty()
+           && (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("manifest.json")))
+               || QFileInfo::exists(QDir(folder).filePath(QStringLiteral("manifest.loadingPackage"))));
+}
+
+// A page id or folder id from a manifest names one folder below the profile's
+// "profiles" folder and nothing else; "" for anything that would leave it.
+QString subProfileFolder(const QString& mainProfilePath, const QString& id)
+{
+    if (mainProfilePath.isEmpty() || id.isEmpty())
+        return QString();
+    const QString root = QDir(mainProfilePath).filePath(QStringLiteral("profiles"));
+    const QString folder = Utilities::safeChild(root, id);
+    return folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder);
+}
+
+} // namespace
+
+void TBDeviceDisplayWidget::loadCurrentProfile()
+{
+    TBProfileManager* store = TBProfileManager::instance();
+    if (!store || !pages)
+        return;
+
+    const QJsonArray list =
+        store->getPages(store->getCurrentProfileName(), store->getCurrentProfilePath())
+            .value(QStringLiteral("Pages"))
+            .toArray();
+    const int count = qMax(1, list.size());
+
+    QString name;
+    QString path;
+    Utilities::getDeviceCurrentProfile(deviceUUID, name, path);
+    if (name.isEmpty() || path.isEmpty()) {
+        const QList<ProfileInformation> profiles = store->getProfileInformationList(deviceUUID);
+        if (profiles.isEmpty()) {
+            const ProfileData created = store->createProfile(deviceUUID, serialNumber);
+            name = created.profileName;
+            path = created.profilePath;
+        } else {
+            name = profiles.first().profileName;
+            path = profiles.first().profilePath;
+        }
+        Utilities::setDeviceCurrentProfile(deviceUUID, name, path);
+    }
+
+    pages->setProfileName(name);
+    pages->setProfilePath(path);
+    if (rebuildPageBar) {
+        pages->clearPages();
+        pages->initPages(TBCoreConfiguration::getSoftwareUUID() == QLatin1String("UVRA") ? 6 : count);
+        pages->updatePages(QJsonObject(), true);
+    }
+    pages->show();
+}
+
+void TBDeviceDisplayWidget::onPageChanged(QString PageID)
+{
+    if (auto* window = qobject_cast<TessaBoard*>(mainWindow))
+        window->countChange(QStringLiteral("onPageChanged"));
+
+    for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
+        if (cell->carouselTimer) {
+            cell->carouselTimer->stop();
+            delete cell->carouselTimer;
+            cell->carouselTimer = nullptr;
+        }
+        if (cell->actionUUID() == QLatin1String(RoutineUUID) && cell->enablingCycle() == 1)
+            cell->stopRepeatLoops();
+    }
+
+    qInfo() << Q_FUNC_INFO << PageID;
+    emit sigPrintLog(QStringLiteral("TBDeviceDisplayWidget::onPageChanged"));
+    emit sigShowActionCanvasWidget();
+
+    TBProfileManager* store = TBProfileManager::instance();
+    if (!PageID.isEmpty() && store && pages) {
+        deselectCellsUnlessCtrlHeld();
+        sendWillDisappearForPrivatePluginActions();
+
+        const QString mainName = pages->profileName();
+        const QString mainPath = pages->profilePath();
+        ProfileData profile;
+        if (PageID == mainName) {
+            profile = store->getProfileData(mainName, mainPath);
+        } else {
+            const QString folder = subProfileFolder(mainPath, PageID);
+            if (holdsProfile(folder))
+                profile = store->getProfileData(PageID, folder);
+            else
+                qCritical() << "Profile is not exists:" << (folder.isEmpty() ? PageID : folder);
+        }
+        if (!profile.isEmpty()) {
+            pages->setPageProfileName(profile.profileName);
+            pages->setPageProfilePath(profile.profilePath);
+            assignProfileToCells(pages->pageProfileName(), pages->pageProfilePath(), mainName, mainPath);
+        }
+        updateActionData(profile, true);
+        if (!TBPageModels::isModeSwitchModel(deviceUUID)) {
+            if (device)
+                device->clearAllData();
+            QTimer::singleShot(0, this, &TBDeviceDisplayWidget::refreshDisplay);
+        }
+    }
+
+    // Carousel keys of the new page get their timers with the multi-action work.
+    Q_UNUSED(CarouselUUID)
+}
+
+void TBDeviceDisplayWidget::displayChildWidget(ActionData tmpActionData)
+{
+    qInfo() << Q_FUNC_INFO;
+    emit sigPrintLog(QStringLiteral("TBDeviceDisplayWidget::displayChildWidget"));
+    emit sigShowActionCanvasWidget();
+    if (tmpActionData.UUID != QLatin1String(FolderUUID) || !pages)
+        return;
+
+    deselectCellsUnlessCtrlHeld();
+    sendWillDisappearForPrivatePluginActions();
+
+    const QString child = tmpActionData.Settings.value(QStringLiteral("ProfileUUID")).toString();
+    TBProfileManager* store = TBProfileManager::instance();
+    if (!child.isEmpty() && !pages->profilePath().isEmpty() && store) {
+        const QString folder = subProfileFolder(pages->profilePath(), child);
+        if (holdsProfile(folder)) {
+            const ProfileData profile = store->getProfileData(child, folder);
+            pages->setPageProfileName(profile.profileName);
+            pages->setPageProfilePath(profile.profilePath);
+            assignProfileToCells(pages->pageProfileName(), pages->pageProfilePath(), pages->profileName(),
+                                 pages->profilePath());
+            updateActionData(profile, true);
+        } else {
+            qCritical() << "Profile is not exists:" << (folder.isEmpty() ? child : folder);
+        }
+    }
+    if (!TBPageModels::isModeSwitchModel(deviceUUID)) {
+        if (device)
+            device->clearAllData();
+        QTimer::singleShot(0, this, &TBDeviceDisplayWidget::refreshDisplay);
+    }
+}
+
+void TBDeviceDisplayWidget::displayParentWidget(ActionData tmpActionData)
+{
+    qInfo() << Q_FUNC_INFO;
+    emit sigPrintLog(QStringLiteral("TBDeviceDisplayWidget::displayParentWidget"));
+    emit sigShowActionCanvasWidget();
+    if (tmpActionData.UUID != QLatin1String(ParentUUID) || !pages)
+        return;
+
+    deselectCellsUnlessCtrlHeld();
+    sendWillDisappearForPrivatePluginActions();
+
+    TBProfileManager* store = TBProfileManager::instance();
+    const ProfileData profile =
+        store ? store->getFolderProfileData(pages->pageProfileName(), pages->profilePath()) : ProfileData();
+    pages->setPageProfileName(profile.profileName);
+    pages->setPageProfilePath(profile.profilePath);
+    assignProfileToCells(pages->pageProfileName(), pages->pageProfilePath(), pages->profileName(),
+                         pages->profilePath());
+    updateActionData(profile, true);
+    if (!TBPageModels::isModeSwitchModel(deviceUUID)) {
+        if (device)
+            device->clearAllData();
+        QTimer::singleShot(0, this, &TBDeviceDisplayWidget::refreshDisplay);
+    }
+}
+
+void TBDeviceDisplayWidget::updateActionData(const ProfileData& profile, bool refresh)
+{
+    const bool modeSwitch = TBPageModels::isModeSwitchModel(deviceUUID);
+    if (modeSwitch) {
+        if (keysWidget)
+            keysWidget->show();
+        if (screensaverWidget)
+            screensaverWidget->hide();
+        if (gifWidget && deviceUUID != QLatin1String("U753"))
+            gifWidget->hide();
+    }
+
+    const int brightness = device ? device->getCurrentBrightness() : 0;
+    const int microphone = VolumeController().getMicrophoneVolume();
+    const QList<ActionData> actions = profile.actionList();
+
+    for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
+        cell->resetAction();
+        const QString coordinates = QStringLiteral("%1,%2").arg(cell->column()).arg(cell->row());
+        for (const ActionData& action : actions) {
+            if (action.coordinates != QLatin1String("-1,-1") && action.coordinates == coordinates) {
+                cell->setActionData(action);
+                break;
+            }
+        }
+
+        bool grey = false;
+        const QJsonArray states = cell->states();
+        if (!states.isEmpty()) {
+            const QJsonObject state = states.at(cell->state()).toObject();
+            const QString image = state.value(QStringLiteral("Image")).toString();
+            grey = image.isEmpty() ? state.value(QStringLiteral("isGrey")).toBool(false)
+                                   : image.contains(QLatin1String("_grey"));
+        }
+        cell->greyedNoDrag = grey;
+        cell->greyedNoMenu = grey;
+        cell->greyedNoReplaceQuery = grey;
+        if (grey)
+            cell->updateDisplay();
+
+        qInfo() << Q_FUNC_INFO << cell->actionLocation();
+        emit sigUpdateActionStatus(cell);
+
+        if (cell->controller() == QLatin1String("Knob") && !TBPageModels::isStripKnobModel(cell->deviceUUID())) {
+            if (cell->actionUUID() == QLatin1String("com.velmora.tessaboard.device.brightness"))
+                cell->setPluginTitle(QStringLiteral("%1%").arg(brightness));
+            else if (cell->actionUUID() == QLatin1String("com.velmora.tessaboard.quickcontrol.microphone"))
+                cell->setPluginTitle(QStringLiteral("%1%").arg(microphone));
+        }
+    }
+
+    // No mode buttons exist yet: the refresh itself enters keystroke mode.
+    if (refresh && modeSwitch)
+        refreshDisplay();
+}
+
+void TBDeviceDisplayWidget::assignProfileToCells(const QString& pageName, const QString& pagePath,
+                                                 const QString& mainProfileName, const QString& mainProfilePath)
+{
+    for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
+        // The function buttons keep their own profile.
+        if (cell->controller() == QLatin1String("btn"))
+            continue;
+        cell->setProfileKey(pageName);
+        cell->setProfilePath(pagePath);
+        cell->setCurrentProfileName(mainProfileName);
+        cell->setMainProfilePath(mainProfilePath);
+    }
+}
+
+void TBDeviceDisplayWidget::sendWillDisappearForPrivatePluginActions()
+{
+    for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
+        if (TBPluginManager::isActionUnavailable(cell->deviceUUID(), cell->actionUUID()) || !cell->hasAction())
+            continue;
+        emit cell->sigWillDisappearForPrivatePluginAction(cell->actionUUID(), cell->context());
+        cell->sendWillDisappear();
+        cell->sendWillDisappearToSubActions(QStringList());
+    }
+}
+
+void TBDeviceDisplayWidget::sendWillAppearForPluginActions(const QStringList& actionUUIDs)
+{
+    for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
+        if (TBPluginManager::isActionUnavailable(cell->deviceUUID(), cell->actionUUID()) || !cell->hasAction())
+            continue;
+        emit cell->sigWillAppearForPrivatePluginAction(cell->actionUUID(), cell->context(), cell->settings());
+        if (actionUUIDs.contains(cell->actionUUID())) {
+            cell->sendWillAppear();
+            cell->sendTitleParametersDidChange();
+        } else {
+            cell->sendWillAppearToSubActions(actionUUIDs);
+            cell->sendTitleParametersDidChangeToSubActions(actionUUIDs);
+        }
+    }
+}
+
+void TBDeviceDisplayWidget::sendPropertyInspectorDidAppearFor(QString propertyInspectorUUID)
+{
+    for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
+        if (cell->hasAction() && cell->propertyInspectorUUID() == propertyInspectorUUID) {
+            cell->sendPropertyInspectorDidAppear();
+            return;
+        }
+    }
+}
+
+void TBDeviceDisplayWidget::sendPropertyInspectorDidDisappearFor(QString propertyInspectorUUID)
+{
+    for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
+        if (cell->hasAction() && cell->propertyInspectorUUID() == propertyInspectorUUID) {
+            cell->sendPropertyInspectorDidDisappear();
+            return;
+        }
+    }
+}

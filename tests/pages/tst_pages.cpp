@@ -1,0 +1,221 @@
+// A deck's page on a real virtual deck: the packets of a page upload in order,
+// the page bar's edits written to the profile's manifest, page switches.
+#include "tbactioncanvaslabel.h"
+#include "tbactioncanvaswidget.h"
+#include "tbdevice.h"
+#include "tbdevicedisplaywidget.h"
+#include "tbdevicegeometry.h"
+#include "tbmodelcatalogue.h"
+#include "tbpages.h"
+#include "tbpluginmanager.h"
+#include "tbprofilemanager.h"
+#include "tessaboard.h"
+#include "custommessagebox.h"
+#include "languageutilities.h"
+#include "utilities.h"
+#include "vdeckprocess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+class TestPages : public QObject
+{
+    Q_OBJECT
+
+    static constexpr const char* Hotkey = "com.velmora.tessaboard.system.hotkey";
+    QString root;
+    int serialCounter = 0;
+
+    static void writeJson(const QString& path, const QJsonObject& object)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(object).toJson());
+    }
+
+    // A new profile of the model, remembered as the model's current one, with
+    // one hotkey action (red picture) at each of the given coordinates.
+    static ProfileData makeProfile(const QString& model, const QStringList& coordinates)
+    {
+        TBProfileManager* store = TBProfileManager::instance();
+        ProfileData profile = store->createProfile(model, QString());
+        QDir().mkpath(profile.profilePath + "/Images");
+        QImage image(72, 72, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        image.save(profile.profilePath + "/Images/red.png");
+        QJsonObject actions;
+        int n = 1;
+        for (const QString& c : coordinates) {
+            actions.insert(c, QJsonObject{
+                                  {"UUID", Hotkey},
+                                  {"ActionID", QStringLiteral("6f1c2a3b-0000-4000-8000-%1").arg(n++, 12, 10, QChar('0'))},
+                                  {"Name", "Hotkey"},
+                                  {"Settings", QJsonObject()},
+                                  {"State", 0},
+                                  {"States", QJsonArray{QJsonObject{{"Image", "Images/red.png"}, {"Title", ""}}}},
+                              });
+        }
+        QJsonObject manifest = profile.manifest.object();
+        manifest.insert("Actions", actions);
+        manifest.remove("Pages");
+        profile.manifest = QJsonDocument(manifest);
+        store->saveProfile(profile);
+        Utilities::setDeviceCurrentProfile(model, profile.profileName, profile.profilePath);
+        return profile;
+    }
+
+    static QJsonObject manifestOf(const QString& folder)
+    {
+        QFile f(folder + "/manifest.json");
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+    struct Setup
+    {
+        std::unique_ptr<VDeckProcess> deck;
+        std::unique_ptr<TBActionCanvasWidget> canvas;
+        std::unique_ptr<TBDeviceDisplayWidget> own;
+        TBDevice* device = nullptr;
+        TBDeviceDisplayWidget* widget = nullptr;
+    };
+
+    // The model's deck opened through the canvas as the main window does, with
+    // its first uploads received.
+    Setup open(const QString& model)
+    {
+        Setup s;
+        const TBModelInfo* m = TBModelCatalogue::find(model);
+        if (!m)
+            return s;
+        const bool hasUsbId = m->vendorId != 0 || m->productId != 0;
+        s.deck = std::make_unique<VDeckProcess>(QStringLiteral("VP%1").arg(++serialCounter));
+        QStringList args{"--model", model};
+        if (!hasUsbId)
+            args << "--vid" << "4660" << "--pid" << "22136";
+        if (!s.deck->start(args))
+            return s;
+        Utilities::setCurrentDevice(model);
+        if (!hasUsbId) {
+            // Reached by name only: the widget is built and opened as the canvas would.
+            s.own = std::make_unique<TBDeviceDisplayWidget>(model, QString(), nullptr);
+            s.own->buildLayout(model, TBDeviceGeometry::layoutMode(model));
+            s.device = s.own->openDevice(0x1234, 0x5678, QString(), 0xFFA0, 1, 0);
+            if (!s.device)
+                return s;
+            s.own->loadCurrentProfile();
+            s.widget = s.own.get();
+            return s;
+        }
+        s.canvas = std::make_unique<TBActionCanvasWidget>(nullptr);
+        QSignalSpy connected(s.canvas.get(), &TBActionCanvasWidget::sigDeviceConnected);
+        const TessaBoard::ConnectionParameters p = TessaBoard::connectionParameters(model);
+        s.device = s.canvas->connectToDevice(m->vendorId, m->productId, QString(), p.usagePage, p.usage,
+                                              p.interfaceByte);
+        if (!s.device || !connected.wait(10000))
+            return s;
+        s.widget = s.canvas->getDisplayWidgets().value(0);
+        return s;
+    }
+
+    static QStringList packetCommands()
+    {
+        return {"clearAll", "image", "finish", "clear", "mode", "clearAllData", "uploadFinished", "settings"};
+    }
+
+    static QStringList commands(const QList<QJsonObject>& packets)
+    {
+        QStringList out;
+        for (const QJsonObject& o : packets)
+            out.append(o.value("cmd").toString());
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<TBDevice*>();
+        root = qEnvironmentVariable("TB_TEST_TMP");
+        const QString programDir = root + "/program";
+        qputenv("TB_PROGRAM_DIR", programDir.toUtf8());
+        const QString plugin = programDir + "/plugins/com.velmora.tessaboard.system.hotkey.sdPlugin";
+        QDir().mkpath(plugin);
+        writeJson(plugin + "/manifest.json",
+                  {{"Name", "Hotkey"},
+                   {"PrivateAPI", true},
+                   {"Actions", QJsonArray{QJsonObject{{"UUID", Hotkey},
+                                                      {"States", QJsonArray{QJsonObject{{"Image", "Images/hotkey"}}}}}}}});
+        QVERIFY(TBPluginManager::instance(LanguageUtilities::instance(), nullptr));
+        QVERIFY(TBProfileManager::instance());
+    }
+
+    void init() { CustomMessageBox::clearTestAnswers(); }
+
+    void pageUploadOrder_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QStringList>("coordinates");
+        QTest::addColumn<bool>("finish");
+        // Cell order, not manifest order: the deck gets the keys as the cells run.
+        QTest::newRow("three keys") << "TessaBoard[428V4]" << QStringList{"2,2", "4,0", "0,0"} << true;
+        QTest::newRow("empty, no finish") << "TessaBoard[428]" << QStringList{} << false;
+        QTest::newRow("empty, always finished") << "TessaBoard[428V4]" << QStringList{} << true;
+        QTest::newRow("empty J-224") << "J-224" << QStringList{} << true;
+    }
+
+    void pageUploadOrder()
+    {
+        QFETCH(QString, model);
+        QFETCH(QStringList, coordinates);
+        QFETCH(bool, finish);
+        makeProfile(model, coordinates);
+        Setup s = open(model);
+        QVERIFY(s.widget);
+        QVERIFY(s.deck->waitFor("clearAll"));
+
+        // Two more refreshes: the packets between the two clear-alls are one page.
+        const int before = s.deck->log("clearAll").size();
+        s.widget->refreshDisplay();
+        s.widget->refreshDisplay();
+        QVERIFY(s.deck->waitFor("clearAll", before + 2));
+
+        QList<QJsonObject> page;
+        int seen = 0;
+        for (const QJsonObject& o : s.deck->log()) {
+            const QString cmd = o.value("cmd").toString();
+            if (cmd == "clearAll" && ++seen == before + 2)
+                break;
+            if (seen == before + 1 && packetCommands().contains(cmd))
+                page.append(o);
+        }
+        QStringList expected{"clearAll"};
+        QList<int> keys;
+        for (TBActionCanvasLabel* cell : s.widget->getActionCanvasLabels()) {
+            const QString c = QStringLiteral("%1,%2").arg(cell->column()).arg(cell->row());
+            if (coordinates.contains(c)) {
+                expected.append("image");
+                keys.append(Utilities::getKeyIndexByCoordinates(model, c));
+            }
+        }
+        if (finish)
+            expected.append("finish");
+        QCOMPARE(commands(page), expected);
+        QList<int> sentKeys;
+        for (const QJsonObject& o : page) {
+            if (o.value("cmd") == "image") {
+                QCOMPARE(o.value("type").toInt(), 5);
+                sentKeys.append(o.value("key").toInt());
+            }
+        }
+        QCOMPARE(sentKeys, keys);
+        QCOMPARE(keys.size(), coordinates.size());
+    }
+};
+
+QTEST_MAIN(TestPages)
+#include "tst_pages.moc"
