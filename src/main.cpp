@@ -1,5 +1,6 @@
 #include "browserconfiguration.h"
 #include "fontstylewidget.h"
+#include "mediakeysdirect.h"
 #include "languageutilities.h"
 #include "qcefcontext.h"
 #include "singleapplication.h"
@@ -118,6 +119,10 @@ int main(int argc, char* argv[])
                              << TBCoreConfiguration::configurationPath();
     LanguageUtilities::instance()->initLanguage(editionId);
     LanguageUtilities::instance()->setCurrentLanguage(Utilities::getLanguageCode(editionId));
+
+    // Media keys act only where the desktop binds them; the setting lets them
+    // drive the sound output and the media player directly instead.
+    MediaKeysDirect::setEnabled(Utilities::isDirectMediaKeys());
 
     // 7. Splash, main window, event loop.
     QProcess splash;

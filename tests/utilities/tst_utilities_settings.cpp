@@ -75,6 +75,7 @@ private slots:
         QCOMPARE(Utilities::getResetCurrentDataPluginNames(), QStringList());
         QCOMPARE(Utilities::isDefaultProfileCopied(), false);
         QCOMPARE(Utilities::isShowExitApplicationQuery(), true);
+        QCOMPARE(Utilities::isDirectMediaKeys(), false);
         QCOMPARE(Utilities::isShowDeleteActionQuery(), true);
         QCOMPARE(Utilities::isShowReplaceActionQuery(), true);
         QString name = QStringLiteral("x"), path = QStringLiteral("y");
@@ -94,6 +95,16 @@ private slots:
         QCOMPARE(Utilities::getSkipVersion(), QString());
         // Reading never creates the file.
         QVERIFY(!QFileInfo::exists(Utilities::getSettingsFilePath()));
+    }
+
+    void directMediaKeysOnlyWhenSetSo()
+    {
+        QDir().mkpath(Utilities::getConfigPath());
+        for (const char* value : {"keys", "direct"}) {
+            QSettings(Utilities::getSettingsFilePath(), QSettings::IniFormat)
+                .setValue(QStringLiteral("MediaKeys"), QString::fromLatin1(value));
+            QCOMPARE(Utilities::isDirectMediaKeys(), qstrcmp(value, "direct") == 0);
+        }
     }
 
     void settersWriteExactGroupsAndKeys()

@@ -86,6 +86,10 @@ public:
     // DefaultProfileCopyState/copyState
     static bool isDefaultProfileCopied();
 
+    // MediaKeys (top level): "direct" sends media keys to the sound output and
+    // the media player instead of as keys; anything else, or none, sends keys.
+    static bool isDirectMediaKeys();
+
     // ShowQueryDialog/queryExitApplication, queryDeleteAction, queryReplaceAction (true).
     static bool isShowExitApplicationQuery();
     static void setShowExitApplicationQuery(bool show);

@@ -224,6 +224,11 @@ bool Utilities::isDefaultProfileCopied()
     return readSetting(QStringLiteral("DefaultProfileCopyState/copyState"), false).toBool();
 }
 
+bool Utilities::isDirectMediaKeys()
+{
+    return readSetting(QStringLiteral("MediaKeys")).toString() == QLatin1String("direct");
+}
+
 bool Utilities::isShowExitApplicationQuery()
 {
     return readSetting(QStringLiteral("ShowQueryDialog/queryExitApplication"), true).toBool();
