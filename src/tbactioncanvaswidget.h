@@ -69,6 +69,11 @@ public:
     bool touchClickEnabled = false;
 
 public slots:
+    // The deck's page drawn again (a new display angle).
+    void refreshDisplay(TBDevice* tmpDevice);
+    // The current profile into the storage of a "TessaBoard[429]" deck
+    // (tbactioncanvaswidget_settings.cpp).
+    void sendSettingsToDevice();
     void onUsbDeviceConnected(TBDevice* tmpDevice = nullptr);
     void onUsbDeviceDisconnected(TBDevice* tmpDevice = nullptr);
     void updateSomeActionStatus(TBActionCanvasLabel* actionCanvasLabel);
@@ -84,6 +89,7 @@ public slots:
 
 signals:
     void sigPrintLog(QString logText);
+    void sigShowUploadProgressDialog(TBDevice* tmpDevice, int packetCount);
     void sigDeviceDisconnectNotification(TBDevice* notifier, QString noticeContent);
     void sigDeviceConnected(TBDevice* tmpDevice);
     void sigDeviceDisconnected(TBDevice* tmpDevice);

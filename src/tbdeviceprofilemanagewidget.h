@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profileinformation.h"
+
 #include <QWidget>
 
 // The profile panel. For now only what the device connection calls; its
@@ -15,6 +17,22 @@ public:
     void selectDevice(const QString& device);
     void loadDeviceProfiles(const QString& device);
 
+    // The profile buttons (tbdeviceprofilemanagewidget_profiles.cpp); the
+    // buttons themselves come with the panel's own work.
+    void onAddProfile(ProfileInformation profileInformation);
+    void onDeleteProfile(ProfileInformation profileInformation);
+    void onRenameProfile(ProfileInformation profileInformation);
+    void onProfileAppIdentifierChanged(ProfileInformation profileInformation);
+
+public slots:
+    // A key's profile action: the named profile of the model is selected.
+    void onSwitchProfile(QString deviceUUID, QString ProfileUUID);
+    void onSwitchProfile(QString deviceUUID, QString ProfileUUID, int page);
+
 signals:
     void sigUsbDeviceChanged(QString device);
+    void sigSelectProfile(ProfileInformation profileInformation);
+    void sigSelectProfileAndUpdatePage(ProfileInformation profileInformation, int page);
+    void sigCreateProfile();
+    void sigSaveSettings();
 };

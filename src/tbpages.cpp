@@ -38,7 +38,7 @@ const char* const AddStyle =
     "26px;    font-weight: bold;}QPushButton:pressed {    border: 2px;    border-radius: 10px;    padding: "
     "2px 4px;}";
 
-QString tr(const char* key, const char* fallback)
+QString translated(const char* key, const char* fallback)
 {
     LanguageUtilities* language = LanguageUtilities::instance();
     const QString text = QString::fromUtf8(fallback);
@@ -104,10 +104,10 @@ TBPages::TBPages(QWidget* parent) : QWidget(parent)
 
     contextMenu = new QMenu(this);
     contextMenu->setStyleSheet(QString::fromLatin1(MenuStyle));
-    deleteAction = contextMenu->addAction(tr("PageDelete", "页面删除"));
+    deleteAction = contextMenu->addAction(translated("PageDelete", "页面删除"));
     contextMenu->addSeparator();
-    copyAction = contextMenu->addAction(tr("PageCopy", "页面复制"));
-    pasteAction = contextMenu->addAction(tr("PagePaste", "页面粘贴"));
+    copyAction = contextMenu->addAction(translated("PageCopy", "页面复制"));
+    pasteAction = contextMenu->addAction(translated("PagePaste", "页面粘贴"));
     pasteAction->setEnabled(false);
     connect(deleteAction, &QAction::triggered, this, &TBPages::onDeletePage);
     connect(copyAction, &QAction::triggered, this, &TBPages::onCopyPage);
@@ -501,7 +501,7 @@ void TBPages::restyle()
 void TBPages::refuse(const char* titleKey, const char* title, const char* textKey, const char* text)
 {
     setStyleSheet(styleSheet() + QStringLiteral("QMessageBox QLabel { color: white; }"));
-    CustomMessageBox::showCritical(LanguageUtilities::instance(), this, tr(titleKey, title), tr(textKey, text));
+    CustomMessageBox::showCritical(LanguageUtilities::instance(), this, translated(titleKey, title), translated(textKey, text));
 }
 
 void TBPages::ensureProfile()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profileinformation.h"
+
 #include <QWidget>
 
 class TBDevice;
@@ -38,6 +40,8 @@ public:
 public slots:
     // The profile editor's list for a model.
     void initEditProfileWidget(QString device);
+    // The profile editor shows that profile (tbsetting_profiles.cpp).
+    void updateProfileEditWidgetDisplay(ProfileInformation profileInformation, bool isRename);
 
 signals:
     void sigRestartApplication();
@@ -45,6 +49,11 @@ signals:
     void sigStartInstallNewVersion();
     void sigShowDebuggerWindow();
     void sigPrintLog(QString logText);
+    void sigCreateProfile();
+    void sigRemoveProfile(ProfileInformation profileInformation, bool isLastProfile);
+    void sigRenameProfile(ProfileInformation newProfileInformation);
+    void sigProfileAppIdentifierChanged(ProfileInformation newProfileInformation);
+    void sigDisplayAngleChanged(TBDevice* tmpDevice);
 
 private:
     int updateCheckType = -1;

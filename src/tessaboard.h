@@ -112,6 +112,26 @@ public slots:
     void wakeUpCurrentDevice();
     void switchToDefaultScene(QString deviceUUID);
 
+    // Profile switching (tessaboard_profiles.cpp).
+    void onProfileChanged(ProfileInformation profileInformation, bool willDisappear);
+    void onProfileChanged(ProfileInformation profileInformation);
+    void onProfileChanged(ProfileInformation profileInformation, int page, bool willDisappear);
+    void onProfileChanged(ProfileInformation profileInformation, int page);
+    void onSelectProfile(ProfileInformation profileInformation);
+    void onSelectProfileAndUpdatePage(ProfileInformation profileInformation, int page);
+    void onCreateProfile();
+    void onImportProfile(QString deviceUUID, ProfileInformation profileInformation);
+    void onRemoveProfile(ProfileInformation profileInformation);
+    void onRenameProfile(ProfileInformation newProfileInformation);
+    void onProfileAppIdentifierChanged(ProfileInformation newProfileInformation);
+
+public:
+    // Makes that model the one shown, reloading its profile.
+    void activateDeviceView(QString deviceUUID);
+    // Brings the canvas page of the window to the front.
+    void showActionCanvasWidget();
+    int changeCount(const QString& eventName) const { return changeCounters.value(eventName); }
+
     // One more occurrence of a change event (the window's change counters).
     void countChange(const QString& eventName) { ++changeCounters[eventName]; }
 
@@ -123,6 +143,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The profile panel's, settings window's and store's profile signals.
+    void setupProfileSwitching();
+    void switchProfile(const ProfileInformation& profileInformation, int page, bool willDisappear);
     // Start-up (tessaboard_startup.cpp)
     void recoverFromLastStart();
     void checkRuntimeEnvironment();

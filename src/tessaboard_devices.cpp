@@ -81,6 +81,7 @@ void TessaBoard::setupDeviceCanvas()
         connect(profileManageWidget, &TBDeviceProfileManageWidget::sigUsbDeviceChanged, this,
                 &TessaBoard::onUsbDeviceChanged);
     }
+    setupProfileSwitching();
 }
 
 void TessaBoard::printDeviceLog(const QString& text)

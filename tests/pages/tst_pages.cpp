@@ -17,6 +17,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -136,6 +137,27 @@ class TestPages : public QObject
         return out;
     }
 
+
+    // Runs a context-menu entry of the page bar for a page button, as a click
+    // on the entry does (0 delete, 2 copy, 3 paste: the separator is entry 1).
+    static bool triggerMenuEntryOn(TBPages* bar, DraggableButton* button, int entry)
+    {
+        QMenu* menu = bar->findChild<QMenu*>();
+        if (!menu || entry >= menu->actions().size())
+            return false;
+        // The bar remembers the button the menu was opened for.
+        QTimer::singleShot(0, menu, [menu, entry] {
+            menu->actions().at(entry)->trigger();
+            menu->close();
+        });
+        emit button->customContextMenuRequested(QPoint(1, 1));
+        return true;
+    }
+    static bool triggerMenuEntry(TBPages* bar, int entry)
+    {
+        return triggerMenuEntryOn(bar, bar->pageButtons().first(), entry);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -214,6 +236,131 @@ private slots:
         }
         QCOMPARE(sentKeys, keys);
         QCOMPARE(keys.size(), coordinates.size());
+    }
+    void aProfileWithoutPagesGetsThem()
+    {
+        const ProfileData profile = makeProfile("TessaBoard[428V4]", {"0,0"});
+        Setup s = open("TessaBoard[428V4]");
+        QVERIFY(s.widget);
+        const QJsonObject pages = manifestOf(profile.profilePath).value("Pages").toObject();
+        QCOMPARE(pages.value("Current").toString(), profile.profileName);
+        QCOMPARE(pages.value("Pages").toArray(), QJsonArray{profile.profileName});
+        QCOMPARE(s.widget->getPages()->pageCount, 1);
+    }
+
+    void addingAPageShowsIt()
+    {
+        const ProfileData profile = makeProfile("TessaBoard[428V4]", {"0,0", "1,0"});
+        Setup s = open("TessaBoard[428V4]");
+        QVERIFY(s.widget);
+        TBPages* bar = s.widget->getPages();
+        QSignalSpy changed(bar, &TBPages::sigPageChanged);
+        const int clears = s.deck->log("clearAll").size();
+        bar->addButton->click();
+
+        QCOMPARE(changed.size(), 1);
+        const QJsonObject pages = manifestOf(profile.profilePath).value("Pages").toObject();
+        const QJsonArray ids = pages.value("Pages").toArray();
+        QCOMPARE(ids.size(), 2);
+        const QString added = ids.at(1).toString();
+        QCOMPARE(pages.value("Current").toString(), added);
+        QCOMPARE(changed.at(0).at(0).toString(), added);
+        QVERIFY(QFileInfo::exists(profile.profilePath + "/profiles/" + added + "/manifest.json"));
+        QCOMPARE(bar->pageProfileName(), added);
+        // The new page is empty: the deck is cleared and finished without images.
+        QVERIFY(s.deck->waitFor("clearAll", clears + 1));
+        QVERIFY(s.deck->waitFor("finish", s.deck->log("finish").size()));
+        QVERIFY(s.deck->log("clearAllData").size() >= 1);
+
+        // Page 1 again: "Current" goes back to the profile, and its two keys return.
+        const int images = s.deck->log("image").size();
+        bar->clickPage(1);
+        QCOMPARE(manifestOf(profile.profilePath).value("Pages").toObject().value("Current").toString(),
+                 profile.profileName);
+        QVERIFY(s.deck->waitFor("image", images + 2));
+        // A click on the current page changes nothing.
+        bar->clickPage(1);
+        QCOMPARE(changed.size(), 2);
+    }
+
+    void pageLimitsAreRefused()
+    {
+        makeProfile("TessaBoard[428V4]", {});
+        Setup s = open("TessaBoard[428V4]");
+        QVERIFY(s.widget);
+        TBPages* bar = s.widget->getPages();
+        const QString boxLog = qEnvironmentVariable("TB_MSGBOX_LOG");
+        QFile::remove(boxLog);
+
+        // The only page cannot go.
+        QVERIFY(triggerMenuEntry(bar, 0));
+        QCOMPARE(bar->pageCount, 1);
+
+        for (int i = 0; i < 9; ++i)
+            bar->addButton->click();
+        QCOMPARE(bar->pageCount, 10);
+        bar->addButton->click();
+        QCOMPARE(bar->pageCount, 10);
+        QCOMPARE(bar->pageButtons().size(), 10);
+
+        QFile f(boxLog);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, (QStringList{"critical|删除失败|至少留存一个|Ok", "critical|添加失败|目前只能添加10个|Ok"}));
+
+        // Deleting the current (last) page makes page 1 current and renumbers nothing else.
+        QVERIFY(triggerMenuEntryOn(bar, bar->pageButtons().last(), 0));
+        QCOMPARE(bar->pageCount, 9);
+        QCOMPARE(bar->currentPage(), bar->pageButtons().first()->property("PageID").toString());
+    }
+
+    void settingsUploadOfTheStorageDeck()
+    {
+        const QString model = "TessaBoard[429]";
+        const ProfileData profile = makeProfile(model, {"0,0", "2,1"});
+        auto deck = std::make_unique<VDeckProcess>(QStringLiteral("VS%1").arg(++serialCounter));
+        QVERIFY(deck->start({"--model", model, "--vid", "4660", "--pid", "22136"}));
+        Utilities::setCurrentDevice(model);
+        TBActionCanvasWidget canvas(nullptr);
+        canvas.setCurrentDevice(model, QString(), false);
+        TBDeviceDisplayWidget* widget = canvas.getCurrentDisplayWidget();
+        QVERIFY(widget);
+        QVERIFY(widget->openDevice(0x1234, 0x5678, QString(), 0xFFA0, 1, 0));
+        QSignalSpy progress(&canvas, &TBActionCanvasWidget::sigShowUploadProgressDialog);
+
+        // Two actions and the upload-finished command.
+        canvas.sendSettingsToDevice();
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(progress.at(0).at(1).toInt(), 3);
+        QVERIFY(deck->waitFor("settings"));
+        QCOMPARE(deck->log("settings").last().value("count").toInt(), 3);
+
+        // With a saved address, its packet goes before the finish.
+        writeJson(Utilities::getConfigPath() + "/TessaBoardDeviceAddress.json", {{"ip", "192.168.1.20"}});
+        canvas.sendSettingsToDevice();
+        QCOMPARE(progress.at(1).at(1).toInt(), 4);
+        QVERIFY(deck->waitFor("settings", 2));
+        QFile::remove(Utilities::getConfigPath() + "/TessaBoardDeviceAddress.json");
+        Q_UNUSED(profile)
+    }
+
+    void settingsUploadIsOnlyForTheStorageDeck()
+    {
+        const QString boxLog = qEnvironmentVariable("TB_MSGBOX_LOG");
+        QFile::remove(boxLog);
+        Utilities::setCurrentDevice("TessaBoard[428V4]");
+        TBActionCanvasWidget canvas(nullptr);
+        QSignalSpy progress(&canvas, &TBActionCanvasWidget::sigShowUploadProgressDialog);
+        canvas.sendSettingsToDevice();
+        QCOMPARE(progress.size(), 0);
+        QVERIFY(!QFileInfo::exists(boxLog));
+
+        // The storage deck without a widget is told to connect one.
+        Utilities::setCurrentDevice("TessaBoard[429]");
+        canvas.sendSettingsToDevice();
+        QFile f(boxLog);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()).trimmed(), QStringLiteral("information|提示|请确保已连接设备！|Ok"));
     }
 };
 

@@ -1,0 +1,125 @@
+// The one-shot upload of the current profile into the storage of the deck
+// that keeps its keys itself.
+#include "tbactioncanvaswidget.h"
+
+#include "custommessagebox.h"
+#include "dataformatconversion.h"
+#include "languageutilities.h"
+#include "tbactioncanvaslabel.h"
+#include "tbdevice.h"
+#include "tbdeviceaddress.h"
+#include "tbdevicedisplaywidget.h"
+#include "tbprofilemanager.h"
+#include "utilities.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+
+QMutex settingsSendMutex;
+
+void showTip(const char* textKey, const char* text)
+{
+    LanguageUtilities* language = LanguageUtilities::instance();
+    const QString title = QStringLiteral("提示");
+    const QString body = QString::fromUtf8(text);
+    CustomMessageBox::showInformation(language, nullptr,
+                                      language ? language->translate(QStringLiteral("Tips"), title) : title,
+                                      language ? language->translate(QString::fromLatin1(textKey), body) : body,
+                                      QMessageBox::Ok);
+}
+
+} // namespace
+
+void TBActionCanvasWidget::refreshDisplay(TBDevice* tmpDevice)
+{
+    for (TBDeviceDisplayWidget* widget : qAsConst(displayWidgets)) {
+        if (widget->getDevice() == tmpDevice) {
+            widget->refreshDisplay();
+            return;
+        }
+    }
+}
+
+void TBActionCanvasWidget::sendSettingsToDevice()
+{
+    const QString model = Utilities::getCurrentDevice();
+    if (model != QLatin1String("TessaBoard[429]"))
+        return;
+    TBDeviceDisplayWidget* widget = getCurrentDisplayWidget();
+    if (!widget) {
+        showTip("MakeSureDeviceConnedted", "请确保已连接设备！");
+        return;
+    }
+    TBDevice* device = widget->getDevice();
+    if (!device || !device->isHidDeviceOpen())
+        return;
+
+    QMutexLocker lock(&settingsSendMutex);
+    TBProfileManager* store = TBProfileManager::instance();
+    if (!store)
+        return;
+    const QString mainPath = store->getCurrentProfilePath();
+    const ProfileData profile = store->getProfileData(store->getCurrentProfileName(), mainPath);
+    const QList<ActionData> actions = profile.actionList();
+    if (actions.isEmpty()) {
+        lock.unlock();
+        showTip("PleaseSetOperations", "请先配置相关操作，再进行保存！");
+        return;
+    }
+
+    // A hidden cell renders each action the way the deck will show it.
+    auto* scratch = new TBActionCanvasLabel(device, nullptr);
+    scratch->setActionLocation(TBActionCanvasLabel::DetachedLocation);
+    scratch->hide();
+    QList<ImageStruct> packets;
+    auto packetFor = [&](const ActionData& action, int layer) {
+        scratch->setActionData(action);
+        ImageStruct packet;
+        packet.packetType = 7;
+        packet.value1 = Utilities::getKeyIndexByCoordinates(model, action.coordinates);
+        packet.value2 = layer;
+        const QImage image = scratch->composeKeyImage(true);
+        if (image.isNull())
+            emit sigPrintLog(QStringLiteral("无法获取图标数据"));
+        else
+            packet.data =
+                DataFormatConversion::QPixmapToQByteArrayUseQBuffer(QPixmap::fromImage(image), "JPG", -1, false, 0);
+        const QJsonObject json{{"Position", action.coordinates}, {"Name", action.Name},
+                               {"Settings", action.Settings},    {"State", action.State},
+                               {"States", action.States},        {"UUID", action.UUID}};
+        packet.bytes1 = QJsonDocument(json).toJson(QJsonDocument::Compact);
+        packets.append(packet);
+        return packet.value1;
+    };
+
+    for (const ActionData& action : actions) {
+        const int folderKey = packetFor(action, 1);
+        if (action.UUID != QLatin1String("com.velmora.tessaboard.profile.openchild"))
+            continue;
+        // The child's id from the manifest names one folder below "profiles", nothing else.
+        const QString child = action.Settings.value(QStringLiteral("ProfileUUID")).toString();
+        const QString folder = Utilities::safeChild(QDir(mainPath).filePath(QStringLiteral("profiles")), child);
+        if (folder.isEmpty())
+            continue;
+        const ProfileData childProfile = store->getProfileData(child, QDir::toNativeSeparators(folder));
+        for (const ActionData& childAction : childProfile.actionList())
+            packetFor(childAction, folderKey + 1);
+    }
+    scratch->deleteLater();
+
+    const QJsonDocument address = TBDeviceAddress::readDeviceAddressFile();
+    if (!address.isEmpty()) {
+        ImageStruct packet;
+        packet.packetType = 10;
+        packet.bytes1 = address.toJson(QJsonDocument::Compact);
+        packets.append(packet);
+    }
+    packets.append(device->getUploadFinishedCommand());
+
+    emit sigShowUploadProgressDialog(device, packets.size());
+    device->insertSettings(packets);
+}

@@ -1,0 +1,215 @@
+// Where every change of a deck's current profile ends: stop the cycling
+// multi-actions, let the plugins see the old keys go, clear the deck, remember
+// and load the profile, redraw.
+#include "tessaboard.h"
+
+#include "tbactioncanvaslabel.h"
+#include "tbactioncanvaswidget.h"
+#include "tbcoreconfiguration.h"
+#include "tbdevice.h"
+#include "tbdevicedisplaywidget.h"
+#include "tbdeviceprofilemanagewidget.h"
+#include "tbprofilemanager.h"
+#include "tbpropertyinspectorwidget.h"
+#include "tbsetting.h"
+#include "utilities.h"
+
+namespace {
+
+// Decks whose unsent data stays when their profile changes.
+bool keepsDataOnProfileSwitch(const QString& model)
+{
+    return model == QLatin1String("TessaBoard[428]") || model == QLatin1String("VL-G8957")
+           || model == QLatin1String("TessaBoard[429]");
+}
+
+} // namespace
+
+void TessaBoard::setupProfileSwitching()
+{
+    if (profileManageWidget) {
+        connect(actionCanvasWidget, qOverload<QString, QString>(&TBActionCanvasWidget::sigSwitchProfile),
+                profileManageWidget, qOverload<QString, QString>(&TBDeviceProfileManageWidget::onSwitchProfile));
+        connect(actionCanvasWidget, qOverload<QString, QString, int>(&TBActionCanvasWidget::sigSwitchProfile),
+                profileManageWidget,
+                qOverload<QString, QString, int>(&TBDeviceProfileManageWidget::onSwitchProfile));
+        connect(profileManageWidget, &TBDeviceProfileManageWidget::sigSelectProfile, this,
+                &TessaBoard::onSelectProfile);
+        connect(profileManageWidget, &TBDeviceProfileManageWidget::sigSelectProfileAndUpdatePage, this,
+                &TessaBoard::onSelectProfileAndUpdatePage);
+        connect(profileManageWidget, &TBDeviceProfileManageWidget::sigCreateProfile, this,
+                &TessaBoard::onCreateProfile);
+        connect(profileManageWidget, &TBDeviceProfileManageWidget::sigSaveSettings, actionCanvasWidget,
+                &TBActionCanvasWidget::sendSettingsToDevice);
+    }
+    if (settingWindow) {
+        connect(settingWindow, &TBSetting::sigCreateProfile, this, &TessaBoard::onCreateProfile);
+        connect(settingWindow, &TBSetting::sigRemoveProfile, this,
+                [this](ProfileInformation profileInformation, bool) { onRemoveProfile(profileInformation); });
+        connect(settingWindow, &TBSetting::sigRenameProfile, this, &TessaBoard::onRenameProfile);
+        connect(settingWindow, &TBSetting::sigProfileAppIdentifierChanged, this,
+                &TessaBoard::onProfileAppIdentifierChanged);
+        connect(settingWindow, &TBSetting::sigDisplayAngleChanged, actionCanvasWidget,
+                &TBActionCanvasWidget::refreshDisplay);
+    }
+    if (TBProfileManager* store = TBProfileManager::instance())
+        connect(store, &TBProfileManager::sigImportProfile, this, &TessaBoard::onImportProfile);
+}
+
+void TessaBoard::onProfileChanged(ProfileInformation profileInformation, bool willDisappear)
+{
+    switchProfile(profileInformation, 0, willDisappear);
+}
+
+void TessaBoard::onProfileChanged(ProfileInformation profileInformation)
+{
+    switchProfile(profileInformation, 0, true);
+}
+
+void TessaBoard::onProfileChanged(ProfileInformation profileInformation, int page, bool willDisappear)
+{
+    switchProfile(profileInformation, page, willDisappear);
+}
+
+void TessaBoard::onProfileChanged(ProfileInformation profileInformation, int page)
+{
+    switchProfile(profileInformation, page, true);
+}
+
+void TessaBoard::switchProfile(const ProfileInformation& profileInformation, int page, bool willDisappear)
+{
+    countChange(QStringLiteral("onProfileChanged"));
+    const QString model = profileInformation.deviceUUID;
+    QString name = profileInformation.profileName;
+    QString path = profileInformation.profilePath;
+    if (!actionCanvasWidget)
+        return;
+
+    for (TBActionCanvasLabel* cell : actionCanvasWidget->getAllActionCanvasLabels()) {
+        if (cell->actionUUID() == QLatin1String("com.velmora.tessaboard.multiactions.routine")
+            && cell->enablingCycle() == 1)
+            cell->stopRepeatLoops();
+    }
+
+    if (TBDeviceDisplayWidget* shown = actionCanvasWidget->getCurrentDisplayWidget()) {
+        TBDevice* device = shown->getDevice();
+        bool ofThisModel = false;
+        if (device && device->getCurrentDeviceUUID() == model) {
+            ofThisModel = true;
+            if (!keepsDataOnProfileSwitch(model))
+                device->clearAllData();
+        } else {
+            ofThisModel = Utilities::getCurrentDevice() == model;
+        }
+        if (willDisappear && ofThisModel)
+            shown->sendWillDisappearForPrivatePluginActions();
+    }
+
+    TBProfileManager* store = TBProfileManager::instance();
+    if (!store)
+        return;
+    if (name.isEmpty() || path.isEmpty()) {
+        const QList<ProfileInformation> registered = store->getProfileInformationHash().value(model);
+        if (!registered.isEmpty()) {
+            name = registered.first().profileName;
+            path = registered.first().profilePath;
+        }
+    }
+    Utilities::setDeviceCurrentProfile(model, name, path);
+    if (page > 0)
+        store->getOrCreateCurrentProfilePage(model, name, path, page);
+    else
+        store->getOrCreateCurrentProfile(model, name, path);
+
+    if (model == Utilities::getCurrentDevice()) {
+        activateDeviceView(model);
+        showActionCanvasWidget();
+    } else {
+        actionCanvasWidget->reloadDeviceProfile(model, QString());
+        actionCanvasWidget->refreshPluginActions(model, QString(), QString());
+    }
+}
+
+void TessaBoard::activateDeviceView(QString deviceUUID)
+{
+    if (!Utilities::isKnownDevice(deviceUUID)) {
+        deviceUUID = TBCoreConfiguration::getDeviceUUIDByDeviceName(TBCoreConfiguration::getDefaultDevice());
+        Utilities::setCurrentDevice(deviceUUID);
+    }
+    if (!actionCanvasWidget)
+        return;
+    actionCanvasWidget->propertyInspector = propertyInspector;
+    actionCanvasWidget->setCurrentDevice(deviceUUID, QString(), true);
+    actionCanvasWidget->refreshPluginActions(deviceUUID, QString(), QString());
+    if (propertyInspector)
+        propertyInspector->showSelectActionTipsWidget();
+}
+
+void TessaBoard::showActionCanvasWidget()
+{
+    // The canvas is the window's only page until the editors' pages exist.
+    if (actionCanvasWidget)
+        actionCanvasWidget->show();
+}
+
+void TessaBoard::onSelectProfile(ProfileInformation profileInformation)
+{
+    onProfileChanged(profileInformation, true);
+    // The action list's per-device states follow with the action list.
+}
+
+void TessaBoard::onSelectProfileAndUpdatePage(ProfileInformation profileInformation, int page)
+{
+    onProfileChanged(profileInformation, page, true);
+}
+
+void TessaBoard::onCreateProfile()
+{
+    TBProfileManager* store = TBProfileManager::instance();
+    if (!store)
+        return;
+    const ProfileData created = store->createProfile(Utilities::getCurrentDevice(), QString());
+    ProfileInformation information;
+    information.profileName = created.profileName;
+    information.profilePath = created.profilePath;
+    information.deviceUUID = created.deviceUUID;
+    information.name = created.name;
+    onProfileChanged(information, true);
+    if (profileManageWidget)
+        profileManageWidget->onAddProfile(information);
+    if (settingWindow)
+        settingWindow->updateProfileEditWidgetDisplay(information, false);
+}
+
+void TessaBoard::onImportProfile(QString deviceUUID, ProfileInformation profileInformation)
+{
+    onProfileChanged(profileInformation, true);
+    if (profileManageWidget)
+        profileManageWidget->onAddProfile(profileInformation);
+    if (settingWindow)
+        settingWindow->initEditProfileWidget(deviceUUID);
+}
+
+void TessaBoard::onRemoveProfile(ProfileInformation profileInformation)
+{
+    if (profileManageWidget)
+        profileManageWidget->onDeleteProfile(profileInformation);
+    if (TBProfileManager* store = TBProfileManager::instance()) {
+        store->removeProfileInformation(profileInformation);
+        store->removeProfile(profileInformation.profileName);
+    }
+}
+
+void TessaBoard::onRenameProfile(ProfileInformation newProfileInformation)
+{
+    if (profileManageWidget)
+        profileManageWidget->onRenameProfile(newProfileInformation);
+    if (TBProfileManager* store = TBProfileManager::instance())
+        store->renameProfile(newProfileInformation);
+}
+
+void TessaBoard::onProfileAppIdentifierChanged(ProfileInformation newProfileInformation)
+{
+    if (profileManageWidget)
+        profileManageWidget->onProfileAppIdentifierChanged(newProfileInformation);
+}

@@ -1,0 +1,79 @@
+// A profile switch through the main window, in-process, with a real virtual
+// deck: the model remembers the profile, the deck's unsent data is dropped and
+// the new profile's page goes up.
+#include "tbactioncanvaswidget.h"
+#include "tbdevicedisplaywidget.h"
+#include "tbpages.h"
+#include "tbprofilemanager.h"
+#include "tessaboard.h"
+#include "utilities.h"
+#include "vdeckprocess.h"
+
+#include <QJsonArray>
+#include <QSettings>
+#include <QtTest>
+
+class TestProfileSwitch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void switchRemembersLoadsAndRedraws()
+    {
+        const QString model = "TessaBoard[421]";
+        VDeckProcess deck("VPS1");
+        QVERIFY(deck.start({"--model", model}));
+        Utilities::setCurrentDevice(model);
+
+        TessaBoard window;
+        window.connectToDevices();
+        QVERIFY(deck.waitFor("clearAll"));
+        TBProfileManager* store = TBProfileManager::instance();
+        QVERIFY(store);
+        const ProfileData other = store->createProfile(model, QString());
+        QVERIFY(!other.profileName.isEmpty());
+
+        ProfileInformation information;
+        information.profileName = other.profileName;
+        information.profilePath = other.profilePath;
+        information.deviceUUID = model;
+        const int dropped = deck.log("clearAllData").size();
+        const int clears = deck.log("clearAll").size();
+        const int before = window.changeCount("onProfileChanged");
+        window.onSelectProfile(information);
+
+        QCOMPARE(window.changeCount("onProfileChanged"), before + 1);
+        QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
+        settings.beginGroup(model + "DeviceConfig");
+        QCOMPARE(settings.value("tbProfileName").toString(), other.profileName);
+        QCOMPARE(settings.value("tbProfilePath").toString(), other.profilePath);
+        QCOMPARE(window.actionCanvasWidget->getCurrentDisplayWidget()->getPages()->profileName(),
+                 other.profileName);
+        // The old page's unsent data goes before the new page is drawn.
+        QVERIFY(deck.waitFor("clearAll", clears + 1));
+        QVERIFY(deck.log("clearAllData").size() > dropped);
+        int lastDrop = -1;
+        int firstNewClear = -1;
+        int seenClears = 0;
+        int seenDrops = 0;
+        const QList<QJsonObject> log = deck.log();
+        for (int i = 0; i < log.size(); ++i) {
+            const QString cmd = log.at(i).value("cmd").toString();
+            if (cmd == "clearAllData" && ++seenDrops == dropped + 1)
+                lastDrop = i;
+            if (cmd == "clearAll" && ++seenClears == clears + 1)
+                firstNewClear = i;
+        }
+        QVERIFY(lastDrop >= 0 && lastDrop < firstNewClear);
+
+        // A page given with the switch becomes the profile's current page.
+        const QJsonArray pages = store->getPages(other.profileName, other.profilePath).value("Pages").toArray();
+        QVERIFY(!pages.isEmpty());
+        window.onSelectProfileAndUpdatePage(information, 1);
+        QCOMPARE(store->getPages(other.profileName, other.profilePath).value("Current").toString(),
+                 pages.at(0).toString());
+    }
+};
+
+QTEST_MAIN(TestProfileSwitch)
+#include "tst_profileswitch.moc"
