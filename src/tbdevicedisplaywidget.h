@@ -112,6 +112,8 @@ private:
 
     // Page upload (tbdevicedisplaywidget_upload.cpp)
     static QMutex& deviceSendMutex();
+    // Page display (tbdevicedisplaywidget_pages.cpp)
+    void scheduleDeckRefresh();
 
     QElapsedTimer directionTimer;
     int directionInterval = 150;

@@ -47,6 +47,17 @@ QString subProfileFolder(const QString& mainProfilePath, const QString& id)
 
 } // namespace
 
+// After a switch: what was still queued for the old page goes, and the new page
+// is sent from the event loop. Mode-switch decks were sent theirs while binding.
+void TBDeviceDisplayWidget::scheduleDeckRefresh()
+{
+    if (TBPageModels::isModeSwitchModel(deviceUUID))
+        return;
+    if (device)
+        device->clearAllData();
+    QTimer::singleShot(0, this, &TBDeviceDisplayWidget::refreshDisplay);
+}
+
 void TBDeviceDisplayWidget::loadCurrentProfile()
 {
     TBProfileManager* store = TBProfileManager::instance();
@@ -127,11 +138,7 @@ void TBDeviceDisplayWidget::onPageChanged(QString PageID)
             assignProfileToCells(pages->pageProfileName(), pages->pageProfilePath(), mainName, mainPath);
         }
         updateActionData(profile, true);
-        if (!TBPageModels::isModeSwitchModel(deviceUUID)) {
-            if (device)
-                device->clearAllData();
-            QTimer::singleShot(0, this, &TBDeviceDisplayWidget::refreshDisplay);
-        }
+        scheduleDeckRefresh();
     }
 
     // Carousel keys of the new page get their timers with the multi-action work.
@@ -164,11 +171,7 @@ void TBDeviceDisplayWidget::displayChildWidget(ActionData tmpActionData)
             qCritical() << "Profile is not exists:" << (folder.isEmpty() ? child : folder);
         }
     }
-    if (!TBPageModels::isModeSwitchModel(deviceUUID)) {
-        if (device)
-            device->clearAllData();
-        QTimer::singleShot(0, this, &TBDeviceDisplayWidget::refreshDisplay);
-    }
+    scheduleDeckRefresh();
 }
 
 void TBDeviceDisplayWidget::displayParentWidget(ActionData tmpActionData)
@@ -190,11 +193,7 @@ void TBDeviceDisplayWidget::displayParentWidget(ActionData tmpActionData)
     assignProfileToCells(pages->pageProfileName(), pages->pageProfilePath(), pages->profileName(),
                          pages->profilePath());
     updateActionData(profile, true);
-    if (!TBPageModels::isModeSwitchModel(deviceUUID)) {
-        if (device)
-            device->clearAllData();
-        QTimer::singleShot(0, this, &TBDeviceDisplayWidget::refreshDisplay);
-    }
+    scheduleDeckRefresh();
 }
 
 void TBDeviceDisplayWidget::updateActionData(const ProfileData& profile, bool refresh)

@@ -410,23 +410,7 @@ void TBPages::movePage(int from, int to)
     const int d = buttonRow->indexOf(b);
     if (c < 0 || d < 0)
         return;
-    // Row positions: the leading stretch is item 0, so a button's row index is
-    // its list position + 1.
-    buttonRow->removeWidget(a);
-    buttonRow->removeWidget(b);
-    buttonRow->insertWidget(qMin(c, d), c < d ? b : a);
-    buttonRow->insertWidget(qMax(c, d), c < d ? a : b);
-    buttons.swapItemsAt(c - 1, d - 1);
-
-    QJsonObject pages = readPages();
-    QJsonArray ids = pages.value(QStringLiteral("Pages")).toArray();
-    if (c - 1 < ids.size() && d - 1 < ids.size() && !ids.at(c - 1).isNull() && !ids.at(d - 1).isNull()) {
-        const QJsonValue first = ids.at(c - 1);
-        ids.replace(c - 1, ids.at(d - 1));
-        ids.replace(d - 1, first);
-        pages.insert(QStringLiteral("Pages"), ids);
-        savePages(pages);
-    }
+    swapPages(c, d);
     renumber();
     updatePages(QJsonObject(), false);
     buttonRow->update();
@@ -450,21 +434,7 @@ bool TBPages::eventFilter(QObject* watched, QEvent* event)
                 const int d = buttonRow->indexOf(dragged);
                 if (b < 0 || d < 0)
                     break;
-                buttonRow->removeWidget(other);
-                buttonRow->removeWidget(dragged);
-                buttonRow->insertWidget(qMin(b, d), b < d ? dragged : other);
-                buttonRow->insertWidget(qMax(b, d), b < d ? other : dragged);
-                buttons.swapItemsAt(b - 1, d - 1);
-                QJsonObject pages = readPages();
-                QJsonArray ids = pages.value(QStringLiteral("Pages")).toArray();
-                if (b - 1 < ids.size() && d - 1 < ids.size() && !ids.at(b - 1).isNull()
-                    && !ids.at(d - 1).isNull()) {
-                    const QJsonValue first = ids.at(b - 1);
-                    ids.replace(b - 1, ids.at(d - 1));
-                    ids.replace(d - 1, first);
-                    pages.insert(QStringLiteral("Pages"), ids);
-                    savePages(pages);
-                }
+                swapPages(b, d);
                 reordered = true;
                 break;
             }
@@ -480,6 +450,31 @@ bool TBPages::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Row index = list position + 1 (the leading stretch is item 0). The two
+// buttons change places in the row and the list, their pages in "Pages".
+void TBPages::swapPages(int rowA, int rowB)
+{
+    QWidget* a = buttonRow->itemAt(rowA)->widget();
+    QWidget* b = buttonRow->itemAt(rowB)->widget();
+    buttonRow->removeWidget(a);
+    buttonRow->removeWidget(b);
+    buttonRow->insertWidget(qMin(rowA, rowB), rowA < rowB ? b : a);
+    buttonRow->insertWidget(qMax(rowA, rowB), rowA < rowB ? a : b);
+    buttons.swapItemsAt(rowA - 1, rowB - 1);
+
+    QJsonObject pages = readPages();
+    QJsonArray ids = pages.value(QStringLiteral("Pages")).toArray();
+    const int i = rowA - 1;
+    const int j = rowB - 1;
+    if (i < ids.size() && j < ids.size() && !ids.at(i).isNull() && !ids.at(j).isNull()) {
+        const QJsonValue first = ids.at(i);
+        ids.replace(i, ids.at(j));
+        ids.replace(j, first);
+        pages.insert(QStringLiteral("Pages"), ids);
+        savePages(pages);
+    }
 }
 
 void TBPages::renumber()

@@ -88,6 +88,7 @@ private:
     void onDeletePage();
     void onCopyPage();
     void onPastePage();
+    void swapPages(int rowA, int rowB);
     void renumber();
     void restyle();
     void refuse(const char* titleKey, const char* title, const char* textKey, const char* text);

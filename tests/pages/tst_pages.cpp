@@ -2,6 +2,7 @@
 // the page bar's edits written to the profile's manifest, page switches.
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
+#include "tbcoreconfiguration.h"
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbdevicegeometry.h"
@@ -361,6 +362,78 @@ private slots:
         QFile f(boxLog);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()).trimmed(), QStringLiteral("information|提示|请确保已连接设备！|Ok"));
+    }
+    void sixPagesInTheFixedEdition()
+    {
+        const QString config = root + "/uvra.json";
+        writeJson(config, {{"SoftwareUUID", "UVRA"}, {"Software", QJsonObject{{"UVRA", QJsonObject{{"SoftwareName", "UVRA"}}}}}});
+        TBCoreConfiguration::setConfigurationPath(config);
+        const ProfileData profile = makeProfile("TessaBoard[428V4]", {});
+        Setup s = open("TessaBoard[428V4]");
+        TBCoreConfiguration::setConfigurationPath(QString());
+        QVERIFY(s.widget);
+        const QJsonArray ids = manifestOf(profile.profilePath).value("Pages").toObject().value("Pages").toArray();
+        QCOMPARE(ids.size(), 6);
+        QCOMPARE(ids.at(0).toString(), profile.profileName);
+        for (int i = 1; i < 6; ++i)
+            QVERIFY(QFileInfo::exists(profile.profilePath + "/profiles/" + ids.at(i).toString() + "/manifest.json"));
+        QVERIFY(s.widget->getPages()->addButton->isHidden());
+    }
+
+    void navigationWrapsAndMovesKeepTheCurrentPage()
+    {
+        const ProfileData profile = makeProfile("TessaBoard[428V4]", {});
+        Setup s = open("TessaBoard[428V4]");
+        QVERIFY(s.widget);
+        TBPages* bar = s.widget->getPages();
+        bar->addButton->click();
+        bar->addButton->click();
+        const QJsonArray ids = manifestOf(profile.profilePath).value("Pages").toObject().value("Pages").toArray();
+        QCOMPARE(ids.size(), 3);
+        QCOMPARE(bar->currentPage(), ids.at(2).toString());
+
+        bar->nextPage();
+        QCOMPARE(bar->currentPage(), ids.at(0).toString());
+        bar->previousPage();
+        QCOMPARE(bar->currentPage(), ids.at(2).toString());
+
+        // Moving pages reorders "Pages", renumbers, keeps the current page, announces nothing.
+        QSignalSpy changed(bar, &TBPages::sigPageChanged);
+        bar->movePage(0, 2);
+        const QJsonArray moved = manifestOf(profile.profilePath).value("Pages").toObject().value("Pages").toArray();
+        QCOMPARE(moved, (QJsonArray{ids.at(2), ids.at(1), ids.at(0)}));
+        QCOMPARE(bar->currentPage(), ids.at(2).toString());
+        QCOMPARE(bar->pageButtons().first()->text(), QStringLiteral("1"));
+        QCOMPARE(bar->pageButtons().first()->property("PageID").toString(), ids.at(2).toString());
+        QCOMPARE(changed.size(), 0);
+    }
+
+    void pastedPageTakesThePlaceOfTheClickedOne()
+    {
+        const ProfileData profile = makeProfile("TessaBoard[428V4]", {"1,1"});
+        Setup s = open("TessaBoard[428V4]");
+        QVERIFY(s.widget);
+        TBPages* bar = s.widget->getPages();
+        bar->addButton->click();
+        QMenu* menu = bar->findChild<QMenu*>();
+        QVERIFY(menu);
+        QAction* paste = menu->actions().at(3);
+        QVERIFY(!paste->isEnabled());
+
+        // Copy page 1 (the profile with its key), paste on page 2.
+        QVERIFY(triggerMenuEntryOn(bar, bar->pageButtons().at(0), 2));
+        QVERIFY(paste->isEnabled());
+        const QString currentBefore = bar->currentPage();
+        QVERIFY(triggerMenuEntryOn(bar, bar->pageButtons().at(1), 3));
+        const QJsonObject pages = manifestOf(profile.profilePath).value("Pages").toObject();
+        const QJsonArray ids = pages.value("Pages").toArray();
+        QCOMPARE(ids.size(), 3);
+        QCOMPARE(ids.at(2).toString(), currentBefore);
+        QCOMPARE(pages.value("Current").toString(), currentBefore);
+        const QString pasted = ids.at(1).toString();
+        const QString folder = profile.profilePath + "/profiles/" + pasted;
+        QVERIFY(manifestOf(folder).value("Actions").toObject().contains("1,1"));
+        QVERIFY(QFileInfo::exists(folder + "/Images/red.png"));
     }
 };
 

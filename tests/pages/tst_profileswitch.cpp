@@ -28,6 +28,8 @@ private slots:
         TessaBoard window;
         window.connectToDevices();
         QVERIFY(deck.waitFor("clearAll"));
+        // The model shown, as the window's panel assembly makes it.
+        window.activateDeviceView(model);
         TBProfileManager* store = TBProfileManager::instance();
         QVERIFY(store);
         const ProfileData other = store->createProfile(model, QString());
@@ -51,7 +53,7 @@ private slots:
                  other.profileName);
         // The old page's unsent data goes before the new page is drawn.
         QVERIFY(deck.waitFor("clearAll", clears + 1));
-        QVERIFY(deck.log("clearAllData").size() > dropped);
+        QCOMPARE(deck.log("clearAllData").size(), dropped + 2);
         int lastDrop = -1;
         int firstNewClear = -1;
         int seenClears = 0;
@@ -72,6 +74,33 @@ private slots:
         window.onSelectProfileAndUpdatePage(information, 1);
         QCOMPARE(store->getPages(other.profileName, other.profilePath).value("Current").toString(),
                  pages.at(0).toString());
+    }
+    void theStorageDeckKeepsItsUnsentData()
+    {
+        // Reached by name only: its widget is made current and opened directly.
+        const QString model = "TessaBoard[429]";
+        VDeckProcess deck("VPS2");
+        QVERIFY(deck.start({"--model", model, "--vid", "4660", "--pid", "22136"}));
+        Utilities::setCurrentDevice(model);
+        TessaBoard window;
+        window.actionCanvasWidget->setCurrentDevice(model, QString(), false);
+        TBDeviceDisplayWidget* widget = window.actionCanvasWidget->getCurrentDisplayWidget();
+        QVERIFY(widget);
+        QVERIFY(widget->openDevice(0x1234, 0x5678, QString(), 0xFFA0, 1, 0));
+        QVERIFY(deck.waitFor("open"));
+
+        const ProfileData other = TBProfileManager::instance()->createProfile(model, QString());
+        ProfileInformation information;
+        information.profileName = other.profileName;
+        information.profilePath = other.profilePath;
+        information.deviceUUID = model;
+        const int clears = deck.log("clearAll").size();
+        const int dropped = deck.log("clearAllData").size();
+        window.onProfileChanged(information, false);
+        QVERIFY(deck.waitFor("clearAll", clears + 1));
+        // Only the page load's own drop: the switch spares this deck's queue
+        // (the model above gets two, the switch's and the page load's).
+        QCOMPARE(deck.log("clearAllData").size(), dropped + 1);
     }
 };
 
