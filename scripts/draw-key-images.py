@@ -197,6 +197,12 @@ def draw_face(kind, grey=False, caption=None):
         d.rectangle([96, 18, 126, 26], fill=fill)
         if kind == "bright_up":
             d.rectangle([107, 7, 115, 37], fill=fill)
+    elif kind == "sleep":
+        # Crescent moon: a disc with an offset disc of the tile colour cut out, and two z's.
+        d.ellipse([30, 34, 102, 106], fill=fill)
+        d.ellipse([52, 22, 118, 88], fill=(38, 38, 44, 255))
+        centred_text(d, (92, 24, 120, 52), "z", 26, fill)
+        centred_text(d, (104, 6, 128, 30), "z", 18, fill)
     elif kind == "text":
         centred_text(d, (4, 4, SIDE - 4, SIDE - 4), caption, 40, fill)
     if caption and kind != "text":
@@ -237,6 +243,8 @@ put_both(bright, "btn_keybrightness_increase", "bright_up")
 put_both(bright, "btn_keybrightness_decrease", "bright_down")
 put_both(bright, "W6_btn_keybrightness_increase", "bright_up")
 put(bright, "W8_btn_keybrightness_increase", draw_face("bright_up"))
+# The device sleep action belongs to the device group's plugin folder, beside brightness.
+put(bright, "Sleep", draw_face("sleep"))
 
 page = "com.velmora.tessaboard.page.sdPlugin"
 put_both(page, "changePage", "text", caption="P")
