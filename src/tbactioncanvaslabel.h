@@ -405,6 +405,11 @@ private:
     QString m_controller = QStringLiteral("Keypad");
     QString m_savedController;
     QMutex imageMutex;
+    // The last title layer drawn and what it was drawn from: a key is recomposed
+    // with the same title far more often than the title changes.
+    QMutex titleCacheMutex;
+    QString titleCacheKey;
+    QImage titleCacheLayer;
     QString m_propertyInspectorUUID;
     QString pluginPath;
     // -1 until placed, so that nothing reads an unset position.
@@ -437,6 +442,7 @@ private:
     QImage faceFromStateImage(QString name, bool forDevice, int current, bool& final);
     QString titleText(bool joinPluginTitle) const;
     void paintTitle(QPaintDevice* target, const QSize& size, const QString& text);
+    QImage titleLayer(const QSize& size, const QString& text);
     QImage devicePicture(bool selectShownSubAction);
     void fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool secondaryByVuneOnly);
     bool handOverToGuiThread(std::function<void()> call);

@@ -66,23 +66,36 @@ QString TBActionCanvasLabel::titleText(bool joinPluginTitle) const
     return text + m_pluginTitle;
 }
 
-void TBActionCanvasLabel::paintTitle(QPaintDevice* target, const QSize& size, const QString& text)
+// The outlined title on a transparent layer of the picture's size. The layer is
+// kept with a key of everything it is drawn from (text, font, colour, alignment,
+// size, large key), so an unchanged title is drawn once and a change of any of
+// them draws it afresh.
+QImage TBActionCanvasLabel::titleLayer(const QSize& size, const QString& text)
 {
-    if (text.isEmpty())
-        return;
-    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    QPainter painter(&layer);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    QFont font = painter.font();
+    QFont font;
     font.setFamily(fontFamily(0));
     font.setPointSize(fontSize(0));
     font.setWeight(isBold(0) ? 75 : 50);
     font.setStyle(isItalic(0) ? QFont::StyleItalic : QFont::StyleNormal);
     font.setUnderline(isUnderline(0));
-    painter.setFont(font);
     const QColor color = titleColor(0);
-    const QPainterPath path = titlePath(QRect(QPoint(0, 0), size), font, text, titleAlignment(0));
+    const QString alignment = titleAlignment(0);
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6|").arg(size.width()).arg(size.height())
+                            .arg(font.key(), QString::number(color.rgba(), 16), alignment)
+                            .arg(isLargeKey() ? 1 : 0)
+                        + text;
+    {
+        QMutexLocker lock(&titleCacheMutex);
+        if (key == titleCacheKey)
+            return titleCacheLayer;
+    }
+
+    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter painter(&layer);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setFont(font);
+    const QPainterPath path = titlePath(QRect(QPoint(0, 0), size), font, text, alignment);
     painter.strokePath(path, QPen(QColor(255 - color.red(), 255 - color.green(), 255 - color.blue(), 255), 2));
     painter.fillPath(path, QBrush(color));
     painter.setPen(QPen(color, 0));
@@ -90,6 +103,17 @@ void TBActionCanvasLabel::paintTitle(QPaintDevice* target, const QSize& size, co
     painter.drawPath(path);
     painter.end();
 
+    QMutexLocker lock(&titleCacheMutex);
+    titleCacheKey = key;
+    titleCacheLayer = layer;
+    return layer;
+}
+
+void TBActionCanvasLabel::paintTitle(QPaintDevice* target, const QSize& size, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const QImage layer = titleLayer(size, text);
     QPainter onto(target);
     onto.drawImage(0, 0, layer);
 }

@@ -327,6 +327,55 @@ private slots:
         }
     }
 
+    // A cell keeps its last title layer; whatever the title is drawn from changes,
+    // the next title must equal one that a fresh cell draws.
+    void keptTitleEqualsAFreshOne_data()
+    {
+        QTest::addColumn<QJsonObject>("changed");
+        QTest::addColumn<int>("side");
+        const QJsonObject base{{"Title", "Key\nTitle"}, {"TitleColor", "#ff0000"}, {"FontSize", 12}};
+        auto with = [&](const char* key, const QJsonValue& value) {
+            QJsonObject o = base;
+            o.insert(key, value);
+            return o;
+        };
+        QTest::newRow("nothing") << base << 112;
+        QTest::newRow("text") << with("Title", "Other") << 112;
+        QTest::newRow("colour") << with("TitleColor", "#00ff00") << 112;
+        QTest::newRow("font size") << with("FontSize", 16) << 112;
+        QTest::newRow("alignment") << with("TitleAlignment", "top") << 112;
+        QTest::newRow("bold") << with("FontStyle", "Bold") << 112;
+        QTest::newRow("italic") << with("FontStyle", "Italic") << 112;
+        QTest::newRow("underline") << with("FontUnderline", true) << 112;
+        QTest::newRow("picture size") << base << 96;
+    }
+    void keptTitleEqualsAFreshOne()
+    {
+        QFETCH(QJsonObject, changed);
+        QFETCH(int, side);
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID("QVox-W6");
+        auto draw = [](TBActionCanvasLabel& c, int s) {
+            QImage image(s, s, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(20, 40, 60));
+            c.drawTitleOnImage(image);
+            return image;
+        };
+        const QJsonObject base{{"Title", "Key\nTitle"}, {"TitleColor", "#ff0000"}, {"FontSize", 12}};
+        auto kept = cell(&device, 2);
+        kept->setActionData(action(Hotkey, "blue.png", base));
+        const QImage first = draw(*kept, 112);
+        QCOMPARE(draw(*kept, 112), first);
+
+        kept->setActionData(action(Hotkey, "blue.png", changed));
+        const QImage again = draw(*kept, side);
+        auto fresh = cell(&device, 2);
+        fresh->setActionData(action(Hotkey, "blue.png", changed));
+        QCOMPARE(again, draw(*fresh, side));
+        if (QTest::currentDataTag() != QLatin1String("nothing"))
+            QVERIFY(again != first);
+    }
+
     void pageJumpDrawsItsNumberDespiteThePluginTarget()
     {
         TBDevice device(nullptr);
