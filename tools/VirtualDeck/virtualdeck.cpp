@@ -332,8 +332,9 @@ void VirtualDeck::handleFrame(Session* s, const Framing::Frame& f)
                 o.insert("array1", QString::fromUtf8(p.bytes1));
             if (!p.bytes2.isEmpty())
                 o.insert("array2", QString::fromUtf8(p.bytes2));
-            log(o);
+            // The file first: a reader that sees the log line finds the image.
             writeImage(p);
+            log(o);
             emit sigImage(p.packetType, p.keyLocation, p.data);
         }
         if (m_config.failIoAfterPackets >= 0 && s->packets >= m_config.failIoAfterPackets) {
