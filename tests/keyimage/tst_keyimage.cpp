@@ -19,6 +19,7 @@ class TestKeyImage : public QObject
     Q_OBJECT
 
     static constexpr const char* Hotkey = "com.velmora.tessaboard.system.hotkey";
+    static constexpr const char* DevSleep = "com.velmora.tessaboard.device.devsleep";
 
     QString root;
     QString profile;
@@ -115,6 +116,13 @@ private slots:
         writePlugin(programDir, "com.velmora.tessaboard.page.sdPlugin",
                     {QJsonObject{{"UUID", "com.velmora.tessaboard.page.goto"}},
                      QJsonObject{{"UUID", "com.velmora.tessaboard.page.indicator"}}});
+        // The device group's folder with the sleep face as the program ships it.
+        const QString device = "com.velmora.tessaboard.device.brightness.sdPlugin";
+        writePlugin(programDir, device, {QJsonObject{{"UUID", DevSleep}}});
+        QDir().mkpath(programDir + "/plugins/" + device + "/Images");
+        QVERIFY(QFile::copy(qEnvironmentVariable("TB_SOURCE_DIR") + "/src/resources/programfolder/plugins/" + device
+                                + "/Images/Sleep.png",
+                            programDir + "/plugins/" + device + "/Images/Sleep.png"));
         TBPluginManager* manager = TBPluginManager::instance(LanguageUtilities::instance(), nullptr);
         QVERIFY(manager);
         QVERIFY(manager->privatePluginManifests().size() >= 2);
@@ -539,6 +547,20 @@ private slots:
         QImage fallback = c->composeKeyImage(true);
         const QColor centre = fallback.pixelColor(56, 56);
         QVERIFY2(centre.red() > 200 && centre.green() < 60 && centre.blue() > 200, qPrintable(centre.name()));
+    }
+
+    void sleepActionShowsTheShippedSleepFace()
+    {
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID("QVox-W6");
+        auto c = cell(&device, 2);
+        c->setActionData(action(DevSleep, ""));
+        const QImage composed = c->composeKeyImage(true);
+        QImage expected(qEnvironmentVariable("TB_TEST_TMP")
+                        + "/program/plugins/com.velmora.tessaboard.device.brightness.sdPlugin/Images/Sleep.png");
+        QVERIFY(!expected.isNull());
+        c->fitImageIntoSize(expected, QSize(112, 112));
+        QCOMPARE(composed.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
     }
 
     void hardwareKeyboardReport()
