@@ -201,6 +201,10 @@ private slots:
         QVERIFY(s.widget);
         QVERIFY(s.deck->waitFor("clearAll"));
 
+        // Deferred work of the connection (a queued profile load and its page
+        // refresh) runs first, so nothing drops the test's own packets.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
         // Two more refreshes: the packets between the two clear-alls are one page.
         const int before = s.deck->log("clearAll").size();
         s.widget->refreshDisplay();
