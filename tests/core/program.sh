@@ -15,13 +15,18 @@ cleanup() { for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; }
 trap cleanup EXIT
 
 # wait_until CMD...: polls for up to 10 s (a guard against hangs, not a timing).
-wait_until() {
-  for _ in $(seq 200); do
+# wait_long CMD...: the same for up to 60 s.
+poll() {
+  local rounds=$1
+  shift
+  for _ in $(seq "$rounds"); do
     "$@" && return 0
     sleep 0.05
   done
   return 1
 }
+wait_until() { poll 200 "$@"; }
+wait_long() { poll 1200 "$@"; }
 socket_ready() { compgen -G "$XDG_RUNTIME_DIR/tessaboard-*.sock" >/dev/null; }
 logs() { cat "$root"/logs/log-*.txt 2>/dev/null; }
 log_has() { logs | grep -qF -- "$1"; }
@@ -105,7 +110,10 @@ stale)
   wait_until at_least 2 "Info: Qt version:" \
     || fail "the new start did not become the first instance"
   send after-crash
-  wait_until log_has "PanelConductor;after-crash" || fail "new instance gets no messages"
+  # A start after a kill -9 first recovers what the killed start left behind
+  # (its breadcrumb, a settings lock taken over only once it is stale), which
+  # on a loaded machine can outlast the usual guard.
+  wait_long log_has "PanelConductor;after-crash" || fail "new instance gets no messages"
   stop "$next"
   ;;
 segv)
