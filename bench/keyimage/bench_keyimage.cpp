@@ -76,7 +76,8 @@ void BM_ComposeAndEncodeKey(benchmark::State& state)
 }
 BENCHMARK(BM_ComposeAndEncodeKey)->Arg(72)->Arg(96)->Arg(112)->Arg(120)->Unit(benchmark::kMicrosecond);
 
-// The parts of one 112 px key on their own: fitting, the title, the encoder.
+// The parts of one 112 px key on their own: fitting, the title (kept from the
+// previous draw), the encoder, and a title drawn afresh.
 void BM_KeyParts(benchmark::State& state)
 {
     const int part = int(state.range(0));
@@ -88,19 +89,31 @@ void BM_KeyParts(benchmark::State& state)
     const QImage icon = benchIcon();
     QImage fitted = icon;
     cell.fitImageIntoSize(fitted, QSize(112, 112));
+    // Part 3 draws a title the cell has not drawn before: two titles taking turns.
+    ActionData other = titledAction();
+    QJsonObject otherState = other.States.at(0).toObject();
+    otherState.insert(QStringLiteral("Title"), QStringLiteral("Other\nTitle"));
+    other.States = QJsonArray{otherState};
+    const ActionData titled = titledAction();
+    bool flip = false;
     for (auto _ : state) {
+        if (part == 3) {
+            state.PauseTiming();
+            cell.setActionData((flip = !flip) ? other : titled);
+            state.ResumeTiming();
+        }
         QImage key = part == 0 ? icon : fitted;
         if (part == 0)
             cell.fitImageIntoSize(key, QSize(112, 112));
-        else if (part == 1)
+        else if (part == 1 || part == 3)
             cell.drawTitleOnImage(key);
         else
             benchmark::DoNotOptimize(Utilities::imageToDeviceData(QStringLiteral("QVox-W6"), key, 9000));
         benchmark::DoNotOptimize(key);
     }
-    state.SetLabel(part == 0 ? "fit" : part == 1 ? "title" : "jpeg");
+    state.SetLabel(part == 0 ? "fit" : part == 1 ? "title" : part == 2 ? "jpeg" : "new title");
 }
-BENCHMARK(BM_KeyParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyParts)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // Fifteen cells of a page, each packet composed afresh from its state image.
 void BM_PagePackets(benchmark::State& state)
