@@ -24,17 +24,6 @@ bool boolSetting(const QJsonObject& settings, const QString& key, bool defaultVa
     return settings.value(key).toBool(defaultValue);
 }
 
-QString fontStyleName(bool bold, bool italic)
-{
-    if (bold && italic)
-        return QStringLiteral("Bold Italic");
-    if (bold)
-        return QStringLiteral("Bold");
-    if (italic)
-        return QStringLiteral("Italic");
-    return QString();
-}
-
 } // namespace
 
 // ---- Addressed action ----------------------------------------------------------
@@ -442,7 +431,7 @@ void TBActionCanvasLabel::setTitleAlignment(int qtAlignment)
 
 void TBActionCanvasLabel::writeFontStyle(bool bold, bool italic)
 {
-    writeToAllStates(QStringLiteral("FontStyle"), fontStyleName(bold, italic));
+    writeToAllStates(QStringLiteral("FontStyle"), Utilities::fontStyleName(bold, italic));
 }
 
 void TBActionCanvasLabel::setBold(bool bold)

@@ -38,17 +38,6 @@ QJsonObject coordinates(int column, int row)
     return QJsonObject{{QStringLiteral("column"), column}, {QStringLiteral("row"), row}};
 }
 
-QString fontStyle(bool bold, bool italic)
-{
-    if (bold && italic)
-        return QStringLiteral("Bold Italic");
-    if (bold)
-        return QStringLiteral("Bold");
-    if (italic)
-        return QStringLiteral("Italic");
-    return QStringLiteral("Regular");
-}
-
 // "#rrggbb" in lower case; a text that names no colour is the default white.
 QString colourName(const QString& colour)
 {
@@ -300,9 +289,10 @@ void TBPluginServer::sendTitleParametersDidChange(const QString& action, const Q
                                                   const QString& titleColor, const QString& controller)
 {
     sendOnOwnThread([=]() {
+        const QString fontStyle = Utilities::fontStyleName(bold, italic, QStringLiteral("Regular"));
         const QJsonObject titleParameters{{QStringLiteral("fontFamily"), fontFamily},
                                           {QStringLiteral("fontSize"), fontSize},
-                                          {QStringLiteral("fontStyle"), fontStyle(bold, italic)},
+                                          {QStringLiteral("fontStyle"), fontStyle},
                                           {QStringLiteral("fontUnderline"), underline},
                                           {QStringLiteral("showTitle"), showTitle},
                                           {QStringLiteral("titleAlignment"), titleAlignment},

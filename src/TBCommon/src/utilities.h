@@ -305,6 +305,9 @@ public:
 
     // The family of the application's default font.
     static QString getApplicationFontFamily();
+    // The style name of a title font: "Bold Italic", "Bold", "Italic", or
+    // plainName for neither.
+    static QString fontStyleName(bool bold, bool italic, const QString& plainName = QString());
     // The trimmed address in the default browser.
     static void openWebUrl(const QString& url);
     // A local file or folder with the desktop's default handler.

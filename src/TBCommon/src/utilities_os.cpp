@@ -129,6 +129,17 @@ QString Utilities::getApplicationFontFamily()
     return QGuiApplication::font().family();
 }
 
+QString Utilities::fontStyleName(bool bold, bool italic, const QString& plainName)
+{
+    if (bold && italic)
+        return QStringLiteral("Bold Italic");
+    if (bold)
+        return QStringLiteral("Bold");
+    if (italic)
+        return QStringLiteral("Italic");
+    return plainName;
+}
+
 void Utilities::openWebUrl(const QString& url)
 {
     const QString trimmed = url.trimmed();
