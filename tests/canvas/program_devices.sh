@@ -17,10 +17,11 @@ fail() { echo "FAIL: $*" >&2; for f in "$TB_TEST_TMP"/*.log; do echo "== $f" >&2
 cleanup() { for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done; }
 trap cleanup EXIT
 
-# wait_until CMD...: polls for up to 10 s (a guard against hangs, not a timing);
-# WAIT_S overrides it for the whole-program start on a loaded machine.
+# wait_until CMD...: polls for up to 30 s (a guard against hangs, not a timing:
+# the whole program with its browser engine can be slow on a loaded machine);
+# WAIT_S overrides it.
 wait_until() {
-  for _ in $(seq $(( ${WAIT_S:-10} * 20 ))); do
+  for _ in $(seq $(( ${WAIT_S:-30} * 20 ))); do
     "$@" && return 0
     sleep 0.05
   done
