@@ -148,6 +148,20 @@ QByteArray jpegLike(int size, int seed)
     return b;
 }
 
+// The images of a 15-key page: one 8 KB JPEG-like packet per key.
+QList<ImageStruct> fifteenKeyImages()
+{
+    QList<ImageStruct> keys;
+    for (int k = 1; k <= 15; ++k) {
+        ImageStruct p;
+        p.packetType = 5;
+        p.keyLocation = k;
+        p.data = jpegLike(8192, k);
+        keys << p;
+    }
+    return keys;
+}
+
 struct Fixture
 {
     QTemporaryDir runtime;
@@ -170,14 +184,7 @@ void BM_FifteenKeyPage(benchmark::State& state)
         state.SkipWithError("the in-process deck did not open");
         return;
     }
-    QList<ImageStruct> keys;
-    for (int k = 1; k <= 15; ++k) {
-        ImageStruct p;
-        p.packetType = 5;
-        p.keyLocation = k;
-        p.data = jpegLike(8192, k);
-        keys << p;
-    }
+    const QList<ImageStruct> keys = fifteenKeyImages();
     long long pages = 0;
     for (auto _ : state) {
         fx.device.addClearAllCommand();
@@ -246,14 +253,7 @@ void BM_FifteenKeyPageToVirtualDeckProgram(benchmark::State& state)
         ::close(logFd);
         return;
     }
-    QList<ImageStruct> keys;
-    for (int k = 1; k <= 15; ++k) {
-        ImageStruct p;
-        p.packetType = 5;
-        p.keyLocation = k;
-        p.data = jpegLike(8192, k);
-        keys << p;
-    }
+    const QList<ImageStruct> keys = fifteenKeyImages();
     QByteArray pending;
     auto waitForFinish = [&] {
         for (;;) {

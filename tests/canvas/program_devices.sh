@@ -5,37 +5,16 @@
 # Usage: program_devices.sh opens|switch|tall
 set -u
 case_name=$1
-prog="$TB_PROGRAM_DIR/PanelConductor"
+source "$(dirname "$0")/../common/program-kit.sh"
 vdeck="$TB_PROGRAM_DIR/VirtualDeck"
-root="$XDG_DATA_HOME/VelMora/TessaBoard"
-ini="$root/config/TessaBoardConfig.ini"
 product="Panel Conductor"
 export TB_DEVICE_BACKEND=virtual
-pids=()
+# The whole program with its browser engine can be slow on a loaded machine.
+WAIT_S=30
 
+# The decks' logs go with a failure; the decks and the program end with SIGTERM.
 fail() { echo "FAIL: $*" >&2; for f in "$TB_TEST_TMP"/*.log; do echo "== $f" >&2; cat "$f" >&2; done; exit 1; }
 cleanup() { for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done; }
-trap cleanup EXIT
-
-# wait_until CMD...: polls for up to 30 s (a guard against hangs, not a timing:
-# the whole program with its browser engine can be slow on a loaded machine);
-# WAIT_S overrides it.
-wait_until() {
-  for _ in $(seq $(( ${WAIT_S:-30} * 20 ))); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-ini_value() {  # ini_value SECTION KEY
-  python3 - "$ini" "$1" "$2" <<'PY'
-import configparser, sys
-c = configparser.RawConfigParser(strict=False, interpolation=None)
-c.optionxform = str
-c.read(sys.argv[1], encoding='utf-8')
-print(c.get(sys.argv[2], sys.argv[3], fallback='<missing>'))
-PY
-}
 # deck SERIAL MODEL [INTERFACES-JSON]: a headless virtual deck logging to $TB_TEST_TMP/SERIAL.log
 deck() {
   local args=(--headless --serial "$1" --model "$2" --log "$TB_TEST_TMP/$1.log")
@@ -87,7 +66,7 @@ opens)
   deck VA "TessaBoard[428V4]" '[{"UsagePage":65440,"Usage":1,"Interface":0},{"UsagePage":65280,"Usage":1,"Interface":1}]'
   deck VC "TessaBoard[421]" '[{"UsagePage":65440,"Usage":2,"Interface":0}]'
   start_program
-  WAIT_S=30 wait_until has_cmd VA open || fail "deck VA was not opened"
+  wait_until has_cmd VA open || fail "deck VA was not opened"
   wait_until title_is "$connected_title" || fail "title '$(title)'"
   wait_until has_cmd VA clearAll || fail "no page upload to VA"
   [ "$(opens VA)" = 1 ] || fail "VA opened $(opens VA) times"
@@ -102,7 +81,7 @@ switch|tall)
   printf 'kept text' | xclip -selection clipboard
   [ "$(xclip -o -selection clipboard)" = "kept text" ] || fail "clipboard not set"
   start_program
-  WAIT_S=30 wait_until has_cmd VB open || fail "deck VB was not opened"
+  wait_until has_cmd VB open || fail "deck VB was not opened"
   open_is VB 65440 1 "$iface" || fail "VB open: $(open_line VB)"
   wait_until test "$(ini_value TessaBoardCurrentDevice Device)" = "$model" \
     || fail "current device $(ini_value TessaBoardCurrentDevice Device)"

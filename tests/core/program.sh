@@ -5,31 +5,9 @@
 # Usage: program.sh log|second|stale|segv|restart
 set -u
 case_name=$1
-prog="$TB_PROGRAM_DIR/PanelConductor"
-root="$XDG_DATA_HOME/VelMora/TessaBoard"
-pids=()
+source "$(dirname "$0")/../common/program-kit.sh"
 
-# The program's own log goes with a failure: a rare one is then explained.
-fail() { echo "FAIL: $*" >&2; logs >&2; exit 1; }
-cleanup() { for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; }
-trap cleanup EXIT
-
-# wait_until CMD...: polls for up to 10 s (a guard against hangs, not a timing).
-# wait_long CMD...: the same for up to 60 s.
-poll() {
-  local rounds=$1
-  shift
-  for _ in $(seq "$rounds"); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-wait_until() { poll 200 "$@"; }
-wait_long() { poll 1200 "$@"; }
 socket_ready() { compgen -G "$XDG_RUNTIME_DIR/tessaboard-*.sock" >/dev/null; }
-logs() { cat "$root"/logs/log-*.txt 2>/dev/null; }
-log_has() { logs | grep -qF -- "$1"; }
 # at_least N PATTERN: the logs hold N lines with PATTERN (evaluated at each poll).
 at_least() { [ "$(logs | grep -cF -- "$2")" -ge "$1" ]; }
 
@@ -44,13 +22,6 @@ send() {  # a second instance with the given arguments; must end, with 0
   timeout 10 "$prog" "$@"
   local rc=$?
   [ "$rc" = 0 ] || fail "second instance exited with $rc"
-}
-
-stop() {  # SIGTERM, then the exit code must be 0
-  kill -TERM "$1"
-  local rc
-  wait "$1"; rc=$?
-  [ "$rc" = 0 ] || fail "exit code $rc after SIGTERM"
 }
 
 case "$case_name" in

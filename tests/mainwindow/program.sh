@@ -5,38 +5,12 @@
 # Usage: program.sh fresh|recovery|reset|defaultplugins|background
 set -u
 case_name=$1
-prog="$TB_PROGRAM_DIR/PanelConductor"
-root="$XDG_DATA_HOME/VelMora/TessaBoard"
-ini="$root/config/TessaBoardConfig.ini"
+source "$(dirname "$0")/../common/program-kit.sh"
 product="Panel Conductor"
-pids=()
 
-logs() { cat "$root"/logs/log-*.txt 2>/dev/null; }
-fail() { echo "FAIL: $*" >&2; logs >&2; exit 1; }
-cleanup() { for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; }
-trap cleanup EXIT
-
-# wait_until CMD...: polls for up to 10 s (a guard against hangs, not a timing).
-wait_until() {
-  for _ in $(seq 200); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-log_has() { logs | grep -qF -- "$1"; }
 main_windows() { xdotool search --onlyvisible --name "^$product\$" 2>/dev/null; }
 visible() { [ -n "$(main_windows)" ]; }
 hidden() { ! visible; }
-ini_value() {  # ini_value SECTION KEY
-  python3 - "$ini" "$1" "$2" <<'PY'
-import configparser, sys
-c = configparser.RawConfigParser(strict=False, interpolation=None)
-c.optionxform = str
-c.read(sys.argv[1], encoding='latin-1')
-print(c.get(sys.argv[2], sys.argv[3], fallback='<missing>'))
-PY
-}
 prepare_ini() {  # prepare_ini LINE... (raw INI lines)
   mkdir -p "$root/config"
   printf '%s\n' "$@" > "$ini"
@@ -47,13 +21,6 @@ start() {  # starts the program; returns once the window is built
   pids+=($!)
   primary=$!
   wait_until log_has "initWidget - start" || fail "the main window was never built"
-}
-
-stop() {  # SIGTERM, then the exit code must be 0
-  kill -TERM "$1"
-  local rc
-  wait "$1"; rc=$?
-  [ "$rc" = 0 ] || fail "exit code $rc after SIGTERM"
 }
 
 # One start until the window is built, then SIGTERM.
