@@ -1,7 +1,11 @@
 #include "tbsearchwidget.h"
 
-TBSearchWidget::TBSearchWidget(QWidget* parent) : QWidget(parent)
+#include "imagebtnbox.h"
+
+TBSearchWidget::TBSearchWidget(QWidget* parent, bool showToggle) : QWidget(parent)
 {
+    if (showToggle)
+        imagebtnBox = new ImagebtnBox(this);
 }
 
 void TBSearchWidget::setDeviceModel(const QString& deviceUUID)

@@ -13,6 +13,7 @@ class QCefContext;
 class PasteWidget;
 class TBActionCanvasLabel;
 class TBActionCanvasWidget;
+class TBActionTreeWidget;
 class TBDevice;
 class TBDeviceProfileManageWidget;
 class TBPropertyInspectorWidget;
@@ -73,6 +74,7 @@ public:
     TBActionCanvasWidget* actionCanvasWidget = nullptr;
     TBPropertyInspectorWidget* propertyInspector = nullptr;
     TBSearchWidget* searchWidget = nullptr;
+    TBActionTreeWidget* actionTree = nullptr;
     TBDeviceProfileManageWidget* profileManageWidget = nullptr;
     // The paste marks over the canvas; the newest display widget renews it.
     PasteWidget* pasteWidget = nullptr;
@@ -130,6 +132,9 @@ public:
     void activateDeviceView(QString deviceUUID);
     // Brings the canvas page of the window to the front.
     void showActionCanvasWidget();
+    // Rebuilds the action list's hiding state for the model shown and lays the
+    // stored choices over it; false when either pointer is null.
+    bool loadActionStatesForCurrentDevice(TBActionTreeWidget* tree, TBSearchWidget* searchBar);
     int changeCount(const QString& eventName) const { return changeCounters.value(eventName); }
 
     // One more occurrence of a change event (the window's change counters).
@@ -176,6 +181,8 @@ private:
     bool sessionLocked = false;
     bool systemSleeping = false;
 
+    // Every model with profiles falls back to its default profile.
+    void switchAllToDefaultScene();
     // The window and its geometry brought to the front (tessaboard_window.cpp).
     static void bringToFront(QWidget* window);
 

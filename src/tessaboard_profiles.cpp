@@ -3,14 +3,17 @@
 // and load the profile, redraw.
 #include "tessaboard.h"
 
+#include "imagebtnbox.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
+#include "tbactiontreewidget.h"
 #include "tbcoreconfiguration.h"
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbdeviceprofilemanagewidget.h"
 #include "tbprofilemanager.h"
 #include "tbpropertyinspectorwidget.h"
+#include "tbsearchwidget.h"
 #include "tbsetting.h"
 #include "utilities.h"
 
@@ -155,7 +158,27 @@ void TessaBoard::showActionCanvasWidget()
 void TessaBoard::onSelectProfile(ProfileInformation profileInformation)
 {
     onProfileChanged(profileInformation, true);
-    // The action list's per-device states follow with the action list.
+    loadActionStatesForCurrentDevice(actionTree, searchWidget);
+}
+
+bool TessaBoard::loadActionStatesForCurrentDevice(TBActionTreeWidget* tree, TBSearchWidget* searchBar)
+{
+    if (!tree || !searchBar)
+        return false;
+    tree->actionStateMap = collectPluginActions(tree);
+    const QMap<QString, QMap<QString, int>> saved = Utilities::getActionListState(Utilities::getCurrentDevice());
+    for (auto plugin = saved.cbegin(); plugin != saved.cend(); ++plugin) {
+        auto fresh = tree->actionStateMap.find(plugin.key());
+        if (fresh == tree->actionStateMap.end()) {
+            tree->actionStateMap.insert(plugin.key(), plugin.value());
+            continue;
+        }
+        for (auto entry = plugin->cbegin(); entry != plugin->cend(); ++entry)
+            fresh->insert(entry.key(), entry.value());
+    }
+    if (searchBar->imagebtnBox)
+        searchBar->imagebtnBox->onToggled(searchBar->imagebtnBox->isChecked());
+    return true;
 }
 
 void TessaBoard::onSelectProfileAndUpdatePage(ProfileInformation profileInformation, int page)
@@ -175,6 +198,7 @@ void TessaBoard::onCreateProfile()
     information.deviceUUID = created.deviceUUID;
     information.name = created.name;
     onProfileChanged(information, true);
+    loadActionStatesForCurrentDevice(actionTree, searchWidget);
     if (profileManageWidget)
         profileManageWidget->onAddProfile(information);
     if (settingWindow)

@@ -6,11 +6,13 @@
 #include "monitorpluginprogresstool.h"
 #include "qtcefviewwidget.h"
 #include "qtsqlite.h"
+#include "tbactiontreewidget.h"
 #include "tbcoreconfiguration.h"
 #include "tbdebugger.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
+#include "tbsearchwidget.h"
 #include "tbsetting.h"
 #include "tbstore.h"
 #include "tbuploaddialog.h"
@@ -23,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -316,6 +319,25 @@ void TessaBoard::initWidget()
     mainRow->setSpacing(1);
     setLayout(mainRow);
     setupDeviceCanvas();
+
+    // The action list and its search bar make the right column.
+    searchWidget = new TBSearchWidget(this, true);
+    searchWidget->setFixedWidth(260);
+    searchWidget->setMinimumHeight(50);
+    actionTree = new TBActionTreeWidget(this, searchWidget);
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->setContentsMargins(1, 0, 1, 0);
+    rightColumn->setSpacing(1);
+    rightColumn->addWidget(searchWidget, 0);
+    rightColumn->addWidget(actionTree, 1);
+    mainRow->addLayout(rightColumn);
+
+    activateDeviceView(Utilities::getCurrentDevice());
+    switchAllToDefaultScene();
+    QTimer::singleShot(0, this, [this] { searchWidget->setDeviceModel(Utilities::getCurrentDevice()); });
+    // With the window as context: a window closed within the second must not
+    // be reached by the timer.
+    QTimer::singleShot(1000, this, [this] { loadActionStatesForCurrentDevice(actionTree, searchWidget); });
 }
 
 void TessaBoard::registerDeviceUnplugNotification()

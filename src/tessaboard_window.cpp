@@ -82,9 +82,7 @@ void TessaBoard::closeEvent(QCloseEvent* event)
     event->ignore();
     normalGeometry = geometry();
     hide();
-    const QStringList devices = TBProfileManager::instance()->getProfileInformationHash().keys();
-    for (const QString& device : devices)
-        switchToDefaultScene(device);
+    switchAllToDefaultScene();
     if (MonitorDisplayFrontApplicationTool::hasInstance())
         MonitorDisplayFrontApplicationTool::instance()->updateAppVisibleState(false);
 }
@@ -141,6 +139,13 @@ void TessaBoard::switchToDefaultScene(QString deviceUUID)
     // Falling back to the model's default profile (its first further application
     // identifier is "*") is done by the profile panel, which comes with its own work.
     Q_UNUSED(deviceUUID)
+}
+
+void TessaBoard::switchAllToDefaultScene()
+{
+    const QStringList devices = TBProfileManager::instance()->getProfileInformationHash().keys();
+    for (const QString& device : devices)
+        switchToDefaultScene(device);
 }
 
 void TessaBoard::bringToFront(QWidget* window)

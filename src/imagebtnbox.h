@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPushButton>
+
+// The search bar's toggle of the action-hiding mode: on, the action list shows
+// a check box per action; off, the choices are applied and stored per model.
+// For now only the state the main window reloads through it.
+class ImagebtnBox : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit ImagebtnBox(QWidget* parent = nullptr);
+
+    // The value last passed to onToggled (read by the list's painting).
+    bool isEditing = false;
+    // The check-mark indent the list's painting leaves while editing.
+    int indent = 0;
+    bool isHovered = false;
+
+public slots:
+    void onToggled(bool checked);
+};
