@@ -8,6 +8,14 @@
 TBActionTreeWidget::TBActionTreeWidget(QWidget* parent, TBSearchWidget* searchWidget)
     : QTreeWidget(parent), searchWidget(searchWidget)
 {
+    setFixedWidth(260);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setExpandsOnDoubleClick(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setIndentation(0);
     connect(this, &TBActionTreeWidget::sigUpdateMyself, this, &TBActionTreeWidget::onUpdateMyself);
 }
 
