@@ -1,8 +1,11 @@
 // From a page switch to the last packet of the new page at the deck: the real
-// VirtualDeck program (no image files) receives the page of a 15-key deck and
-// of the largest deck drawn so far (18 cells) with every cell filled; the time ends when the deck's log shows
-// the page's finish command. Composition and JPEG encoding of the keys are most
-// of it; the cost should grow linearly with the number of keys.
+// VirtualDeck program (no image files) receives the page of a 15-key deck with
+// every key filled, and of the largest deck drawn so far (18 cells, no deck
+// with more keys has a picture yet) with 6, 12 and 18 keys filled; the time
+// ends when the deck's log shows the page's finish command. The two pages
+// switched between have pictures and titles of their own, as real pages do.
+// Composition and JPEG encoding of the keys are most of it; the cost should
+// grow linearly with the number of keys, so each row reports its cost per key.
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbdevicegeometry.h"
@@ -10,9 +13,12 @@
 #include "tbpages.h"
 #include "tbprofilemanager.h"
 #include "tbactioncanvaslabel.h"
+#include "languageutilities.h"
+#include "tbpluginmanager.h"
 #include "utilities.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -30,30 +36,54 @@
 
 namespace {
 
-int countFinishes(const QString& logPath)
+// Counts the finish lines of the deck log as it grows, reading only what is new,
+// so the watching costs the same at the thousandth switch as at the first.
+class FinishCounter
 {
-    QFile f(logPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return f.readAll().count("\"cmd\":\"finish\"");
-}
+public:
+    explicit FinishCounter(const QString& logPath) : m_file(logPath) {}
+    int count()
+    {
+        if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
+            return 0;
+        m_pending += m_file.readAll();
+        const int end = m_pending.lastIndexOf('\n') + 1;
+        m_finishes += m_pending.left(end).count("\"cmd\":\"finish\"");
+        m_pending.remove(0, end);
+        return m_finishes;
+    }
 
-// Every cell of the page gets a hotkey action with a picture of its own colour.
-QJsonObject fullPage(TBDeviceDisplayWidget& widget, const QString& profilePath, int hue)
+private:
+    QFile m_file;
+    QByteArray m_pending;
+    int m_finishes = 0;
+};
+
+// The first `filled` cells of the page get a hotkey action with a picture of
+// its own colour and a title of its own.
+QJsonObject fullPage(TBDeviceDisplayWidget& widget, const QString& profilePath, int hue, int filled)
 {
     QDir().mkpath(profilePath + "/Images");
     QJsonObject actions;
     int n = 0;
     for (TBActionCanvasLabel* cell : widget.getActionCanvasLabels()) {
-        const QString image = QStringLiteral("Images/k%1_%2.png").arg(hue).arg(n);
+        if (n >= filled)
+            break;
+        // A state's image is named inside the profile's Images folder.
+        const QString image = QStringLiteral("k%1_%2.png").arg(hue).arg(n);
+        const QString file = profilePath + "/Images/" + image;
         QImage picture(144, 144, QImage::Format_ARGB32);
         picture.fill(QColor::fromHsv((hue * 40 + n * 11) % 360, 200, 220));
-        picture.save(profilePath + "/" + image);
+        picture.save(file);
+        // Pictures of a page lie on disk long before it is shown.
+        QFile written(file);
+        if (written.open(QIODevice::ReadWrite))
+            written.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
         actions.insert(QStringLiteral("%1,%2").arg(cell->column()).arg(cell->row()),
                        QJsonObject{{"UUID", "com.velmora.tessaboard.system.hotkey"},
                                    {"ActionID", QStringLiteral("6f1c2a3b-0000-4000-8000-%1").arg(hue * 100 + n, 12, 10, QChar('0'))},
                                    {"State", 0},
-                                   {"States", QJsonArray{QJsonObject{{"Image", image}, {"Title", QString::number(n)}}}}});
+                                   {"States", QJsonArray{QJsonObject{{"Image", image}, {"Title", QStringLiteral("P%1 K%2").arg(hue).arg(n)}}}}});
         ++n;
     }
     return actions;
@@ -61,6 +91,7 @@ QJsonObject fullPage(TBDeviceDisplayWidget& widget, const QString& profilePath, 
 
 void BM_PageSwitchToLastPacket(benchmark::State& state, const char* model)
 {
+    const int filled = int(state.range(0));
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     qputenv("TB_DEVICE_BACKEND", "virtual");
@@ -93,22 +124,29 @@ void BM_PageSwitchToLastPacket(benchmark::State& state, const char* model)
          {std::tuple<QString, QString, int>{profile.profileName, profile.profilePath, 1}, {second, secondPath, 2}}) {
         ProfileData page = store->getProfileData(name, QDir::toNativeSeparators(path));
         QJsonObject manifest = page.manifest.object();
-        manifest.insert("Actions", fullPage(widget, path, hue));
+        manifest.insert("Actions", fullPage(widget, path, hue, filled));
         page.manifest = QJsonDocument(manifest);
         store->saveProfile(page);
     }
 
+    FinishCounter finishes(logPath);
     bool onFirst = false;
+    double seconds = 0;
     for (auto _ : state) {
-        const int before = countFinishes(logPath);
+        const int before = finishes.count();
         const auto start = std::chrono::steady_clock::now();
         widget.onPageChanged(onFirst ? second : profile.profileName);
         onFirst = !onFirst;
-        while (countFinishes(logPath) <= before)
+        while (finishes.count() <= before)
             QCoreApplication::processEvents();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += took;
+        state.SetIterationTime(took);
     }
-    state.counters["keys"] = widget.getActionCanvasLabels().size();
+    state.counters["cells"] = widget.getActionCanvasLabels().size();
+    state.counters["keys"] = filled;
+    if (state.iterations() > 0)
+        state.counters["us_per_key"] = seconds * 1e6 / double(state.iterations()) / double(filled);
     widget.closeDevice();
     deck.terminate();
     deck.waitForFinished(10000);
@@ -116,8 +154,10 @@ void BM_PageSwitchToLastPacket(benchmark::State& state, const char* model)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_PageSwitchToLastPacket, fifteen_keys, "TessaBoard[428V4]")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PageSwitchToLastPacket, eighteen_cells, "TessaBoard[428S]")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PageSwitchToLastPacket, fifteen_key_deck, "TessaBoard[428V4]")
+    ->Arg(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PageSwitchToLastPacket, eighteen_cell_deck, "TessaBoard[428S]")
+    ->Arg(6)->Arg(12)->Arg(18)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -126,10 +166,23 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("TB_PROGRAM_DIR", TB_BIN_DIR);
+    // The program folder with a built-in plugin declaring the action, so the
+    // cells show their own pictures rather than the unavailable face.
+    QTemporaryDir program;
+    const QString plugin = program.path() + QStringLiteral("/plugins/com.velmora.tessaboard.system.hotkey.sdPlugin");
+    QDir().mkpath(plugin);
+    QFile manifest(plugin + QStringLiteral("/manifest.json"));
+    if (manifest.open(QIODevice::WriteOnly))
+        manifest.write(QJsonDocument(QJsonObject{
+            {"Name", "hotkey"}, {"PrivateAPI", true},
+            {"Actions", QJsonArray{QJsonObject{{"UUID", "com.velmora.tessaboard.system.hotkey"}}}}}).toJson());
+    manifest.close();
+    qputenv("TB_PROGRAM_DIR", program.path().toUtf8());
     QApplication app(argc, argv);
+    TBPluginManager::instance(LanguageUtilities::instance(), nullptr)->privatePluginManifests();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     TBProfileManager::release();
+    TBPluginManager::release();
     return 0;
 }
