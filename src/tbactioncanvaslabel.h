@@ -405,11 +405,6 @@ private:
     QString m_controller = QStringLiteral("Keypad");
     QString m_savedController;
     QMutex imageMutex;
-    // The last title layer drawn and what it was drawn from: a key is recomposed
-    // with the same title far more often than the title changes.
-    QMutex titleCacheMutex;
-    QString titleCacheKey;
-    QImage titleCacheLayer;
     QString m_propertyInspectorUUID;
     QString pluginPath;
     // -1 until placed, so that nothing reads an unset position.

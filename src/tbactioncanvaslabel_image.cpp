@@ -9,6 +9,7 @@
 
 #include "tbcoreconfiguration.h"
 #include "tbdevice.h"
+#include "tbimagecache.h"
 #include "tbkeyimagemodels.h"
 #include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
@@ -58,20 +59,16 @@ bool startsWithDataImage(const QString& name)
     return name.startsWith(QLatin1String("data:image"), Qt::CaseInsensitive);
 }
 
+// Pictures come decoded from the shared cache: a page switch composes every
+// key twice, and pages switched back and forth show the same pictures again.
 QImage loadImage(const QString& path)
 {
-    QImage image;
-    if (!path.isEmpty())
-        image.load(path);
-    return image;
+    return TBImageCache::instance()->picture(path);
 }
 
 QImage decode(const QByteArray& bytes, const char* format = nullptr)
 {
-    QImage image;
-    if (!bytes.isEmpty())
-        image.loadFromData(bytes, format);
-    return image;
+    return TBImageCache::instance()->pictureFromData(bytes, format);
 }
 
 } // namespace
@@ -318,15 +315,8 @@ bool TBActionCanvasLabel::isGreyed() const
 
 void TBActionCanvasLabel::fitImageIntoSize(QImage& image, const QSize& target) const
 {
-    // A raster image rather than a pixmap: the same pixels without the
-    // conversion back, which costs as much as the drawing on small keys.
-    QImage canvas(target, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    const QImage scaled = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPainter painter(&canvas);
-    painter.drawImage((target.width() - scaled.width()) / 2, (target.height() - scaled.height()) / 2, scaled);
-    painter.end();
-    image = canvas;
+    // A picture of the shared cache keeps its fitted copies beside it.
+    image = TBImageCache::instance()->fitted(image, target);
 }
 
 void TBActionCanvasLabel::drawLevelOverlay(QPaintDevice* target, const QString& actionUUID)
@@ -563,10 +553,10 @@ QImage TBActionCanvasLabel::faceFromStateImage(QString name, bool forDevice, int
             if (!alternateImageBytes.isEmpty())
                 return finalPicture(imageFromDataWithTitle(alternateImageBytes));
             if (VolumeController().isMicrophoneMute())
-                return finalPicture(QImage(QStringLiteral(":/images/W6_micUnmuteDefaultAction-off.png")));
+                return finalPicture(loadImage(QStringLiteral(":/images/W6_micUnmuteDefaultAction-off.png")));
         } else if (uuid == QLatin1String("com.velmora.tessaboard.system.volume")) {
             if (VolumeController().isLoudspeakerMute())
-                return finalPicture(QImage(QStringLiteral(":/images/W6_btn_media_off.png")));
+                return finalPicture(loadImage(QStringLiteral(":/images/W6_btn_media_off.png")));
         }
     }
 
@@ -628,9 +618,9 @@ QImage TBActionCanvasLabel::faceFromStateImage(QString name, bool forDevice, int
 
 void TBActionCanvasLabel::updateDisplay()
 {
-    QPixmap pixmap = QPixmap::fromImage(composeKeyImage(false));
+    const QImage composed = composeKeyImage(false);
     const QString model = deviceModel();
-    const int w = pixmap.width();
+    const int w = composed.width();
     int radius = (2 * w) / 9;
     if (m_controller == QLatin1String("Knob")) {
         if (isW6(model))
@@ -642,9 +632,10 @@ void TBActionCanvasLabel::updateDisplay()
         radius = w / 2;
     if (model == QLatin1String("Y71V25") && (m_actionLocation == 16 || m_actionLocation == 17 || m_actionLocation == 18))
         radius = w / 2;
-    roundCorners(pixmap, radius, radius);
     if (m_controller == QLatin1String("btn"))
         return;
+    // The rounded copy of a kept picture is kept beside it.
+    const QPixmap pixmap = QPixmap::fromImage(TBImageCache::instance()->rounded(composed, radius));
     setPixmap(pixmap);
     emit sigUpdatePropertyInspectorPixmap(this, pixmap);
 }

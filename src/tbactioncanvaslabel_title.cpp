@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "tbimagecache.h"
 #include "tbprofilemanager.h"
 #include "utilities.h"
 
@@ -67,9 +68,10 @@ QString TBActionCanvasLabel::titleText(bool joinPluginTitle) const
 }
 
 // The outlined title on a transparent layer of the picture's size. The layer is
-// kept with a key of everything it is drawn from (text, font, colour, alignment,
-// size, large key), so an unchanged title is drawn once and a change of any of
-// them draws it afresh.
+// kept in the shared image cache under a key of everything it is drawn from
+// (text, font, colour, alignment, size, large key), so a title is drawn once
+// for every key and page that shows it, and a change of any of them draws it
+// afresh.
 QImage TBActionCanvasLabel::titleLayer(const QSize& size, const QString& text)
 {
     QFont font;
@@ -84,11 +86,10 @@ QImage TBActionCanvasLabel::titleLayer(const QSize& size, const QString& text)
                             .arg(font.key(), QString::number(color.rgba(), 16), alignment)
                             .arg(isLargeKey() ? 1 : 0)
                         + text;
-    {
-        QMutexLocker lock(&titleCacheMutex);
-        if (key == titleCacheKey)
-            return titleCacheLayer;
-    }
+    TBImageCache* cache = TBImageCache::instance();
+    const QImage kept = cache->drawn(key);
+    if (!kept.isNull())
+        return kept;
 
     QImage layer(size, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
@@ -103,9 +104,7 @@ QImage TBActionCanvasLabel::titleLayer(const QSize& size, const QString& text)
     painter.drawPath(path);
     painter.end();
 
-    QMutexLocker lock(&titleCacheMutex);
-    titleCacheKey = key;
-    titleCacheLayer = layer;
+    cache->keepDrawn(key, layer);
     return layer;
 }
 
@@ -125,7 +124,13 @@ void TBActionCanvasLabel::drawTitleOnImage(QImage& image)
     if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono
         || image.format() == QImage::Format_MonoLSB)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    paintTitle(&image, image.size(), titleText(false));
+    const QString text = titleText(false);
+    if (text.isEmpty())
+        return;
+    // A kept picture with a kept title is laid together once: the canvas and
+    // the deck compose the same key, and a page shown again its keys again.
+    const QImage layer = titleLayer(image.size(), text);
+    image = TBImageCache::instance()->overlaid(std::move(image), layer);
 }
 
 void TBActionCanvasLabel::drawTitleOnPixmap(QPixmap& pixmap)
@@ -137,11 +142,11 @@ void TBActionCanvasLabel::drawTitleOnPixmap(QPixmap& pixmap)
 
 QImage TBActionCanvasLabel::imageFromDataWithTitle(const QByteArray& data)
 {
-    QImage image;
-    image.loadFromData(data);
+    TBImageCache* cache = TBImageCache::instance();
+    QImage image = cache->pictureFromData(data);
     const QSize target = isLargeKey() ? QSize(140, 140) : keyImageSize();
     if (!image.isNull() && image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = cache->stretched(image, target);
     drawTitleOnImage(image);
     return image;
 }
@@ -161,14 +166,5 @@ void TBActionCanvasLabel::roundCorners(QPixmap& pixmap, double xRadius, double y
 {
     if (pixmap.isNull())
         return;
-    QPixmap rounded(pixmap.size());
-    rounded.fill(Qt::transparent);
-    QPainter painter(&rounded);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rounded.rect()), xRadius, yRadius, Qt::AbsoluteSize);
-    painter.setClipPath(clip, Qt::ReplaceClip);
-    painter.drawPixmap(rounded.rect(), pixmap);
-    painter.end();
-    pixmap = rounded;
+    pixmap = QPixmap::fromImage(TBImageCache::round(pixmap.toImage(), xRadius, yRadius));
 }

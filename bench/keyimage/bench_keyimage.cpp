@@ -7,6 +7,7 @@
 #include "tbactioncanvaslabel.h"
 #include "languageutilities.h"
 #include "tbdevice.h"
+#include "tbimagecache.h"
 #include "tbpluginmanager.h"
 #include "utilities.h"
 
@@ -77,7 +78,8 @@ void BM_ComposeAndEncodeKey(benchmark::State& state)
 BENCHMARK(BM_ComposeAndEncodeKey)->Arg(72)->Arg(96)->Arg(112)->Arg(120)->Unit(benchmark::kMicrosecond);
 
 // The parts of one 112 px key on their own: fitting, the title (kept from the
-// previous draw), the encoder, and a title drawn afresh.
+// previous draw), the encoder, and a title drawn afresh. The icon is no picture
+// of the shared cache, so fitting and encoding are done each time.
 void BM_KeyParts(benchmark::State& state)
 {
     const int part = int(state.range(0));
@@ -98,8 +100,10 @@ void BM_KeyParts(benchmark::State& state)
     bool flip = false;
     for (auto _ : state) {
         if (part == 3) {
+            // Titles are kept in the shared cache: emptied, so this one is drawn.
             state.PauseTiming();
             cell.setActionData((flip = !flip) ? other : titled);
+            TBImageCache::instance()->clear();
             state.ResumeTiming();
         }
         QImage key = part == 0 ? icon : fitted;
@@ -115,7 +119,9 @@ void BM_KeyParts(benchmark::State& state)
 }
 BENCHMARK(BM_KeyParts)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
-// Fifteen cells of a page, each packet composed afresh from its state image.
+// Fifteen cells of a page, each packet composed from its state image: the
+// picture, its fitted copy, the title and the encoding come from the shared
+// cache after the first round; "cold" empties the cache before every round.
 void BM_PagePackets(benchmark::State& state)
 {
     const QString folder = QDir::tempPath() + QStringLiteral("/bench_keyimage_profile");
@@ -136,12 +142,19 @@ void BM_PagePackets(benchmark::State& state)
         cell->setActionLocation(i + 1);
         cells.push_back(std::move(cell));
     }
+    const bool cold = state.range(0) != 0;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            TBImageCache::instance()->clear();
+            state.ResumeTiming();
+        }
         for (auto& cell : cells)
             benchmark::DoNotOptimize(cell->keyImagePacket());
     }
+    state.SetLabel(cold ? "cold" : "kept");
 }
-BENCHMARK(BM_PagePackets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagePackets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void runPillowReference()
 {

@@ -4,11 +4,14 @@
 // with more keys has a picture yet) with 6, 12 and 18 keys filled; the time
 // ends when the deck's log shows the page's finish command. The two pages
 // switched between have pictures and titles of their own, as real pages do.
-// Composition and JPEG encoding of the keys are most of it; the cost should
+// Composition and JPEG encoding of the keys are most of it, and are kept in the
+// shared image cache once a page was shown ("kept"); "cold" rows empty that
+// cache before every switch, as at a page's first showing. The cost should
 // grow linearly with the number of keys, so each row reports its cost per key.
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbdevicegeometry.h"
+#include "tbimagecache.h"
 #include "tbmodelcatalogue.h"
 #include "tbpages.h"
 #include "tbprofilemanager.h"
@@ -92,6 +95,7 @@ QJsonObject fullPage(TBDeviceDisplayWidget& widget, const QString& profilePath, 
 void BM_PageSwitchToLastPacket(benchmark::State& state, const char* model)
 {
     const int filled = int(state.range(0));
+    const bool cold = state.range(1) != 0;
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     qputenv("TB_DEVICE_BACKEND", "virtual");
@@ -134,6 +138,9 @@ void BM_PageSwitchToLastPacket(benchmark::State& state, const char* model)
     double seconds = 0;
     for (auto _ : state) {
         const int before = finishes.count();
+        // Cold: the first showing of a page, every picture decoded and drawn anew.
+        if (cold)
+            TBImageCache::instance()->clear();
         const auto start = std::chrono::steady_clock::now();
         widget.onPageChanged(onFirst ? second : profile.profileName);
         onFirst = !onFirst;
@@ -147,6 +154,7 @@ void BM_PageSwitchToLastPacket(benchmark::State& state, const char* model)
     state.counters["keys"] = filled;
     if (state.iterations() > 0)
         state.counters["us_per_key"] = seconds * 1e6 / double(state.iterations()) / double(filled);
+    state.SetLabel(cold ? "cold" : "kept");
     widget.closeDevice();
     deck.terminate();
     deck.waitForFinished(10000);
@@ -154,10 +162,11 @@ void BM_PageSwitchToLastPacket(benchmark::State& state, const char* model)
 
 } // namespace
 
+// Arguments: keys filled, cold (1: the shared image cache emptied before each switch).
 BENCHMARK_CAPTURE(BM_PageSwitchToLastPacket, fifteen_key_deck, "TessaBoard[428V4]")
-    ->Arg(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Args({15, 0})->Args({15, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PageSwitchToLastPacket, eighteen_cell_deck, "TessaBoard[428S]")
-    ->Arg(6)->Arg(12)->Arg(18)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Args({6, 0})->Args({12, 0})->Args({18, 0})->Args({18, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -260,6 +260,8 @@ private slots:
         QVERIFY(s.widget);
         TBPages* bar = s.widget->getPages();
         QSignalSpy changed(bar, &TBPages::sigPageChanged);
+        // The connection's own upload first, so the count below is the new page's.
+        QVERIFY(s.deck->waitFor("finish"));
         const int clears = s.deck->log("clearAll").size();
         bar->addButton->click();
 
@@ -275,7 +277,7 @@ private slots:
         // The new page is empty: the deck is cleared and finished without images.
         QVERIFY(s.deck->waitFor("clearAll", clears + 1));
         QVERIFY(s.deck->waitFor("finish", s.deck->log("finish").size()));
-        QVERIFY(s.deck->log("clearAllData").size() >= 1);
+        QVERIFY(s.deck->waitFor("clearAllData"));
 
         // Page 1 again: "Current" goes back to the profile, and its two keys return.
         const int images = s.deck->log("image").size();

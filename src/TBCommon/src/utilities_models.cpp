@@ -3,6 +3,7 @@
 #include "utilities.h"
 
 #include "tbcoreconfiguration.h"
+#include "tbimagecache.h"
 #include "tbmodelcatalogue.h"
 
 #include "dataformatconversion.h"
@@ -80,6 +81,8 @@ QByteArray encodeJpeg(const QImage& image, int quality, bool rotate, int angle)
 {
     return DataFormatConversion::QImageToQByteArray(image, QStringLiteral("JPG"), quality, rotate, angle);
 }
+
+QByteArray jpegWithin(const QImage& image, int maxBytes, bool rotate, int angle);
 
 } // namespace
 
@@ -270,7 +273,15 @@ QByteArray Utilities::imageToDeviceData(const QString& deviceUUID, const QImage&
     const TBModelInfo* model = TBModelCatalogue::find(deviceUUID);
     const int angle = model ? model->revisedRotation : 0;
     const bool rotate = angle != 0 && modelRevisionFlag(deviceUUID).value_or(false);
+    // A kept key picture is encoded once for each limit and turn.
+    const QByteArray params = QByteArray::number(maxBytes) + ' ' + QByteArray::number(rotate ? angle : 0);
+    return TBImageCache::instance()->encoded(image, params, [&]() { return jpegWithin(image, maxBytes, rotate, angle); });
+}
 
+namespace {
+
+QByteArray jpegWithin(const QImage& image, int maxBytes, bool rotate, int angle)
+{
     QByteArray best = encodeJpeg(image, 100, rotate, angle);
     if (maxBytes <= 0 || best.size() <= maxBytes)
         return best;
@@ -296,6 +307,8 @@ QByteArray Utilities::imageToDeviceData(const QString& deviceUUID, const QImage&
         return best;
     return lowest.isEmpty() ? encodeJpeg(image, 0, rotate, angle) : lowest;
 }
+
+} // namespace
 
 QByteArray Utilities::readMbgFile(const QString& path)
 {

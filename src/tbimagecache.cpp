@@ -1,0 +1,476 @@
+#include "tbimagecache.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <sys/stat.h>
+
+namespace {
+
+// An entry larger than this share of the limit is handed out but not kept: one
+// huge picture must not push a whole page's keys out.
+constexpr int LargestShare = 4;
+
+QByteArray fileKey(const QString& path)
+{
+    return QByteArrayLiteral("f") + path.toUtf8();
+}
+
+} // namespace
+
+TBImageCache* TBImageCache::instance()
+{
+    static TBImageCache cache;
+    return &cache;
+}
+
+void TBImageCache::release()
+{
+    instance()->clear();
+}
+
+// ---- Lookups ---------------------------------------------------------------------
+
+QImage TBImageCache::picture(const QString& path)
+{
+    if (path.isEmpty())
+        return QImage();
+    FileStamp stamp;
+    const QString file = resolveFile(path, stamp);
+    if (file.isEmpty())
+        return QImage();
+    const QByteArray key = fileKey(file);
+    QByteArray recentBytes;
+    QImage kept;
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_entries.find(key);
+        if (it != m_entries.end()) {
+            if (!(it->stamp == stamp)) {
+                // The file changed on disk: its picture and scaled copies are stale.
+                removeLocked(it);
+            } else if (it->recentBytes.isEmpty()) {
+                it->lastUse = ++m_clock;
+                return it->image;
+            } else {
+                recentBytes = it->recentBytes;
+                kept = it->image;
+            }
+        }
+    }
+
+    // Read and decoded outside the lock: compositions on other threads go on meanwhile.
+    QFile reading(file);
+    if (!reading.open(QIODevice::ReadOnly))
+        return QImage();
+    const QByteArray bytes = reading.readAll();
+    reading.close();
+    if (!kept.isNull() && bytes == recentBytes) {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_entries.find(key);
+        if (it != m_entries.end() && it->image.cacheKey() == kept.cacheKey()) {
+            it->lastUse = ++m_clock;
+            if (!isRecent(stamp)) {
+                // Old enough now: the times alone tell a change from here on.
+                it->ownBytes -= it->recentBytes.size();
+                it->bytes -= it->recentBytes.size();
+                m_used -= it->recentBytes.size();
+                it->recentBytes.clear();
+            }
+        }
+        return kept;
+    }
+    const QImage image = decodeFile(file, bytes);
+    if (!image.isNull())
+        store(key, image, stamp, isRecent(stamp) ? bytes : QByteArray());
+    return image;
+}
+
+QImage TBImageCache::pictureFromData(const QByteArray& bytes, const char* format)
+{
+    if (bytes.isEmpty())
+        return QImage();
+    const QByteArray key = QByteArrayLiteral("d") + QByteArray(format ? format : "") + '\0' + bytes;
+    QImage image = lookup(key);
+    if (!image.isNull())
+        return image;
+    image.loadFromData(bytes, format);
+    if (!image.isNull())
+        store(key, image, FileStamp(), QByteArray());
+    return image;
+}
+
+QImage TBImageCache::drawn(const QString& key)
+{
+    return lookup(QByteArrayLiteral("t") + key.toUtf8());
+}
+
+void TBImageCache::keepDrawn(const QString& key, const QImage& image)
+{
+    if (!image.isNull())
+        store(QByteArrayLiteral("t") + key.toUtf8(), image, FileStamp(), QByteArray());
+}
+
+// ---- What is made from kept images ----------------------------------------------------
+
+QImage TBImageCache::fitted(const QImage& source, const QSize& target)
+{
+    if (target.isEmpty())
+        return fit(source, target);
+    return derivedImage(source, QByteArrayLiteral("fit ") + QByteArray::number(target.width()) + 'x'
+                                    + QByteArray::number(target.height()),
+                        [&]() { return fit(source, target); });
+}
+
+QImage TBImageCache::stretched(const QImage& source, const QSize& target)
+{
+    if (target.isEmpty())
+        return stretch(source, target);
+    return derivedImage(source, QByteArrayLiteral("stretch ") + QByteArray::number(target.width()) + 'x'
+                                    + QByteArray::number(target.height()),
+                        [&]() { return stretch(source, target); });
+}
+
+QImage TBImageCache::overlaid(QImage base, const QImage& layer)
+{
+    {
+        // A layer of no entry may never come again, and a base of none has
+        // nothing to be kept beside.
+        QMutexLocker lock(&m_mutex);
+        if (layer.isNull() || ownerLocked(layer) == m_entries.end() || ownerLocked(base) == m_entries.end()) {
+            lock.unlock();
+            return overlay(std::move(base), layer);
+        }
+    }
+    return derivedImage(base, QByteArrayLiteral("over ") + QByteArray::number(layer.cacheKey()),
+                        [&]() { return overlay(base, layer); });
+}
+
+QImage TBImageCache::rounded(const QImage& source, double radius)
+{
+    return derivedImage(source, QByteArrayLiteral("round ") + QByteArray::number(radius),
+                        [&]() { return round(source, radius, radius); });
+}
+
+QByteArray TBImageCache::encoded(const QImage& image, const QByteArray& params,
+                                 const std::function<QByteArray()>& encode)
+{
+    if (image.isNull())
+        return encode();
+    const QByteArray how = QByteArray::number(image.cacheKey()) + QByteArrayLiteral(" encode ") + params;
+    QByteArray owner;
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = ownerLocked(image);
+        if (it == m_entries.end())
+            return encode();
+        const auto kept = it->derivedBytes.constFind(how);
+        if (kept != it->derivedBytes.constEnd()) {
+            it->lastUse = ++m_clock;
+            return *kept;
+        }
+        owner = it.key();
+    }
+    const QByteArray bytes = encode();
+    QMutexLocker lock(&m_mutex);
+    auto it = ownerLocked(image);
+    if (it == m_entries.end() || it.key() != owner || bytes.isEmpty())
+        return bytes;
+    const qint64 size = bytes.size() + how.size();
+    if (!it->derivedBytes.contains(how) && makeRoomLocked(it, size)) {
+        it->derivedBytes.insert(how, bytes);
+        it->bytes += size;
+        m_used += size;
+        it->lastUse = ++m_clock;
+        evictLocked(owner);
+    }
+    return bytes;
+}
+
+QImage TBImageCache::derivedImage(const QImage& source, const QByteArray& how, const std::function<QImage()>& make)
+{
+    if (source.isNull())
+        return make();
+    const QByteArray key = QByteArray::number(source.cacheKey()) + ' ' + how;
+    QByteArray owner;
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = ownerLocked(source);
+        if (it == m_entries.end())
+            return make();  // not one of ours: nothing to keep it beside
+        const auto kept = it->derivedImages.constFind(key);
+        if (kept != it->derivedImages.constEnd()) {
+            it->lastUse = ++m_clock;
+            return *kept;
+        }
+        owner = it.key();
+    }
+    // Made outside the lock: compositions on other threads go on meanwhile.
+    const QImage result = make();
+    QMutexLocker lock(&m_mutex);
+    auto it = ownerLocked(source);
+    // The source may have been replaced or let go meanwhile.
+    if (it == m_entries.end() || it.key() != owner || result.isNull())
+        return result;
+    const auto kept = it->derivedImages.constFind(key);
+    if (kept != it->derivedImages.constEnd())
+        return *kept;  // made by another thread meanwhile
+    const qint64 bytes = imageBytes(result) + key.size();
+    if (!makeRoomLocked(it, bytes))
+        return result;
+    it->derivedImages.insert(key, result);
+    it->bytes += bytes;
+    it->lastUse = ++m_clock;
+    m_used += bytes;
+    m_owners.insert(result.cacheKey(), owner);
+    evictLocked(owner);
+    return result;
+}
+
+// ---- The computations ------------------------------------------------------------------
+
+QImage TBImageCache::fit(const QImage& source, const QSize& target)
+{
+    // A raster image rather than a pixmap: the same pixels without the
+    // conversion back, which costs as much as the drawing on small keys.
+    QImage canvas(target, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    const QImage scaled = source.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&canvas);
+    painter.drawImage((target.width() - scaled.width()) / 2, (target.height() - scaled.height()) / 2, scaled);
+    painter.end();
+    return canvas;
+}
+
+QImage TBImageCache::stretch(const QImage& source, const QSize& target)
+{
+    return source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage TBImageCache::overlay(QImage base, const QImage& layer)
+{
+    QPainter painter(&base);
+    painter.drawImage(0, 0, layer);
+    painter.end();
+    return base;
+}
+
+QImage TBImageCache::round(const QImage& source, double xRadius, double yRadius)
+{
+    if (source.isNull())
+        return source;
+    QImage rounded(source.size(), QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rounded.rect()), xRadius, yRadius, Qt::AbsoluteSize);
+    painter.setClipPath(clip, Qt::ReplaceClip);
+    painter.drawImage(rounded.rect(), source);
+    painter.end();
+    return rounded;
+}
+
+// ---- Bookkeeping ---------------------------------------------------------------------
+
+qint64 TBImageCache::imageBytes(const QImage& image)
+{
+    return image.sizeInBytes() + qint64(sizeof(QImage));
+}
+
+TBImageCache::FileStamp TBImageCache::stampOf(const QString& path)
+{
+    FileStamp stamp;
+    if (path.startsWith(QLatin1Char(':'))) {
+        // Compiled-in resources never change: their size is all there is to tell.
+        const QFileInfo info(path);
+        if (info.isFile()) {
+            stamp.size = info.size();
+            stamp.resource = true;
+        }
+        return stamp;
+    }
+    // stat itself: QFileInfo's times go through the local time zone on every call.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return stamp;
+    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    return stamp;
+}
+
+QString TBImageCache::resolveFile(const QString& path, FileStamp& stamp)
+{
+    stamp = stampOf(path);
+    if (stamp.size >= 0)
+        return path;
+    // As QImage::load: a name that is no file is tried with each image suffix
+    // Qt reads, in its order (the built-in faces are named without one).
+    for (const QByteArray& suffix : QImageReader::supportedImageFormats()) {
+        const QString candidate = path + QLatin1Char('.') + QString::fromLatin1(suffix);
+        stamp = stampOf(candidate);
+        if (stamp.size >= 0)
+            return candidate;
+    }
+    return QString();
+}
+
+bool TBImageCache::isRecent(const FileStamp& stamp)
+{
+    if (stamp.resource)
+        return false;
+    // A write sets the modification time to the tick it happens in; a tool
+    // that sets it back afterwards (a copy keeping times) makes a new inode or
+    // a new change time. Generous: some file systems keep times in steps of up
+    // to two seconds.
+    constexpr qint64 RecentNs = 2500 * qint64(1000000);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    return now - stamp.modified < RecentNs;
+}
+
+QImage TBImageCache::decodeFile(const QString& path, const QByteArray& bytes)
+{
+    // As QImage::load does: the suffix names the format to try first, the
+    // content decides when it does not fit.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1());
+    QImage image = reader.read();
+    if (image.isNull()) {
+        buffer.seek(0);
+        QImageReader byContent(&buffer);
+        image = byContent.read();
+    }
+    return image;
+}
+
+QImage TBImageCache::lookup(const QByteArray& key)
+{
+    QMutexLocker lock(&m_mutex);
+    auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return QImage();
+    it->lastUse = ++m_clock;
+    return it->image;
+}
+
+void TBImageCache::store(const QByteArray& key, const QImage& image, const FileStamp& stamp,
+                         const QByteArray& recentBytes)
+{
+    const qint64 bytes = imageBytes(image) + key.size() + recentBytes.size();
+    QMutexLocker lock(&m_mutex);
+    if (bytes > m_limit / LargestShare)
+        return;
+    auto old = m_entries.find(key);
+    if (old != m_entries.end())
+        removeLocked(old);
+    Entry entry;
+    entry.image = image;
+    entry.stamp = stamp;
+    entry.recentBytes = recentBytes;
+    entry.ownBytes = bytes;
+    entry.bytes = bytes;
+    entry.lastUse = ++m_clock;
+    m_entries.insert(key, entry);
+    m_owners.insert(image.cacheKey(), key);
+    m_used += bytes;
+    evictLocked(key);
+}
+
+TBImageCache::Entries::iterator TBImageCache::ownerLocked(const QImage& image)
+{
+    const auto owner = m_owners.constFind(image.cacheKey());
+    return owner == m_owners.constEnd() ? m_entries.end() : m_entries.find(*owner);
+}
+
+// Room for bytes more beside the entry's picture: false when even alone it
+// would pass the entry's share; what was made before goes when only that is
+// in the way.
+bool TBImageCache::makeRoomLocked(Entries::iterator it, qint64 bytes)
+{
+    const qint64 share = m_limit / LargestShare;
+    if (it->ownBytes + bytes > share)
+        return false;
+    if (it->bytes + bytes > share) {
+        for (const QImage& image : qAsConst(it->derivedImages)) {
+            if (image.cacheKey() != it->image.cacheKey())
+                m_owners.remove(image.cacheKey());
+        }
+        it->derivedImages.clear();
+        it->derivedBytes.clear();
+        m_used -= it->bytes - it->ownBytes;
+        it->bytes = it->ownBytes;
+    }
+    return true;
+}
+
+void TBImageCache::removeLocked(Entries::iterator it)
+{
+    m_used -= it->bytes;
+    m_owners.remove(it->image.cacheKey());
+    for (const QImage& image : qAsConst(it->derivedImages))
+        m_owners.remove(image.cacheKey());
+    m_entries.erase(it);
+}
+
+void TBImageCache::evictLocked(const QByteArray& keep)
+{
+    // Linear in the entries, which a byte limit keeps to a few hundred.
+    while (m_used > m_limit) {
+        auto oldest = m_entries.end();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it.key() != keep && (oldest == m_entries.end() || it->lastUse < oldest->lastUse))
+                oldest = it;
+        }
+        if (oldest == m_entries.end())
+            break;
+        removeLocked(oldest);
+    }
+}
+
+void TBImageCache::setLimit(qint64 bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_limit = qMax<qint64>(0, bytes);
+    evictLocked(QByteArray());
+}
+
+qint64 TBImageCache::limit() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_limit;
+}
+
+qint64 TBImageCache::usedBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_used;
+}
+
+int TBImageCache::count() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_entries.size();
+}
+
+void TBImageCache::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    clearLocked();
+}
+
+void TBImageCache::clearLocked()
+{
+    m_entries.clear();
+    m_owners.clear();
+    m_used = 0;
+}

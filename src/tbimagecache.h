@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+// Decoded key pictures, and what is made from them, shared by every key cell of
+// the process. A page switch composes each key for the canvas and again for the
+// deck, and switching back and forth between pages composes the same pictures
+// over and over: decoding a picture file, scaling it to the key, drawing and
+// laying on a title and encoding the result for the deck cost far more than the
+// rest of a key's composition, so each is done once and kept here.
+//
+// A picture file is kept with its modification and change times, inode and size
+// and decoded again once any of them changes, so an image edited on disk shows
+// at the next composition. File times are coarse: a file written shortly before
+// it was read could be written again within the same tick, so such a file's
+// bytes are compared as well until its times are old enough to tell.
+//
+// What is made from a kept picture (scaled copies, a title laid on, the deck's
+// encoding) is kept beside it and goes with it. An image is known by
+// QImage::cacheKey, which no other image ever gets and which changes when the
+// image is painted on; an image the cache does not hold is worked on each time
+// and nothing is kept. Everything is bounded by a byte limit and the entries
+// used least recently leave first. Safe to use from any thread; the images
+// handed out are implicitly shared copies, so a caller that paints on one
+// paints on its own copy.
+class TBImageCache
+{
+public:
+    static TBImageCache* instance();
+    // Drops everything kept (the cache itself lives as long as the process).
+    static void release();
+
+    // The picture of an image file (or Qt resource), a name without suffix
+    // found as QImage::load finds it; null when it cannot be read.
+    QImage picture(const QString& path);
+    // The picture encoded in bytes (PNG, JPEG, ...; format as QImage::loadFromData).
+    QImage pictureFromData(const QByteArray& bytes, const char* format = nullptr);
+
+    // source with its aspect kept, centred on a transparent canvas of target.
+    QImage fitted(const QImage& source, const QSize& target);
+    // source stretched to target.
+    QImage stretched(const QImage& source, const QSize& target);
+    // layer drawn over base at the top left corner (on base itself when nothing
+    // is kept and the caller holds no other copy).
+    QImage overlaid(QImage base, const QImage& layer);
+    // source clipped to a rounded rectangle of its size, both radii radius.
+    QImage rounded(const QImage& source, double radius);
+    // The computations behind them, never kept.
+    static QImage fit(const QImage& source, const QSize& target);
+    static QImage stretch(const QImage& source, const QSize& target);
+    static QImage overlay(QImage base, const QImage& layer);
+    static QImage round(const QImage& source, double xRadius, double yRadius);
+
+    // Bytes made from image by encode, which must depend on nothing but the
+    // image and what params names.
+    QByteArray encoded(const QImage& image, const QByteArray& params, const std::function<QByteArray()>& encode);
+
+    // Images drawn from a description alone (a title layer, say): key names
+    // everything they are drawn from.
+    QImage drawn(const QString& key);
+    void keepDrawn(const QString& key, const QImage& image);
+
+    void setLimit(qint64 bytes);
+    qint64 limit() const;
+    qint64 usedBytes() const;
+    int count() const;
+    void clear();
+
+    static constexpr qint64 DefaultLimit = 48 * 1024 * 1024;
+
+private:
+    TBImageCache() = default;
+    TBImageCache(const TBImageCache&) = delete;
+    TBImageCache& operator=(const TBImageCache&) = delete;
+
+    struct FileStamp
+    {
+        qint64 modified = 0;  // ns since the epoch
+        qint64 changed = 0;
+        quint64 inode = 0;
+        qint64 size = -1;  // -1: no such file
+        bool resource = false;
+        bool operator==(const FileStamp& other) const
+        {
+            return modified == other.modified && changed == other.changed && inode == other.inode
+                   && size == other.size && resource == other.resource;
+        }
+    };
+    struct Entry
+    {
+        QImage image;
+        FileStamp stamp;
+        // The file's bytes while its times are too recent to trust alone.
+        QByteArray recentBytes;
+        // What was made from image or from one of these images, by what and how.
+        QHash<QByteArray, QImage> derivedImages;
+        QHash<QByteArray, QByteArray> derivedBytes;
+        qint64 ownBytes = 0;  // image, key and recentBytes
+        qint64 bytes = 0;     // with everything derived
+        quint64 lastUse = 0;
+    };
+    using Entries = QHash<QByteArray, Entry>;
+
+    static qint64 imageBytes(const QImage& image);
+    static FileStamp stampOf(const QString& path);
+    static QString resolveFile(const QString& path, FileStamp& stamp);
+    static bool isRecent(const FileStamp& stamp);
+    static QImage decodeFile(const QString& path, const QByteArray& bytes);
+    QImage derivedImage(const QImage& source, const QByteArray& how, const std::function<QImage()>& make);
+    QImage lookup(const QByteArray& key);
+    void store(const QByteArray& key, const QImage& image, const FileStamp& stamp, const QByteArray& recentBytes);
+    Entries::iterator ownerLocked(const QImage& image);
+    bool makeRoomLocked(Entries::iterator it, qint64 bytes);
+    void removeLocked(Entries::iterator it);
+    void evictLocked(const QByteArray& keep);
+    void clearLocked();
+
+    mutable QMutex m_mutex;
+    Entries m_entries;
+    // Which entry holds an image handed out (its own or a derived one), by
+    // QImage::cacheKey.
+    QHash<qint64, QByteArray> m_owners;
+    qint64 m_limit = DefaultLimit;
+    qint64 m_used = 0;
+    quint64 m_clock = 0;
+};

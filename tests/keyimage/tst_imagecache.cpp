@@ -1,0 +1,274 @@
+#include "tbimagecache.h"
+
+#include <QPainter>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+// The shared cache of decoded key pictures on real files: what it hands out
+// again, what it notices on disk, and what it lets go.
+class TestImageCache : public QObject
+{
+    Q_OBJECT
+
+    QString root;
+    TBImageCache* cache = TBImageCache::instance();
+
+    QString write(const QString& name, QSize size, QColor color)
+    {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(color);
+        const QString path = root + "/" + name;
+        if (!image.save(path, "PNG"))
+            qWarning("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    static QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
+
+private slots:
+    void initTestCase() { root = qEnvironmentVariable("TB_TEST_TMP"); }
+
+    void init()
+    {
+        cache->clear();
+        cache->setLimit(TBImageCache::DefaultLimit);
+    }
+
+    void changedFileIsReadAgain_data()
+    {
+        QTest::addColumn<QSize>("newSize");
+        QTest::addColumn<bool>("removed");
+        // Written again at once: the times may not have moved, the bytes have.
+        QTest::newRow("same size, new pixels") << QSize(40, 40) << false;
+        QTest::newRow("new size") << QSize(64, 32) << false;
+        QTest::newRow("removed") << QSize() << true;
+    }
+    void changedFileIsReadAgain()
+    {
+        QFETCH(QSize, newSize);
+        QFETCH(bool, removed);
+        const QString path = write(QStringLiteral("changing-%1.png").arg(QTest::currentDataTag()).replace(' ', '_'),
+                                   {40, 40}, Qt::red);
+        const QImage first = cache->picture(path);
+        QCOMPARE(centre(first), QColor(Qt::red));
+        QCOMPARE(cache->picture(path).cacheKey(), first.cacheKey());
+
+        if (removed) {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(cache->picture(path).isNull());
+            return;
+        }
+        write(QFileInfo(path).fileName(), newSize, Qt::blue);
+        const QImage second = cache->picture(path);
+        QCOMPARE(second.size(), newSize);
+        QCOMPARE(centre(second), QColor(Qt::blue));
+        QVERIFY(second.cacheKey() != first.cacheKey());
+        // The scaled copies of the old picture went with it.
+        QCOMPARE(centre(cache->fitted(second, {20, 20})), QColor(Qt::blue));
+        QCOMPARE(cache->picture(path).cacheKey(), second.cacheKey());
+
+        // Rewrites in quick succession mostly fall within one tick of the file
+        // times: each is still seen.
+        for (int i = 0; i < 10; ++i) {
+            const QColor colour = i % 2 ? Qt::blue : Qt::green;
+            write(QFileInfo(path).fileName(), newSize, colour);
+            QCOMPARE(centre(cache->picture(path)), colour);
+        }
+    }
+
+    void oldFileIsTrustedByItsTimes()
+    {
+        const QString path = write("old.png", {30, 30}, Qt::green);
+        const QDateTime past = QDateTime::currentDateTime().addSecs(-3600);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(past, QFileDevice::FileModificationTime));
+        }
+        const QImage first = cache->picture(path);
+        QCOMPARE(cache->picture(path).cacheKey(), first.cacheKey());
+        // A new modification time alone is a change.
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(past.addSecs(1), QFileDevice::FileModificationTime));
+        }
+        QVERIFY(cache->picture(path).cacheKey() != first.cacheKey());
+    }
+
+    void nameWithoutSuffixFindsTheFileAsQImageDoes()
+    {
+        write("face.png", {20, 20}, Qt::red);
+        QCOMPARE(centre(cache->picture(root + "/face")), QColor(Qt::red));
+        QVERIFY(cache->picture(root + "/nothing").isNull());
+        // Two candidates: the same one as QImage::load takes.
+        write("two.png", {20, 20}, Qt::green);
+        QImage blue(20, 20, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        QVERIFY(blue.save(root + "/two.bmp", "BMP"));
+        QCOMPARE(centre(cache->picture(root + "/two")), centre(QImage(root + "/two")));
+    }
+
+    void scaledCopiesAreKeptBesideTheirPicture()
+    {
+        const QString path = write("wide.png", {80, 40}, Qt::red);
+        const QImage picture = cache->picture(path);
+        const QImage fitted = cache->fitted(picture, {72, 72});
+        QCOMPARE(fitted.size(), QSize(72, 72));
+        QCOMPARE(fitted.pixelColor(36, 36), QColor(Qt::red));
+        QCOMPARE(fitted.pixelColor(36, 2).alpha(), 0);  // the aspect is kept: bars above and below
+        QCOMPARE(cache->fitted(picture, {72, 72}).cacheKey(), fitted.cacheKey());
+        QVERIFY(cache->fitted(picture, {96, 96}).cacheKey() != fitted.cacheKey());
+        const QImage stretched = cache->stretched(picture, {72, 72});
+        QCOMPARE(stretched.pixelColor(36, 2), QColor(Qt::red));
+        QCOMPARE(cache->stretched(picture, {72, 72}).cacheKey(), stretched.cacheKey());
+
+        // A picture the cache does not hold is scaled each time and nothing is kept.
+        const int entries = cache->count();
+        const qint64 used = cache->usedBytes();
+        QImage own(80, 40, QImage::Format_ARGB32);
+        own.fill(Qt::blue);
+        QVERIFY(cache->fitted(own, {72, 72}).cacheKey() != cache->fitted(own, {72, 72}).cacheKey());
+        QCOMPARE(cache->count(), entries);
+        QCOMPARE(cache->usedBytes(), used);
+    }
+
+    void titlesAndEncodingsAreKeptBesideTheirPicture()
+    {
+        const QString path = write("titled.png", {40, 40}, Qt::red);
+        QImage layer(40, 40, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter(&layer).fillRect(0, 0, 10, 10, Qt::white);
+        cache->keepDrawn("layer", layer);
+        const QImage kept = cache->drawn("layer");
+
+        const QImage fitted = cache->fitted(cache->picture(path), {40, 40});
+        const QImage titled = cache->overlaid(fitted, kept);
+        QCOMPARE(titled.pixelColor(2, 2), QColor(Qt::white));
+        QCOMPARE(titled.pixelColor(30, 30), QColor(Qt::red));
+        QCOMPARE(cache->overlaid(fitted, kept).cacheKey(), titled.cacheKey());
+        // A layer the cache does not hold may never come again: not kept.
+        QVERIFY(cache->overlaid(fitted, layer.copy()).cacheKey() != cache->overlaid(fitted, layer.copy()).cacheKey());
+
+        int encodings = 0;
+        auto encode = [&]() {
+            ++encodings;
+            return QByteArray("bytes");
+        };
+        QCOMPARE(cache->encoded(titled, "q1", encode), QByteArray("bytes"));
+        cache->encoded(titled, "q1", encode);
+        QCOMPARE(encodings, 1);
+        cache->encoded(titled, "q2", encode);
+        QCOMPARE(encodings, 2);
+        QImage painted = titled;
+        QPainter(&painted).fillRect(0, 0, 1, 1, Qt::black);
+        cache->encoded(painted, "q1", encode);
+        cache->encoded(painted, "q1", encode);
+        QCOMPARE(encodings, 4);
+
+        // A new file: everything made from the old picture goes with it.
+        write("titled.png", {40, 40}, Qt::blue);
+        const QImage again = cache->overlaid(cache->fitted(cache->picture(path), {40, 40}), kept);
+        QCOMPARE(again.pixelColor(30, 30), QColor(Qt::blue));
+        cache->encoded(again, "q1", encode);
+        QCOMPARE(encodings, 5);
+    }
+
+    void paintingOnAServedPictureLeavesTheKeptOneAlone()
+    {
+        const QString path = write("painted.png", {40, 40}, Qt::red);
+        QImage mine = cache->fitted(cache->picture(path), {40, 40});
+        QPainter(&mine).fillRect(mine.rect(), Qt::white);
+        QCOMPARE(centre(cache->fitted(cache->picture(path), {40, 40})), QColor(Qt::red));
+        QImage decoded = cache->picture(path);
+        QPainter(&decoded).fillRect(decoded.rect(), Qt::white);
+        QCOMPARE(centre(cache->picture(path)), QColor(Qt::red));
+    }
+
+    void dataAndDrawnImagesAreKept()
+    {
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(Qt::yellow);
+            image.save(&buffer, "PNG");
+        }
+        const QImage decoded = cache->pictureFromData(png);
+        QCOMPARE(centre(decoded), QColor(Qt::yellow));
+        QCOMPARE(cache->pictureFromData(png).cacheKey(), decoded.cacheKey());
+        QVERIFY(cache->pictureFromData("not an image").isNull());
+
+        QVERIFY(cache->drawn("title|a").isNull());
+        QImage layer(8, 8, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        cache->keepDrawn("title|a", layer);
+        QCOMPARE(cache->drawn("title|a").cacheKey(), layer.cacheKey());
+        QVERIFY(cache->drawn("title|b").isNull());
+    }
+
+    void theLimitBoundsWhatIsKept()
+    {
+        // Room for about four 50 x 50 pictures: the least recently used goes first.
+        const qint64 one = 50 * 50 * 4 + 1024;
+        cache->setLimit(4 * one + one / 2);
+        QStringList paths;
+        QList<qint64> keys;
+        for (const char* name : {"a", "b", "c", "d"}) {
+            paths.append(write(QString::fromLatin1(name) + QStringLiteral(".png"), {50, 50}, Qt::red));
+            keys.append(cache->picture(paths.last()).cacheKey());
+        }
+        QCOMPARE(cache->count(), 4);
+        QCOMPARE(cache->picture(paths.at(0)).cacheKey(), keys.at(0));  // a is now the most recent
+        cache->picture(write("e.png", {50, 50}, Qt::green));
+        QCOMPARE(cache->count(), 4);
+        QVERIFY(cache->usedBytes() <= cache->limit());
+        QCOMPARE(cache->picture(paths.at(0)).cacheKey(), keys.at(0));
+        QCOMPARE(cache->picture(paths.at(2)).cacheKey(), keys.at(2));
+        QVERIFY(cache->picture(paths.at(1)).cacheKey() != keys.at(1));  // b was the one let go
+
+        // A picture too large for its share is handed out and not kept.
+        const QString big = write("big.png", {100, 100}, Qt::red);
+        QVERIFY(!cache->picture(big).isNull());
+        QVERIFY(cache->picture(big).cacheKey() != cache->picture(big).cacheKey());
+        QVERIFY(cache->usedBytes() <= cache->limit());
+
+        cache->setLimit(0);
+        QCOMPARE(cache->count(), 0);
+        QCOMPARE(cache->usedBytes(), 0);
+    }
+
+    void threadsShareOneCache()
+    {
+        cache->setLimit(4 * 64 * 64 * 4);  // fewer than the files: lookups and evictions interleave
+        QStringList paths;
+        QList<QColor> colours;
+        for (int i = 0; i < 8; ++i) {
+            colours.append(QColor::fromHsv(i * 40, 255, 255).toRgb());
+            paths.append(write(QStringLiteral("t%1.png").arg(i), {64, 64}, colours.last()));
+        }
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 200; ++i) {
+                    const int n = (i * 3 + t) % paths.size();
+                    const QImage key = cache->fitted(cache->picture(paths.at(n)), {32, 32});
+                    if (centre(key) != colours.at(n))
+                        ++wrong;
+                }
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        QCOMPARE(wrong.load(), 0);
+        QVERIFY(cache->usedBytes() <= cache->limit());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageCache)
+#include "tst_imagecache.moc"
