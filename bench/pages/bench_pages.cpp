@@ -136,6 +136,7 @@ void BM_PageSwitchToLastPacket(benchmark::State& state, const char* model)
     FinishCounter finishes(logPath);
     bool onFirst = false;
     double seconds = 0;
+    double bindSeconds = 0;  // the switch itself: binding the cells and drawing the canvas
     for (auto _ : state) {
         const int before = finishes.count();
         // Cold: the first showing of a page, every picture decoded and drawn anew.
@@ -143,17 +144,23 @@ void BM_PageSwitchToLastPacket(benchmark::State& state, const char* model)
             TBImageCache::instance()->clear();
         const auto start = std::chrono::steady_clock::now();
         widget.onPageChanged(onFirst ? second : profile.profileName);
+        const auto bound = std::chrono::steady_clock::now();
         onFirst = !onFirst;
         while (finishes.count() <= before)
             QCoreApplication::processEvents();
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto end = std::chrono::steady_clock::now();
+        const double took = std::chrono::duration<double>(end - start).count();
         seconds += took;
+        bindSeconds += std::chrono::duration<double>(bound - start).count();
         state.SetIterationTime(took);
     }
     state.counters["cells"] = widget.getActionCanvasLabels().size();
     state.counters["keys"] = filled;
-    if (state.iterations() > 0)
+    if (state.iterations() > 0) {
         state.counters["us_per_key"] = seconds * 1e6 / double(state.iterations()) / double(filled);
+        // The rest: the deck refresh from the event loop, the transport and the deck.
+        state.counters["bind_us"] = bindSeconds * 1e6 / double(state.iterations());
+    }
     state.SetLabel(cold ? "cold" : "kept");
     widget.closeDevice();
     deck.terminate();
