@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMovie>
+#include <QMutexLocker>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
@@ -122,6 +123,34 @@ bool TBActionCanvasLabel::isActionAvailable() const
            && !TBPluginManager::isActionUnavailable(deviceModel(), m_actionData.UUID);
 }
 
+// The one state of an empty cell. Every cell of a page is emptied at each page
+// switch: built once for the application font and shared.
+QJsonArray TBActionCanvasLabel::blankStates()
+{
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    static QString family;
+    static QJsonArray states;
+    const QString now = Utilities::getApplicationFontFamily();
+    if (states.isEmpty() || family != now) {
+        QJsonObject state;
+        state.insert(QStringLiteral("Image"), QString());
+        state.insert(QStringLiteral("MultiActionImage"), QString());
+        state.insert(QStringLiteral("Name"), QString());
+        state.insert(QStringLiteral("Title"), QString());
+        state.insert(QStringLiteral("ShowTitle"), true);
+        state.insert(QStringLiteral("TitleColor"), QStringLiteral("#ffffff"));
+        state.insert(QStringLiteral("TitleAlignment"), QStringLiteral("bottom"));
+        state.insert(QStringLiteral("FontFamily"), now);
+        state.insert(QStringLiteral("FontStyle"), QStringLiteral("Regular"));
+        state.insert(QStringLiteral("FontSize"), 8);
+        state.insert(QStringLiteral("FontUnderline"), false);
+        states = QJsonArray{state};
+        family = now;
+    }
+    return states;
+}
+
 void TBActionCanvasLabel::resetAction()
 {
     if (m_controller == QLatin1String("btn"))
@@ -136,19 +165,7 @@ void TBActionCanvasLabel::resetAction()
     m_actionData = ActionData();
     derivePosition();
 
-    QJsonObject state;
-    state.insert(QStringLiteral("Image"), QString());
-    state.insert(QStringLiteral("MultiActionImage"), QString());
-    state.insert(QStringLiteral("Name"), QString());
-    state.insert(QStringLiteral("Title"), QString());
-    state.insert(QStringLiteral("ShowTitle"), true);
-    state.insert(QStringLiteral("TitleColor"), QStringLiteral("#ffffff"));
-    state.insert(QStringLiteral("TitleAlignment"), QStringLiteral("bottom"));
-    state.insert(QStringLiteral("FontFamily"), Utilities::getApplicationFontFamily());
-    state.insert(QStringLiteral("FontStyle"), QStringLiteral("Regular"));
-    state.insert(QStringLiteral("FontSize"), 8);
-    state.insert(QStringLiteral("FontUnderline"), false);
-    m_actionData.States = QJsonArray{state};
+    m_actionData.States = blankStates();
 
     pluginPath.clear();
     applicationData = ApplicationData();

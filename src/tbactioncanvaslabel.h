@@ -400,6 +400,7 @@ private:
     TBDevice* device = nullptr;
     QString m_profileKey;
     QString m_profilePath;
+    QString m_imagesFolder;  // the Images folder of m_profilePath, once it is known to exist
     QString currentProfileName;
     QString mainProfilePath;
     QString m_controller = QStringLiteral("Keypad");
@@ -430,6 +431,7 @@ private:
     QMovie* movie = nullptr;
     bool dragIsSymlink = false;
 
+    static QJsonArray blankStates();
     // Key image work (tbactioncanvaslabel_image, _title, _upload).
     static QByteArray unavailableImageBytes();
     QSize keyImageSize() const;

@@ -138,8 +138,11 @@ QString TBActionCanvasLabel::imageFilePath(const QString& name)
     const QString folder = QDir::toNativeSeparators(m_profilePath + QDir::separator() + QStringLiteral("Images")
                                                     + QDir::separator());
     // A cell of no profile has no folder to make (it would land at the root).
-    if (!m_profilePath.isEmpty() && !QDir(folder).exists())
-        QDir().mkpath(folder);
+    // Looked for once per folder: every composition asks for it.
+    if (!m_profilePath.isEmpty() && folder != m_imagesFolder) {
+        if (QDir(folder).exists() || QDir().mkpath(folder))
+            m_imagesFolder = folder;
+    }
     if (name != QLatin1String("state0.png"))
         return folder + name;
 
