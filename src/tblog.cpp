@@ -9,6 +9,11 @@ namespace {
 
 QMutex s_mutex;
 QString s_filePath;  // guarded by s_mutex
+// Kept open between messages (opening the file for each one cost more than the
+// rest of logging); written unbuffered, so every line is on disk at once.
+QFile s_file;          // guarded by s_mutex
+qint64 s_stampSecond = -1;  // the second s_stamp shows, guarded by s_mutex
+QString s_stamp;
 QtMessageHandler s_previousHandler = nullptr;
 thread_local bool t_inHandler = false;
 
@@ -57,6 +62,7 @@ void TBLog::uninstall()
     s_previousHandler = nullptr;
     QMutexLocker lock(&s_mutex);
     s_filePath.clear();
+    s_file.close();
 }
 
 QString TBLog::logFilePath()
@@ -66,6 +72,11 @@ QString TBLog::logFilePath()
 }
 
 QString TBLog::formatLine(QtMsgType type, const QString& text, const QDateTime& when)
+{
+    return lineWithStamp(type, text, when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+}
+
+QString TBLog::lineWithStamp(QtMsgType type, const QString& text, const QString& stamp)
 {
     const char* word = levelWord(type);
     if (!word)
@@ -79,8 +90,7 @@ QString TBLog::formatLine(QtMsgType type, const QString& text, const QDateTime& 
     flat.replace(QLatin1String("\r\n"), QLatin1String(" "));
     flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return QLatin1Char('[') + when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-           + QLatin1String("] ") + QLatin1String(word) + QLatin1Char(' ') + flat
+    return QLatin1Char('[') + stamp + QLatin1String("] ") + QLatin1String(word) + QLatin1Char(' ') + flat
            + QLatin1String("\r\n");
 }
 
@@ -91,13 +101,25 @@ void TBLog::messageHandler(QtMsgType type, const QMessageLogContext& context, co
     if (t_inHandler)
         return;
     t_inHandler = true;
-    const QString line = formatLine(type, text, QDateTime::currentDateTime());
-    if (!line.isEmpty()) {
+    if (levelWord(type)) {
         QMutexLocker lock(&s_mutex);
-        if (!s_filePath.isEmpty()) {
-            QFile file(s_filePath);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-                file.write(line.toUtf8());
+        // The local time is worked out once a second: page switches log a line per key.
+        const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+        if (second != s_stampSecond) {
+            s_stamp = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            s_stampSecond = second;
+        }
+        const QString line = lineWithStamp(type, text, s_stamp);
+        if (!line.isEmpty() && !s_filePath.isEmpty()) {
+            if (s_file.isOpen() && s_file.fileName() != s_filePath)
+                s_file.close();
+            // A file that could not be opened is tried again with the next line.
+            if (!s_file.isOpen()) {
+                s_file.setFileName(s_filePath);
+                s_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+            }
+            if (s_file.isOpen() && s_file.write(line.toUtf8()) < 0)
+                s_file.close();
         }
     }
     t_inHandler = false;

@@ -23,4 +23,7 @@ public:
 
     // The line for one message ("" for a message that is not written).
     static QString formatLine(QtMsgType type, const QString& text, const QDateTime& when);
+
+private:
+    static QString lineWithStamp(QtMsgType type, const QString& text, const QString& stamp);
 };

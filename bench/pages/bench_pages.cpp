@@ -12,6 +12,7 @@
 #include "tbdevicedisplaywidget.h"
 #include "tbdevicegeometry.h"
 #include "tbimagecache.h"
+#include "tblog.h"
 #include "tbmodelcatalogue.h"
 #include "tbpages.h"
 #include "tbprofilemanager.h"
@@ -195,10 +196,13 @@ int main(int argc, char** argv)
     manifest.close();
     qputenv("TB_PROGRAM_DIR", program.path().toUtf8());
     QApplication app(argc, argv);
+    // The program's log file, as the program writes it.
+    TBLog::install(home.path() + QStringLiteral("/logs"), QStringLiteral("bench"));
     TBPluginManager::instance(LanguageUtilities::instance(), nullptr)->privatePluginManifests();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     TBProfileManager::release();
     TBPluginManager::release();
+    TBLog::uninstall();
     return 0;
 }
