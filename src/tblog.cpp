@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <sys/stat.h>
+
 namespace {
 
 QMutex s_mutex;
@@ -39,6 +41,14 @@ const char* levelWord(QtMsgType type)
         break;
     }
     return nullptr;
+}
+
+bool isFileAtPath(const QFile& file)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(file.handle(), &open) == 0 && ::stat(QFile::encodeName(file.fileName()).constData(), &named) == 0
+           && open.st_ino == named.st_ino && open.st_dev == named.st_dev;
 }
 
 }  // namespace
@@ -111,7 +121,9 @@ void TBLog::messageHandler(QtMsgType type, const QMessageLogContext& context, co
         }
         const QString line = lineWithStamp(type, text, s_stamp);
         if (!line.isEmpty() && !s_filePath.isEmpty()) {
-            if (s_file.isOpen() && s_file.fileName() != s_filePath)
+            // Always the file at the path: one deleted (a data reset) or moved
+            // away is made anew, as opening it for every line did.
+            if (s_file.isOpen() && (s_file.fileName() != s_filePath || !isFileAtPath(s_file)))
                 s_file.close();
             // A file that could not be opened is tried again with the next line.
             if (!s_file.isOpen()) {

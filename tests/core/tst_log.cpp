@@ -16,6 +16,7 @@ private slots:
     void formatLine();
     void installMakesTheFolderAndAppends();
     void linesFromManyThreadsStayWhole();
+    void removedFileIsMadeAgain();
 };
 
 void TestLog::cleanup()
@@ -94,6 +95,25 @@ void TestLog::linesFromManyThreadsStayWhole()
         "^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] Info: thread \\d line \\d+ x{100}\\r$");
     for (int i = 0; i < lines.size() - 1; ++i)
         QVERIFY2(shape.match(QString::fromUtf8(lines.at(i))).hasMatch(), lines.at(i).constData());
+}
+
+void TestLog::removedFileIsMadeAgain()
+{
+    // A data reset deletes the logs folder under the running program.
+    QTemporaryDir root;
+    const QString logs = root.filePath("logs");
+    QVERIFY(TBLog::install(logs, "reset"));
+    qInfo() << "before";
+    QVERIFY(QDir(logs).removeRecursively());
+    qInfo() << "lost";  // no folder: nowhere to write
+    QVERIFY(QDir().mkpath(logs));
+    qInfo() << "after";
+    QFile file(TBLog::logFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.endsWith(" Info: after\r\n"));
+    QVERIFY(!text.contains("before"));
+    QCOMPARE(text.count('\n'), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLog)
