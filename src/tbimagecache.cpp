@@ -307,20 +307,72 @@ TBImageCache::FileStamp TBImageCache::stampOf(const QString& path)
     return stamp;
 }
 
+TBImageCache::FileStamp TBImageCache::folderStampOf(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return stamp;
+    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    return stamp;
+}
+
 QString TBImageCache::resolveFile(const QString& path, FileStamp& stamp)
 {
     stamp = stampOf(path);
     if (stamp.size >= 0)
         return path;
     // As QImage::load: a name that is no file is tried with each image suffix
-    // Qt reads, in its order (the built-in faces are named without one).
-    for (const QByteArray& suffix : QImageReader::supportedImageFormats()) {
+    // Qt reads, in its order (the built-in faces are named without one). The
+    // answer holds while the folder is unchanged: adding or removing a file
+    // changes its times.
+    const bool resource = path.startsWith(QLatin1Char(':'));
+    FileStamp folder;
+    if (!resource) {
+        folder = folderStampOf(path);
+        if (folder.size < 0)
+            return QString();  // no folder, no file in it
+        QString known;
+        bool found = false;
+        {
+            QMutexLocker lock(&m_mutex);
+            const auto it = m_resolved.constFind(path);
+            if (it != m_resolved.constEnd() && it->folder == folder) {
+                known = it->file;
+                found = true;
+            }
+        }
+        if (found) {
+            if (known.isEmpty())
+                return known;
+            stamp = stampOf(known);
+            if (stamp.size >= 0)
+                return known;
+        }
+    }
+    static const QList<QByteArray> suffixes = QImageReader::supportedImageFormats();
+    QString file;
+    for (const QByteArray& suffix : suffixes) {
         const QString candidate = path + QLatin1Char('.') + QString::fromLatin1(suffix);
         stamp = stampOf(candidate);
-        if (stamp.size >= 0)
-            return candidate;
+        if (stamp.size >= 0) {
+            file = candidate;
+            break;
+        }
     }
-    return QString();
+    // A folder changed just now may change again within the same tick of its times.
+    if (!resource && !isRecent(folder)) {
+        QMutexLocker lock(&m_mutex);
+        if (m_resolved.size() >= MaxResolvedNames)
+            m_resolved.clear();
+        m_resolved.insert(path, Resolved{folder, file});
+    }
+    return file;
 }
 
 bool TBImageCache::isRecent(const FileStamp& stamp)
@@ -470,6 +522,7 @@ void TBImageCache::clear()
 
 void TBImageCache::clearLocked()
 {
+    m_resolved.clear();
     m_entries.clear();
     m_owners.clear();
     m_used = 0;

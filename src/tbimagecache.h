@@ -107,10 +107,18 @@ private:
         quint64 lastUse = 0;
     };
     using Entries = QHash<QByteArray, Entry>;
+    // What a name without suffix was found as ("" for nothing), while its folder is unchanged.
+    struct Resolved
+    {
+        FileStamp folder;
+        QString file;
+    };
+    static constexpr int MaxResolvedNames = 4096;
 
     static qint64 imageBytes(const QImage& image);
     static FileStamp stampOf(const QString& path);
-    static QString resolveFile(const QString& path, FileStamp& stamp);
+    static FileStamp folderStampOf(const QString& path);
+    QString resolveFile(const QString& path, FileStamp& stamp);
     static bool isRecent(const FileStamp& stamp);
     static QImage decodeFile(const QString& path, const QByteArray& bytes);
     QImage derivedImage(const QImage& source, const QByteArray& how, const std::function<QImage()>& make);
@@ -127,6 +135,7 @@ private:
     // Which entry holds an image handed out (its own or a derived one), by
     // QImage::cacheKey.
     QHash<qint64, QByteArray> m_owners;
+    QHash<QString, Resolved> m_resolved;
     qint64 m_limit = DefaultLimit;
     qint64 m_used = 0;
     quint64 m_clock = 0;

@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -110,6 +113,27 @@ private slots:
         blue.fill(Qt::blue);
         QVERIFY(blue.save(root + "/two.bmp", "BMP"));
         QCOMPARE(centre(cache->picture(root + "/two")), centre(QImage(root + "/two")));
+        QVERIFY(cache->picture(root + "/no/such/folder/face").isNull());
+
+        // In a folder of old times the answer is kept: a file added there is still found.
+        const QString faces = root + "/faces";
+        QVERIFY(QDir().mkpath(faces));
+        QImage red(20, 20, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(faces + "/face.png", "PNG"));
+        const auto ageFolder = [&faces]() {
+            const timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+            return ::utimensat(AT_FDCWD, QFile::encodeName(faces).constData(), past, 0) == 0;
+        };
+        QVERIFY(ageFolder());
+        QCOMPARE(centre(cache->picture(faces + "/face")), QColor(Qt::red));
+        QVERIFY(cache->picture(faces + "/ghost").isNull());
+        QCOMPARE(centre(cache->picture(faces + "/face")), QColor(Qt::red));
+        QVERIFY(blue.save(faces + "/face.bmp", "BMP"));  // bmp comes before png
+        QVERIFY(red.save(faces + "/ghost.png", "PNG"));
+        QCOMPARE(centre(cache->picture(faces + "/face")), centre(QImage(faces + "/face")));
+        QCOMPARE(centre(cache->picture(faces + "/face")), QColor(Qt::blue));
+        QCOMPARE(centre(cache->picture(faces + "/ghost")), QColor(Qt::red));
     }
 
     void scaledCopiesAreKeptBesideTheirPicture()
