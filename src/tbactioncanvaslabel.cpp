@@ -183,7 +183,9 @@ void TBActionCanvasLabel::emitAndSendWillAppear()
     sendTitleParametersDidChangeToSubActions({});
 }
 
-void TBActionCanvasLabel::setActionData(const ActionData& record)
+// The record, its position and what its plugin's manifest adds; nothing shown,
+// sent or stored.
+void TBActionCanvasLabel::adoptRecord(const ActionData& record)
 {
     m_actionData = record;
     if (m_actionLocation == DetachedLocation)
@@ -195,8 +197,12 @@ void TBActionCanvasLabel::setActionData(const ActionData& record)
     pluginPath = manager ? manager->pluginPathForAction(m_actionData.UUID) : QString();
     if (!m_actionData.UUID.isEmpty() && !pluginPath.isEmpty() && QFile::exists(pluginPath))
         readManifestFlags();
+}
 
-    if (m_actionLocation == UnplacedLocation)
+void TBActionCanvasLabel::setActionData(const ActionData& record)
+{
+    adoptRecord(record);
+    if (m_actionLocation == DetachedLocation || m_actionLocation == UnplacedLocation)
         return;
 
     updateDisplay();

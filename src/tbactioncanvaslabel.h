@@ -66,6 +66,34 @@ public:
     // Re-binds the action after its plugin was loaded, removed or changed.
     void reloadAction(bool unavailable, bool notify);
 
+    // ---- A page about to be shown (tbactioncanvaslabel_prepare.cpp) ---------
+
+    // What binding record would draw, worked out by the cell's own functions
+    // with nothing shown, sent or stored. prepare makes the pictures into the
+    // shared image cache; it touches no cell and may run on any thread.
+    struct TitleLook
+    {
+        QSize size;
+        QString text;
+        QString family;
+        int pointSize = 0;
+        bool bold = false;
+        bool italic = false;
+        bool underline = false;
+        QColor color;
+        QString alignment;
+        bool largeKey = false;
+        QFont font() const;
+    };
+    struct Preparation
+    {
+        QString picturePath;  // empty: no state picture file to read
+        QSize target;
+        TitleLook title;      // text empty: no title
+        void prepare(bool drawTitle) const;
+    };
+    Preparation preparationFor(const ActionData& record);
+
     // ---- Cell state ---------------------------------------------------------
 
     ActionData actionData() const;
@@ -240,6 +268,8 @@ public:
     // ---- Titles (tbactioncanvaslabel_title.cpp) ----------------------------
 
     QPainterPath titlePath(const QRect& rect, QFont font, QString title, QString alignment) const;
+    static QPainterPath titlePathFor(const QRect& rect, QFont font, const QString& text, const QString& alignment,
+                                     bool largeKey);
     void drawTitleOnImage(QImage& image);
     void drawTitleOnPixmap(QPixmap& pixmap);
     QImage imageFromDataWithTitle(const QByteArray& data);
@@ -378,6 +408,7 @@ private:
     void derivePosition();
     // The four flags the plugin's manifest gives for the action.
     void readManifestFlags();
+    void adoptRecord(const ActionData& record);
     bool isActionAvailable() const;
     void emitAndSendWillAppear();
     QString deviceModel() const;
@@ -440,6 +471,10 @@ private:
     QString titleText(bool joinPluginTitle) const;
     void paintTitle(QPaintDevice* target, const QSize& size, const QString& text);
     QImage titleLayer(const QSize& size, const QString& text);
+    TitleLook titleLook(const QSize& size, const QString& text) const;
+    static QImage titleLayerFor(const TitleLook& look);
+    QString imagesFolder() const;
+    QSize pictureTargetSize() const;
     QImage devicePicture(bool selectShownSubAction);
     void fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool secondaryByVuneOnly);
     bool handOverToGuiThread(std::function<void()> call);

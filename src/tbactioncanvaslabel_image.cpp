@@ -133,10 +133,14 @@ void TBActionCanvasLabel::updateStyle(bool isSelected)
 
 // ---- Image files and default faces --------------------------------------------------
 
+QString TBActionCanvasLabel::imagesFolder() const
+{
+    return QDir::toNativeSeparators(m_profilePath + QDir::separator() + QStringLiteral("Images") + QDir::separator());
+}
+
 QString TBActionCanvasLabel::imageFilePath(const QString& name)
 {
-    const QString folder = QDir::toNativeSeparators(m_profilePath + QDir::separator() + QStringLiteral("Images")
-                                                    + QDir::separator());
+    const QString folder = imagesFolder();
     // A cell of no profile has no folder to make (it would land at the root).
     // Looked for once per folder: every composition asks for it.
     if (!m_profilePath.isEmpty() && folder != m_imagesFolder) {
@@ -407,6 +411,16 @@ void TBActionCanvasLabel::onUpdateMultiActionThisSendImage()
 
 // ---- Composition ----------------------------------------------------------------------
 
+// The size a state picture is fitted into.
+QSize TBActionCanvasLabel::pictureTargetSize() const
+{
+    if (isW7(deviceModel()) && (m_actionLocation == 16 || m_actionLocation == 17 || m_actionLocation == 18))
+        return QSize(80, 80);
+    if (isLargeKey())
+        return QSize(140, 140);
+    return keyImageSize();
+}
+
 QImage TBActionCanvasLabel::composeKeyImage(bool forDevice)
 {
     const QString model = deviceModel();
@@ -487,12 +501,7 @@ QImage TBActionCanvasLabel::composeKeyImage(bool forDevice)
     if (picture.isNull())
         return picture;
 
-    QSize target = keyImageSize();
-    if (isLargeKey())
-        target = QSize(140, 140);
-    if (isW7(model) && (m_actionLocation == 16 || m_actionLocation == 17 || m_actionLocation == 18))
-        target = QSize(80, 80);
-    fitImageIntoSize(picture, target);
+    fitImageIntoSize(picture, pictureTargetSize());
     drawTitleOnImage(picture);
     drawLevelOverlay(&picture, QString());
     return picture;

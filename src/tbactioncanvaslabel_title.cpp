@@ -13,8 +13,14 @@
 
 QPainterPath TBActionCanvasLabel::titlePath(const QRect& rect, QFont font, QString text, QString alignment) const
 {
+    return titlePathFor(rect, font, text, alignment, isLargeKey());
+}
+
+QPainterPath TBActionCanvasLabel::titlePathFor(const QRect& rect, QFont font, const QString& text,
+                                               const QString& alignment, bool largeKey)
+{
     QPainterPath path;
-    if (isLargeKey())
+    if (largeKey)
         font.setPointSizeF(font.pointSizeF() * 2);
     const QFontMetrics metrics(font);
     const int h = metrics.height();
@@ -67,36 +73,64 @@ QString TBActionCanvasLabel::titleText(bool joinPluginTitle) const
     return text + m_pluginTitle;
 }
 
+QFont TBActionCanvasLabel::TitleLook::font() const
+{
+    QFont font;
+    font.setFamily(family);
+    font.setPointSize(pointSize);
+    font.setWeight(bold ? 75 : 50);
+    font.setStyle(italic ? QFont::StyleItalic : QFont::StyleNormal);
+    font.setUnderline(underline);
+    return font;
+}
+
+TBActionCanvasLabel::TitleLook TBActionCanvasLabel::titleLook(const QSize& size, const QString& text) const
+{
+    TitleLook look;
+    look.size = size;
+    look.text = text;
+    look.family = fontFamily(0);
+    look.pointSize = fontSize(0);
+    look.bold = isBold(0);
+    look.italic = isItalic(0);
+    look.underline = isUnderline(0);
+    look.color = titleColor(0);
+    look.alignment = titleAlignment(0);
+    look.largeKey = isLargeKey();
+    return look;
+}
+
+QImage TBActionCanvasLabel::titleLayer(const QSize& size, const QString& text)
+{
+    return titleLayerFor(titleLook(size, text));
+}
+
 // The outlined title on a transparent layer of the picture's size. The layer is
 // kept in the shared image cache under a key of everything it is drawn from
 // (text, font, colour, alignment, size, large key), so a title is drawn once
 // for every key and page that shows it, and a change of any of them draws it
-// afresh.
-QImage TBActionCanvasLabel::titleLayer(const QSize& size, const QString& text)
+// afresh. It depends on the look alone, so a page about to be shown may have
+// its titles drawn on worker threads (font engines are kept per thread).
+QImage TBActionCanvasLabel::titleLayerFor(const TitleLook& look)
 {
-    QFont font;
-    font.setFamily(fontFamily(0));
-    font.setPointSize(fontSize(0));
-    font.setWeight(isBold(0) ? 75 : 50);
-    font.setStyle(isItalic(0) ? QFont::StyleItalic : QFont::StyleNormal);
-    font.setUnderline(isUnderline(0));
-    const QColor color = titleColor(0);
-    const QString alignment = titleAlignment(0);
-    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6|").arg(size.width()).arg(size.height())
-                            .arg(font.key(), QString::number(color.rgba(), 16), alignment)
-                            .arg(isLargeKey() ? 1 : 0)
-                        + text;
+    const QFont font = look.font();
+    const QColor& color = look.color;
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6|").arg(look.size.width()).arg(look.size.height())
+                            .arg(font.key(), QString::number(color.rgba(), 16), look.alignment)
+                            .arg(look.largeKey ? 1 : 0)
+                        + look.text;
     TBImageCache* cache = TBImageCache::instance();
     const QImage kept = cache->drawn(key);
     if (!kept.isNull())
         return kept;
 
-    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+    QImage layer(look.size, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     QPainter painter(&layer);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     painter.setFont(font);
-    const QPainterPath path = titlePath(QRect(QPoint(0, 0), size), font, text, alignment);
+    const QPainterPath path =
+        titlePathFor(QRect(QPoint(0, 0), look.size), font, look.text, look.alignment, look.largeKey);
     painter.strokePath(path, QPen(QColor(255 - color.red(), 255 - color.green(), 255 - color.blue(), 255), 2));
     painter.fillPath(path, QBrush(color));
     painter.setPen(QPen(color, 0));

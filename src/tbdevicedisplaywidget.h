@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -102,6 +104,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Starts making the pictures the actions will show into the image cache, on
+    // worker threads; each cell's work is done when its future is.
+    QHash<TBActionCanvasLabel*, QFuture<void>> prepareKeyPictures(const QList<ActionData>& actions);
+
     // Layout (tbdevicedisplaywidget_layout.cpp)
     TBActionCanvasLabel* createCell(QWidget* parent, int size, const QString& controller, int location);
     void buildKeyBlock(const TBKeyBlockGeometry& g);

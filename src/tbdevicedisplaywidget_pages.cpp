@@ -15,9 +15,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
+#include <QtConcurrent>
 #include <QtDebug>
 
 namespace {
@@ -45,7 +47,53 @@ QString subProfileFolder(const QString& mainProfilePath, const QString& id)
     return folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder);
 }
 
+// The action of the page bound to cell, or none.
+const ActionData* actionOfCell(const QList<ActionData>& actions, const TBActionCanvasLabel* cell)
+{
+    const QString coordinates = QStringLiteral("%1,%2").arg(cell->column()).arg(cell->row());
+    for (const ActionData& action : actions) {
+        if (action.coordinates != QLatin1String("-1,-1") && action.coordinates == coordinates)
+            return &action;
+    }
+    return nullptr;
+}
+
+// Whether titles may be drawn off the GUI thread. Qt 5 keeps font engines per
+// thread and answers yes (since 5.0) through this deprecated function; where it
+// does not, titles stay with the GUI thread.
+bool textDrawsOnAnyThread()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    return QFontDatabase::supportsThreadedFontRendering();
+    QT_WARNING_POP
+#else
+    return false;
+#endif
+}
+
 } // namespace
+
+// The pictures of the page's keys (decoded, fitted, titled) are made on worker
+// threads while the cells are bound, and binding finds them in the shared image
+// cache: one after the other on the GUI thread they are most of a page's first
+// showing. Each cell waits for its own key's pictures before it is bound (and
+// makes them itself if no worker has begun them). Binding, with its signals and
+// plugin events, stays as it was, so nothing the deck or the plugins receive
+// changes.
+QHash<TBActionCanvasLabel*, QFuture<void>> TBDeviceDisplayWidget::prepareKeyPictures(const QList<ActionData>& actions)
+{
+    QHash<TBActionCanvasLabel*, QFuture<void>> prepared;
+    const bool titles = textDrawsOnAnyThread();
+    for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
+        if (const ActionData* action = actionOfCell(actions, cell)) {
+            const TBActionCanvasLabel::Preparation preparation = cell->preparationFor(*action);
+            prepared.insert(cell, QtConcurrent::run([preparation, titles]() { preparation.prepare(titles); }));
+        }
+    }
+    return prepared;
+}
 
 // After a switch: what was still queued for the old page goes, and the new page
 // is sent from the event loop. Mode-switch decks were sent theirs while binding.
@@ -212,14 +260,13 @@ void TBDeviceDisplayWidget::updateActionData(const ProfileData& profile, bool re
     const int microphone = VolumeController().getMicrophoneVolume();
     const QList<ActionData> actions = profile.actionList();
 
+    QHash<TBActionCanvasLabel*, QFuture<void>> prepared = prepareKeyPictures(actions);
+
     for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
         cell->resetAction();
-        const QString coordinates = QStringLiteral("%1,%2").arg(cell->column()).arg(cell->row());
-        for (const ActionData& action : actions) {
-            if (action.coordinates != QLatin1String("-1,-1") && action.coordinates == coordinates) {
-                cell->setActionData(action);
-                break;
-            }
+        if (const ActionData* action = actionOfCell(actions, cell)) {
+            prepared[cell].waitForFinished();
+            cell->setActionData(*action);
         }
 
         bool grey = false;

@@ -1,5 +1,6 @@
 #include "tbactioncanvaslabel.h"
 #include "tbdevice.h"
+#include "tbimagecache.h"
 #include "tbpluginmanager.h"
 #include "languageutilities.h"
 #include "utilities.h"
@@ -8,6 +9,7 @@
 #include <QColor>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <memory>
@@ -382,6 +384,51 @@ private slots:
         QCOMPARE(again, draw(*fresh, side));
         if (QTest::currentDataTag() != QLatin1String("nothing"))
             QVERIFY(again != first);
+    }
+
+    // A page about to be shown has its pictures and titles made on a worker
+    // thread; binding must then find them all and show the very pixels it
+    // would have made itself.
+    void preparedKeyEqualsOneComposedUnprepared_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QJsonObject>("state");
+        QTest::newRow("wide picture, title at the bottom")
+            << "red.png" << QJsonObject{{"Title", "Key"}, {"TitleColor", "#00ff00"}, {"FontSize", 12}};
+        QTest::newRow("two lines at the top, bold")
+            << "blue.png"
+            << QJsonObject{{"Title", "Two\nLines"}, {"TitleAlignment", "top"}, {"FontStyle", "Bold"}, {"FontSize", 16}};
+        QTest::newRow("no title") << "blue.png" << QJsonObject{};
+    }
+    void preparedKeyEqualsOneComposedUnprepared()
+    {
+        QFETCH(QString, image);
+        QFETCH(QJsonObject, state);
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID("QVox-W6");
+        const ActionData record = action(Hotkey, image, state);
+        TBImageCache* cache = TBImageCache::instance();
+
+        cache->clear();
+        auto plain = cell(&device, 2);
+        plain->setActionData(record);
+        const QImage expected = plain->composeKeyImage(true);
+        const qint64 keptUnprepared = cache->usedBytes();
+
+        cache->clear();
+        auto prepared = cell(&device, 2);
+        const TBActionCanvasLabel::Preparation preparation = prepared->preparationFor(record);
+        QtConcurrent::run([&preparation]() { preparation.prepare(true); }).waitForFinished();
+        const int made = cache->count();
+        prepared->setActionData(record);
+        QCOMPARE(prepared->composeKeyImage(true), expected);
+        // Nothing new was decoded or drawn: binding used what was prepared,
+        // and nothing was prepared that binding did not use (the bytes may
+        // differ by a few digits of the sources' serials naming derived copies).
+        QVERIFY(made > 0);
+        QCOMPARE(cache->count(), made);
+        QVERIFY2(qAbs(cache->usedBytes() - keptUnprepared) < 256,
+                 qPrintable(QString("%1 bytes kept, %2 unprepared").arg(cache->usedBytes()).arg(keptUnprepared)));
     }
 
     void pageJumpDrawsItsNumberDespiteThePluginTarget()
