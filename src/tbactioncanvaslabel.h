@@ -90,6 +90,7 @@ public:
         QString picturePath;  // empty: no state picture file to read
         QSize target;
         TitleLook title;      // text empty: no title
+        int cornerRadius = 0; // of the canvas picture
         void prepare(bool drawTitle) const;
     };
     Preparation preparationFor(const ActionData& record);
@@ -475,6 +476,7 @@ private:
     static QImage titleLayerFor(const TitleLook& look);
     QString imagesFolder() const;
     QSize pictureTargetSize() const;
+    int canvasCornerRadius(int w) const;
     QImage devicePicture(bool selectShownSubAction);
     void fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool secondaryByVuneOnly);
     bool handOverToGuiThread(std::function<void()> call);

@@ -628,11 +628,10 @@ QImage TBActionCanvasLabel::faceFromStateImage(QString name, bool forDevice, int
 
 // ---- Display ---------------------------------------------------------------------------
 
-void TBActionCanvasLabel::updateDisplay()
+// The corner radius of the canvas picture of a composed key w pixels wide.
+int TBActionCanvasLabel::canvasCornerRadius(int w) const
 {
-    const QImage composed = composeKeyImage(false);
     const QString model = deviceModel();
-    const int w = composed.width();
     int radius = (2 * w) / 9;
     if (m_controller == QLatin1String("Knob")) {
         if (isW6(model))
@@ -644,6 +643,13 @@ void TBActionCanvasLabel::updateDisplay()
         radius = w / 2;
     if (model == QLatin1String("Y71V25") && (m_actionLocation == 16 || m_actionLocation == 17 || m_actionLocation == 18))
         radius = w / 2;
+    return radius;
+}
+
+void TBActionCanvasLabel::updateDisplay()
+{
+    const QImage composed = composeKeyImage(false);
+    const int radius = canvasCornerRadius(composed.width());
     if (m_controller == QLatin1String("btn"))
         return;
     // The rounded copy of a kept picture is kept beside it.

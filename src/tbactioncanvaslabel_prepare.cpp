@@ -29,6 +29,7 @@ TBActionCanvasLabel::Preparation TBActionCanvasLabel::preparationFor(const Actio
     if (!name.isEmpty())
         preparation.picturePath = imagesFolder() + name;
     preparation.target = pictureTargetSize();
+    preparation.cornerRadius = canvasCornerRadius(preparation.target.width());
     const QString text = titleText(false);
     if (!text.isEmpty())
         preparation.title = titleLook(preparation.target, text);
@@ -52,9 +53,13 @@ void TBActionCanvasLabel::Preparation::prepare(bool drawTitle) const
     QImage picture = picturePath.isEmpty() ? QImage() : cache->picture(picturePath);
     if (!picture.isNull())
         picture = cache->fitted(picture, target);
-    if (!drawTitle || title.text.isEmpty())
-        return;
-    const QImage layer = titleLayerFor(title);
+    if (drawTitle && !title.text.isEmpty()) {
+        const QImage layer = titleLayerFor(title);
+        if (!picture.isNull())
+            picture = cache->overlaid(picture, layer);
+    } else if (!title.text.isEmpty()) {
+        return;  // the picture the canvas shows gets its title on the GUI thread
+    }
     if (!picture.isNull())
-        cache->overlaid(picture, layer);
+        cache->rounded(picture, cornerRadius);
 }
