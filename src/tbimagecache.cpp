@@ -1,5 +1,7 @@
 #include "tbimagecache.h"
 
+#include <type_traits>
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
@@ -158,42 +160,9 @@ QImage TBImageCache::rounded(const QImage& source, double radius)
                         [&]() { return round(source, radius, radius); });
 }
 
-QByteArray TBImageCache::encoded(const QImage& image, const QByteArray& params,
-                                 const std::function<QByteArray()>& encode)
-{
-    if (image.isNull())
-        return encode();
-    const QByteArray how = QByteArray::number(image.cacheKey()) + QByteArrayLiteral(" encode ") + params;
-    QByteArray owner;
-    {
-        QMutexLocker lock(&m_mutex);
-        auto it = ownerLocked(image);
-        if (it == m_entries.end())
-            return encode();
-        const auto kept = it->derivedBytes.constFind(how);
-        if (kept != it->derivedBytes.constEnd()) {
-            it->lastUse = ++m_clock;
-            return *kept;
-        }
-        owner = it.key();
-    }
-    const QByteArray bytes = encode();
-    QMutexLocker lock(&m_mutex);
-    auto it = ownerLocked(image);
-    if (it == m_entries.end() || it.key() != owner || bytes.isEmpty())
-        return bytes;
-    const qint64 size = bytes.size() + how.size();
-    if (!it->derivedBytes.contains(how) && makeRoomLocked(it, size)) {
-        it->derivedBytes.insert(how, bytes);
-        it->bytes += size;
-        m_used += size;
-        it->lastUse = ++m_clock;
-        evictLocked(owner);
-    }
-    return bytes;
-}
-
-QImage TBImageCache::derivedImage(const QImage& source, const QByteArray& how, const std::function<QImage()>& make)
+template <typename T>
+T TBImageCache::madeBeside(const QImage& source, const QByteArray& how, QHash<QByteArray, T> Entry::*made,
+                           const std::function<T()>& make)
 {
     if (source.isNull())
         return make();
@@ -204,33 +173,50 @@ QImage TBImageCache::derivedImage(const QImage& source, const QByteArray& how, c
         auto it = ownerLocked(source);
         if (it == m_entries.end())
             return make();  // not one of ours: nothing to keep it beside
-        const auto kept = it->derivedImages.constFind(key);
-        if (kept != it->derivedImages.constEnd()) {
+        const auto kept = ((*it).*made).constFind(key);
+        if (kept != ((*it).*made).constEnd()) {
             it->lastUse = ++m_clock;
             return *kept;
         }
         owner = it.key();
     }
     // Made outside the lock: compositions on other threads go on meanwhile.
-    const QImage result = make();
+    const T result = make();
     QMutexLocker lock(&m_mutex);
     auto it = ownerLocked(source);
     // The source may have been replaced or let go meanwhile.
     if (it == m_entries.end() || it.key() != owner || result.isNull())
         return result;
-    const auto kept = it->derivedImages.constFind(key);
-    if (kept != it->derivedImages.constEnd())
+    const auto kept = ((*it).*made).constFind(key);
+    if (kept != ((*it).*made).constEnd())
         return *kept;  // made by another thread meanwhile
-    const qint64 bytes = imageBytes(result) + key.size();
+    qint64 bytes = key.size();
+    if constexpr (std::is_same_v<T, QImage>)
+        bytes += imageBytes(result);
+    else
+        bytes += result.size();
     if (!makeRoomLocked(it, bytes))
         return result;
-    it->derivedImages.insert(key, result);
+    ((*it).*made).insert(key, result);
     it->bytes += bytes;
     it->lastUse = ++m_clock;
     m_used += bytes;
-    m_owners.insert(result.cacheKey(), owner);
+    // A derived image is a source in its turn (a title laid over a fitted copy).
+    if constexpr (std::is_same_v<T, QImage>)
+        m_owners.insert(result.cacheKey(), owner);
     evictLocked(owner);
     return result;
+}
+
+QByteArray TBImageCache::encoded(const QImage& image, const QByteArray& params,
+                                 const std::function<QByteArray()>& encode)
+{
+    return madeBeside(image, QByteArrayLiteral("encode ") + params, &Entry::derivedBytes, encode);
+}
+
+QImage TBImageCache::derivedImage(const QImage& source, const QByteArray& how, const std::function<QImage()>& make)
+{
+    return madeBeside(source, how, &Entry::derivedImages, make);
 }
 
 // ---- The computations ------------------------------------------------------------------

@@ -122,6 +122,10 @@ private:
     static bool isRecent(const FileStamp& stamp);
     static QImage decodeFile(const QString& path, const QByteArray& bytes);
     QImage derivedImage(const QImage& source, const QByteArray& how, const std::function<QImage()>& make);
+    // What make returns for source, kept beside it in the entry's table made.
+    template <typename T>
+    T madeBeside(const QImage& source, const QByteArray& how, QHash<QByteArray, T> Entry::*made,
+                 const std::function<T()>& make);
     QImage lookup(const QByteArray& key);
     void store(const QByteArray& key, const QImage& image, const FileStamp& stamp, const QByteArray& recentBytes);
     Entries::iterator ownerLocked(const QImage& image);

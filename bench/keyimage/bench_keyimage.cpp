@@ -10,6 +10,7 @@
 #include "tbimagecache.h"
 #include "tbpluginmanager.h"
 #include "utilities.h"
+#include "../benchprogramfolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -179,15 +180,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // A built-in plugin declaring the action, so the cells compose its own picture.
     QTemporaryDir program;
-    const QString plugin = program.path() + QStringLiteral("/plugins/com.velmora.tessaboard.system.hotkey.sdPlugin");
-    QDir().mkpath(plugin);
-    QFile manifest(plugin + QStringLiteral("/manifest.json"));
-    if (manifest.open(QIODevice::WriteOnly))
-        manifest.write(QJsonDocument(QJsonObject{
-            {"Name", "hotkey"}, {"PrivateAPI", true},
-            {"Actions", QJsonArray{QJsonObject{{"UUID", "com.velmora.tessaboard.system.hotkey"}}}}}).toJson());
-    manifest.close();
-    qputenv("TB_PROGRAM_DIR", program.path().toUtf8());
+    useProgramFolderWithHotkeyPlugin(program);
     TBPluginManager::instance(LanguageUtilities::instance(), nullptr)->privatePluginManifests();
     runPillowReference();
     benchmark::Initialize(&argc, argv);

@@ -20,6 +20,7 @@
 #include "languageutilities.h"
 #include "tbpluginmanager.h"
 #include "utilities.h"
+#include "../benchprogramfolder.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -186,15 +187,7 @@ int main(int argc, char** argv)
     // The program folder with a built-in plugin declaring the action, so the
     // cells show their own pictures rather than the unavailable face.
     QTemporaryDir program;
-    const QString plugin = program.path() + QStringLiteral("/plugins/com.velmora.tessaboard.system.hotkey.sdPlugin");
-    QDir().mkpath(plugin);
-    QFile manifest(plugin + QStringLiteral("/manifest.json"));
-    if (manifest.open(QIODevice::WriteOnly))
-        manifest.write(QJsonDocument(QJsonObject{
-            {"Name", "hotkey"}, {"PrivateAPI", true},
-            {"Actions", QJsonArray{QJsonObject{{"UUID", "com.velmora.tessaboard.system.hotkey"}}}}}).toJson());
-    manifest.close();
-    qputenv("TB_PROGRAM_DIR", program.path().toUtf8());
+    useProgramFolderWithHotkeyPlugin(program);
     QApplication app(argc, argv);
     // The program's log file, as the program writes it.
     TBLog::install(home.path() + QStringLiteral("/logs"), QStringLiteral("bench"));
