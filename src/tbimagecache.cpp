@@ -282,9 +282,15 @@ TBImageCache::FileStamp TBImageCache::stampOf(const QString& path)
         }
         return stamp;
     }
-    // stat itself: QFileInfo's times go through the local time zone on every call.
+    return statStamp(path, S_IFREG);
+}
+
+// stat itself: QFileInfo's times go through the local time zone on every call.
+TBImageCache::FileStamp TBImageCache::statStamp(const QString& path, unsigned int fileType)
+{
+    FileStamp stamp;
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & S_IFMT) != fileType)
         return stamp;
     stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
@@ -297,15 +303,7 @@ TBImageCache::FileStamp TBImageCache::folderStampOf(const QString& path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
-    FileStamp stamp;
-    struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return stamp;
-    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    stamp.inode = quint64(st.st_ino);
-    stamp.size = qint64(st.st_size);
-    return stamp;
+    return statStamp(folder, S_IFDIR);
 }
 
 QString TBImageCache::resolveFile(const QString& path, FileStamp& stamp)

@@ -118,6 +118,8 @@ private:
     static qint64 imageBytes(const QImage& image);
     static FileStamp stampOf(const QString& path);
     static FileStamp folderStampOf(const QString& path);
+    // An empty stamp unless path is of fileType (S_IFREG, S_IFDIR).
+    static FileStamp statStamp(const QString& path, unsigned int fileType);
     QString resolveFile(const QString& path, FileStamp& stamp);
     static bool isRecent(const FileStamp& stamp);
     static QImage decodeFile(const QString& path, const QByteArray& bytes);
