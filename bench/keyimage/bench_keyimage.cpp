@@ -52,14 +52,24 @@ ActionData titledAction()
     return a;
 }
 
+// A W6 cell of no place on the deck holding the titled action.
+struct DetachedTitledCell {
+    TBDevice device{nullptr};
+    TBActionCanvasLabel cell{&device};
+
+    DetachedTitledCell()
+    {
+        device.setCurrentDeviceUUID(QStringLiteral("QVox-W6"));
+        cell.setActionLocation(TBActionCanvasLabel::DetachedLocation);
+        cell.setActionData(titledAction());
+    }
+};
+
 void BM_ComposeAndEncodeKey(benchmark::State& state)
 {
     const int side = int(state.range(0));
-    TBDevice device(nullptr);
-    device.setCurrentDeviceUUID(QStringLiteral("QVox-W6"));
-    TBActionCanvasLabel cell(&device);
-    cell.setActionLocation(TBActionCanvasLabel::DetachedLocation);
-    cell.setActionData(titledAction());
+    DetachedTitledCell titledCell;
+    TBActionCanvasLabel& cell = titledCell.cell;
     const QImage icon = benchIcon();
     double totalNs = 0;
     for (auto _ : state) {
@@ -84,11 +94,8 @@ BENCHMARK(BM_ComposeAndEncodeKey)->Arg(72)->Arg(96)->Arg(112)->Arg(120)->Unit(be
 void BM_KeyParts(benchmark::State& state)
 {
     const int part = int(state.range(0));
-    TBDevice device(nullptr);
-    device.setCurrentDeviceUUID(QStringLiteral("QVox-W6"));
-    TBActionCanvasLabel cell(&device);
-    cell.setActionLocation(TBActionCanvasLabel::DetachedLocation);
-    cell.setActionData(titledAction());
+    DetachedTitledCell titledCell;
+    TBActionCanvasLabel& cell = titledCell.cell;
     const QImage icon = benchIcon();
     QImage fitted = icon;
     cell.fitImageIntoSize(fitted, QSize(112, 112));
