@@ -3,11 +3,11 @@
 #include "tbimagecache.h"
 #include "tbpluginmanager.h"
 #include "languageutilities.h"
+#include "testfiles.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 
 #include <QColor>
-#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtConcurrent>
 #include <QtTest>
@@ -29,12 +29,8 @@ class TestKeyImage : public QObject
     // A built-in plugin folder of the test's program folder declaring the actions.
     static void writePlugin(const QString& programDir, const QString& name, const QJsonArray& actions)
     {
-        const QString folder = programDir + "/plugins/" + name;
-        QDir().mkpath(folder);
-        QJsonObject manifest{{"Name", name}, {"PrivateAPI", true}, {"Actions", actions}};
-        QFile f(folder + "/manifest.json");
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(manifest).toJson());
+        TestFiles::writeJson(programDir + "/plugins/" + name + "/manifest.json",
+                             QJsonObject{{"Name", name}, {"PrivateAPI", true}, {"Actions", actions}});
     }
 
     static void writeImage(const QString& path, QSize size, QColor color)
@@ -460,15 +456,13 @@ private slots:
         static int profiles = 0;
         const QString name = QString("KIPAGES%1-0000-0000-0000-000000000000.sdProfile").arg(++profiles);
         const QString path = QDir::toNativeSeparators(Utilities::getProfilesPath() + "/" + name);
-        QDir().mkpath(path);
-        QFile f(path + "/manifest.json");
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(QJsonObject{{"Actions", QJsonObject()}, {"DeviceUUID", "QVox-W6"}, {"Name", "Pages"},
-                                          {"Version", "1.0"},
-                                          {"Pages", QJsonObject{{"Current", current},
-                                                                {"Pages", QJsonArray{"P1", "P2", "P3"}}}}})
-                    .toJson());
-        f.close();
+        TestFiles::writeJson(path + "/manifest.json",
+                             QJsonObject{{"Actions", QJsonObject()}, {"DeviceUUID", "QVox-W6"}, {"Name", "Pages"},
+                                         {"Version", "1.0"},
+                                         {"Pages", QJsonObject{{"Current", current},
+                                                               {"Pages", QJsonArray{"P1", "P2", "P3"}}}}});
+        if (QTest::currentTestFailed())
+            return;
 
         TBDevice device(nullptr);
         device.setCurrentDeviceUUID("QVox-W6");
