@@ -68,17 +68,6 @@ QDateTime creationTime(const QFileInfo& info)
     return birth.isValid() ? birth : info.metadataChangeTime();
 }
 
-QJsonObject actionIn(const QJsonObject& manifest, const QString& actionUUID)
-{
-    const QJsonArray actions = manifest.value(QStringLiteral("Actions")).toArray();
-    for (const QJsonValue& action : actions) {
-        const QJsonObject object = action.toObject();
-        if (object.value(QStringLiteral("UUID")).toString() == actionUUID)
-            return object;
-    }
-    return {};
-}
-
 }  // namespace
 
 QMutex TBPluginManager::recordLock;
@@ -161,8 +150,10 @@ void TBPluginManager::scanPrivatePlugins()
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-        if (document.isObject() && !document.object().isEmpty())
+        if (document.isObject() && !document.object().isEmpty()) {
             privateManifests.insert(name, document.object());
+            forgetActionOwners();
+        }
     }
 }
 
@@ -192,17 +183,17 @@ bool TBPluginManager::registerManifest(const QString& pluginFolderName, const QJ
         return false;
     if (manifest.value(QStringLiteral("PrivateAPI")).toBool()) {
         privateManifests.insert(pluginFolderName, manifest);
-        return true;
+    } else {
+        // A folder loaded again (an update in the same run) replaces its entry
+        // in place, so every lookup by folder name sees the new manifest.
+        const auto entry = std::find_if(pluginList.begin(), pluginList.end(),
+                                        [&](const auto& e) { return e.first == pluginFolderName; });
+        if (entry != pluginList.end())
+            entry->second = manifest;
+        else
+            pluginList.append({pluginFolderName, manifest});
     }
-    // A folder loaded again (an update in the same run) replaces its entry in
-    // place, so every lookup by folder name sees the new manifest.
-    for (auto& entry : pluginList) {
-        if (entry.first == pluginFolderName) {
-            entry.second = manifest;
-            return true;
-        }
-    }
-    pluginList.append({pluginFolderName, manifest});
+    forgetActionOwners();
     return true;
 }
 
@@ -220,36 +211,45 @@ QJsonObject TBPluginManager::pluginManifest(const QString& pluginFolderName) con
     return {};
 }
 
+void TBPluginManager::forgetActionOwners()
+{
+    QMutexLocker locker(&actionIndexLock);
+    actionIndexBuilt = false;
+}
+
+TBPluginManager::ActionOwner TBPluginManager::actionOwner(const QString& actionUUID) const
+{
+    QMutexLocker locker(&actionIndexLock);
+    if (actionIndexBuilt)
+        return actionIndex.value(actionUUID);
+    actionIndex.clear();
+    // The first declaration wins: built-in manifests before installed ones, and
+    // within a manifest the first entry carrying the UUID.
+    const auto index = [this](const QString& folder, const QJsonObject& manifest) {
+        const QJsonArray actions = manifest.value(QStringLiteral("Actions")).toArray();
+        for (const QJsonValue& value : actions) {
+            const QJsonObject action = value.toObject();
+            const QString uuid = action.value(QStringLiteral("UUID")).toString();
+            if (!uuid.isEmpty() && !actionIndex.contains(uuid))
+                actionIndex.insert(uuid, {QDir(folder).absolutePath(), action});
+        }
+    };
+    for (auto it = privateManifests.cbegin(); it != privateManifests.cend(); ++it)
+        index(privatePluginsFolder + it.key(), it.value());
+    for (const auto& entry : pluginList)
+        index(userPluginsFolder + entry.first, entry.second);
+    actionIndexBuilt = true;
+    return actionIndex.value(actionUUID);
+}
+
 QJsonObject TBPluginManager::actionManifest(const QString& actionUUID) const
 {
-    if (actionUUID.isEmpty())
-        return {};
-    for (const QJsonObject& manifest : privateManifests) {
-        const QJsonObject action = actionIn(manifest, actionUUID);
-        if (!action.isEmpty())
-            return action;
-    }
-    for (const auto& entry : pluginList) {
-        const QJsonObject action = actionIn(entry.second, actionUUID);
-        if (!action.isEmpty())
-            return action;
-    }
-    return {};
+    return actionOwner(actionUUID).action;
 }
 
 QString TBPluginManager::pluginPathForAction(const QString& actionUUID) const
 {
-    if (actionUUID.isEmpty())
-        return QString();
-    for (auto it = privateManifests.cbegin(); it != privateManifests.cend(); ++it) {
-        if (!actionIn(it.value(), actionUUID).isEmpty())
-            return QDir(privatePluginsFolder + it.key()).absolutePath();
-    }
-    for (const auto& entry : pluginList) {
-        if (!actionIn(entry.second, actionUUID).isEmpty())
-            return QDir(userPluginsFolder + entry.first).absolutePath();
-    }
-    return QString();
+    return actionOwner(actionUUID).pluginFolderPath;
 }
 
 QStringList TBPluginManager::applicationsToMonitor(const QString& actionUUID) const

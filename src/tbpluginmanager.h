@@ -104,6 +104,16 @@ private:
     // Registers a manifest read from a folder; false for an empty one.
     bool registerManifest(const QString& pluginFolderName, const QJsonObject& manifest);
 
+    // Where an action is declared: the first built-in, then installed, manifest
+    // naming it. Asked several times per key on every page switch, so the
+    // manifests are indexed once and indexed again only after one of them changes.
+    struct ActionOwner {
+        QString pluginFolderPath;
+        QJsonObject action;
+    };
+    ActionOwner actionOwner(const QString& actionUUID) const;
+    void forgetActionOwners();
+
     // The start steps shared by the loads and restartPlugin.
     void startPlugin(const QString& pluginFolderPath, const QString& pluginFolderName,
                      const QJsonObject& manifest, int restartCount);
@@ -138,6 +148,11 @@ private:
     QString userPluginsFolder;  // <data root>/plugins/, native separators
     bool userScanned = false;
     QList<QPair<QString, QJsonObject>> pluginList;
+    // Built from privateManifests and pluginList on first use after they change;
+    // its own lock, as the plugin server asks from its thread too.
+    mutable QMutex actionIndexLock;
+    mutable QHash<QString, ActionOwner> actionIndex;
+    mutable bool actionIndexBuilt = false;
     QHash<QString, PluginRuntimeRecord> records;
     // Identifiers handed to property inspector pages that may still register.
     QSet<QString> issuedInspectorUUIDs;

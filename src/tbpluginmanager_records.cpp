@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -16,7 +17,6 @@
 #include "qtcefviewwidget.h"
 #include "tbpluginserver.h"
 #include "tbstore.h"
-#include "tbtypes.h"
 #include "utilities.h"
 
 namespace {
@@ -253,8 +253,7 @@ bool TBPluginManager::isActionUnavailable(const QString& deviceModel, const QStr
     QJsonObject manifest = manager->pluginManifest(name);
     if (manifest.isEmpty())
         manifest = manager->privatePluginManifest(name);
-    const PluginData plugin(manifest);
-    if (plugin.Actions.isEmpty())
+    if (manifest.value(QStringLiteral("Actions")).toArray().isEmpty())
         return false;
     if (manifest.value(QStringLiteral("PrivateAPI")).toBool()) {
         if (deviceModel != QLatin1String("TessaBoard[5751D]") && deviceModel != QLatin1String("U753"))

@@ -177,6 +177,8 @@ void TestPluginManager::userScan()
 
 void TestPluginManager::reloadReplacesTheEntry()
 {
+    // Looked up before the reload, so the reload must refresh what lookups see.
+    QCOMPARE(manager->pluginPathForAction(QStringLiteral("b2.act")), QString());
     QJsonObject manifest = manifestWith(QStringLiteral("gone.js"), {QStringLiteral("b.act"), QStringLiteral("b2.act")});
     manifest.insert(QStringLiteral("Version"), QStringLiteral("2.0"));
     makePlugin(userFolder + QStringLiteral("/b.sdPlugin"), manifest);
