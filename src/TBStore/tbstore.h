@@ -13,18 +13,17 @@ class TBStore : public QWidget
     Q_OBJECT
 
 public:
-    // The "device" list of the first "plugins" entry whose "fileName" equals the
-    // name; empty when there is none or the file cannot be read.
-    static QStringList cachedPluginDevices(const QString& pluginFileName);
-
-    // ---- Store cache writing (tbstore_cache.cpp) ---------------------------
-
     explicit TBStore(QWidget* parent = nullptr);
     // Loads the store page again (tbstore_reload.cpp).
     void reloadStore();
 
+    // ---- Store cache (tbstore_cache.cpp) -----------------------------------
+
     // <data root>/storecache/StoreCache.json
     static QString storeCacheFilePath();
+    // The "device" list of the first "plugins" entry whose "fileName" equals the
+    // name; empty when there is none or the file cannot be read.
+    static QStringList cachedPluginDevices(const QString& pluginFileName);
     // The "plugins" entries whose "device" list holds the device (every entry for
     // an empty device); empty when the file cannot be read.
     static QJsonArray cachedPluginsForDevice(const QString& device);
@@ -40,6 +39,6 @@ public:
     // or the store cache cannot be written.
     static bool mergeStoreCacheFile(const QString& otherCacheFile);
 
-    // The store's web view goes; nothing until the store page exists.
+    // The store's web view goes; nothing until the store page exists (tbstore.cpp).
     void releaseWebView();
 };

@@ -58,17 +58,25 @@ bool writeCacheObject(const QString& path, const QJsonObject& object)
 
 }  // namespace
 
-TBStore::TBStore(QWidget* parent) : QWidget(parent)
-{
-}
-
-void TBStore::releaseWebView()
-{
-}
-
 QString TBStore::storeCacheFilePath()
 {
     return QDir::toNativeSeparators(Utilities::getStoreCachePath() + QStringLiteral("/StoreCache.json"));
+}
+
+QStringList TBStore::cachedPluginDevices(const QString& pluginFileName)
+{
+    const QJsonArray plugins =
+        readCacheObject(storeCacheFilePath()).value(QStringLiteral("plugins")).toArray();
+    for (const QJsonValue& value : plugins) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value(QStringLiteral("fileName")).toString() != pluginFileName)
+            continue;
+        QStringList devices;
+        for (const QJsonValue& device : entry.value(QStringLiteral("device")).toArray())
+            devices.append(device.toString());
+        return devices;
+    }
+    return {};
 }
 
 QJsonArray TBStore::cachedPluginsForDevice(const QString& device)
