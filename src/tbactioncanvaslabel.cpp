@@ -117,6 +117,14 @@ void TBActionCanvasLabel::readManifestFlags()
     m_actionData.UserTitleEnabled = manifestFlag(manifest, QStringLiteral("UserTitleEnabled"), true);
 }
 
+void TBActionCanvasLabel::findPlugin()
+{
+    TBPluginManager* manager = TBPluginManager::instance();
+    pluginPath = manager ? manager->pluginPathForAction(m_actionData.UUID) : QString();
+    if (!m_actionData.UUID.isEmpty() && !pluginPath.isEmpty() && QFile::exists(pluginPath))
+        readManifestFlags();
+}
+
 bool TBActionCanvasLabel::isActionAvailable() const
 {
     return !m_actionData.UUID.isEmpty()
@@ -192,11 +200,7 @@ void TBActionCanvasLabel::adoptRecord(const ActionData& record)
         return;
 
     derivePosition();
-
-    TBPluginManager* manager = TBPluginManager::instance();
-    pluginPath = manager ? manager->pluginPathForAction(m_actionData.UUID) : QString();
-    if (!m_actionData.UUID.isEmpty() && !pluginPath.isEmpty() && QFile::exists(pluginPath))
-        readManifestFlags();
+    findPlugin();
 }
 
 void TBActionCanvasLabel::setActionData(const ActionData& record)
@@ -222,12 +226,8 @@ void TBActionCanvasLabel::reloadAction(bool unavailable, bool notify)
     } else if (!unavailable) {
         if (notify)
             emitAndSendWillAppear();
-        if (pluginPath.isEmpty() || !QFile::exists(pluginPath)) {
-            TBPluginManager* manager = TBPluginManager::instance();
-            pluginPath = manager ? manager->pluginPathForAction(m_actionData.UUID) : QString();
-            if (!m_actionData.UUID.isEmpty() && !pluginPath.isEmpty() && QFile::exists(pluginPath))
-                readManifestFlags();
-        }
+        if (pluginPath.isEmpty() || !QFile::exists(pluginPath))
+            findPlugin();
     }
 
     updateDisplay();

@@ -409,6 +409,8 @@ private:
     void derivePosition();
     // The four flags the plugin's manifest gives for the action.
     void readManifestFlags();
+    // The folder of the plugin declaring the action, and its manifest flags when it is there.
+    void findPlugin();
     void adoptRecord(const ActionData& record);
     bool isActionAvailable() const;
     void emitAndSendWillAppear();
