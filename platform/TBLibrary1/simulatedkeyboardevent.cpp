@@ -62,14 +62,7 @@ void SimulatedKeyboardEvent::implementSimulateKeyboardInput(const QList<uchar>& 
                                                             SimulateFunction function)
 {
     qCDebug(lcKeys) << "combination" << codes << "flag" << flag << "function" << function;
-    if (codes.isEmpty())
-        return;
-    // The desktop's own lock is more reliable than hoping a Win+L binding exists.
-    if (isWinL(codes)) {
-        SimulatedInputBackend::instance().lockSession();
-        return;
-    }
-    SimulatedInputBackend::instance().chord(toInts(codes), 1);
+    sendChord(codes, 1);
 }
 
 void SimulatedKeyboardEvent::implementSimulateKeyboardInput(const QStringList& names, bool flag,
@@ -88,7 +81,8 @@ void SimulatedKeyboardEvent::sendChord(const QList<uchar>& codes, int repeat)
 {
     if (codes.isEmpty() || repeat <= 0)
         return;
-    // Locking once is what any number of Win+L presses does.
+    // The desktop's own lock is more reliable than hoping a Win+L binding
+    // exists, and locking once is what any number of Win+L presses does.
     if (isWinL(codes)) {
         SimulatedInputBackend::instance().lockSession();
         return;

@@ -32,6 +32,15 @@ bool injectionSelected()
     return qEnvironmentVariable("TB_SYSNOTIFY") == QLatin1String("inject");
 }
 
+// The session's LockedHint as logind tells it now.
+QDBusReply<QDBusVariant> readLockedHint(const QString& sessionPath)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(loginService, sessionPath, propertiesInterface,
+                                                      QStringLiteral("Get"));
+    get << loginSession << QStringLiteral("LockedHint");
+    return QDBusConnection::systemBus().call(get, QDBus::Block, busTimeoutMs);
+}
+
 } // namespace
 
 SystemNotificationSource* SystemNotificationSource::self = nullptr;
@@ -201,10 +210,7 @@ void SystemNotificationSource::connectToLogind()
             sessionPath = session.value().path();
             system.connect(loginService, sessionPath, propertiesInterface, QStringLiteral("PropertiesChanged"),
                            this, SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
-            QDBusMessage get = QDBusMessage::createMethodCall(loginService, sessionPath, propertiesInterface,
-                                                              QStringLiteral("Get"));
-            get << loginSession << QStringLiteral("LockedHint");
-            const QDBusReply<QDBusVariant> hint = system.call(get, QDBus::Block, busTimeoutMs);
+            const QDBusReply<QDBusVariant> hint = readLockedHint(sessionPath);
             if (hint.isValid())
                 locked = hint.value().variant().toBool();
         } else {
@@ -263,10 +269,7 @@ void SystemNotificationSource::onSessionPropertiesChanged(const QString& interfa
     }
     if (!invalidated.contains(QStringLiteral("LockedHint")))
         return;
-    QDBusMessage get = QDBusMessage::createMethodCall(loginService, sessionPath, propertiesInterface,
-                                                      QStringLiteral("Get"));
-    get << loginSession << QStringLiteral("LockedHint");
-    const QDBusReply<QDBusVariant> reply = QDBusConnection::systemBus().call(get, QDBus::Block, busTimeoutMs);
+    const QDBusReply<QDBusVariant> reply = readLockedHint(sessionPath);
     if (reply.isValid())
         setLocked(reply.value().variant().toBool());
 }
