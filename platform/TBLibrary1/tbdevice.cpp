@@ -471,7 +471,6 @@ void TBDevice::sendLoop()
                 const int done = int(qMin<qint64>(it->done, INT_MAX));
                 post([this, done] { emit sigUpdateLogoUploadProgress(done); });
                 if (f.transferLast) {
-                    it->written = true;
                     // The deck confirms the whole transfer before it counts as uploaded.
                     Private::OutFrame end;
                     end.command = Framing::TransferEnd;

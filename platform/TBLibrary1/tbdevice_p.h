@@ -33,9 +33,7 @@ struct TBDevice::Private
 
     struct Transfer
     {
-        qint64 total = 0;
         qint64 done = 0;
-        bool written = false;
     };
 
     LanguageUtilities* language = nullptr;

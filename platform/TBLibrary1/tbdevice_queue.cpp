@@ -147,9 +147,7 @@ int TBDevice::enqueuePackets(const QList<ImageStruct>& packets, bool flag, bool 
                 post([this, max] { emit sigSetUploadProgressMaxSize(max); });
             }
             const int transferId = d->nextTransferId++;
-            Private::Transfer t;
-            t.total = total;
-            d->transfers.insert(transferId, t);
+            d->transfers.insert(transferId, Private::Transfer());
             for (auto& f : frames) {
                 if (f.command == Framing::Packet)
                     f.transferId = transferId;

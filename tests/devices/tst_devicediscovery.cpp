@@ -4,6 +4,7 @@
 #include "tbdevicechangenotifier.h"
 #include "tbhidtransport.h"
 #include "tbvirtualdecktransport.h"
+#include "testfiles.h"
 #include "vdeckprocess.h"
 
 #include <QJsonArray>
@@ -39,10 +40,7 @@ private slots:
     {
         QFETCH(QString, stop);
         const QString ifaces = QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath("ifaces.json");
-        QFile f(ifaces);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"([{"UsagePage":65440,"Usage":1,"Interface":0},{"UsagePage":12,"Usage":1,"Interface":1}])");
-        f.close();
+        TestFiles::writeFile(ifaces, R"([{"UsagePage":65440,"Usage":1,"Interface":0},{"UsagePage":12,"Usage":1,"Interface":1}])");
 
         TBDeviceChangeNotifier notifier;
         QSignalSpy arrived(&notifier, &TBDeviceChangeNotifier::sigDeviceArrived);

@@ -1,4 +1,5 @@
 #include "tbdevice.h"
+#include "testfiles.h"
 #include "vdeckprocess.h"
 
 #include <QCryptographicHash>
@@ -54,6 +55,14 @@ class TestTBDevice : public QObject
         for (const QJsonObject& o : log)
             out << o.value("cmd").toString();
         return out;
+    }
+
+    // Appends "max N", "progress N" and "uploaded" to `seen` as the device reports them.
+    void recordProgress(TBDevice& device, QStringList& seen)
+    {
+        connect(&device, &TBDevice::sigSetUploadProgressMaxSize, this, [&seen](int v) { seen << QString("max %1").arg(v); });
+        connect(&device, &TBDevice::sigUpdateLogoUploadProgress, this, [&seen](int v) { seen << QString("progress %1").arg(v); });
+        connect(&device, &TBDevice::sigLogoUploaded, this, [&seen] { seen << "uploaded"; });
     }
 
 private slots:
@@ -134,10 +143,7 @@ private slots:
         QFETCH(int, iface);
         QFETCH(bool, opens);
         const QString ifaces = QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath("j224.json");
-        QFile f(ifaces);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"([{"UsagePage":12,"Usage":1,"Interface":0},{"UsagePage":65440,"Usage":1,"Interface":4}])");
-        f.close();
+        TestFiles::writeFile(ifaces, R"([{"UsagePage":12,"Usage":1,"Interface":0},{"UsagePage":65440,"Usage":1,"Interface":4}])");
         VDeckProcess deck("VDMATCH");
         QVERIFY(deck.start({"--interfaces", ifaces}));
         TBDevice device(nullptr);
@@ -334,9 +340,7 @@ private slots:
         QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
 
         QStringList seen;
-        connect(&device, &TBDevice::sigSetUploadProgressMaxSize, this, [&](int v) { seen << QString("max %1").arg(v); });
-        connect(&device, &TBDevice::sigUpdateLogoUploadProgress, this, [&](int v) { seen << QString("progress %1").arg(v); });
-        connect(&device, &TBDevice::sigLogoUploaded, this, [&] { seen << "uploaded"; });
+        recordProgress(device, seen);
         connect(&device, &TBDevice::sigLogoUploadError, this, [&](const QString& t) { seen << "error " + t; });
         connect(&device, &TBDevice::sigExceededLogoSizeLimit, this, [&] { seen << "size"; });
 
@@ -377,9 +381,7 @@ private slots:
         TBDevice device(nullptr);
         QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
         QStringList seen;
-        connect(&device, &TBDevice::sigSetUploadProgressMaxSize, this, [&](int v) { seen << QString("max %1").arg(v); });
-        connect(&device, &TBDevice::sigUpdateLogoUploadProgress, this, [&](int v) { seen << QString("progress %1").arg(v); });
-        connect(&device, &TBDevice::sigLogoUploaded, this, [&] { seen << "uploaded"; });
+        recordProgress(device, seen);
 
         QList<ImageStruct> list;
         if (kind == "settings") {

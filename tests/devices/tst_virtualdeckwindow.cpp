@@ -62,16 +62,23 @@ class TestVirtualDeckWindow : public QObject
         return nullptr;
     }
 
-private slots:
-    void clicksWheelAndDragsBecomeEvents()
+    // A deck of no catalogue model: its size and ids are given.
+    static VirtualDeckConfig testDeck(const QString& serial, int columns, int rows)
     {
         VirtualDeckConfig config;
         config.model = "TestDeck";
-        config.serial = "VDWIN";
+        config.serial = serial;
         config.vid = 1;
         config.pid = 2;
-        config.columns = 3;
-        config.rows = 2;
+        config.columns = columns;
+        config.rows = rows;
+        return config;
+    }
+
+private slots:
+    void clicksWheelAndDragsBecomeEvents()
+    {
+        VirtualDeckConfig config = testDeck("VDWIN", 3, 2);
         config.knobs.append({0x33, 0x50, 0x51});
         config.strips.append({0x40, 0x41});
         QString error;
@@ -112,13 +119,7 @@ private slots:
 
     void receivedKeyImagesAreShown()
     {
-        VirtualDeckConfig config;
-        config.model = "TestDeck";
-        config.serial = "VDSHOW";
-        config.vid = 1;
-        config.pid = 2;
-        config.columns = 3;
-        config.rows = 1;
+        VirtualDeckConfig config = testDeck("VDSHOW", 3, 1);
         QString error;
         QVERIFY(resolveVirtualDeckModel(config, &error));
         VirtualDeck deck(config);

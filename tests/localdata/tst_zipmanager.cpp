@@ -49,11 +49,8 @@ QMap<QString, QByteArray> tree(const QString& root)
         QByteArray content = "<dir>";
         if (info.isSymLink())
             content = "<link>";
-        else if (!info.isDir()) {
-            QFile f(path);
-            f.open(QIODevice::ReadOnly);
-            content = f.readAll();
-        }
+        else if (!info.isDir())
+            content = TestFiles::readFile(path);
         files.insert(QDir(root).relativeFilePath(path), content);
     }
     return files;
