@@ -9,10 +9,10 @@
 #include "tbdevice.h"
 #include "tbdeviceaddress.h"
 #include "tbdevicedisplaywidget.h"
+#include "tbpages.h"
 #include "tbprofilemanager.h"
 #include "utilities.h"
 
-#include <QDir>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
@@ -100,12 +100,11 @@ void TBActionCanvasWidget::sendSettingsToDevice()
         const int folderKey = packetFor(action, 1);
         if (action.UUID != QLatin1String("com.velmora.tessaboard.profile.openchild"))
             continue;
-        // The child's id from the manifest names one folder below "profiles", nothing else.
         const QString child = action.Settings.value(QStringLiteral("ProfileUUID")).toString();
-        const QString folder = Utilities::safeChild(QDir(mainPath).filePath(QStringLiteral("profiles")), child);
+        const QString folder = TBPages::pageFolder(mainPath, child);
         if (folder.isEmpty())
             continue;
-        const ProfileData childProfile = store->getProfileData(child, QDir::toNativeSeparators(folder));
+        const ProfileData childProfile = store->getProfileData(child, folder);
         for (const ActionData& childAction : childProfile.actionList())
             packetFor(childAction, folderKey + 1);
     }

@@ -120,6 +120,8 @@ private:
     static QMutex& deviceSendMutex();
     // Page display (tbdevicedisplaywidget_pages.cpp)
     void scheduleDeckRefresh();
+    // The page bar and the cells take profile as the page shown.
+    void setPageProfile(const ProfileData& profile);
 
     QElapsedTimer directionTimer;
     int directionInterval = 150;

@@ -36,17 +36,6 @@ bool holdsProfile(const QString& folder)
                || QFileInfo::exists(QDir(folder).filePath(QStringLiteral("manifest.loadingPackage"))));
 }
 
-// A page id or folder id from a manifest names one folder below the profile's
-// "profiles" folder and nothing else; "" for anything that would leave it.
-QString subProfileFolder(const QString& mainProfilePath, const QString& id)
-{
-    if (mainProfilePath.isEmpty() || id.isEmpty())
-        return QString();
-    const QString root = QDir(mainProfilePath).filePath(QStringLiteral("profiles"));
-    const QString folder = Utilities::safeChild(root, id);
-    return folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder);
-}
-
 // The action of the page bound to cell, or none.
 const ActionData* actionOfCell(const QList<ActionData>& actions, const TBActionCanvasLabel* cell)
 {
@@ -106,17 +95,19 @@ void TBDeviceDisplayWidget::scheduleDeckRefresh()
     QTimer::singleShot(0, this, &TBDeviceDisplayWidget::refreshDisplay);
 }
 
+void TBDeviceDisplayWidget::setPageProfile(const ProfileData& profile)
+{
+    pages->setPageProfileName(profile.profileName);
+    pages->setPageProfilePath(profile.profilePath);
+    assignProfileToCells(pages->pageProfileName(), pages->pageProfilePath(), pages->profileName(),
+                         pages->profilePath());
+}
+
 void TBDeviceDisplayWidget::loadCurrentProfile()
 {
     TBProfileManager* store = TBProfileManager::instance();
     if (!store || !pages)
         return;
-
-    const QJsonArray list =
-        store->getPages(store->getCurrentProfileName(), store->getCurrentProfilePath())
-            .value(QStringLiteral("Pages"))
-            .toArray();
-    const int count = qMax(1, list.size());
 
     QString name;
     QString path;
@@ -137,6 +128,11 @@ void TBDeviceDisplayWidget::loadCurrentProfile()
     pages->setProfileName(name);
     pages->setProfilePath(path);
     if (rebuildPageBar) {
+        const QJsonArray list =
+            store->getPages(store->getCurrentProfileName(), store->getCurrentProfilePath())
+                .value(QStringLiteral("Pages"))
+                .toArray();
+        const int count = qMax(1, list.size());
         pages->clearPages();
         pages->initPages(TBCoreConfiguration::getSoftwareUUID() == QLatin1String("UVRA") ? 6 : count);
         pages->updatePages(QJsonObject(), true);
@@ -174,17 +170,14 @@ void TBDeviceDisplayWidget::onPageChanged(QString PageID)
         if (PageID == mainName) {
             profile = store->getProfileData(mainName, mainPath);
         } else {
-            const QString folder = subProfileFolder(mainPath, PageID);
+            const QString folder = TBPages::pageFolder(mainPath, PageID);
             if (holdsProfile(folder))
                 profile = store->getProfileData(PageID, folder);
             else
                 qCritical() << "Profile is not exists:" << (folder.isEmpty() ? PageID : folder);
         }
-        if (!profile.isEmpty()) {
-            pages->setPageProfileName(profile.profileName);
-            pages->setPageProfilePath(profile.profilePath);
-            assignProfileToCells(pages->pageProfileName(), pages->pageProfilePath(), mainName, mainPath);
-        }
+        if (!profile.isEmpty())
+            setPageProfile(profile);
         updateActionData(profile, true);
         scheduleDeckRefresh();
     }
@@ -207,13 +200,10 @@ void TBDeviceDisplayWidget::displayChildWidget(ActionData tmpActionData)
     const QString child = tmpActionData.Settings.value(QStringLiteral("ProfileUUID")).toString();
     TBProfileManager* store = TBProfileManager::instance();
     if (!child.isEmpty() && !pages->profilePath().isEmpty() && store) {
-        const QString folder = subProfileFolder(pages->profilePath(), child);
+        const QString folder = TBPages::pageFolder(pages->profilePath(), child);
         if (holdsProfile(folder)) {
             const ProfileData profile = store->getProfileData(child, folder);
-            pages->setPageProfileName(profile.profileName);
-            pages->setPageProfilePath(profile.profilePath);
-            assignProfileToCells(pages->pageProfileName(), pages->pageProfilePath(), pages->profileName(),
-                                 pages->profilePath());
+            setPageProfile(profile);
             updateActionData(profile, true);
         } else {
             qCritical() << "Profile is not exists:" << (folder.isEmpty() ? child : folder);
@@ -236,10 +226,7 @@ void TBDeviceDisplayWidget::displayParentWidget(ActionData tmpActionData)
     TBProfileManager* store = TBProfileManager::instance();
     const ProfileData profile =
         store ? store->getFolderProfileData(pages->pageProfileName(), pages->profilePath()) : ProfileData();
-    pages->setPageProfileName(profile.profileName);
-    pages->setPageProfilePath(profile.profilePath);
-    assignProfileToCells(pages->pageProfileName(), pages->pageProfilePath(), pages->profileName(),
-                         pages->profilePath());
+    setPageProfile(profile);
     updateActionData(profile, true);
     scheduleDeckRefresh();
 }
@@ -257,7 +244,10 @@ void TBDeviceDisplayWidget::updateActionData(const ProfileData& profile, bool re
     }
 
     const int brightness = device ? device->getCurrentBrightness() : 0;
-    const int microphone = VolumeController().getMicrophoneVolume();
+    // The microphone level is asked of the sound server only for a page that
+    // shows it, and once per page.
+    int microphone = -1;
+    bool microphoneRead = false;
     const QList<ActionData> actions = profile.actionList();
 
     QHash<TBActionCanvasLabel*, QFuture<void>> prepared = prepareKeyPictures(actions);
@@ -289,8 +279,13 @@ void TBDeviceDisplayWidget::updateActionData(const ProfileData& profile, bool re
         if (cell->controller() == QLatin1String("Knob") && !TBPageModels::isStripKnobModel(cell->deviceUUID())) {
             if (cell->actionUUID() == QLatin1String("com.velmora.tessaboard.device.brightness"))
                 cell->setPluginTitle(QStringLiteral("%1%").arg(brightness));
-            else if (cell->actionUUID() == QLatin1String("com.velmora.tessaboard.quickcontrol.microphone"))
+            else if (cell->actionUUID() == QLatin1String("com.velmora.tessaboard.quickcontrol.microphone")) {
+                if (!microphoneRead) {
+                    microphone = VolumeController().getMicrophoneVolume();
+                    microphoneRead = true;
+                }
                 cell->setPluginTitle(QStringLiteral("%1%").arg(microphone));
+            }
         }
     }
 

@@ -273,11 +273,10 @@ void TBPages::onPageClicked(DraggableButton* button)
     currentIndex = button->property("index").toInt();
 }
 
-QString TBPages::pageFolder(const QString& id) const
+QString TBPages::pageFolder(const QString& mainProfilePath, const QString& id)
 {
-    // A page id from the manifest names one folder below "profiles", nothing else.
-    const QString folder = Utilities::safeChild(QDir(m_profilePath).filePath(QStringLiteral("profiles")), id);
-    return folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder);
+    // An empty path makes a relative root, which safeChild refuses.
+    return Utilities::safeChild(QDir(mainProfilePath).filePath(QStringLiteral("profiles")), id);
 }
 
 void TBPages::onDeletePage()
@@ -295,7 +294,7 @@ void TBPages::onDeletePage()
         return;
     const QString id = ids.at(c - 1).toString();
     // The profile itself is page 1 of its own pages: it is never a page folder.
-    const QString folder = id == m_profileName ? QString() : pageFolder(id);
+    const QString folder = id == m_profileName ? QString() : pageFolder(m_profilePath, id);
     if (!folder.isEmpty() && QFileInfo::exists(folder))
         Utilities::deletePath(folder);
     ids.removeAt(c - 1);
@@ -327,12 +326,7 @@ void TBPages::onCopyPage()
     const QString id = ids.at(c - 1).toString();
     const QStringList paths = store->getAllPageProfilePaths();
     const QString base = paths.isEmpty() ? m_profilePath : paths.first();
-    if (id == m_profileName) {
-        copiedPagePath = QDir::toNativeSeparators(base);
-    } else {
-        const QString folder = Utilities::safeChild(QDir(base).filePath(QStringLiteral("profiles")), id);
-        copiedPagePath = folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder);
-    }
+    copiedPagePath = id == m_profileName ? QDir::toNativeSeparators(base) : pageFolder(base, id);
     copiedPageActions = copiedPagePath.isEmpty() ? QJsonObject()
                                                  : store->getProfileData(id, copiedPagePath)
                                                        .manifest.object()

@@ -64,6 +64,11 @@ public:
     void previousPage();
     void movePage(int from, int to);
 
+    // The folder a page or folder id of a manifest names below the "profiles"
+    // folder of its main profile, and nothing else: "" for an id that would
+    // leave it.
+    static QString pageFolder(const QString& mainProfilePath, const QString& id);
+
     QList<DraggableButton*> pageButtons() const { return buttons; }
     QString currentPage() const { return currentPageId; }
 
@@ -97,7 +102,6 @@ private:
     void ensureProfile();
     QJsonObject readPages();
     void savePages(const QJsonObject& pages);
-    QString pageFolder(const QString& id) const;
     bool isFixedEdition() const;
 
     QString deviceUUID;

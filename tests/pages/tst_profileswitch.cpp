@@ -13,6 +13,17 @@
 #include <QSettings>
 #include <QtTest>
 
+// A new profile of model, as the profile menu hands it to the window.
+static ProfileInformation createdProfile(const QString& model)
+{
+    const ProfileData created = TBProfileManager::instance()->createProfile(model, QString());
+    ProfileInformation information;
+    information.profileName = created.profileName;
+    information.profilePath = created.profilePath;
+    information.deviceUUID = model;
+    return information;
+}
+
 class TestProfileSwitch : public QObject
 {
     Q_OBJECT
@@ -32,17 +43,13 @@ private slots:
         window.activateDeviceView(model);
         TBProfileManager* store = TBProfileManager::instance();
         QVERIFY(store);
-        const ProfileData other = store->createProfile(model, QString());
+        const ProfileInformation other = createdProfile(model);
         QVERIFY(!other.profileName.isEmpty());
 
-        ProfileInformation information;
-        information.profileName = other.profileName;
-        information.profilePath = other.profilePath;
-        information.deviceUUID = model;
         const int dropped = deck.log("clearAllData").size();
         const int clears = deck.log("clearAll").size();
         const int before = window.changeCount("onProfileChanged");
-        window.onSelectProfile(information);
+        window.onSelectProfile(other);
 
         QCOMPARE(window.changeCount("onProfileChanged"), before + 1);
         QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
@@ -71,7 +78,7 @@ private slots:
         // A page given with the switch becomes the profile's current page.
         const QJsonArray pages = store->getPages(other.profileName, other.profilePath).value("Pages").toArray();
         QVERIFY(!pages.isEmpty());
-        window.onSelectProfileAndUpdatePage(information, 1);
+        window.onSelectProfileAndUpdatePage(other, 1);
         QCOMPARE(store->getPages(other.profileName, other.profilePath).value("Current").toString(),
                  pages.at(0).toString());
     }
@@ -89,14 +96,10 @@ private slots:
         QVERIFY(widget->openDevice(0x1234, 0x5678, QString(), 0xFFA0, 1, 0));
         QVERIFY(deck.waitFor("open"));
 
-        const ProfileData other = TBProfileManager::instance()->createProfile(model, QString());
-        ProfileInformation information;
-        information.profileName = other.profileName;
-        information.profilePath = other.profilePath;
-        information.deviceUUID = model;
+        const ProfileInformation other = createdProfile(model);
         const int clears = deck.log("clearAll").size();
         const int dropped = deck.log("clearAllData").size();
-        window.onProfileChanged(information, false);
+        window.onProfileChanged(other, false);
         QVERIFY(deck.waitFor("clearAll", clears + 1));
         // Only the page load's own drop: the switch spares this deck's queue
         // (the model above gets two, the switch's and the page load's).
