@@ -7,27 +7,15 @@ import glob
 import json
 import os
 import queue
-import shutil
-import subprocess
 import sys
-import threading
 import time
 
-harness = sys.argv[1]
-tmp = os.environ["TB_TEST_TMP"]
-data_root = os.path.join(os.environ["XDG_DATA_HOME"], "VelMora", "TessaBoard")
-plugins = os.path.join(data_root, "plugins")
-fixture = os.path.join(os.environ["TB_TEST_FIXTURES"], "plugins", "com.test.echo.sdPlugin")
-os.makedirs(plugins, exist_ok=True)
-shutil.copytree(fixture, os.path.join(plugins, "com.test.echo.sdPlugin"))
-echo_log = os.path.join(tmp, "echo.log")
-echo_cmd = os.path.join(tmp, "echo.cmd")
-os.mkfifo(echo_cmd)
+import harnesskit
 
-env = dict(os.environ, TB_ECHO_LOG=echo_log, TB_ECHO_CMD=echo_cmd, TB_PLUGIN_SERVER_PORT="0")
-host = subprocess.Popen([harness], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True)
-lines = queue.Queue()
-threading.Thread(target=lambda: [lines.put(json.loads(l)) for l in host.stdout], daemon=True).start()
+harness = sys.argv[1]
+data_root = harnesskit.DATA_ROOT
+plugins = harnesskit.PLUGINS
+host, lines, echo_log, echo_cmd = harnesskit.start(harness)
 
 
 def expect(event, timeout=10):
@@ -61,8 +49,7 @@ def wait_for(check, what, timeout=10):
 
 
 def command(text):
-    host.stdin.write(text + "\n")
-    host.stdin.flush()
+    harnesskit.command(host, text)
 
 
 port = expect("listening")["port"]

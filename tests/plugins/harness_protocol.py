@@ -7,30 +7,18 @@ the wake-up reaches the plugin, and the deck leaves ("disconnect")."""
 import json
 import os
 import queue
-import shutil
-import subprocess
 import sys
-import threading
 import time
 
+import harnesskit
+
 harness = sys.argv[1]
-tmp = os.environ["TB_TEST_TMP"]
-plugins = os.path.join(os.environ["XDG_DATA_HOME"], "VelMora", "TessaBoard", "plugins")
-fixture = os.path.join(os.environ["TB_TEST_FIXTURES"], "plugins", "com.test.echo.sdPlugin")
-os.makedirs(plugins, exist_ok=True)
-shutil.copytree(fixture, os.path.join(plugins, "com.test.echo.sdPlugin"))
-echo_log = os.path.join(tmp, "echo.log")
-fifo = os.path.join(tmp, "echo.cmd")
-os.mkfifo(fifo)
 
 MODEL = "TessaBoard[428]"
 ACTION = "com.test.echo.act"
 KEY = "KEYCONTEXT000000000000000000000000"
 
-env = dict(os.environ, TB_ECHO_LOG=echo_log, TB_ECHO_CMD=fifo, TB_PLUGIN_SERVER_PORT="0", TB_AUDIOCAPTURE="none")
-host = subprocess.Popen([harness], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True)
-lines = queue.Queue()
-threading.Thread(target=lambda: [lines.put(json.loads(l)) for l in host.stdout], daemon=True).start()
+host, lines, echo_log, fifo = harnesskit.start(harness, TB_AUDIOCAPTURE="none")
 
 
 def fail(why):
@@ -54,8 +42,7 @@ def expect(event, timeout=10, **values):
 
 
 def command(text):
-    host.stdin.write(text + "\n")
-    host.stdin.flush()
+    harnesskit.command(host, text)
 
 
 commands = None
