@@ -97,6 +97,7 @@ QVector<TBKeyCell> keyMapOf(int layoutFamily, const QString& modelId)
     case 4:
         return grid(1, 15, 5) + grid(16, 3, 1, 5, 0);
     case 5:
+    case 14:
         return grid(1, 15, 3) + grid(16, 3, 3, 0, 5);
     case 6:
     case 7:
@@ -111,8 +112,6 @@ QVector<TBKeyCell> keyMapOf(int layoutFamily, const QString& modelId)
         return grid(1, 18, 6) + grid(20, 7, 7, 0, 3);
     case 13:
         return grid(1, 15, 3);
-    case 14:
-        return grid(1, 15, 3) + grid(16, 3, 3, 0, 5);
     case 15:
         return grid(1, 12, 4);
     case 16:
