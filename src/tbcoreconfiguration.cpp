@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,16 +23,33 @@ namespace {
 QMutex s_mutex;
 QString s_overridePath;          // guarded by s_mutex
 QSet<QString> s_reportedMisses;  // guarded by s_mutex
+QHash<QString, QJsonObject> s_embeddedRoots;  // guarded by s_mutex
 
-// The file is read on every call: it is small, and a test may swap it.
-QJsonObject readRoot()
+QJsonObject parseFile(const QString& path)
 {
-    QFile file(TBCoreConfiguration::configurationPath());
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     return error.error == QJsonParseError::NoError ? doc.object() : QJsonObject();
+}
+
+// The getters are asked per key, so an embedded edition file, which cannot change
+// while the program runs, is parsed once. A file of one's own is read on every
+// call: a test may swap it.
+QJsonObject readRoot()
+{
+    const QString path = TBCoreConfiguration::configurationPath();
+    if (!path.startsWith(QLatin1String(":/")))
+        return parseFile(path);
+    QMutexLocker lock(&s_mutex);
+    const auto cached = s_embeddedRoots.constFind(path);
+    if (cached != s_embeddedRoots.constEnd())
+        return cached.value();
+    const QJsonObject root = parseFile(path);
+    s_embeddedRoots.insert(path, root);
+    return root;
 }
 
 // The edition's own entry: Software[SoftwareUUID].
