@@ -3,15 +3,12 @@
 #include <type_traits>
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -78,7 +75,7 @@ QImage TBImageCache::picture(const QString& path)
         auto it = m_entries.find(key);
         if (it != m_entries.end() && it->image.cacheKey() == kept.cacheKey()) {
             it->lastUse = ++m_clock;
-            if (!isRecent(stamp)) {
+            if (!stamp.isRecent()) {
                 // Old enough now: the times alone tell a change from here on.
                 it->ownBytes -= it->recentBytes.size();
                 it->bytes -= it->recentBytes.size();
@@ -90,7 +87,7 @@ QImage TBImageCache::picture(const QString& path)
     }
     const QImage image = decodeFile(file, bytes);
     if (!image.isNull())
-        store(key, image, stamp, isRecent(stamp) ? bytes : QByteArray());
+        store(key, image, stamp, stamp.isRecent() ? bytes : QByteArray());
     return image;
 }
 
@@ -270,45 +267,16 @@ qint64 TBImageCache::imageBytes(const QImage& image)
     return image.sizeInBytes() + qint64(sizeof(QImage));
 }
 
-TBImageCache::FileStamp TBImageCache::stampOf(const QString& path)
-{
-    FileStamp stamp;
-    if (path.startsWith(QLatin1Char(':'))) {
-        // Compiled-in resources never change: their size is all there is to tell.
-        const QFileInfo info(path);
-        if (info.isFile()) {
-            stamp.size = info.size();
-            stamp.resource = true;
-        }
-        return stamp;
-    }
-    return statStamp(path, S_IFREG);
-}
-
-// stat itself: QFileInfo's times go through the local time zone on every call.
-TBImageCache::FileStamp TBImageCache::statStamp(const QString& path, unsigned int fileType)
-{
-    FileStamp stamp;
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & S_IFMT) != fileType)
-        return stamp;
-    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    stamp.inode = quint64(st.st_ino);
-    stamp.size = qint64(st.st_size);
-    return stamp;
-}
-
 TBImageCache::FileStamp TBImageCache::folderStampOf(const QString& path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
-    return statStamp(folder, S_IFDIR);
+    return FileStamp::ofFolder(folder);
 }
 
 QString TBImageCache::resolveFile(const QString& path, FileStamp& stamp)
 {
-    stamp = stampOf(path);
+    stamp = FileStamp::ofFile(path);
     if (stamp.size >= 0)
         return path;
     // As QImage::load: a name that is no file is tried with each image suffix
@@ -334,7 +302,7 @@ QString TBImageCache::resolveFile(const QString& path, FileStamp& stamp)
         if (found) {
             if (known.isEmpty())
                 return known;
-            stamp = stampOf(known);
+            stamp = FileStamp::ofFile(known);
             if (stamp.size >= 0)
                 return known;
         }
@@ -343,33 +311,20 @@ QString TBImageCache::resolveFile(const QString& path, FileStamp& stamp)
     QString file;
     for (const QByteArray& suffix : suffixes) {
         const QString candidate = path + QLatin1Char('.') + QString::fromLatin1(suffix);
-        stamp = stampOf(candidate);
+        stamp = FileStamp::ofFile(candidate);
         if (stamp.size >= 0) {
             file = candidate;
             break;
         }
     }
     // A folder changed just now may change again within the same tick of its times.
-    if (!resource && !isRecent(folder)) {
+    if (!resource && !folder.isRecent()) {
         QMutexLocker lock(&m_mutex);
         if (m_resolved.size() >= MaxResolvedNames)
             m_resolved.clear();
         m_resolved.insert(path, Resolved{folder, file});
     }
     return file;
-}
-
-bool TBImageCache::isRecent(const FileStamp& stamp)
-{
-    if (stamp.resource)
-        return false;
-    // A write sets the modification time to the tick it happens in; a tool
-    // that sets it back afterwards (a copy keeping times) makes a new inode or
-    // a new change time. Generous: some file systems keep times in steps of up
-    // to two seconds.
-    constexpr qint64 RecentNs = 2500 * qint64(1000000);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
-    return now - stamp.modified < RecentNs;
 }
 
 QImage TBImageCache::decodeFile(const QString& path, const QByteArray& bytes)

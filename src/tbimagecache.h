@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include "tbfilestamp.h"
+
 #include <functional>
 
 // Decoded key pictures, and what is made from them, shared by every key cell of
@@ -80,19 +82,7 @@ private:
     TBImageCache(const TBImageCache&) = delete;
     TBImageCache& operator=(const TBImageCache&) = delete;
 
-    struct FileStamp
-    {
-        qint64 modified = 0;  // ns since the epoch
-        qint64 changed = 0;
-        quint64 inode = 0;
-        qint64 size = -1;  // -1: no such file
-        bool resource = false;
-        bool operator==(const FileStamp& other) const
-        {
-            return modified == other.modified && changed == other.changed && inode == other.inode
-                   && size == other.size && resource == other.resource;
-        }
-    };
+    using FileStamp = TBFileStamp;
     struct Entry
     {
         QImage image;
@@ -116,12 +106,8 @@ private:
     static constexpr int MaxResolvedNames = 4096;
 
     static qint64 imageBytes(const QImage& image);
-    static FileStamp stampOf(const QString& path);
     static FileStamp folderStampOf(const QString& path);
-    // An empty stamp unless path is of fileType (S_IFREG, S_IFDIR).
-    static FileStamp statStamp(const QString& path, unsigned int fileType);
     QString resolveFile(const QString& path, FileStamp& stamp);
-    static bool isRecent(const FileStamp& stamp);
     static QImage decodeFile(const QString& path, const QByteArray& bytes);
     QImage derivedImage(const QImage& source, const QByteArray& how, const std::function<QImage()>& make);
     // What make returns for source, kept beside it in the entry's table made.

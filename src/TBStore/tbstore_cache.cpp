@@ -5,7 +5,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
+
+#include "tbfilestamp.h"
 
 #include "utilities.h"
 
@@ -34,15 +38,51 @@ bool arrayHolds(const QJsonArray& array, const QString& text)
     return false;
 }
 
+// The last file read, parsed, kept while its stamp is unchanged: whether an
+// action is available on a deck is asked several times per key at every page
+// switch, and each asks this file.
+struct KeptCache
+{
+    QMutex mutex;
+    QString path;
+    TBFileStamp stamp;
+    QJsonObject object;
+};
+
+KeptCache& keptCache()
+{
+    static KeptCache kept;
+    return kept;
+}
+
 QJsonObject readCacheObject(const QString& path, bool* readable = nullptr)
 {
+    KeptCache& kept = keptCache();
+    const TBFileStamp stamp = TBFileStamp::ofFile(path);
+    if (stamp.exists() && !stamp.isRecent()) {
+        QMutexLocker lock(&kept.mutex);
+        if (kept.path == path && kept.stamp == stamp) {
+            if (readable)
+                *readable = true;
+            return kept.object;
+        }
+    }
     QFile file(path);
     const bool ok = file.open(QIODevice::ReadOnly);
     if (readable)
         *readable = ok;
     if (!ok)
         return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    // A file written just now may be written again within the same tick of its
+    // times: it is read again until its stamp can tell.
+    if (stamp.exists() && !stamp.isRecent()) {
+        QMutexLocker lock(&kept.mutex);
+        kept.path = path;
+        kept.stamp = stamp;
+        kept.object = object;
+    }
+    return object;
 }
 
 // Indented JSON, replacing the file only once it is completely written.

@@ -1,6 +1,7 @@
 // Writing the store cache: install and uninstall records, the merge of the
 // default plugins' cache, and the per-device listing, on real files in the
 // test's data root.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@ private slots:
     void updateStoreCache();
     void otherModulesAreIgnored();
     void cachedPluginsForDevice();
+    void aChangedCacheIsReadAgain();
     void mergeIntoExistingCache();
     void mergeWithoutCacheCopiesTheFile();
     void mergeRefusesMissingOrEmptyFiles();
@@ -130,6 +132,26 @@ void TestStoreCache::cachedPluginsForDevice()
     QCOMPARE(forA.at(0).toObject().value("fileName").toString(), QStringLiteral("a"));
     QCOMPARE(forA.at(1).toObject().value("fileName").toString(), QStringLiteral("c"));
     QCOMPARE(TBStore::cachedPluginsForDevice(QString()).size(), 3);
+}
+
+// The parsed file is kept while its times say it is unchanged; a rewrite, even
+// of the same size with its old modification time put back, is read again.
+void TestStoreCache::aChangedCacheIsReadAgain()
+{
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    auto writeAged = [&](const QByteArray& device) {
+        writeCache(R"({"plugins":[{"fileName":"p.sdPlugin","device":[")" + device + R"("]}]})");
+        QFile file(TBStore::storeCacheFilePath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    writeAged("AAAA");
+    QCOMPARE(TBStore::cachedPluginDevices("p.sdPlugin"), QStringList{"AAAA"});
+    QCOMPARE(TBStore::cachedPluginDevices("p.sdPlugin"), QStringList{"AAAA"});
+    writeAged("BBBB");
+    QCOMPARE(TBStore::cachedPluginDevices("p.sdPlugin"), QStringList{"BBBB"});
+    writeAged("CCCCCC");
+    QCOMPARE(TBStore::cachedPluginDevices("p.sdPlugin"), QStringList{"CCCCCC"});
 }
 
 void TestStoreCache::mergeIntoExistingCache()
