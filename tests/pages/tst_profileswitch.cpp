@@ -2,6 +2,7 @@
 // deck: the model remembers the profile, the deck's unsent data is dropped and
 // the new profile's page goes up.
 #include "tbactioncanvaswidget.h"
+#include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbpages.h"
 #include "tbprofilemanager.h"
@@ -22,6 +23,31 @@ static ProfileInformation createdProfile(const QString& model)
     information.profilePath = created.profilePath;
     information.deviceUUID = model;
     return information;
+}
+
+// Lets what the window has sent reach the deck's log before counting: the
+// deferred page refreshes run, then a wake marker follows the queue's drops
+// (both go ahead of the queue), then the log stays still for a moment (the
+// rest of the queue).
+static void settle(TessaBoard& window, const VDeckProcess& deck)
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    TBDeviceDisplayWidget* shown = window.actionCanvasWidget->getCurrentDisplayWidget();
+    QVERIFY(shown && shown->getDevice());
+    const int wakes = deck.log("wake").size();
+    shown->getDevice()->sendWakeUpScreenPack();
+    QVERIFY(deck.waitFor("wake", wakes + 1));
+    int lines = -1;
+    QElapsedTimer still;
+    QVERIFY(QTest::qWaitFor([&]() {
+        const int now = deck.log().size();
+        if (now != lines) {
+            lines = now;
+            still.restart();
+        }
+        return still.elapsed() >= 200;
+    }, 10000));
 }
 
 class TestProfileSwitch : public QObject
@@ -46,6 +72,7 @@ private slots:
         const ProfileInformation other = createdProfile(model);
         QVERIFY(!other.profileName.isEmpty());
 
+        settle(window, deck);
         const int dropped = deck.log("clearAllData").size();
         const int clears = deck.log("clearAll").size();
         const int before = window.changeCount("onProfileChanged");
@@ -97,6 +124,7 @@ private slots:
         QVERIFY(deck.waitFor("open"));
 
         const ProfileInformation other = createdProfile(model);
+        settle(window, deck);
         const int clears = deck.log("clearAll").size();
         const int dropped = deck.log("clearAllData").size();
         window.onProfileChanged(other, false);
