@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tbkeyimagemodels.h"
+
 #include <QSet>
 #include <QString>
 
@@ -17,15 +19,13 @@ inline bool isModeSwitchModel(const QString& id)
 // Decks whose page upload waits a moment before the first packet.
 inline bool waitsBeforeUpload(const QString& id)
 {
-    static const QSet<QString> ids{"QVox-W7", "TB73W7V25", "OT7", "QVox-W7E"};
-    return ids.contains(id);
+    return TBKeyImageModels::isW7(id);
 }
 
 // Decks that show only their first six cells' images.
 inline bool uploadsSixKeys(const QString& id)
 {
-    static const QSet<QString> ids{"QVox-W8 ", "TB74W8V25", "QVox-W8E ", "QVox-W8", "QVox-W8E"};
-    return ids.contains(id);
+    return TBKeyImageModels::isW8RoundKey(id);
 }
 
 // Decks that need the finish command after every page, images or not.
@@ -46,9 +46,7 @@ inline bool alwaysFinishesPage(const QString& id)
 // Knob models whose knob cells do not show brightness or volume as a title.
 inline bool isStripKnobModel(const QString& id)
 {
-    static const QSet<QString> ids{"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25",
-                                   "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E"};
-    return ids.contains(id);
+    return TBKeyImageModels::isW6(id);
 }
 
 } // namespace TBPageModels
