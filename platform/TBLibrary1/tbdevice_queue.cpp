@@ -11,7 +11,9 @@ namespace {
 // Packet types that make a list a transfer with progress reports.
 bool isTransferType(int type)
 {
-    return type == 2 || type == 3 || type == 4 || type == 18 || type == 20;
+    return type == ImageStruct::StillPicture || type == ImageStruct::ScreensaverImage
+           || type == ImageStruct::GifFrameBlock || type == ImageStruct::VideoFile
+           || type == ImageStruct::LogoFrames;
 }
 }
 
@@ -98,7 +100,7 @@ int TBDevice::enqueuePackets(const QList<ImageStruct>& packets, bool flag, bool 
         if (isTransferType(p.packetType))
             transfer = true;
         // Animated logo frames: the caller has announced the maximum itself.
-        if (p.packetType == 20)
+        if (p.packetType == ImageStruct::LogoFrames)
             announce = false;
     }
     std::deque<Private::OutFrame> frames;
@@ -115,7 +117,8 @@ int TBDevice::enqueuePackets(const QList<ImageStruct>& packets, bool flag, bool 
         f.command = Framing::Packet;
         f.bytes = Framing::frame(Framing::Packet, Framing::encodePacket(p, flag));
         f.payloadBytes = p.data.size() + p.bytes1.size() + p.bytes2.size();
-        f.pageFrame = p.packetType == 5 || p.packetType == 19;
+        f.pageFrame = p.packetType == ImageStruct::KeyImage
+                      || p.packetType == ImageStruct::SecondaryScreenImage;
         f.isFinish = p.packetType == Framing::FinishPacketType;
         if (transfer) {
             // Storage uploads count packets, the other transfers payload bytes.

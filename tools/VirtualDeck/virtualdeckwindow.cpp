@@ -79,7 +79,7 @@ VirtualDeckWindow::VirtualDeckWindow(VirtualDeck* deck, QWidget* parent)
 
 void VirtualDeckWindow::showImage(int type, int key, const QByteArray& data)
 {
-    if (type != 5 && type != 19)
+    if (type != ImageStruct::KeyImage && type != ImageStruct::SecondaryScreenImage)
         return;
     QLabel* cell = m_keys.value(key);
     QPixmap pix;

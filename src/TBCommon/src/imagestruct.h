@@ -4,16 +4,37 @@
 #include <QRect>
 
 // One packet for a deck's send queue. The nine transfer parameters keep their
-// fixed defaults unless a caller has a reason to change them.
-//
-// Packet types in use: 5 and 19 key images; 7 settings packet (value1 = key
-// index, value2 = layer, data = JPEG, bytes1 = the action's JSON); 10 network
-// address (JSON in bytes1); 15 style command (keyLocation = style number, data =
-// "M_V" and one byte) and keyboard report; 2 still picture, 3 screensaver image,
-// 4 GIF frame block, 15 video header, 18 video file. flag marks the last packet
-// of a transfer.
+// fixed defaults unless a caller has a reason to change them. flag marks the
+// last packet of a transfer.
 struct ImageStruct
 {
+    // What a packet carries (packetType).
+    enum PacketType : int {
+        StillPicture = 2,
+        ScreensaverImage = 3,
+        GifFrameBlock = 4,
+        KeyImage = 5,
+        // value1 = key index, value2 = layer, data = JPEG, bytes1 = the action's JSON
+        SettingsPacket = 7,
+        NetworkAddress = 10,  // JSON in bytes1
+        // A style command (keyLocation = style number, data = "M_V" and one
+        // byte), a keyboard report or a video header.
+        CommandPacket = 15,
+        VideoFile = 18,
+        SecondaryScreenImage = 19,
+        LogoFrames = 20,  // animated logo frames; the caller announces the maximum itself
+    };
+
+    // Key locations that some models draw apart: the third key row of the knob
+    // decks, and the three keys after the fifteen-key grid.
+    enum KeyLocation : int {
+        ThirdRowFirstKey = 10,
+        ThirdRowLastKey = 12,
+        FirstExtraKey = 16,
+        MiddleExtraKey = 17,
+        LastExtraKey = 18,
+    };
+
     int packetType = 0;
     bool flag = false;
     int param1 = 3000;
