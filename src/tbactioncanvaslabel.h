@@ -480,7 +480,7 @@ private:
     QSize pictureTargetSize() const;
     int canvasCornerRadius(int w) const;
     QImage devicePicture(bool selectShownSubAction);
-    void fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool secondaryByVuneOnly);
+    void fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool knobFeedback);
     bool handOverToGuiThread(std::function<void()> call);
     void queueKeyImage(const ImageStruct& packet);
     void uploadPacket(const ImageStruct& packet);

@@ -100,7 +100,7 @@ void TBActionCanvasLabel::updateStyle(bool isSelected)
         setStyleSheet(framedStyle(framed3, isSelected, w / 4));
         if (isW7(model))
             setStyleSheet(framedStyle(framed3, isSelected, w / 8));
-        else if (model == QLatin1String("RJ10"))
+        else if (hasThinKeyFrame(model))
             setStyleSheet(framedStyle(framed1, isSelected, w / 4));
     } else if (m_controller == QLatin1String("Information")) {
         setStyleSheet(flatStyle(isSelected));
@@ -111,22 +111,21 @@ void TBActionCanvasLabel::updateStyle(bool isSelected)
     }
 
     if (isW7(model) && m_controller == QLatin1String("Keypad")) {
-        if (m_actionLocation == 16 || m_actionLocation == 17)
+        if (m_actionLocation == ImageStruct::FirstExtraKey || m_actionLocation == ImageStruct::MiddleExtraKey)
             setStyleSheet(flatStyle(isSelected));
     } else if (isW6(model) && m_controller == QLatin1String("Knob")) {
         setStyleSheet(roundedStyle(isSelected, 10));
     }
 
-    if (isW8RoundKey(model) && m_controller == QLatin1String("Keypad")
-        && (m_actionLocation == 10 || m_actionLocation == 11 || m_actionLocation == 12))
+    if (m_controller == QLatin1String("Keypad") && isRoundKey(model, m_actionLocation))
         setStyleSheet(roundedKeyStyle(isSelected, w / 2));
 
-    if (model == QLatin1String("Y71V25") && m_controller == QLatin1String("Keypad")) {
-        if (m_actionLocation == 16)
+    if (hasSceneKeys(model) && m_controller == QLatin1String("Keypad")) {
+        if (m_actionLocation == ImageStruct::FirstExtraKey)
             setStyleSheet(QStringLiteral("border-radius: 38px;  border-image:  url(:/images/previousScene.jpg)"));
-        else if (m_actionLocation == 17)
+        else if (m_actionLocation == ImageStruct::MiddleExtraKey)
             setStyleSheet(QStringLiteral("border-radius: 38px;   border-image:  url( :/images/defaultScene.jpg)"));
-        else if (m_actionLocation == 18)
+        else if (m_actionLocation == ImageStruct::LastExtraKey)
             setStyleSheet(QStringLiteral("border-radius: 38px;  border-image: url(:/images/nextScene.jpg)"));
     }
 }
@@ -414,7 +413,7 @@ void TBActionCanvasLabel::onUpdateMultiActionThisSendImage()
 // The size a state picture is fitted into.
 QSize TBActionCanvasLabel::pictureTargetSize() const
 {
-    if (isW7(deviceModel()) && (m_actionLocation == 16 || m_actionLocation == 17 || m_actionLocation == 18))
+    if (isSmallKey(deviceModel(), m_actionLocation))
         return QSize(80, 80);
     if (isLargeKey())
         return QSize(140, 140);
@@ -639,9 +638,7 @@ int TBActionCanvasLabel::canvasCornerRadius(int w) const
         else
             radius = w / 2;
     }
-    if (isW8RoundKey(model) && (m_actionLocation == 10 || m_actionLocation == 11 || m_actionLocation == 12))
-        radius = w / 2;
-    if (model == QLatin1String("Y71V25") && (m_actionLocation == 16 || m_actionLocation == 17 || m_actionLocation == 18))
+    if (isRoundKey(model, m_actionLocation))
         radius = w / 2;
     return radius;
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "tbdevice.h"
+#include "tbkeyimagemodels.h"
 #include "tbpluginmanager.h"
 #include "utilities.h"
 
@@ -39,13 +40,12 @@ QMutex& TBActionCanvasLabel::keyImageUploadMutex()
 
 // ---- Packets --------------------------------------------------------------------------
 
-void TBActionCanvasLabel::fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool secondaryByVuneOnly)
+void TBActionCanvasLabel::fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool knobFeedback)
 {
     const QString model = deviceModel();
     const bool secondary = m_controller == QLatin1String("SecondaryScreen")
-                           && (model == QLatin1String("VUNE")
-                               || (!secondaryByVuneOnly && model == QLatin1String("YT1IN7")));
-    packet.packetType = secondary ? 19 : 5;
+                           && TBKeyImageModels::sendsSecondaryScreenPacket(model, knobFeedback);
+    packet.packetType = secondary ? ImageStruct::SecondaryScreenImage : ImageStruct::KeyImage;
     packet.data = Utilities::imageToDeviceData(model, image, animationFrame.isNull() ? 9000 : 3000);
     packet.keyLocation = m_actionLocation;
 }
@@ -289,7 +289,7 @@ void TBActionCanvasLabel::sendHardwareKeyReport(const QList<QPair<uchar, bool>>&
     report[10] = char(modifiers);
     report[12] = char(key);
     ImageStruct packet;
-    packet.packetType = 15;
+    packet.packetType = ImageStruct::CommandPacket;
     packet.data = report;
     if (device)
         device->appendSendData(packet, false);

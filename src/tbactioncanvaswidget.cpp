@@ -22,30 +22,29 @@
 
 namespace {
 
-constexpr int ModeButtonFamily = 15;
-
-// The deck whose newer hardware revision changes how its keys are turned and routed.
-constexpr int RevisedVid = 0x5548;
-constexpr int RevisedPid = 0x6667;
-const char* const RevisedModel = "TessaBoard[5751D]";
-
 quint32 usbKey(int vid, int pid)
 {
     return (quint32(vid & 0xFFFF) << 16) | quint32(pid & 0xFFFF);
 }
 
-int layoutFamilyOf(const QString& modelId)
-{
-    const TBModelInfo* info = TBModelCatalogue::find(modelId);
-    return info ? info->layoutFamily : 0;
-}
-
-// The mode-button decks have a direction panel; two of them have no use for it.
+// The decks with a direction panel: whether it is hidden.
 std::optional<bool> directionPanelHidden(const QString& modelId)
 {
-    if (layoutFamilyOf(modelId) != ModeButtonFamily)
+    const TBModelInfo& model = TBModelCatalogue::row(modelId);
+    if (!model.directionPanel)
         return std::nullopt;
-    return modelId == QLatin1String("TessaBoard[847D]") || modelId == QLatin1String("E8");
+    return model.directionPanelHidden;
+}
+
+// The model of a USB id whose newer hardware revision changes how its keys are
+// turned and routed; "" for none.
+QString revisedModelOf(int vid, int pid)
+{
+    for (const QString& modelId : TBModelCatalogue::modelIdsForUsbId(vid, pid)) {
+        if (TBModelCatalogue::row(modelId).hardwareRevision)
+            return modelId;
+    }
+    return {};
 }
 
 QString styleSheetResource()
@@ -247,10 +246,10 @@ TBDevice* TBActionCanvasWidget::connectToDevice(int vid, int pid, const QString&
 
 bool TBActionCanvasWidget::switchFirmwareVariant(const QString& deviceUUID, TBDevice* device)
 {
-    const bool older = deviceUUID == QLatin1String("KQT-TWO");
-    const bool newer = deviceUUID == QLatin1String("KQT-TWOV25");
-    if (!older && !newer)
+    const TBModelInfo& model = TBModelCatalogue::row(deviceUUID);
+    if (!model.firmwareTwin)
         return false;
+    const bool older = !model.isV25Firmware;
     const QString firmware = device->getFirmwareVersion();
     const bool mismatch = older ? firmware.contains(QLatin1String("V25.")) : firmware.contains(QLatin1String("V2."));
     const quint32 key = usbKey(device->getVid(), device->getPid());
@@ -274,14 +273,15 @@ bool TBActionCanvasWidget::switchFirmwareVariant(const QString& deviceUUID, TBDe
 
 void TBActionCanvasWidget::applyHardwareRevision(int vid, int pid, TBDevice* device)
 {
-    if (!device || !device->isHidDeviceOpen() || vid != RevisedVid || pid != RevisedPid)
+    const QString model = revisedModelOf(vid, pid);
+    if (!device || !device->isHidDeviceOpen() || model.isEmpty())
         return;
     const QString hw = device->getHardwareFirmwareVersion();
     const bool newer = hw.contains(QLatin1String("V25"), Qt::CaseInsensitive)
                        || hw.contains(QLatin1String("V3"), Qt::CaseInsensitive);
     {
         QMutexLocker lock(&revisionFlagsMutex);
-        revisionFlags.insert(QLatin1String(RevisedModel), newer);
+        revisionFlags.insert(model, newer);
     }
     if (!newer)
         device->setSupportGetDeviceVersion(false);

@@ -71,7 +71,7 @@ public:
 public slots:
     // The deck's page drawn again (a new display angle).
     void refreshDisplay(TBDevice* tmpDevice);
-    // The current profile into the storage of a "TessaBoard[429]" deck
+    // The current profile into the storage of a deck that stores profiles
     // (tbactioncanvaswidget_settings.cpp).
     void sendSettingsToDevice();
     void onUsbDeviceConnected(TBDevice* tmpDevice = nullptr);

@@ -9,6 +9,7 @@
 #include "tbdevice.h"
 #include "tbdeviceaddress.h"
 #include "tbdevicedisplaywidget.h"
+#include "tbmodelcatalogue.h"
 #include "tbpages.h"
 #include "tbprofilemanager.h"
 #include "utilities.h"
@@ -47,7 +48,7 @@ void TBActionCanvasWidget::refreshDisplay(TBDevice* tmpDevice)
 void TBActionCanvasWidget::sendSettingsToDevice()
 {
     const QString model = Utilities::getCurrentDevice();
-    if (model != QLatin1String("TessaBoard[429]"))
+    if (!TBModelCatalogue::row(model).storesProfiles)
         return;
     TBDeviceDisplayWidget* widget = getCurrentDisplayWidget();
     if (!widget) {
@@ -79,7 +80,7 @@ void TBActionCanvasWidget::sendSettingsToDevice()
     auto packetFor = [&](const ActionData& action, int layer) {
         scratch->setActionData(action);
         ImageStruct packet;
-        packet.packetType = 7;
+        packet.packetType = ImageStruct::SettingsPacket;
         packet.value1 = Utilities::getKeyIndexByCoordinates(model, action.coordinates);
         packet.value2 = layer;
         const QImage image = scratch->composeKeyImage(true);
@@ -113,7 +114,7 @@ void TBActionCanvasWidget::sendSettingsToDevice()
     const QJsonDocument address = TBDeviceAddress::readDeviceAddressFile();
     if (!address.isEmpty()) {
         ImageStruct packet;
-        packet.packetType = 10;
+        packet.packetType = ImageStruct::NetworkAddress;
         packet.bytes1 = address.toJson(QJsonDocument::Compact);
         packets.append(packet);
     }

@@ -239,7 +239,7 @@ void TBDeviceDisplayWidget::updateActionData(const ProfileData& profile, bool re
             keysWidget->show();
         if (screensaverWidget)
             screensaverWidget->hide();
-        if (gifWidget && deviceUUID != QLatin1String("U753"))
+        if (gifWidget && !TBPageModels::keepsGifWithKeys(deviceUUID))
             gifWidget->hide();
     }
 

@@ -52,14 +52,6 @@ const QVector<TBKeyBlockGeometry>& blocks()
     return table;
 }
 
-// Layout modes the canvas passes: the three decks that show their information
-// cells in the first mode, then the other information-cell decks.
-const QStringList& firstModeModels()
-{
-    static const QStringList ids{"TessaBoard[428S]", "428S-R", "G8958A"};
-    return ids;
-}
-
 } // namespace
 
 const TBKeyBlockGeometry* TBDeviceGeometry::keyBlock(int family)
@@ -78,20 +70,5 @@ bool TBDeviceGeometry::keepsLayoutMode(int family)
 
 int TBDeviceGeometry::layoutMode(const QString& modelId)
 {
-    if (firstModeModels().contains(modelId))
-        return 0;
-    const TBModelInfo* info = TBModelCatalogue::find(modelId);
-    if (!info)
-        return -1;
-    switch (info->layoutFamily) {
-    case 0:
-        // Knob routing without a picture of its own yet: it gets the common mode.
-        return modelId == QLatin1String("FY37") ? 2 : -1;
-    case 3:
-    case 4:
-    case 5:
-        return 3;
-    default:
-        return 2;
-    }
+    return TBModelCatalogue::row(modelId).layoutMode;
 }

@@ -155,6 +155,13 @@ const TBModelInfo* TBModelCatalogue::find(const QString& modelId)
     return it == c.byId.constEnd() ? nullptr : &c.models.at(*it);
 }
 
+const TBModelInfo& TBModelCatalogue::row(const QString& modelId)
+{
+    static const TBModelInfo none{QString()};
+    const TBModelInfo* info = find(modelId);
+    return info ? *info : none;
+}
+
 QStringList TBModelCatalogue::modelIds()
 {
     QStringList ids;

@@ -77,6 +77,49 @@ struct TBModelInfo
     bool firmwareVersion = false;  // reports its firmware version
     bool adjustableBrightness = false;
     bool logoAfterUpload = false;
+
+    // Opening and firmware.
+    int deckInterface = -1;  // the interface a deck is opened on by number; -1: the device layer chooses
+    // Another row has the same USB id and the other firmware generation: the
+    // firmware version read at opening tells which of the two the deck is.
+    bool firmwareTwin = false;
+    // Reports a hardware revision that turns its key images (revisedRotation)
+    // and moves its key events to another routing family.
+    bool hardwareRevision = false;
+
+    // Pages on the deck.
+    bool finishesEveryPage = false;   // sends the finish command after every page, images or not
+    bool modeSwitch = false;          // shows key images, a screensaver or a GIF animation
+    bool gifWithKeys = false;         // a mode-switch deck whose GIF stays shown beside its keys
+    bool waitsBeforeUpload = false;   // waits a moment before the first packet of a page
+    bool sixKeyUpload = false;        // shows only its first six cells' images
+    bool keepsDataOnProfileSwitch = false;  // unsent data stays when the profile changes
+    bool storesProfiles = false;      // takes the current profile into its own storage
+    // Its secondary-screen cell sends the secondary-screen packet rather than a
+    // key image; the knob feedback image does so only where the second column says.
+    bool secondaryScreenPacket = false;
+    bool knobFeedbackSecondaryScreenPacket = false;
+    bool privatePluginActions = false;  // plugins of the private interface offer their actions to it
+
+    // Key cells and the window.
+    bool largeKey = false;          // the key at column 3, row 0 is a large key
+    bool knobBrightness = false;    // knob cells show the brightness face
+    bool profileKnob = false;       // the knob has a profile-switch face of its own
+    bool thinKeyFrame = false;      // key cells framed by a 1-pixel border
+    bool sceneKeys = false;         // the keys after the grid select the previous, default, next scene
+    QVector<int> roundKeys;         // key locations drawn round
+    QVector<int> smallKeys;         // key locations whose picture is fitted into 80 x 80
+    bool tallWindow = false;        // the window takes the taller size for its style rows
+    bool directionPanel = false;        // the display has a direction panel
+    bool directionPanelHidden = false;  // a direction panel this model has no use for
+    int layoutMode = -1;            // the layout mode the canvas builds the display in; -1: no display
+    bool koreanLanguage = false;    // an edition whose languages follow the deck offers Korean with it
+
+    // The layout families that code beyond the canvas blocks names.
+    static constexpr int W6Family = 9;
+    static constexpr int W7Family = 14;
+    static constexpr int ModeButtonFamily = 15;
+    static constexpr int ModeScreenFamily = 16;
 };
 
 // The table of deck models. Read-only after its first use, so any thread may
@@ -88,6 +131,8 @@ public:
 
     static const QVector<TBModelInfo>& models();
     static const TBModelInfo* find(const QString& modelId);
+    // The row of a model; for an unknown id a row with every column at its default.
+    static const TBModelInfo& row(const QString& modelId);
     static bool contains(const QString& modelId) { return find(modelId) != nullptr; }
     static QStringList modelIds();
 
@@ -103,6 +148,8 @@ public:
 
     // Fills the per-model columns of the table (called once, when it is built).
     static void fillModelColumns(QVector<TBModelInfo>& models);
+    // Every model id the column tables name, so a test can tell each is a row.
+    static QStringList columnModelIds();
 
     // The model whose default display name this is; "" for none.
     static QString modelIdForDisplayName(const QString& displayName);

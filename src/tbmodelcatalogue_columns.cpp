@@ -1,10 +1,14 @@
 // The per-model columns of the model table, written as the tables they come as:
 // which models each layout family, routing family, key map, key image rule and
-// predicate takes. Model ids are compared exactly; two ids end in a blank.
+// member list takes. Model ids are compared exactly; two ids end in a blank.
 #include "tbmodelcatalogue.h"
+
+#include "imagestruct.h"
 
 #include <QHash>
 #include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,7 +90,7 @@ QVector<TBKeyCell> knobDeckMap()
             {8, 3, 1}, {9, 4, 1}, {10, 0, 5}, {11, 1, 5}, {12, 2, 5}};
 }
 
-QVector<TBKeyCell> keyMapOf(int layoutFamily, const QString& modelId)
+QVector<TBKeyCell> keyMapOf(int layoutFamily)
 {
     switch (layoutFamily) {
     case 1:
@@ -119,12 +123,8 @@ QVector<TBKeyCell> keyMapOf(int layoutFamily, const QString& modelId)
     case 17:
         return grid(1, 65, 10);
     default:
-        break;
+        return {};
     }
-    // Decks with the knob-deck keys that the canvas builds no picture for.
-    if (modelId == QLatin1String("FY37") || modelId == QLatin1String("Sculpt_Max"))
-        return knobDeckMap();
-    return {};
 }
 
 struct ImageRule
@@ -168,27 +168,136 @@ const QVector<ImageRule>& keyImageRules()
     return rules;
 }
 
-// Key images of these models may be animated (GIF, WebP, ".mbg").
-const Ids animatedModels{"QVox-W6", "W6V25", "TB76W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "QVox-W6E",
-                         "PK75W6V25", "QVox-W7", "OT7", "TB73W7V25", "QVox-W7E", "428V8", "BX995V3", "428V8E"};
+// The key locations first to last.
+QVector<int> keyRange(int first, int last)
+{
+    QVector<int> keys;
+    for (int key = first; key <= last; ++key)
+        keys.append(key);
+    return keys;
+}
 
-// Key titles of these models default to a larger font (13 instead of 8).
-const Ids largeTitleModels{"QVox-W6", "W6V25", "TB76W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25",
-                           "QVox-W6E"};
+// The columns that take one value for a list of models: each row names its
+// models and sets their value. A group that is exactly a layout family is
+// filled from the family instead (fillModelColumns).
+struct MemberRow
+{
+    Ids models;
+    void (*set)(TBModelInfo&);
+};
 
-// The models whose firmware the program can update, which report their version.
-const Ids firmwareModels{
-    "TessaBoard[428]", "428V8", "BX995V3", "Y71V25", "428V8E", "TessaBoard[428V4]", "428V49", "RapidTapsPro",
-    "BX-995", "DirectorModuleOptic02", "CastingTileOne", "R3", "FY89", "FY37", "QTV428-ARA", "QTV428_O",
-    "TessaBoard[428S]", "G8958A", "YT1IN7-7", "YT-4", "UVRA-STREAM", "RapidTapsProV2", "JU-996", "QVox-W8", "W8-R",
-    "J224", "RJ10", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E", "428S-R",
-    "PK73W8", "PK73W8V25", "KQT-TWO", "KQT-TWOV25", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25",
-    "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB", "QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25",
-    "PK75W6V25", "TB76W6V25", "QVox-W6E", "EH_T755", "QVox-W3", "KQT-ONE", "VB795", "DirectorModuleOptic01",
-    "QTV428S-ARA", "VL-G8958A", "ZUL798", "ZUL798E", "ZUL798R", "PK779", "GH57", "ZOKA_R79", "Talsen_R79",
-    "TessaBoard[421]", "QVox-W7", "OT7", "TB73W7V25", "tessaboard421", "QVox-W7E", "ZUL179", "U-Arc", "YT-7",
-    "PK718", "VUNE", "YT1IN7", "QTV421_QF", "TessaBoard[5751D]", "U753", "PK74P1", "JU-9982", "TessaBoard[847D]",
-    "E8"};
+const QVector<MemberRow>& memberRows()
+{
+    static const QVector<MemberRow> rows{
+        // Key images of these models may be animated (GIF, WebP, ".mbg").
+        {{"QVox-W6", "W6V25", "TB76W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "QVox-W6E", "PK75W6V25",
+          "QVox-W7", "OT7", "TB73W7V25", "QVox-W7E", "428V8", "BX995V3", "428V8E"},
+         [](TBModelInfo& m) { m.animatedImages = true; }},
+        // The models whose firmware the program can update, which report their version.
+        {{"TessaBoard[428]", "428V8", "BX995V3", "Y71V25", "428V8E", "TessaBoard[428V4]", "428V49", "RapidTapsPro",
+          "BX-995", "DirectorModuleOptic02", "CastingTileOne", "R3", "FY89", "FY37", "QTV428-ARA", "QTV428_O",
+          "TessaBoard[428S]", "G8958A", "YT1IN7-7", "YT-4", "UVRA-STREAM", "RapidTapsProV2", "JU-996", "QVox-W8",
+          "W8-R", "J224", "RJ10", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E",
+          "428S-R", "PK73W8", "PK73W8V25", "KQT-TWO", "KQT-TWOV25", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R",
+          "ZUL58V25", "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB", "QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25",
+          "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E", "EH_T755", "QVox-W3", "KQT-ONE", "VB795",
+          "DirectorModuleOptic01", "QTV428S-ARA", "VL-G8958A", "ZUL798", "ZUL798E", "ZUL798R", "PK779", "GH57",
+          "ZOKA_R79", "Talsen_R79", "TessaBoard[421]", "QVox-W7", "OT7", "TB73W7V25", "tessaboard421", "QVox-W7E",
+          "ZUL179", "U-Arc", "YT-7", "PK718", "VUNE", "YT1IN7", "QTV421_QF", "TessaBoard[5751D]", "U753", "PK74P1",
+          "JU-9982", "TessaBoard[847D]", "E8"},
+         [](TBModelInfo& m) { m.firmwareVersion = true; }},
+        // Decks with the knob-deck keys that the canvas builds no picture for.
+        {{"FY37", "Sculpt_Max"}, [](TBModelInfo& m) { m.keys = knobDeckMap(); }},
+        // The picture with the knobs on it: its knob cells 7-9 keep their numbers
+        // and creation index 6 has no cell; its keys have a thin frame.
+        {{"RJ10"},
+         [](TBModelInfo& m) {
+             m.cellKeys = {{7, 7}, {8, 8}, {9, 9}};
+             m.thinKeyFrame = true;
+         }},
+        {{"TessaBoard[5751D]"},
+         [](TBModelInfo& m) {
+             m.hardwareRevision = true;
+             m.revisedRotation = 270;
+         }},
+        // Decks opened on their deck interface by number; every other model
+        // lets the device layer choose.
+        {{"QVox-W8", "QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25",
+          "QVox-W6E", "W8-R", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E",
+          "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "PK73W8", "PK73W8V25", "KQT-TWOV25", "ZUL58V25", "ZUL58EV25",
+          "ZUL58RV25", "RapidTapsProKB", "KQT-TWO", "J-224", "BX995V3", "428V8", "428V49", "428V8E", "QVox-W7",
+          "OT7", "TB73W7V25", "QVox-W7E", "Y71V25", "TessaBoard[5751D]"},
+         [](TBModelInfo& m) { m.deckInterface = 0; }},
+        {{"J224"}, [](TBModelInfo& m) { m.deckInterface = 4; }},
+        {{"TessaBoard[428V4]", "428V49", "QVox-W8 ", "TB74W8V25", "428V8", "BX995V3", "Y71V25", "428V8E",
+          "RapidTapsPro", "BX-995", "DirectorModuleOptic02", "CastingTileOne", "R3", "FY89", "QTV428-ARA",
+          "QTV428_O", "QVox-W8", "W8-R", "J224", "RJ10", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E",
+          "PK73W8", "PK73W8V25", "KQT-TWOV25", "KQT-TWO", "QVox-W8E", "FY37", "ZUL58", "ZUL58E", "ZUL58R",
+          "ZUL58V25", "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB", "J-224", "QVox-W6", "W6V25", "ZUL59EV25",
+          "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E", "QVox-W7", "OT7", "TB73W7V25",
+          "QVox-W7E", "EH_T755", "QVox-W3", "TessaBoard[5751D]", "U753", "PK74P1", "JU-9982", "TessaBoard[847D]",
+          "E8"},
+         [](TBModelInfo& m) { m.finishesEveryPage = true; }},
+        // The round-key knob decks: keys 10-12 are round, and a page shows only
+        // the first six cells' images.
+        {{"QVox-W8", "QVox-W8E", "QVox-W8E ", "QVox-W8 ", "TB74W8V25"},
+         [](TBModelInfo& m) {
+             m.roundKeys = keyRange(ImageStruct::ThirdRowFirstKey, ImageStruct::ThirdRowLastKey);
+             m.sixKeyUpload = true;
+         }},
+        {{"Y71V25"},
+         [](TBModelInfo& m) {
+             m.roundKeys = keyRange(ImageStruct::FirstExtraKey, ImageStruct::LastExtraKey);
+             m.sceneKeys = true;
+         }},
+        {{"QVox-W8", "W8-R", "J224", "RJ10", "QVox-W8 ", "TB74W8V25", "QVox-W8E ", "W8E", "PK73W8", "KQT-TWO",
+          "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "RapidTapsProKB", "QVox-W7", "OT7", "TB73W7V25", "QVox-W7E"},
+         [](TBModelInfo& m) { m.knobBrightness = true; }},
+        {{"QVox-W8", "W8-R", "J224", "RJ10", "W8E", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A",
+          "QVox-W8E ", "PK73W8", "PK73W8V25", "KQT-TWO", "KQT-TWOV25", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R",
+          "ZUL58V25", "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB", "FY37"},
+         [](TBModelInfo& m) { m.largeKey = true; }},
+        // The W6 family without the two models whose knob has no profile face.
+        {{"QVox-W6", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "QVox-W6E"},
+         [](TBModelInfo& m) { m.profileKnob = true; }},
+        {{"TessaBoard[428]", "VL-G8957", "TessaBoard[429]"}, [](TBModelInfo& m) { m.keepsDataOnProfileSwitch = true; }},
+        {{"TessaBoard[429]"}, [](TBModelInfo& m) { m.storesProfiles = true; }},
+        {{"VUNE", "YT1IN7"}, [](TBModelInfo& m) { m.secondaryScreenPacket = true; }},
+        {{"VUNE"}, [](TBModelInfo& m) { m.knobFeedbackSecondaryScreenPacket = true; }},
+        {{"TessaBoard[5751D]", "U753"}, [](TBModelInfo& m) { m.privatePluginActions = true; }},
+        {{"TessaBoard[847D]", "E8"}, [](TBModelInfo& m) { m.directionPanelHidden = true; }},
+        // The three information-cell decks that the canvas builds in the first
+        // mode; a knob-routed deck without a picture of its own in the common one.
+        {{"TessaBoard[428S]", "428S-R", "G8958A"}, [](TBModelInfo& m) { m.layoutMode = 0; }},
+        {{"FY37"}, [](TBModelInfo& m) { m.layoutMode = 2; }},
+        {{"TB73W7V25"}, [](TBModelInfo& m) { m.koreanLanguage = true; }},
+    };
+    return rows;
+}
+
+// The layout mode of a family's display; 0: no display of its own.
+int layoutModeOf(int layoutFamily)
+{
+    switch (layoutFamily) {
+    case 0:
+        return -1;
+    case 3:
+    case 4:
+    case 5:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
+// Another row with the same USB id and the other firmware generation.
+bool hasFirmwareTwin(const QVector<TBModelInfo>& models, const TBModelInfo& m)
+{
+    return m.hasUsbId() && std::any_of(models.begin(), models.end(), [&](const TBModelInfo& other) {
+               return other.vendorId == m.vendorId && other.productId == m.productId
+                      && other.isV25Firmware != m.isV25Firmware;
+           });
+}
 
 int familyOf(const QVector<Ids>& families, const QString& modelId)
 {
@@ -207,15 +316,7 @@ void TBModelCatalogue::fillModelColumns(QVector<TBModelInfo>& models)
         m.layoutFamily = familyOf(layoutFamilies(), m.modelId);
         m.routingFamily = familyOf(routingFamilies(), m.modelId);
         m.deviceType = m.layoutFamily;
-        m.keys = keyMapOf(m.layoutFamily, m.modelId);
-        for (const TBKeyCell& cell : qAsConst(m.keys)) {
-            m.gridColumns = qMax(m.gridColumns, cell.column + 1);
-            m.gridRows = qMax(m.gridRows, cell.row + 1);
-        }
-        // The picture with the knobs on it: its knob cells 7-9 keep their numbers
-        // and creation index 6 has no cell.
-        if (m.modelId == QLatin1String("RJ10"))
-            m.cellKeys = {{7, 7}, {8, 8}, {9, 9}};
+        m.keys = keyMapOf(m.layoutFamily);
         for (const ImageRule& rule : keyImageRules()) {
             if (rule.models.contains(m.modelId)) {
                 m.keyImageRule = rule.rule;
@@ -223,14 +324,44 @@ void TBModelCatalogue::fillModelColumns(QVector<TBModelInfo>& models)
                 break;
             }
         }
-        if (m.modelId == QLatin1String("TessaBoard[5751D]"))
-            m.revisedRotation = 270;
-        m.animatedImages = animatedModels.contains(m.modelId);
-        m.firmwareVersion = firmwareModels.contains(m.modelId);
-        m.titleFontSize = largeTitleModels.contains(m.modelId) ? 13 : 8;
         // Every deck takes a brightness; which models show the logo after
         // an upload is not known, so none does.
         m.adjustableBrightness = true;
         m.logoAfterUpload = false;
+        m.firmwareTwin = hasFirmwareTwin(models, m);
+
+        // The groups that are exactly a layout family.
+        m.titleFontSize = m.layoutFamily == TBModelInfo::W6Family ? 13 : 8;
+        m.waitsBeforeUpload = m.layoutFamily == TBModelInfo::W7Family;
+        m.tallWindow = m.layoutFamily == TBModelInfo::W7Family;
+        if (m.layoutFamily == TBModelInfo::W7Family)
+            m.smallKeys = keyRange(ImageStruct::FirstExtraKey, ImageStruct::LastExtraKey);
+        m.modeSwitch = m.layoutFamily == TBModelInfo::ModeButtonFamily
+                       || m.layoutFamily == TBModelInfo::ModeScreenFamily;
+        m.gifWithKeys = m.layoutFamily == TBModelInfo::ModeScreenFamily;
+        m.directionPanel = m.layoutFamily == TBModelInfo::ModeButtonFamily;
+        m.layoutMode = layoutModeOf(m.layoutFamily);
+
+        for (const MemberRow& row : memberRows()) {
+            if (row.models.contains(m.modelId))
+                row.set(m);
+        }
+        for (const TBKeyCell& cell : qAsConst(m.keys)) {
+            m.gridColumns = qMax(m.gridColumns, cell.column + 1);
+            m.gridRows = qMax(m.gridRows, cell.row + 1);
+        }
     }
+}
+
+QStringList TBModelCatalogue::columnModelIds()
+{
+    QStringList ids;
+    for (const Ids& family : layoutFamilies() + routingFamilies())
+        ids += family;
+    for (const ImageRule& rule : keyImageRules())
+        ids += rule.models;
+    for (const MemberRow& row : memberRows())
+        ids += row.models;
+    ids.removeDuplicates();
+    return ids;
 }

@@ -15,6 +15,7 @@
 
 #include "monitorapplicationstool.h"
 #include "qtcefviewwidget.h"
+#include "tbmodelcatalogue.h"
 #include "tbpluginserver.h"
 #include "tbstore.h"
 #include "utilities.h"
@@ -256,7 +257,7 @@ bool TBPluginManager::isActionUnavailable(const QString& deviceModel, const QStr
     if (manifest.value(QStringLiteral("Actions")).toArray().isEmpty())
         return false;
     if (manifest.value(QStringLiteral("PrivateAPI")).toBool()) {
-        if (deviceModel != QLatin1String("TessaBoard[5751D]") && deviceModel != QLatin1String("U753"))
+        if (!TBModelCatalogue::row(deviceModel).privatePluginActions)
             return false;
         if (name == QLatin1String("com.velmora.tessaboard.obsstudio.sdPlugin"))
             return false;

@@ -39,30 +39,16 @@ QString notDetectedText()
                                                     QStringLiteral("未检测到设备！"));
 }
 
-// The models whose window needs the taller size for its style rows.
-bool isTallModel(const QString& deviceUUID)
-{
-    static const QStringList ids{"QVox-W7", "TB73W7V25", "OT7", "QVox-W7E"};
-    return ids.contains(deviceUUID);
-}
-
 } // namespace
 
 TessaBoard::ConnectionParameters TessaBoard::connectionParameters(const QString& deviceUUID)
 {
-    // Decks that must be opened on their deck interface by number; every other
-    // model lets the device layer choose (usage page and usage -1).
-    static const QStringList onInterfaceZero{
-        "QVox-W8", "QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25",
-        "QVox-W6E", "W8-R", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E",
-        "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "PK73W8", "PK73W8V25", "KQT-TWOV25", "ZUL58V25", "ZUL58EV25",
-        "ZUL58RV25", "RapidTapsProKB", "KQT-TWO", "J-224", "BX995V3", "428V8", "428V49", "428V8E", "QVox-W7",
-        "OT7", "TB73W7V25", "QVox-W7E", "Y71V25", "TessaBoard[5751D]"};
-    if (deviceUUID == QLatin1String("J224"))
-        return {DeckUsagePage, DeckUsage, 4};
-    if (onInterfaceZero.contains(deviceUUID))
-        return {DeckUsagePage, DeckUsage, 0};
-    return {-1, -1, 0};
+    // A deck opened on its deck interface by number; every other model lets
+    // the device layer choose (usage page and usage -1).
+    const int deckInterface = TBModelCatalogue::row(deviceUUID).deckInterface;
+    if (deckInterface < 0)
+        return {-1, -1, 0};
+    return {DeckUsagePage, DeckUsage, deckInterface};
 }
 
 void TessaBoard::setupDeviceCanvas()
@@ -313,7 +299,7 @@ void TessaBoard::onUsbDeviceChanged(QString device)
 
     // Replaces the edition's minimum size: every model fits this window. The
     // minimum goes first, or a larger start-up minimum would hold the width.
-    const QSize size = isTallModel(deviceUUID) ? QSize(1130, 900) : QSize(1130, 800);
+    const QSize size = TBModelCatalogue::row(deviceUUID).tallWindow ? QSize(1130, 900) : QSize(1130, 800);
     setMinimumSize(size);
     resize(size);
     switchingDeviceModel = false;

@@ -11,22 +11,12 @@
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbdeviceprofilemanagewidget.h"
+#include "tbmodelcatalogue.h"
 #include "tbprofilemanager.h"
 #include "tbpropertyinspectorwidget.h"
 #include "tbsearchwidget.h"
 #include "tbsetting.h"
 #include "utilities.h"
-
-namespace {
-
-// Decks whose unsent data stays when their profile changes.
-bool keepsDataOnProfileSwitch(const QString& model)
-{
-    return model == QLatin1String("TessaBoard[428]") || model == QLatin1String("VL-G8957")
-           || model == QLatin1String("TessaBoard[429]");
-}
-
-} // namespace
 
 void TessaBoard::setupProfileSwitching()
 {
@@ -99,7 +89,7 @@ void TessaBoard::switchProfile(const ProfileInformation& profileInformation, int
         bool ofThisModel = false;
         if (device && device->getCurrentDeviceUUID() == model) {
             ofThisModel = true;
-            if (!keepsDataOnProfileSwitch(model))
+            if (!TBModelCatalogue::row(model).keepsDataOnProfileSwitch)
                 device->clearAllData();
         } else {
             ofThisModel = Utilities::getCurrentDevice() == model;

@@ -1,8 +1,17 @@
 #include <QtTest>
 
+#include "imagestruct.h"
+#include "tbkeyimagemodels.h"
 #include "tbmodelcatalogue.h"
+#include "tbpagemodels.h"
 
 #include <QSet>
+
+#include <functional>
+
+// One per-model fact, asked of a model id.
+using Fact = std::function<bool(const QString&)>;
+Q_DECLARE_METATYPE(Fact)
 
 class TestModelCatalogue : public QObject
 {
@@ -14,6 +23,9 @@ private slots:
     void sharedUsbIdFollowsTheEdition();
     void idsAreUniqueAndExact();
     void displayNames();
+    void columns_data();
+    void columns();
+    void everyNamedModelIsARow();
 };
 
 void TestModelCatalogue::usbIdToModel_data()
@@ -85,6 +97,90 @@ void TestModelCatalogue::displayNames()
              QString("TessaBoard[428]"));
     QCOMPARE(TBModelCatalogue::modelIdForDisplayName("QVox-W8E "), QString("QVox-W8E "));
     QVERIFY(TBModelCatalogue::modelIdForDisplayName("No Such Deck").isEmpty());
+}
+
+void TestModelCatalogue::columns_data()
+{
+    QTest::addColumn<Fact>("fact");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("holds");
+
+    const auto rows = [](const char* name, const Fact& fact, const char* member, const char* nonMember) {
+        QTest::addRow("%s: %s", name, member) << fact << QString(member) << true;
+        QTest::addRow("%s: not %s", name, nonMember) << fact << QString(nonMember) << false;
+    };
+    const auto column = [](bool TBModelInfo::*c) {
+        return [c](const QString& id) { return TBModelCatalogue::row(id).*c; };
+    };
+    const auto interfaceIs = [](int n) {
+        return [n](const QString& id) { return TBModelCatalogue::row(id).deckInterface == n; };
+    };
+    const auto layoutModeIs = [](int n) {
+        return [n](const QString& id) { return TBModelCatalogue::row(id).layoutMode == n; };
+    };
+    const auto roundKey = [](int location) {
+        return [location](const QString& id) { return TBKeyImageModels::isRoundKey(id, location); };
+    };
+    const auto secondaryScreen = [](bool knobFeedback) {
+        return [knobFeedback](const QString& id) {
+            return TBKeyImageModels::sendsSecondaryScreenPacket(id, knobFeedback);
+        };
+    };
+
+    rows("interface 0", interfaceIs(0), "QVox-W8 ", "TessaBoard[428]");
+    rows("interface 4", interfaceIs(4), "J224", "RJ10");  // the two share a USB id
+    rows("device layer chooses", interfaceIs(-1), "TessaBoard[428]", "QVox-W8");
+    rows("firmware twin", column(&TBModelInfo::firmwareTwin), "KQT-TWO", "ZOKA_R79");
+    rows("firmware twin", column(&TBModelInfo::firmwareTwin), "KQT-TWOV25", "KQT-ONE");
+    rows("hardware revision", column(&TBModelInfo::hardwareRevision), "TessaBoard[5751D]", "TessaBoard[847D]");
+    rows("finishes every page", TBPageModels::alwaysFinishesPage, "E8", "TessaBoard[428]");
+    rows("mode switch", TBPageModels::isModeSwitchModel, "U753", "RUVOSAL");
+    rows("mode switch", TBPageModels::isModeSwitchModel, "PK74P1", "FY37");
+    rows("GIF beside keys", TBPageModels::keepsGifWithKeys, "U753", "TessaBoard[5751D]");
+    rows("waits before upload", TBPageModels::waitsBeforeUpload, "OT7", "YT-4");
+    rows("six-key upload", TBPageModels::uploadsSixKeys, "QVox-W8E ", "W8-R");
+    rows("strip knob", TBPageModels::isStripKnobModel, "TB76W6V25", "QVox-W7");
+    rows("W6", TBKeyImageModels::isW6, "QVox-W6E", "QVox-W8");
+    rows("W7", TBKeyImageModels::isW7, "QVox-W7E", "YT-4");
+    rows("keeps data on profile switch", column(&TBModelInfo::keepsDataOnProfileSwitch), "VL-G8957",
+         "TessaBoard[428V4]");
+    rows("stores profiles", column(&TBModelInfo::storesProfiles), "TessaBoard[429]", "TessaBoard[428]");
+    rows("secondary-screen packet", secondaryScreen(false), "YT1IN7", "YT1IN7-7");
+    rows("knob feedback secondary-screen packet", secondaryScreen(true), "VUNE", "YT1IN7");
+    rows("private plugin actions", column(&TBModelInfo::privatePluginActions), "U753", "PK74P1");
+    rows("large key", TBKeyImageModels::isW8LargeKey, "FY37", "Sculpt_Max");
+    rows("knob brightness", TBKeyImageModels::isW8KnobBrightness, "QVox-W7E", "KQT-TWOV25");
+    rows("profile knob", TBKeyImageModels::isW6ProfileKnob, "PK75W6V25", "TB76W6V25");
+    rows("thin key frame", TBKeyImageModels::hasThinKeyFrame, "RJ10", "J224");
+    rows("scene keys", TBKeyImageModels::hasSceneKeys, "Y71V25", "TessaBoard[428S]");
+    rows("round key 12", roundKey(ImageStruct::ThirdRowLastKey), "QVox-W8", "W8-R");
+    rows("round key 16", roundKey(ImageStruct::FirstExtraKey), "Y71V25", "TessaBoard[428S]");
+    rows("small key 18", [](const QString& id) { return TBKeyImageModels::isSmallKey(id, ImageStruct::LastExtraKey); },
+         "QVox-W7", "Y71V25");
+    rows("tall window", column(&TBModelInfo::tallWindow), "TB73W7V25", "YT-4");
+    rows("direction panel", column(&TBModelInfo::directionPanel), "E8", "U753");
+    rows("direction panel hidden", column(&TBModelInfo::directionPanelHidden), "TessaBoard[847D]", "PK74P1");
+    rows("first layout mode", layoutModeIs(0), "428S-R", "UVRA-STREAM");
+    rows("common layout mode", layoutModeIs(2), "FY37", "Sculpt_Max");
+    rows("Korean language", column(&TBModelInfo::koreanLanguage), "TB73W7V25", "QVox-W7");
+}
+
+void TestModelCatalogue::columns()
+{
+    QFETCH(Fact, fact);
+    QFETCH(QString, model);
+    QFETCH(bool, holds);
+    QVERIFY2(TBModelCatalogue::contains(model), qPrintable(model));
+    QCOMPARE(fact(model), holds);
+}
+
+// A lost trailing blank makes an id no row has: its column would go unfilled.
+void TestModelCatalogue::everyNamedModelIsARow()
+{
+    const QStringList named = TBModelCatalogue::columnModelIds();
+    QVERIFY(named.contains("QVox-W8E "));
+    for (const QString& id : named)
+        QVERIFY2(TBModelCatalogue::contains(id), qPrintable(QStringLiteral("\"%1\" is no model").arg(id)));
 }
 
 QTEST_GUILESS_MAIN(TestModelCatalogue)

@@ -3,6 +3,7 @@
 #include "utilities.h"
 
 #include "tbcoreconfiguration.h"
+#include "tbmodelcatalogue.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -101,7 +102,7 @@ EditionLanguages editionLanguages(const QString& softwareUUID)
         if (!row.editions.contains(softwareUUID))
             continue;
         if (softwareUUID == QLatin1String("K-PressLM")) {
-            if (Utilities::getCurrentDevice() == QLatin1String("TB73W7V25"))
+            if (TBModelCatalogue::row(Utilities::getCurrentDevice()).koreanLanguage)
                 return {row.editions, {QStringLiteral("ko"), QStringLiteral("en")}, 0};
             return {row.editions, {QStringLiteral("en")}, 0};
         }
