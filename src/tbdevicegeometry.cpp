@@ -2,7 +2,6 @@
 
 #include "tbmodelcatalogue.h"
 
-#include <QStringList>
 #include <QVector>
 
 namespace {
