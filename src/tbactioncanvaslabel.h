@@ -372,6 +372,7 @@ public slots:
     void onUpdateMultiActionThisSendImage();
 
 protected:
+    // ---- Mouse, keyboard and drag input (tbactioncanvaslabel_input.cpp) -----
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -453,3 +453,21 @@ void TBActionCanvasWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
 }
+
+void TBActionCanvasWidget::sendScreenOffToAllDevices()
+{
+    for (TBDeviceDisplayWidget* w : qAsConst(displayWidgets)) {
+        if (w->getDevice()->isHidDeviceOpen()) {
+            w->getDevice()->sendDisconnectCommand();
+            w->getDevice()->sendScreenOffPack();
+        }
+    }
+}
+
+void TBActionCanvasWidget::sendDisconnectToAllDevices()
+{
+    for (TBDeviceDisplayWidget* w : qAsConst(displayWidgets)) {
+        if (w->getDevice()->isHidDeviceOpen())
+            w->getDevice()->sendDisconnectCommand();
+    }
+}

@@ -25,8 +25,11 @@ class TessaBoard;
 // key cells.
 //
 // Split by concern: tbactioncanvaswidget.cpp (object, registry, connecting
-// decks), tbactioncanvaswidget_relay.cpp (the slots other work fills: key
-// events, soundboard, status displays, light-control devices).
+// decks), tbactioncanvaswidget_settings.cpp (the settings upload),
+// tbactioncanvaswidget_keys.cpp (key events and what plugins hear of the
+// decks), tbactioncanvaswidget_sound.cpp (the soundboard),
+// tbactioncanvaswidget_status.cpp (status faces), tbactioncanvaswidget_lamps.cpp
+// (light-control devices).
 class TBActionCanvasWidget : public QWidget
 {
     Q_OBJECT

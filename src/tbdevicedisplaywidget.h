@@ -27,7 +27,9 @@ struct TBKeyBlockGeometry;
 //
 // Split by concern: tbdevicedisplaywidget.cpp (device object, open and close,
 // selection, signals), tbdevicedisplaywidget_layout.cpp (the per-model picture),
-// tbdevicedisplaywidget_display.cpp (what is shown and sent per page).
+// tbdevicedisplaywidget_pages.cpp (what is shown per page),
+// tbdevicedisplaywidget_upload.cpp (what is sent per page) and
+// tbdevicedisplaywidget_navigation.cpp (the page slots that end in the page bar).
 class TBDeviceDisplayWidget : public QWidget
 {
     Q_OBJECT

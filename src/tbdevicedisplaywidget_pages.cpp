@@ -354,3 +354,9 @@ void TBDeviceDisplayWidget::sendPropertyInspectorDidDisappearFor(QString propert
         }
     }
 }
+
+void TBDeviceDisplayWidget::updateCellDisplays()
+{
+    for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels))
+        cell->updateDisplay();
+}

@@ -77,3 +77,14 @@ QMutex& TBDeviceDisplayWidget::deviceSendMutex()
     static QMutex mutex;
     return mutex;
 }
+
+void TBDeviceDisplayWidget::onSetImage(QString actionID, int actionLocation, int column, int row,
+                                       QByteArray base64ImageData)
+{
+    // The network deck's image line comes with the network decks' work.
+    Q_UNUSED(actionID)
+    Q_UNUSED(actionLocation)
+    Q_UNUSED(column)
+    Q_UNUSED(row)
+    Q_UNUSED(base64ImageData)
+}
