@@ -100,10 +100,6 @@ bool admitLocked(QtMsgType type, const QString& text, qint64 second)
     return false;
 }
 
-QString repeatsLine(qint64 count)
-{
-    return QStringLiteral("(the line before was repeated %1 more times)").arg(count);
-}
 
 }  // namespace
 
@@ -125,9 +121,7 @@ void TBLog::uninstall()
     qInstallMessageHandler(s_previousHandler);
     s_previousHandler = nullptr;
     QMutexLocker lock(&s_mutex);
-    if (s_droppedRepeats > 0)
-        writeLocked(lineWithStamp(QtInfoMsg, repeatsLine(s_droppedRepeats), s_stamp));
-    s_droppedRepeats = 0;
+    writeDroppedCountLocked();
     s_lastText.clear();
     s_lastType = QtDebugMsg;
     s_filePath.clear();
@@ -143,6 +137,15 @@ QString TBLog::logFilePath()
 QString TBLog::formatLine(QtMsgType type, const QString& text, const QDateTime& when)
 {
     return lineWithStamp(type, text, when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+}
+
+void TBLog::writeDroppedCountLocked()
+{
+    if (s_droppedRepeats == 0)
+        return;
+    writeLocked(lineWithStamp(
+        QtInfoMsg, QStringLiteral("(the line before was repeated %1 more times)").arg(s_droppedRepeats), s_stamp));
+    s_droppedRepeats = 0;
 }
 
 QString TBLog::redacted(const QString& text)
@@ -208,10 +211,7 @@ void TBLog::messageHandler(QtMsgType type, const QMessageLogContext& context, co
         }
         const QString line = lineWithStamp(type, text, s_stamp);
         if (!line.isEmpty() && admitLocked(type, text, second)) {
-            if (s_droppedRepeats > 0) {
-                writeLocked(lineWithStamp(QtInfoMsg, repeatsLine(s_droppedRepeats), s_stamp));
-                s_droppedRepeats = 0;
-            }
+            writeDroppedCountLocked();
             writeLocked(line);
         }
     }

@@ -34,4 +34,6 @@ public:
 
 private:
     static QString lineWithStamp(QtMsgType type, const QString& text, const QString& stamp);
+    // The count of repeats left out, if any (caller holds the lock).
+    static void writeDroppedCountLocked();
 };
