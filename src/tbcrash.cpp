@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// SIGTRAP is how GLib ends the program on a fatal error (out of descriptors, for
+// one), SIGABRT how Qt and the C++ runtime do.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGTRAP, SIGBUS, SIGFPE, SIGILL};
 constexpr size_t kPathCapacity = 4096;
 
 // Prepared by install, read by the handler.
@@ -87,6 +89,8 @@ const char* signalName(int sig)
         return "SIGSEGV";
     case SIGABRT:
         return "SIGABRT";
+    case SIGTRAP:
+        return "SIGTRAP";
     case SIGBUS:
         return "SIGBUS";
     case SIGFPE:

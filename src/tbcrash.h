@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Crash reports: on SIGSEGV, SIGABRT, SIGBUS, SIGFPE or SIGILL a text report
+// Crash reports: on SIGSEGV, SIGABRT, SIGTRAP, SIGBUS, SIGFPE or SIGILL a text report
 // "error-yyyy_MM_dd_hh_mm_ss.dmp" (local time) is written into the dumps folder
 // with the signal, the faulting address, the signal's code, the errno and pid,
 // and a backtrace; then the signal takes its default course (core, exit status).

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -18,6 +19,16 @@ qint64 s_stampSecond = -1;  // the second s_stamp shows, guarded by s_mutex
 QString s_stamp;
 QtMessageHandler s_previousHandler = nullptr;
 thread_local bool t_inHandler = false;
+
+// Of a run of identical messages (same level and text), at most this many a
+// second are written; the rest are counted, and the count is written before the
+// next line that is. A plugin or a device in a loop cannot flood the disk.
+constexpr int kRepeatsPerSecond = 10;
+QtMsgType s_lastType = QtDebugMsg;  // the last message written, guarded by s_mutex
+QString s_lastText;
+qint64 s_repeatSecond = -1;
+int s_repeatsThisSecond = 0;
+qint64 s_droppedRepeats = 0;
 
 // Warnings the image readers print for common, harmless files.
 const char* const kIgnoredWarnings[] = {
@@ -51,6 +62,45 @@ bool isFileAtPath(const QFile& file)
            && open.st_ino == named.st_ino && open.st_dev == named.st_dev;
 }
 
+// Caller holds s_mutex.
+void writeLocked(const QString& line)
+{
+    if (s_filePath.isEmpty())
+        return;
+    // Always the file at the path: one deleted (a data reset) or moved away is
+    // made anew, as opening it for every line did.
+    if (s_file.isOpen() && (s_file.fileName() != s_filePath || !isFileAtPath(s_file)))
+        s_file.close();
+    // A file that could not be opened is tried again with the next line.
+    if (!s_file.isOpen()) {
+        s_file.setFileName(s_filePath);
+        s_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    }
+    if (s_file.isOpen() && s_file.write(line.toUtf8()) < 0)
+        s_file.close();
+}
+
+// Caller holds s_mutex. False for a repeat beyond the rate, which is counted.
+bool admitLocked(QtMsgType type, const QString& text, qint64 second)
+{
+    if (type != s_lastType || text != s_lastText) {
+        s_lastType = type;
+        s_lastText = text;
+        s_repeatSecond = second;
+        s_repeatsThisSecond = 1;
+        return true;
+    }
+    if (second != s_repeatSecond) {
+        s_repeatSecond = second;
+        s_repeatsThisSecond = 0;
+    }
+    if (++s_repeatsThisSecond <= kRepeatsPerSecond)
+        return true;
+    ++s_droppedRepeats;
+    return false;
+}
+
+
 }  // namespace
 
 bool TBLog::install(const QString& logsFolder, const QString& startTime)
@@ -71,6 +121,9 @@ void TBLog::uninstall()
     qInstallMessageHandler(s_previousHandler);
     s_previousHandler = nullptr;
     QMutexLocker lock(&s_mutex);
+    writeDroppedCountLocked();
+    s_lastText.clear();
+    s_lastType = QtDebugMsg;
     s_filePath.clear();
     s_file.close();
 }
@@ -86,6 +139,43 @@ QString TBLog::formatLine(QtMsgType type, const QString& text, const QDateTime& 
     return lineWithStamp(type, text, when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
+void TBLog::writeDroppedCountLocked()
+{
+    if (s_droppedRepeats == 0)
+        return;
+    writeLocked(lineWithStamp(
+        QtInfoMsg, QStringLiteral("(the line before was repeated %1 more times)").arg(s_droppedRepeats), s_stamp));
+    s_droppedRepeats = 0;
+}
+
+QString TBLog::redacted(const QString& text)
+{
+    // What names a secret: token, secret, password, passwd, api key, auth
+    // (authorization, oauth, but not author) and code (OAuth callbacks).
+    static const QString name =
+        QStringLiteral("(?:token|secret|passw(?:or)?d|api[-_]?key|auth(?!ors?\\b)|code)");
+    // key=value in URL queries, fragments and arguments (--token=X as well).
+    static const QRegularExpression pair(
+        QStringLiteral("(^|[?&;#\\s])([^=?&;#\\s]*%1[^=?&;#\\s]*)=([^&;#\\s]*)").arg(name),
+        QRegularExpression::CaseInsensitiveOption);
+    // --token X, -password X.
+    static const QRegularExpression option(
+        QStringLiteral("(^|\\s)(--?[\\w-]*%1[\\w-]*)\\s+(?!-)\\S+").arg(name),
+        QRegularExpression::CaseInsensitiveOption);
+    // "token": "X" in JSON, escaped quotes inside the value included.
+    static const QRegularExpression field(
+        QStringLiteral("(\"[^\"\\\\]*%1[^\"\\\\]*\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\"").arg(name),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bearer(QStringLiteral("\\b(Bearer)\\s+[A-Za-z0-9._~+/=-]+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString result = text;
+    result.replace(pair, QStringLiteral("\\1\\2=***"));
+    result.replace(option, QStringLiteral("\\1\\2 ***"));
+    result.replace(field, QStringLiteral("\\1\"***\""));
+    result.replace(bearer, QStringLiteral("\\1 ***"));
+    return result;
+}
+
 QString TBLog::lineWithStamp(QtMsgType type, const QString& text, const QString& stamp)
 {
     const char* word = levelWord(type);
@@ -96,7 +186,7 @@ QString TBLog::lineWithStamp(QtMsgType type, const QString& text, const QString&
             return {};
     }
     // One message is one line: text from plugins or files cannot forge lines.
-    QString flat = text;
+    QString flat = redacted(text);
     flat.replace(QLatin1String("\r\n"), QLatin1String(" "));
     flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -120,18 +210,9 @@ void TBLog::messageHandler(QtMsgType type, const QMessageLogContext& context, co
             s_stampSecond = second;
         }
         const QString line = lineWithStamp(type, text, s_stamp);
-        if (!line.isEmpty() && !s_filePath.isEmpty()) {
-            // Always the file at the path: one deleted (a data reset) or moved
-            // away is made anew, as opening it for every line did.
-            if (s_file.isOpen() && (s_file.fileName() != s_filePath || !isFileAtPath(s_file)))
-                s_file.close();
-            // A file that could not be opened is tried again with the next line.
-            if (!s_file.isOpen()) {
-                s_file.setFileName(s_filePath);
-                s_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
-            }
-            if (s_file.isOpen() && s_file.write(line.toUtf8()) < 0)
-                s_file.close();
+        if (!line.isEmpty() && admitLocked(type, text, second)) {
+            writeDroppedCountLocked();
+            writeLocked(line);
         }
     }
     t_inHandler = false;

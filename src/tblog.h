@@ -7,7 +7,9 @@
 // The program's log file: one line per message,
 // "[yyyy-MM-dd hh:mm:ss] Info: text" ending in CR LF, appended to
 // <logs>/log-<start time>.txt under a lock from any thread. Debug messages and
-// a few harmless image-library warnings are not written.
+// a few harmless image-library warnings are not written; secrets are masked in
+// every line (see redacted); a run of identical lines is thinned to a rate, with
+// a count of what was left out.
 class TBLog
 {
 public:
@@ -21,9 +23,17 @@ public:
     static void messageHandler(QtMsgType type, const QMessageLogContext& context,
                                const QString& text);
 
+    // The text with the values of secrets replaced by "***": key=value pairs
+    // (URL queries, arguments), "--token X" options, JSON string fields and
+    // "Bearer X", for keys named like token, secret, password, passwd, api key,
+    // auth or code.
+    static QString redacted(const QString& text);
+
     // The line for one message ("" for a message that is not written).
     static QString formatLine(QtMsgType type, const QString& text, const QDateTime& when);
 
 private:
     static QString lineWithStamp(QtMsgType type, const QString& text, const QString& stamp);
+    // The count of repeats left out, if any (caller holds the lock).
+    static void writeDroppedCountLocked();
 };

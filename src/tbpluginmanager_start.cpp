@@ -12,6 +12,7 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include "tbpluginprocess.h"
 #include "tbpluginserver.h"
 #include "utilities.h"
 #include "utilitieswindows.h"
@@ -20,17 +21,14 @@
 
 namespace {
 
-// A plugin's own output goes to a file of its own in the logs folder, never to
-// a pipe nobody reads (a plugin writing more than the pipe holds would block
-// for good). The file starts afresh once it has grown large.
+// A plugin's own output goes to a file of its own in the logs folder (capped,
+// see TBPluginProcess).
 QString pluginLogFile(const QString& pluginFolderName)
 {
     const QString folder = Utilities::getLogsPath() + QStringLiteral("/plugins");
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + pluginFolderName + QStringLiteral(".log");
 }
-
-constexpr qint64 pluginLogLimit = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -153,7 +151,7 @@ void TBPluginManager::startPlugin(const QString& pluginFolderPath, const QString
 QProcess* TBPluginManager::launchProcess(const QString& program, const QStringList& arguments,
                                          const QString& pluginFolderPath, const QString& pluginFolderName)
 {
-    auto* process = new QProcess();
+    auto* process = new TBPluginProcess();
     process->setProperty("pluginName", pluginFolderName);
     connect(process, &QProcess::errorOccurred, this,
             [this, process](QProcess::ProcessError error) { onProcessError(process, error); });
@@ -167,13 +165,7 @@ QProcess* TBPluginManager::launchProcess(const QString& program, const QStringLi
                                                    + QDir::toNativeSeparators(Utilities::getProgramPath()));
     process->setProcessEnvironment(environment);
 
-    const QString logFile = pluginLogFile(pluginFolderName);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(logFile, QFileInfo(logFile).size() > pluginLogLimit
-                                                ? QIODevice::Truncate
-                                                : QIODevice::Append);
-    process->start(program, arguments, QIODevice::ReadWrite);
+    process->startWithOutput(program, arguments, pluginLogFile(pluginFolderName));
     return process;
 }
 

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QWebEngineProfile>
 
@@ -13,6 +16,31 @@ QCefContext* s_instance = nullptr;
 const char kFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 const char kSandboxVariable[] = "QTWEBENGINE_DISABLE_SANDBOX";
 const char kDebuggingVariable[] = "QTWEBENGINE_REMOTE_DEBUGGING";
+const char kHelperPathVariable[] = "QTWEBENGINEPROCESS_PATH";
+const char kLauncherHelperVariable[] = "QCEF_HELPER_PROCESS";
+
+// The engine's helper processes (zygotes, GPU and utility processes) are its
+// own children and would outlive a program killed with SIGKILL. The engine
+// starts them through the launcher beside the program instead, which has the
+// kernel end each with its parent and then runs the real helper. Processes the
+// zygotes fork (renderers) leave when their connection to the program closes.
+void routeHelpersThroughLauncher()
+{
+    const QString launcher = QCoreApplication::applicationDirPath() + QStringLiteral("/QCefHelperLauncher");
+    if (!QFileInfo(launcher).isExecutable())
+        return;
+    // A helper named from outside is the one launched; a value inherited from a
+    // program that set it up already (a restart) names the launcher itself.
+    QString helper = qEnvironmentVariable(kHelperPathVariable);
+    if (helper.isEmpty() || QFileInfo(helper) == QFileInfo(launcher))
+        helper = QLibraryInfo::location(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+    if (!QFileInfo(helper).isExecutable()) {
+        qWarning().noquote() << "QCefContext: no browser helper at" << helper;
+        return;
+    }
+    qputenv(kLauncherHelperVariable, QFile::encodeName(helper));
+    qputenv(kHelperPathVariable, QFile::encodeName(launcher));
+}
 } // namespace
 
 QCefContext::QCefContext(QCoreApplication* app, const QCefConfig* config, QObject* parent)
@@ -93,4 +121,6 @@ void QCefContext::prepareEnvironment()
 
     if (m_config.windowlessRenderingEnabled())
         qWarning() << "QCefContext: windowless rendering is not available; views render in their widget";
+
+    routeHelpersThroughLauncher();
 }

@@ -8,11 +8,12 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <unistd.h>
+
+#include "tblog.h"
 
 namespace {
 
@@ -221,15 +222,9 @@ void SingleApplication::onReadyRead(QLocalSocket* socket)
 
 QString SingleApplication::redactedMessage(const QString& message)
 {
-    // Keys such as token, access_token, client_secret, password or code, in
-    // "key=value" form inside URLs and arguments.
-    static const QRegularExpression secret(
-        QStringLiteral("(^|[?&;#\\s])([^=?&;#\\s]*(?:token|secret|password|code)[^=?&;#\\s]*)"
-                       "=([^&;#\\s]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString redacted = message;
-    redacted.replace(secret, QStringLiteral("\\1\\2=***"));
-    return redacted;
+    // Messages may carry URL callbacks with tokens; they are shown outside the
+    // log too (the debug window), so they are masked as the log masks them.
+    return TBLog::redacted(message);
 }
 
 bool SingleApplication::eventFilter(QObject* watched, QEvent* event)

@@ -36,8 +36,8 @@ public:
     // when it could not be delivered within the timeout.
     bool sendMessage(const QByteArray& message, int timeoutMs = 100);
 
-    // The message with the values of secret-looking keys (token=, secret,
-    // password, code) replaced by "***", for the log.
+    // The message with the values of secrets replaced by "***", as the log
+    // writes it (TBLog::redacted).
     static QString redactedMessage(const QString& message);
 
     // Where the guard lives (runtime folder): for tests and diagnostics.

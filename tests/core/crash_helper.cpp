@@ -1,11 +1,12 @@
 // Crashes on purpose, after installing the program's log and crash handlers.
-// Usage: crash_helper <data folder> null|abort|overflow|fatal
+// Usage: crash_helper <data folder> null|abort|overflow|fatal|breakpoint
 #include "tbcrash.h"
 #include "tblog.h"
 
 #include <QCoreApplication>
 #include <QString>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -41,5 +42,13 @@ int main(int argc, char* argv[])
         return recurse(0);
     if (mode == "fatal")
         qFatal("boom %d", 42);
+    if (mode == "breakpoint") {
+        // What GLib does on a fatal error.
+#if defined(__x86_64__) || defined(__i386__)
+        __asm__ __volatile__("int $03");
+#else
+        std::raise(SIGTRAP);
+#endif
+    }
     return 3;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole-program checks of the start-up core: log file, second instances, crash
-# after kill -9, crash report after SIGSEGV, restart hand-over. Runs inside
-# tb-test-env.sh (fresh home, own runtime folder, offscreen).
-# Usage: program.sh log|second|stale|segv|restart
+# after kill -9, crash report after SIGSEGV, SIGTRAP (GLib's fatal errors) and
+# SIGABRT (Qt's), restart hand-over. Runs inside tb-test-env.sh (fresh home, own
+# runtime folder, offscreen).
+# Usage: program.sh log|second|stale|segv|trap|abrt|restart
 set -u
 case_name=$1
 source "$(dirname "$0")/../common/program-kit.sh"
@@ -87,17 +88,22 @@ stale)
   wait_long log_has "PanelConductor;after-crash" || fail "new instance gets no messages"
   stop "$next"
   ;;
-segv)
+segv|trap|abrt)
+  case "$case_name" in
+  segv) number=11 name=SEGV ;;
+  trap) number=5 name=TRAP ;;
+  abrt) number=6 name=ABRT ;;
+  esac
   start_primary
   wait_until log_has "Info: System language:" || fail "no start-up lines"
-  kill -SEGV "$primary"
+  kill -"$name" "$primary"
   wait "$primary"; rc=$?
-  [ "$rc" = 139 ] || fail "exit status $rc, expected death by signal 11"
+  [ "$rc" = $((128 + number)) ] || fail "exit status $rc, expected death by signal $number"
   dumps=("$root"/dumps/error-*.dmp)
   [ -s "${dumps[0]}" ] || fail "no dump written"
   [[ "$(basename "${dumps[0]}")" =~ ^error-[0-9]{4}(_[0-9]{2}){5}\.dmp$ ]] \
     || fail "dump name ${dumps[0]}"
-  grep -q "signal 11 (SIGSEGV)" "${dumps[0]}" || fail "dump does not name signal 11"
+  grep -q "signal $number (SIG$name)" "${dumps[0]}" || fail "dump does not name signal $number"
   grep -q "^Backtrace:" "${dumps[0]}" || fail "no backtrace"
   ;;
 restart)

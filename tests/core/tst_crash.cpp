@@ -26,6 +26,7 @@ void TestCrash::crashLeavesAReport_data()
     QTest::newRow("stack overflow") << "overflow" << int(SIGSEGV) << "SIGSEGV";
     QTest::newRow("abort") << "abort" << int(SIGABRT) << "SIGABRT";
     QTest::newRow("fatal message") << "fatal" << int(SIGABRT) << "SIGABRT";
+    QTest::newRow("breakpoint") << "breakpoint" << int(SIGTRAP) << "SIGTRAP";
 }
 
 void TestCrash::crashLeavesAReport()

@@ -14,9 +14,12 @@ private slots:
     void cleanup();
     void formatLine_data();
     void formatLine();
+    void redaction_data();
+    void redaction();
     void installMakesTheFolderAndAppends();
     void linesFromManyThreadsStayWhole();
     void removedFileIsMadeAgain();
+    void repeatedLinesAreThinnedWithACount();
 };
 
 void TestLog::cleanup()
@@ -50,6 +53,40 @@ void TestLog::formatLine()
     QFETCH(QString, line);
     const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5));
     QCOMPARE(TBLog::formatLine(QtMsgType(type), text, when), line);
+}
+
+void TestLog::redaction_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("option") << "node p.js --token abc123 -port 1" << "node p.js --token *** -port 1";
+    QTest::newRow("option, single dash") << "-password hunter2" << "-password ***";
+    QTest::newRow("option with =") << "run --token=abc --password=x y" << "run --token=*** --password=*** y";
+    QTest::newRow("option names") << "--api-key K --auth A --passwd P --client-secret S"
+                                  << "--api-key *** --auth *** --passwd *** --client-secret ***";
+    QTest::newRow("option without a value") << "--token --verbose" << "--token --verbose";
+    QTest::newRow("bearer") << "Authorization: Bearer eyJ.a-b_c/d+e=" << "Authorization: Bearer ***";
+    QTest::newRow("bearer, lower case") << "header bearer abc, next" << "header bearer ***, next";
+    QTest::newRow("json fields")
+        << R"({"token":"t1","apiKey": "k","Password" : "p","passwd":"q","auth":"a","code":"c","name":"n"})"
+        << R"({"token":"***","apiKey": "***","Password" : "***","passwd":"***","auth":"***","code":"***","name":"n"})";
+    QTest::newRow("json, escaped quote") << R"({"secret":"a\"b","x":"y"})" << R"({"secret":"***","x":"y"})";
+    QTest::newRow("json, number left") << R"({"code":42})" << R"({"code":42})";
+    QTest::newRow("json author kept") << R"({"Author":"Ann","authorization":"z"})"
+                                      << R"({"Author":"Ann","authorization":"***"})";
+    QTest::newRow("url query") << "open https://x.test/cb?apikey=K&user=u&auth_code=C#access_token=T"
+                               << "open https://x.test/cb?apikey=***&user=u&auth_code=***#access_token=***";
+    QTest::newRow("nothing secret") << "Can't find the code path file /p/a b" << "Can't find the code path file /p/a b";
+}
+
+void TestLog::redaction()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(TBLog::redacted(text), expected);
+    // Every written line is redacted.
+    const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5));
+    QCOMPARE(TBLog::formatLine(QtWarningMsg, text, when), "[2026-01-02 03:04:05] Warning: " + expected + "\r\n");
 }
 
 void TestLog::installMakesTheFolderAndAppends()
@@ -114,6 +151,39 @@ void TestLog::removedFileIsMadeAgain()
     QVERIFY(text.endsWith(" Info: after\r\n"));
     QVERIFY(!text.contains("before"));
     QCOMPARE(text.count('\n'), 1);
+}
+
+void TestLog::repeatedLinesAreThinnedWithACount()
+{
+    QTemporaryDir root;
+    QVERIFY(TBLog::install(root.filePath("logs"), "repeats"));
+    const int total = 20000;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < total; ++i)
+        qWarning() << "same";
+    const qint64 seconds = clock.elapsed() / 1000;
+    qInfo() << "different";
+    QFile file(TBLog::logFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    // Each written repeat or count says how many "same" lines it stands for.
+    const QRegularExpression count("Info: \\(the line before was repeated (\\d+) more times\\)$");
+    int written = 0;
+    qint64 counted = 0;
+    for (const QString& line : lines) {
+        if (line.endsWith("Warning: same"))
+            ++written;
+        else if (const QRegularExpressionMatch m = count.match(line); m.hasMatch())
+            counted += m.captured(1).toLongLong();
+    }
+    QCOMPARE(written + counted, qint64(total));
+    // At most ten a second, in every second the loop touched.
+    QVERIFY2(written <= 10 * (seconds + 2), qPrintable(QString("%1 lines in %2 s").arg(written).arg(seconds)));
+    QVERIFY(written >= 1);
+    // The count comes before the next different line, which is written.
+    QVERIFY2(lines.size() >= 2 && count.match(lines.at(lines.size() - 2)).hasMatch(), qPrintable(lines.join('\n')));
+    QVERIFY(lines.last().endsWith("Info: different"));
 }
 
 QTEST_GUILESS_MAIN(TestLog)

@@ -7,6 +7,7 @@
 
 #include "pluginhostkit.h"
 #include "tbpluginmanager.h"
+#include "tbpluginprocess.h"
 #include "tbpluginserver.h"
 
 using namespace PluginHostKit;
@@ -87,6 +88,7 @@ private slots:
     void codePath();
     void nodeRuntime_data();
     void nodeRuntime();
+    void outputFileIsCapped();
     void runAsAdministratorIsIgnored();
     void recordTable();
     void stoppingByFolder();
@@ -309,6 +311,35 @@ void TestPluginManager::nodeRuntime()
     };
     QTRY_VERIFY_WITH_TIMEOUT(output().contains("runtime errors"), 10000);
     QVERIFY(output().contains("runtime output"));
+    manager->stopPluginByName(name);
+}
+
+void TestPluginManager::outputFileIsCapped()
+{
+    // Output of more than two files, then a last line: the newest output is kept
+    // in the file and the one before it, neither past the limit.
+    const QString name = QStringLiteral("com.test.chatty.sdPlugin");
+    const QString folder = userFolder + QLatin1Char('/') + name;
+    const qint64 limit = TBPluginProcess::kOutputFileLimit;
+    QVERIFY(writeFile(folder + QStringLiteral("/run.sh"),
+                      QStringLiteral("#!/bin/sh\nhead -c %1 /dev/zero | tr '\\0' x\necho\necho last line\n"
+                                     "exec sleep 60\n")
+                          .arg(9 * limit / 4)
+                          .toUtf8(),
+                      true));
+    const QString output = Utilities::getLogsPath() + QStringLiteral("/plugins/") + name + QStringLiteral(".log");
+    manager->loadPlugin(makePlugin(folder, manifestWith(QStringLiteral("run.sh"), {QStringLiteral("chatty.act")})));
+    const auto tail = [&]() {
+        QFile file(output);
+        return file.open(QIODevice::ReadOnly) && file.size() >= 10 && file.seek(file.size() - 10) ? file.readAll()
+                                                                                               : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(tail(), QByteArray("last line\n"), 30000);
+    QVERIFY(QFileInfo(output).size() <= limit);
+    // Rotated at the limit, not before it (the output comes in pipe-sized chunks).
+    const qint64 older = QFileInfo(output + QStringLiteral(".1")).size();
+    QVERIFY2(older <= limit && older > limit - 128 * 1024, qPrintable(QString::number(older)));
+    QCOMPARE(QDir(QFileInfo(output).absolutePath()).entryList({name + QStringLiteral(".log*")}, QDir::Files).size(), 2);
     manager->stopPluginByName(name);
 }
 

@@ -1,5 +1,6 @@
 // Desktop hand-overs without a shell, ending processes by their executable, and
 // the installed applications of the XDG data folders.
+#include "tblog.h"
 #include "utilities.h"
 
 #include "testfiles.h"
@@ -122,6 +123,17 @@ private slots:
             recorder.urls.clear();
         }
         QDesktopServices::unsetUrlHandler("https");
+
+        // No handler and no desktop here: the failure is logged, its secrets masked.
+        QVERIFY(TBLog::install(tmp + "/logs", "openurl"));
+        Utilities::openWebUrl("https://example.invalid/cb?user=u&token=SECRET1&next=1");
+        QFile log(TBLog::logFilePath());
+        QVERIFY(QTest::qWaitFor([&] { return log.size() > 0; }, 10000));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray logged = log.readAll();
+        TBLog::uninstall();
+        QVERIFY2(logged.contains("https://example.invalid/cb?user=u&token=***&next=1"), logged.constData());
+        QVERIFY(!logged.contains("SECRET1"));
 
         // One request per call, the method by number, JSON content type; other schemes refused.
         QTcpServer server;
