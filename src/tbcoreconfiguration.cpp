@@ -137,15 +137,12 @@ struct DeviceNames
 
 void writeSupportDiagnostics(const DeviceNames& d)
 {
-    QFile file(Utilities::getConfigPath() + QLatin1String("/TessaBoardSupportDevice.txt"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning().noquote() << "TessaBoardSupportDevice.txt Failed to open file:"
-                             << file.errorString();
-        return;
-    }
     const QString text = QLatin1String("show device :\n") + d.supported.join(QLatin1Char('\n'))
                          + QLatin1String(" \nhide device :\n") + d.hidden.join(QLatin1Char('\n'));
-    file.write(text.toUtf8());
+    QString error;
+    if (!Utilities::saveFile(Utilities::getConfigPath() + QLatin1String("/TessaBoardSupportDevice.txt"),
+                             text.toUtf8(), &error))
+        qWarning().noquote() << "TessaBoardSupportDevice.txt Failed to open file:" << error;
 }
 
 }  // namespace

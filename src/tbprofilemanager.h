@@ -23,9 +23,10 @@
 //
 // The GUI thread and the multi-action runner both use it, so every operation on
 // the cache, the registry and the manifests runs under one recursive mutex.
-// Every manifest is written through QSaveFile: a crash leaves the old or the new
-// manifest, never a cut one, and the two backups beside it (manifest.json.bak0,
-// the newer, and manifest.json.bak1) repair what was broken by other means.
+// Every manifest is written through Utilities::saveFile: a crash or a full disk
+// leaves the old or the new manifest, never a cut one, and the two backups beside
+// it (manifest.json.bak0, the newer, and manifest.json.bak1) repair what was
+// broken by other means.
 class TBProfileManager : public QObject
 {
     Q_OBJECT

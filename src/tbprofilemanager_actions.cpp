@@ -34,7 +34,7 @@ bool TBProfileManager::onInsertAction(const QString& profileName, const QString&
         actions.insert(actionData.coordinates, Utilities::actionDataToJson(actionData));
         root.insert(QStringLiteral("Actions"), actions);
         profile.manifest = QJsonDocument(root);
-        saveProfile(profile);
+        return saveProfile(profile);
     }
     return true;
 }
@@ -55,7 +55,7 @@ bool TBProfileManager::onRemoveAction(const QString& profileName, const QString&
         actions.remove(key);
         root.insert(QStringLiteral("Actions"), actions);
         profile.manifest = QJsonDocument(root);
-        saveProfile(profile);
+        return saveProfile(profile);
     }
     return true;
 }

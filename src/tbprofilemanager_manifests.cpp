@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <QJsonParseError>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include "tbprofilemanager_p.h"
+#include "utilities.h"
 
 using namespace TBProfilePaths;
 
@@ -40,14 +40,11 @@ bool parsesAsObject(const QByteArray& bytes)
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QString error;
+    if (Utilities::saveFile(path, bytes, &error))
+        return true;
+    qWarning().noquote() << "TBProfileManager: cannot write" << path << "-" << error;
+    return false;
 }
 
 }  // namespace
@@ -84,11 +81,12 @@ void TBProfileManager::rotateBackups(const QString& manifestPath)
         return;
     if (newerInfo.exists()) {
         const QByteArray previous = readBytes(newer, &ok);
-        if (ok && parsesAsObject(previous))
-            writeAtomically(older, previous);
+        // The newer backup is replaced only once it stands in the older one's
+        // place: else a failed write would lose it.
+        if (ok && parsesAsObject(previous) && !writeAtomically(older, previous))
+            return;
     }
-    if (!writeAtomically(newer, current))
-        qWarning() << "TBProfileManager: cannot write the backup" << newer;
+    writeAtomically(newer, current);
 }
 
 bool TBProfileManager::writeManifestFile(const QString& manifestPath, const QJsonDocument& manifest,
@@ -101,11 +99,7 @@ bool TBProfileManager::writeManifestFile(const QString& manifestPath, const QJso
     }
     if (withBackup)
         rotateBackups(manifestPath);
-    if (!writeAtomically(manifestPath, manifest.toJson(QJsonDocument::Indented))) {
-        qCritical() << "无法打开文件：" << manifestPath;
-        return false;
-    }
-    return true;
+    return writeAtomically(manifestPath, manifest.toJson(QJsonDocument::Indented));
 }
 
 void TBProfileManager::restoreBackup(const QString& profileName)

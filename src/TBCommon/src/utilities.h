@@ -145,6 +145,13 @@ public:
 
     // ---- Files --------------------------------------------------------------
 
+    // The one way a file is saved: bytes replace path whole, through QSaveFile,
+    // once open, write (all bytes) and commit have succeeded; a crash or a full
+    // disk leaves the old file as it was. False with the reason in *error; the
+    // caller logs it. $TB_FAIL_WRITES=<path fragment> makes every save of a path
+    // holding the fragment fail as a full disk would (tests run as root, where a
+    // read-only folder does not refuse a write).
+    static bool saveFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
     // Copies one file. Equal paths are true without a copy; a missing source is
     // false; an existing target is false unless overwrite, when it is replaced only
     // once the new copy is complete.
