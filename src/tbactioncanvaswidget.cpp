@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QSettings>
 #include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -48,16 +47,6 @@ std::optional<bool> directionPanelHidden(const QString& modelId)
     return modelId == QLatin1String("TessaBoard[847D]") || modelId == QLatin1String("E8");
 }
 
-QString styleSheetResource()
-{
-    const QString edition = TBCoreConfiguration::getSoftwareUUID();
-    if (edition == QLatin1String("TROMVAL_DECK"))
-        return QStringLiteral(":/qss/ActionCanvasWidget_TROMVAL_DECK.qss");
-    if (edition == QLatin1String("Glimmerwave"))
-        return QStringLiteral(":/qss/ActionCanvasWidget_Glimmerwave.qss");
-    return QStringLiteral(":/qss/ActionCanvasWidget.qss");
-}
-
 } // namespace
 
 TBActionCanvasWidget::TBActionCanvasWidget(QWidget* parent)
@@ -68,7 +57,7 @@ TBActionCanvasWidget::TBActionCanvasWidget(QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
-    if (TBCoreConfiguration::getSoftwareUUID() == QLatin1String("Glimmerwave")) {
+    if (TBCoreConfiguration::isCanvasLogoShown()) {
         auto* logoWidget = new QWidget(this);
         logoWidget->setObjectName(QStringLiteral("logoDisplayWidget"));
         logoWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -93,7 +82,7 @@ TBActionCanvasWidget::TBActionCanvasWidget(QWidget* parent)
     outer->addLayout(deviceLayout, 1);
     setLayout(outer);
 
-    QFile style(styleSheetResource());
+    QFile style(TBCoreConfiguration::getCanvasStyleSheet());
     if (style.open(QIODevice::ReadOnly))
         setStyleSheet(QString::fromUtf8(style.readAll()));
 
@@ -266,9 +255,7 @@ bool TBActionCanvasWidget::switchFirmwareVariant(const QString& deviceUUID, TBDe
         return false;
     }
     firmwareRetried.insert(key);
-    QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("isV25Device"), older);
-    settings.sync();
+    Utilities::setV25Device(older);
     return true;
 }
 

@@ -83,8 +83,18 @@ public:
     static void setResetData(bool reset);
     static bool isResetCurrentData();
     static QStringList getResetCurrentDataPluginNames();
-    // DefaultProfileCopyState/copyState
+    // Removes the ResetCurrentDataState group once the partial reset is done.
+    static void clearResetCurrentData();
+    // DefaultProfileCopyState/copyState and DefaultW8ProfileCopyState/copyState
+    // (false): the default profiles, and those of the W8 models, were installed.
     static bool isDefaultProfileCopied();
+    static void setDefaultProfileCopied(bool copied);
+    static bool isDefaultW8ProfileCopied();
+    static void setDefaultW8ProfileCopied(bool copied);
+    // isV25Device (top level, false): written when a deck's firmware tells which
+    // generation of a model sharing its USB id it is; read when the id is mapped.
+    static bool isV25Device();
+    static void setV25Device(bool older);
 
     // MediaKeys (top level): "direct" sends media keys to the sound output and
     // the media player instead of as keys; anything else, or none, sends keys.
@@ -107,7 +117,7 @@ public:
     // ScreenOffTime/<key> (-1), falling back to ScreenOffTime/time (0); milliseconds,
     // 0 never, -10087 follow the system.
     static qint64 getScreenOffTime(const QString& deviceKey);
-    // DeviceBrightness/<key>: 50 for the edition "DRAXU_ru", 25 otherwise.
+    // DeviceBrightness/<key>, else the edition's default key brightness.
     static int getDeviceBrightness(const QString& softwareUUID, const QString& deviceKey);
 
     // RotationAngle/angle (0)
