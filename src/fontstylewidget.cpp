@@ -42,7 +42,6 @@ const char* const kFontFiles[] = {
     ":/fonts/AlibabaSansItalics/AlibabaSans-MediumItalic.ttf",
 };
 constexpr int kDefaultFontRow = 3;
-const char* const kJapaneseFontFile = ":/fonts/NotoSansJP/NotoSansJP-Medium.ttf";
 
 int registerFont(const QString& file)
 {
@@ -63,8 +62,9 @@ void registerApplicationFonts()
         if (row == kDefaultFontRow)
             defaultFontId = id;
     }
-    if (TBCoreConfiguration::getSoftwareUUID() == QLatin1String("UVRA"))
-        defaultFontId = registerFont(QString::fromUtf8(kJapaneseFontFile));
+    const QString editionFont = TBCoreConfiguration::getDefaultFontFile();
+    if (!editionFont.isEmpty())
+        defaultFontId = registerFont(editionFont);
 }
 
 QString defaultFontFamily()

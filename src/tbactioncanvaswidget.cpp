@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QSettings>
 #include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -47,16 +46,6 @@ QString revisedModelOf(int vid, int pid)
     return {};
 }
 
-QString styleSheetResource()
-{
-    const QString edition = TBCoreConfiguration::getSoftwareUUID();
-    if (edition == QLatin1String("TROMVAL_DECK"))
-        return QStringLiteral(":/qss/ActionCanvasWidget_TROMVAL_DECK.qss");
-    if (edition == QLatin1String("Glimmerwave"))
-        return QStringLiteral(":/qss/ActionCanvasWidget_Glimmerwave.qss");
-    return QStringLiteral(":/qss/ActionCanvasWidget.qss");
-}
-
 } // namespace
 
 TBActionCanvasWidget::TBActionCanvasWidget(QWidget* parent)
@@ -67,7 +56,7 @@ TBActionCanvasWidget::TBActionCanvasWidget(QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
-    if (TBCoreConfiguration::getSoftwareUUID() == QLatin1String("Glimmerwave")) {
+    if (TBCoreConfiguration::isCanvasLogoShown()) {
         auto* logoWidget = new QWidget(this);
         logoWidget->setObjectName(QStringLiteral("logoDisplayWidget"));
         logoWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -92,7 +81,7 @@ TBActionCanvasWidget::TBActionCanvasWidget(QWidget* parent)
     outer->addLayout(deviceLayout, 1);
     setLayout(outer);
 
-    QFile style(styleSheetResource());
+    QFile style(TBCoreConfiguration::getCanvasStyleSheet());
     if (style.open(QIODevice::ReadOnly))
         setStyleSheet(QString::fromUtf8(style.readAll()));
 
@@ -265,9 +254,7 @@ bool TBActionCanvasWidget::switchFirmwareVariant(const QString& deviceUUID, TBDe
         return false;
     }
     firmwareRetried.insert(key);
-    QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("isV25Device"), older);
-    settings.sync();
+    Utilities::setV25Device(older);
     return true;
 }
 

@@ -12,7 +12,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
-#include <QSettings>
 
 #ifndef TB_DEFAULT_EDITION
 #define TB_DEFAULT_EDITION "Velmora"
@@ -38,9 +37,8 @@ QJsonObject parseFile(const QString& path)
 // The getters are asked per key, so an embedded edition file, which cannot change
 // while the program runs, is parsed once. A file of one's own is read on every
 // call: a test may swap it.
-QJsonObject readRoot()
+QJsonObject readRootAt(const QString& path)
 {
-    const QString path = TBCoreConfiguration::configurationPath();
     if (!path.startsWith(QLatin1String(":/")))
         return parseFile(path);
     QMutexLocker lock(&s_mutex);
@@ -50,6 +48,11 @@ QJsonObject readRoot()
     const QJsonObject root = parseFile(path);
     s_embeddedRoots.insert(path, root);
     return root;
+}
+
+QJsonObject readRoot()
+{
+    return readRootAt(TBCoreConfiguration::configurationPath());
 }
 
 // The edition's own entry: Software[SoftwareUUID].
@@ -64,6 +67,26 @@ QJsonObject editionEntry(const QJsonObject& root)
 QString entryString(const char* key)
 {
     return editionEntry(readRoot()).value(QLatin1String(key)).toString();
+}
+
+// A field of the edition whose SoftwareUUID is id (settings keyed by edition are
+// asked by id): the configuration in force when it is that edition's, where it
+// sets the field, else the embedded file of that id; undefined when neither has it.
+QJsonValue editionField(const QString& id, const char* key)
+{
+    const QJsonObject root = readRoot();
+    if (root.value(QLatin1String("SoftwareUUID")).toString() == id) {
+        const QJsonValue own = editionEntry(root).value(QLatin1String(key));
+        if (!own.isUndefined())
+            return own;
+    }
+    return editionEntry(readRootAt(QLatin1String(":/editions/") + id + QLatin1String(".json")))
+        .value(QLatin1String(key));
+}
+
+QJsonValue entryValue(const char* key)
+{
+    return editionField(TBCoreConfiguration::getSoftwareUUID(), key);
 }
 
 QStringList stringList(const QJsonValue& value)
@@ -137,15 +160,12 @@ struct DeviceNames
 
 void writeSupportDiagnostics(const DeviceNames& d)
 {
-    QFile file(Utilities::getConfigPath() + QLatin1String("/TessaBoardSupportDevice.txt"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning().noquote() << "TessaBoardSupportDevice.txt Failed to open file:"
-                             << file.errorString();
-        return;
-    }
     const QString text = QLatin1String("show device :\n") + d.supported.join(QLatin1Char('\n'))
                          + QLatin1String(" \nhide device :\n") + d.hidden.join(QLatin1Char('\n'));
-    file.write(text.toUtf8());
+    QString error;
+    if (!Utilities::saveFile(Utilities::getConfigPath() + QLatin1String("/TessaBoardSupportDevice.txt"),
+                             text.toUtf8(), &error))
+        qWarning().noquote() << "TessaBoardSupportDevice.txt Failed to open file:" << error;
 }
 
 }  // namespace
@@ -222,6 +242,77 @@ QString TBCoreConfiguration::getSplashCenterText()
     return entryString("SplashCenterText");
 }
 
+QSize TBCoreConfiguration::getWindowMinimumSize()
+{
+    const QJsonArray size = entryValue("WindowMinimumSize").toArray();
+    return size.size() == 2 ? QSize(size.at(0).toInt(), size.at(1).toInt()) : QSize(980, 800);
+}
+
+QString TBCoreConfiguration::getWindowTitleSuffix()
+{
+    return entryValue("WindowTitleSuffix").toString();
+}
+
+QString TBCoreConfiguration::getDefaultFontFile()
+{
+    return entryValue("DefaultFontFile").toString();
+}
+
+QString TBCoreConfiguration::getCanvasStyleSheet()
+{
+    return entryValue("CanvasStyleSheet").toString(QStringLiteral(":/qss/ActionCanvasWidget.qss"));
+}
+
+bool TBCoreConfiguration::isCanvasLogoShown()
+{
+    return entryValue("CanvasShowsLogo").toBool(false);
+}
+
+QString TBCoreConfiguration::getBrowserBackgroundColor()
+{
+    return entryValue("BrowserBackgroundColor").toString(QStringLiteral("#2D2D2D"));
+}
+
+int TBCoreConfiguration::getFixedPageCount()
+{
+    return entryValue("FixedPageCount").toInt(0);
+}
+
+bool TBCoreConfiguration::isExitWarningShown()
+{
+    return entryValue("ExitWarnsKeysStop").toBool(false);
+}
+
+bool TBCoreConfiguration::isDefaultPluginsInstalledAtFirstStart()
+{
+    return entryValue("InstallsDefaultPluginsAtFirstStart").toBool(false);
+}
+
+int TBCoreConfiguration::getDefaultKeyBrightness(const QString& softwareUUID)
+{
+    return editionField(softwareUUID, "DefaultKeyBrightness").toInt(25);
+}
+
+QStringList TBCoreConfiguration::getLanguageCodes(const QString& softwareUUID)
+{
+    const QJsonObject perDevice = editionField(softwareUUID, "DeviceLanguages").toObject();
+    if (!perDevice.isEmpty()) {
+        const QJsonValue own = perDevice.value(Utilities::getCurrentDevice());
+        if (own.isArray())
+            return stringList(own);
+    }
+    const QJsonValue codes = editionField(softwareUUID, "Languages");
+    if (codes.isArray())
+        return stringList(codes);
+    return {QStringLiteral("zh_CN"), QStringLiteral("en"), QStringLiteral("pt"), QStringLiteral("es"),
+            QStringLiteral("it"),    QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("ja")};
+}
+
+int TBCoreConfiguration::getLanguageFallbackIndex(const QString& softwareUUID)
+{
+    return editionField(softwareUUID, "LanguageFallbackIndex").toInt(1);
+}
+
 QStringList TBCoreConfiguration::getSupportDevice()
 {
     return DeviceNames::read().supported;
@@ -284,9 +375,7 @@ QString TBCoreConfiguration::getDeviceUUIDByDeviceName(const QString& deviceName
 
 QString TBCoreConfiguration::getDeviceUUIDByVidPid(int vid, int pid)
 {
-    // Written by the canvas when a deck's firmware tells which generation it is.
-    const QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
-    const bool isV25Device = settings.value(QStringLiteral("isV25Device"), false).toBool();
+    const bool isV25Device = Utilities::isV25Device();
     const DeviceNames d = DeviceNames::read();
     return TBModelCatalogue::modelIdForUsbId(
         vid, pid, isV25Device, [&d](const QString& modelId) { return d.acceptsModel(modelId); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,47 @@ public:
     static QString getSplashImage();
     static bool isSplashShowTexts();
     static QString getSplashCenterText();
+
+    // What differs between editions beyond names. Each is a field of the edition's
+    // entry; a field absent is the default named here. A configuration file of
+    // one's own takes the fields it leaves out from the embedded file of its
+    // SoftwareUUID, so it behaves as that edition.
+    // "WindowMinimumSize" [width, height] of the main window, else 980 x 800.
+    static QSize getWindowMinimumSize();
+    // "WindowTitleSuffix": follows the product name in the window title, else "".
+    static QString getWindowTitleSuffix();
+    // "DefaultFontFile": a font resource registered last and taken as the default
+    // font, else "" (the default row of the bundled fonts).
+    static QString getDefaultFontFile();
+    // "CanvasStyleSheet": the key canvas's style sheet resource, else
+    // ":/qss/ActionCanvasWidget.qss".
+    static QString getCanvasStyleSheet();
+    // "CanvasShowsLogo": the program folder's CoreConfiguration/LogoImage.png
+    // above the deck, else false.
+    static bool isCanvasLogoShown();
+    // "BrowserBackgroundColor" of the web views, else "#2D2D2D".
+    static QString getBrowserBackgroundColor();
+    // "FixedPageCount": every profile shows that many pages, which cannot be
+    // added or reordered, else 0 (pages follow the profile).
+    static int getFixedPageCount();
+    // "ExitWarnsKeysStop": the exit question is a warning that the keys stop
+    // working, else false (a plain question).
+    static bool isExitWarningShown();
+    // "InstallsDefaultPluginsAtFirstStart": the program folder's default plugins
+    // are copied in at the first start, else false.
+    static bool isDefaultPluginsInstalledAtFirstStart();
+    // "DefaultKeyBrightness" of the edition with that SoftwareUUID (the
+    // configuration in force when it is that edition's, else the embedded file):
+    // a deck's brightness before one is set, else 25.
+    static int getDefaultKeyBrightness(const QString& softwareUUID);
+    // "Languages": the codes the language selection offers, in its order, else
+    // zh_CN, en, pt, es, it, de, fr, ja; "DeviceLanguages" {model id: codes}
+    // replaces them while that model is the current device. Asked like
+    // getDefaultKeyBrightness.
+    static QStringList getLanguageCodes(const QString& softwareUUID);
+    // "LanguageFallbackIndex": the entry of getLanguageCodes taken when the
+    // system's language or the stored index is not in it, else 1.
+    static int getLanguageFallbackIndex(const QString& softwareUUID);
 
     // Display names the edition offers, in order. An edition that lists none
     // offers every model of the catalogue under its default name.

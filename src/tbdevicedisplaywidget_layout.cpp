@@ -187,7 +187,7 @@ void TBDeviceDisplayWidget::buildPageBar()
     pages->setDeviceUUID(deviceUUID);
     connect(pages, &TBPages::sigPageChanged, this, &TBDeviceDisplayWidget::onPageChanged);
     pages->clearPages();
-    pages->initPages(TBCoreConfiguration::getSoftwareUUID() == QLatin1String("UVRA") ? 6 : count);
+    pages->initPages(TBCoreConfiguration::getFixedPageCount() > 0 ? TBCoreConfiguration::getFixedPageCount() : count);
     pages->updatePages(QJsonObject(), true);
 }
 

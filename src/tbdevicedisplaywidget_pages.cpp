@@ -134,7 +134,7 @@ void TBDeviceDisplayWidget::loadCurrentProfile()
                 .toArray();
         const int count = qMax(1, list.size());
         pages->clearPages();
-        pages->initPages(TBCoreConfiguration::getSoftwareUUID() == QLatin1String("UVRA") ? 6 : count);
+        pages->initPages(TBCoreConfiguration::getFixedPageCount() > 0 ? TBCoreConfiguration::getFixedPageCount() : count);
         pages->updatePages(QJsonObject(), true);
     }
     pages->show();

@@ -113,7 +113,6 @@ struct TBModelInfo
     bool directionPanel = false;        // the display has a direction panel
     bool directionPanelHidden = false;  // a direction panel this model has no use for
     int layoutMode = -1;            // the layout mode the canvas builds the display in; -1: no display
-    bool koreanLanguage = false;    // an edition whose languages follow the deck offers Korean with it
 
     // The layout families that code beyond the canvas blocks names.
     static constexpr int W6Family = 9;

@@ -270,7 +270,6 @@ const QVector<MemberRow>& memberRows()
         // mode; a knob-routed deck without a picture of its own in the common one.
         {{"TessaBoard[428S]", "428S-R", "G8958A"}, [](TBModelInfo& m) { m.layoutMode = 0; }},
         {{"FY37"}, [](TBModelInfo& m) { m.layoutMode = 2; }},
-        {{"TB73W7V25"}, [](TBModelInfo& m) { m.koreanLanguage = true; }},
     };
     return rows;
 }

@@ -121,7 +121,7 @@ void TBPages::setDeviceUUID(const QString& id)
 
 bool TBPages::isFixedEdition() const
 {
-    return TBCoreConfiguration::getSoftwareUUID() == QLatin1String("UVRA");
+    return TBCoreConfiguration::getFixedPageCount() > 0;
 }
 
 void TBPages::clearPages()

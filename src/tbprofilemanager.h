@@ -23,24 +23,23 @@
 //
 // The GUI thread and the multi-action runner both use it, so every operation on
 // the cache, the registry and the manifests runs under one recursive mutex.
-// Every manifest is written through QSaveFile: a crash leaves the old or the new
-// manifest, never a cut one, and the two backups beside it (manifest.json.bak0,
-// the newer, and manifest.json.bak1) repair what was broken by other means.
+// Every manifest is written through Utilities::saveFile: a crash or a full disk
+// leaves the old or the new manifest, never a cut one, and the two backups beside
+// it (manifest.json.bak0, the newer, and manifest.json.bak1) repair what was
+// broken by other means.
 class TBProfileManager : public QObject
 {
     Q_OBJECT
 
 public:
+    // (tbprofilemanager.cpp)
     static TBProfileManager* instance();
     static void release();
 
-    // ---- Folders, loading and saving --------------------------------------
+    // ---- Folders, loading and saving (tbprofilemanager_cache.cpp) ----------
 
     // The ".sdProfile" folders of the profiles folder, oldest first.
     QStringList listProfileFolders();
-    // Replaces a missing, empty or unparsable manifest of that top-level folder
-    // with the newest of its backups that parses; a good manifest stays.
-    void restoreBackup(const QString& profileName);
     // Loads (and caches) one top-level folder; empty for a non-profile folder.
     ProfileData loadProfile(const QString& folderName);
     // The cached profile or sub-profile of that name whose folder is profilePath,
@@ -49,10 +48,19 @@ public:
     // Writes the record's manifest to its manifest path and refreshes the cache.
     bool saveProfile(const ProfileData& profile);
 
-    // ---- Creating profiles ----------------------------------------------------
+    // ---- Backups (tbprofilemanager_manifests.cpp) ----------------------------
+
+    // Replaces a missing, empty or unparsable manifest of that top-level folder
+    // with the newest of its backups that parses; a good manifest stays.
+    void restoreBackup(const QString& profileName);
+
+    // ---- Creating profiles (tbprofilemanager.cpp; pages and folder children
+    // in tbprofilemanager_pages.cpp) -------------------------------------------
 
     ProfileData createProfile(const QString& deviceUUID, const QString& serialNumber);
     ProfileData createBtnProfile(const QString& deviceUUID, const QString& serialNumber);
+    void removeProfile(const QString& profileName);
+    void renameProfile(const ProfileInformation& profileInformation);
     ProfileData createPageProfile(const QString& deviceUUID, const QString& profileName,
                                   const QJsonObject& actions);
     ProfileData createFolderActionProfile(const QString& deviceUUID,
@@ -60,10 +68,8 @@ public:
     bool copyFolderActionProfile(const QString& sourceMainPath, const QString& childName,
                                  const QString& targetMainPath, const QString& newName);
     bool removeFolderActionProfile(const QString& profileName, const QString& parentProfileName);
-    void removeProfile(const QString& profileName);
-    void renameProfile(const ProfileInformation& profileInformation);
 
-    // ---- Identifiers ------------------------------------------------------------
+    // ---- Identifiers (tbprofilemanager_identifiers.cpp) -----------------------
 
     // "%1-%2-%3-%4-%5" (8, 4, 4, 4, 12 of [A-Z0-9]) that no action or sub-action
     // of any profile on disk carries and that was not handed out before.
@@ -74,7 +80,7 @@ public:
     // 27 of [A-Z0-9] + "." + suffix, not yet in <profilePath>/Images.
     QString getNewImageFileName(const QString& profilePath, const QString& suffix);
 
-    // ---- The current profile of a model and its pages ---------------------------
+    // ---- The current profile of a model (tbprofilemanager.cpp) ---------------
 
     QString getCurrentProfileName();
     QString getCurrentProfilePath();
@@ -83,6 +89,9 @@ public:
                                           QString& profilePath);
     ProfileData getOrCreateCurrentProfilePage(const QString& deviceUUID, QString& profileName,
                                               QString& profilePath, int page);
+
+    // ---- Pages and folder children (tbprofilemanager_pages.cpp) ---------------
+
     QJsonObject getPages(const QString& profileName, const QString& profilePath);
     void updateProfilePages(const QJsonObject& pages, const QString& profileName,
                             const QString& profilePath);
@@ -90,7 +99,7 @@ public:
     QStringList getAllPageProfilePaths();
     ProfileData getFolderProfileData(const QString& childName, const QString& mainProfilePath);
 
-    // ---- Registered profiles ------------------------------------------------------
+    // ---- Registered profiles (tbprofilemanager_registry.cpp) ------------------
 
     void insertManifestProfileName(const ProfileInformation& profileInformation);
     void removeProfileInformation(const ProfileInformation& profileInformation);
@@ -99,7 +108,7 @@ public:
     void setProfileInformationList(const QString& deviceUUID, const QStringList& profileNames);
     void setProfileAppIdentifier(const ProfileInformation& profileInformation);
 
-    // ---- Packages and default profiles ----------------------------------------------
+    // ---- Packages and default profiles (tbprofilemanager_packages.cpp) --------
 
     // Unpacks a ".tessaBoardProfile", ".TBProfile" or ".tromvaldeckProfile" package
     // in the background into a new folder with fresh ActionIDs, registers it and,
@@ -111,7 +120,8 @@ public:
     void installDefaultProfiles();
     void reinstallDefaultProfiles();
 
-    // ---- Pending edits of the inspector, read back by the canvas ----------------
+    // ---- Pending edits of the inspector, read back by the canvas
+    // (tbprofilemanager_actions.cpp) -------------------------------------------
 
     void setActionTmpSettings(const QMap<QString, QJsonObject>& settings);
     void setActionTmpPageIndex(const QMap<QString, int>& pageIndex);
@@ -126,6 +136,7 @@ public:
     QJsonObject applicationList;
 
 public slots:
+    // Editing the actions of a profile (tbprofilemanager_actions.cpp).
     bool onInsertAction(const QString& profileName, const QString& profilePath,
                         const ActionData& actionData);
     bool onRemoveAction(const QString& profileName, const QString& profilePath, int column,
@@ -140,7 +151,7 @@ private:
     explicit TBProfileManager(QObject* parent = nullptr);
     ~TBProfileManager() override;
 
-    // Cache
+    // Cache (tbprofilemanager_cache.cpp)
     int cacheIndex(const QString& profileName, const QString& profilePath) const;
     void cacheStore(const ProfileData& profile);
     void cacheDropBelow(const QString& folder);
@@ -149,29 +160,29 @@ private:
     // getProfileData without the log line, for places where a miss is expected.
     ProfileData getProfileDataQuiet(const QString& profileName, const QString& profilePath);
 
-    // Manifest files
+    // Manifest files (tbprofilemanager_manifests.cpp)
     static bool writeManifestFile(const QString& manifestPath, const QJsonDocument& manifest,
                                   bool withBackup = true);
     static void rotateBackups(const QString& manifestPath);
     static QJsonDocument readManifestFile(const QString& manifestPath);
 
-    // Identifiers
+    // Identifiers (tbprofilemanager_identifiers.cpp)
     void collectActionIds(const QJsonValue& value);
     void ensureActionIdsScanned();
     static QString randomGroups();
     void giveFreshActionIds(QJsonObject& actions);
 
-    // Registry and the foreground monitor
+    // Registry and the foreground monitor (tbprofilemanager_registry.cpp)
     static ProfileInformation informationFromProfile(const ProfileData& profile);
     static bool hasMonitoredApplication(const ProfileInformation& information);
     static void monitorAdd(const ProfileInformation& information);
     static void monitorRemove(const ProfileInformation& information);
 
-    // Paths
+    // Paths (tbprofilemanager.cpp)
     QString profileFolder(const QString& profileName) const;
     bool isInsideProfiles(const QString& path) const;
 
-    // Packages: a copy of the package and an unpack folder in the profiles
+    // Packages (tbprofilemanager_packages.cpp): a copy of the package and an unpack folder in the profiles
     // folder, both removed once the profile stands in its new folder.
     struct PendingImport
     {

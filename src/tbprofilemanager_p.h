@@ -1,12 +1,15 @@
 #pragma once
 
-// Small path helpers shared by the files of TBProfileManager.
+// File names and small path helpers shared by the files of TBProfileManager.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QString>
 
 namespace TBProfilePaths {
+
+inline const QString ManifestFileName = QStringLiteral("manifest.json");
+inline const QString ProfileSuffix = QStringLiteral(".sdProfile");
 
 inline QString joinPath(const QString& a, const QString& b)
 {

@@ -16,7 +16,6 @@
 #include <QJsonArray>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include "tbprofilemanager_p.h"
@@ -288,21 +287,18 @@ QString defaultProfilesFolder()
 
 void TBProfileManager::installDefaultProfiles()
 {
-    QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
-    const QString w8Key = QStringLiteral("DefaultW8ProfileCopyState/copyState");
     if (!Utilities::isDefaultProfileCopied()) {
         const int count = installDefaultSet(defaultProfilesFolder(), QString());
         qInfo() << "TBProfileManager: installed" << count << "default profiles";
         // The edition's set already holds the W8 models' profiles.
-        settings.setValue(QStringLiteral("DefaultProfileCopyState/copyState"), true);
-        settings.setValue(w8Key, true);
-    } else if (!settings.value(w8Key, false).toBool()) {
+        Utilities::setDefaultProfileCopied(true);
+        Utilities::setDefaultW8ProfileCopied(true);
+    } else if (!Utilities::isDefaultW8ProfileCopied()) {
         const int count =
             installDefaultSet(joinPath(defaultProfilesFolder(), QStringLiteral("W8")), QString());
         qInfo() << "TBProfileManager: installed" << count << "default profiles of the W8 models";
-        settings.setValue(w8Key, true);
+        Utilities::setDefaultW8ProfileCopied(true);
     }
-    settings.sync();
 }
 
 void TBProfileManager::reinstallDefaultProfiles()
@@ -318,7 +314,5 @@ void TBProfileManager::reinstallDefaultProfiles()
     qInfo() << "TBProfileManager: reinstalled" << count << "default profiles for" << device;
     // Cleared whatever came of it: left set, every start would delete the listed
     // folders and install the defaults again.
-    QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
-    settings.remove(QStringLiteral("ResetCurrentDataState"));
-    settings.sync();
+    Utilities::clearResetCurrentData();
 }

@@ -14,13 +14,7 @@
 
 TessaBoard::TessaBoard(QWidget* parent) : QWidget(parent)
 {
-    const QString editionId = TBCoreConfiguration::getSoftwareUUID();
-    if (editionId == QLatin1String("RUVOSAL"))
-        setMinimumSize(1466, 980);
-    else if (editionId == QLatin1String("Velmora"))
-        setMinimumSize(1200, 800);
-    else
-        setMinimumSize(980, 800);
+    setMinimumSize(TBCoreConfiguration::getWindowMinimumSize());
     setWindowIcon(QIcon(QDir::toNativeSeparators(Utilities::getProgramPath() + QLatin1Char('/')
                                                  + TBCoreConfiguration::getSoftwareIcon())));
     setWindowTitle(titlePrefix());
@@ -74,10 +68,7 @@ void TessaBoard::setCefContext(QCefContext* context)
 
 QString TessaBoard::titlePrefix()
 {
-    QString title = TBCoreConfiguration::getSoftwareName();
-    if (TBCoreConfiguration::getSoftwareUUID() == QLatin1String("UVRA"))
-        title += QStringLiteral(" - O") + QStringLiteral("2.10.187.1230");
-    return title;
+    return TBCoreConfiguration::getSoftwareName() + TBCoreConfiguration::getWindowTitleSuffix();
 }
 
 void TessaBoard::setLoadingState(int state)

@@ -54,7 +54,7 @@ public:
     void setCefContext(QCefContext* context);
     // "--RunInBackground" among the arguments: the window hides itself 500 ms later.
     void runInBackground(const QStringList& arguments);
-    // The edition's product name ("UVRA": followed by " - O" and its version).
+    // The edition's product name and its window title suffix.
     static QString titlePrefix();
 
     // Read by the key cells and the canvas.

@@ -37,7 +37,7 @@ void TessaBoard::exitTessaBoard()
         const QString name = TBCoreConfiguration::getSoftwareName();
         QString title;
         QString message;
-        if (TBCoreConfiguration::getSoftwareUUID() == QLatin1String("lumoro")) {
+        if (TBCoreConfiguration::isExitWarningShown()) {
             title = language->translate(QStringLiteral("Warning"), QStringLiteral("警告"));
             message = language->translate(QStringLiteral("ExitAppInfo_1"),
                                           QStringLiteral("%1 将在退出软件后失去每个键的功能。"))

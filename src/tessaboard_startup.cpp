@@ -24,30 +24,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-// The editions that install the default plugins on their first start.
-const QStringList& firstStartPluginEditions()
-{
-    static const QStringList editions{
-        QStringLiteral("Velmora"), QStringLiteral("VelmoraWQP"),
-        QStringLiteral("VorLanta-Voltameric"), QStringLiteral("DRAXU"),
-        QStringLiteral("DRAXU_zh_CN"), QStringLiteral("DRAXU_ru"), QStringLiteral("lumoro"),
-        QStringLiteral("Trivus"), QStringLiteral("TESSA_BOARD_YT1IN7"),
-        QStringLiteral("TESSA_BOARD_Talsen"), QStringLiteral("TROMVAL_DECK"),
-        QStringLiteral("Brimwolf"), QStringLiteral("Orvendale"), QStringLiteral("ZOKA"),
-        QStringLiteral("Glimmerwave"), QStringLiteral("Vesk"), QStringLiteral("KQT-ONE"),
-        QStringLiteral("tessaboard421"), QStringLiteral("Qvox421TC"), QStringLiteral("FELRIK"),
-        QStringLiteral("VIRDUX"), QStringLiteral("Lurma"), QStringLiteral("PLWN"),
-        QStringLiteral("K-PressLM"), QStringLiteral("RUVOSAL"), QStringLiteral("UVRA"),
-        QStringLiteral("KELVRA"), QStringLiteral("TessaBoardYT-7"), QStringLiteral("PELIX"),
-        QStringLiteral("TessaBoardJ-224")};
-    return editions;
-}
 
 const char* const kBusyFilesText = "数据文件夹中存在被占用的文件，无法完全删除！";
 
@@ -182,12 +162,9 @@ void TessaBoard::checkRuntimeEnvironment()
                               Utilities::profileSortTableName(editionId, currentDevice)))
                           .toUtf8());
 
-    const QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
-    const bool w8ProfilesCopied =
-        settings.value(QStringLiteral("DefaultW8ProfileCopyState/copyState"), false).toBool();
     const bool install = Utilities::isDefaultProfileCopied()
-                             ? !w8ProfilesCopied
-                             : firstStartPluginEditions().contains(editionId);
+                             ? !Utilities::isDefaultW8ProfileCopied()
+                             : TBCoreConfiguration::isDefaultPluginsInstalledAtFirstStart();
     const QString defaultData = Utilities::getDefaultDataPath();
     const QString defaultPlugins = QDir::toNativeSeparators(defaultData + QStringLiteral("/defaultPlugins"));
     if (install && QFileInfo(defaultPlugins).isDir()) {
@@ -204,14 +181,8 @@ void TessaBoard::preloadBrowser()
 {
     setLoadingState(LoadingPreload);
     qInfo() << "Load preload html - begin";
-    const QString editionId = TBCoreConfiguration::getSoftwareUUID();
     QCefSetting setting;
-    if (editionId == QLatin1String("TROMVAL_DECK"))
-        setting.setBackgroundColor(QColor(QStringLiteral("#2c2d31")));
-    else if (editionId == QLatin1String("Glimmerwave"))
-        setting.setBackgroundColor(QColor(QStringLiteral("#000000")));
-    else
-        setting.setBackgroundColor(QColor(QStringLiteral("#2D2D2D")));
+    setting.setBackgroundColor(QColor(TBCoreConfiguration::getBrowserBackgroundColor()));
     const QString url = Utilities::getProgramPath() + QDir::separator()
                         + QStringLiteral("CoreConfiguration") + QDir::separator()
                         + QStringLiteral("preload_dummy.html");

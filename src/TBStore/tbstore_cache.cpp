@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include "tbfilestamp.h"
 
@@ -85,15 +84,20 @@ QJsonObject readCacheObject(const QString& path, bool* readable = nullptr)
     return object;
 }
 
-// Indented JSON, replacing the file only once it is completely written.
-bool writeCacheObject(const QString& path, const QJsonObject& object)
+// Replaces the store cache whole; a failure is one warning line.
+bool writeCacheBytes(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    return file.commit();
+    QString error;
+    if (Utilities::saveFile(path, bytes, &error))
+        return true;
+    qWarning().noquote() << "The store cache cannot be written:" << path << "-" << error;
+    return false;
+}
+
+bool writeCacheObject(const QString& path, const QJsonObject& object)
+{
+    return writeCacheBytes(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 }  // namespace
@@ -197,8 +201,7 @@ void TBStore::updateStoreCache(const QString& module, const QString& title,
     }
 
     cache.insert(module, entries);
-    if (!writeCacheObject(path, cache))
-        qWarning().noquote() << "The store cache cannot be written:" << path;
+    writeCacheObject(path, cache);
 }
 
 bool TBStore::mergeStoreCacheFile(const QString& otherCacheFile)
@@ -214,14 +217,8 @@ bool TBStore::mergeStoreCacheFile(const QString& otherCacheFile)
         return false;
 
     const QString path = storeCacheFilePath();
-    if (!QFileInfo::exists(path)) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(bytes);
-        return file.commit();
-    }
+    if (!QFileInfo::exists(path))
+        return writeCacheBytes(path, bytes);
 
     bool readable = false;
     QJsonObject cache = readCacheObject(path, &readable);

@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QSize>
+
+#include <functional>
 
 namespace {
 
@@ -18,6 +21,29 @@ QString fixture(const QString& name)
 QString configFolder()
 {
     return Utilities::getConfigPath();
+}
+
+// Each field of the edition entry that makes editions behave differently, read
+// through its getter for the edition in force.
+const QMap<QString, std::function<QVariant()>>& fieldGetters()
+{
+    using C = TBCoreConfiguration;
+    static const QMap<QString, std::function<QVariant()>> fields{
+        {"WindowMinimumSize", [] { return QVariant(C::getWindowMinimumSize()); }},
+        {"WindowTitleSuffix", [] { return QVariant(C::getWindowTitleSuffix()); }},
+        {"DefaultFontFile", [] { return QVariant(C::getDefaultFontFile()); }},
+        {"CanvasStyleSheet", [] { return QVariant(C::getCanvasStyleSheet()); }},
+        {"CanvasShowsLogo", [] { return QVariant(C::isCanvasLogoShown()); }},
+        {"BrowserBackgroundColor", [] { return QVariant(C::getBrowserBackgroundColor()); }},
+        {"FixedPageCount", [] { return QVariant(C::getFixedPageCount()); }},
+        {"ExitWarnsKeysStop", [] { return QVariant(C::isExitWarningShown()); }},
+        {"InstallsDefaultPluginsAtFirstStart", [] { return QVariant(C::isDefaultPluginsInstalledAtFirstStart()); }},
+        {"DefaultKeyBrightness", [] { return QVariant(C::getDefaultKeyBrightness(C::getSoftwareUUID())); }},
+        {"Languages", [] { return QVariant(C::getLanguageCodes(C::getSoftwareUUID())); }},
+        {"DeviceLanguages", [] { return QVariant(C::getLanguageCodes(C::getSoftwareUUID())); }},
+        {"LanguageFallbackIndex", [] { return QVariant(C::getLanguageFallbackIndex(C::getSoftwareUUID())); }},
+    };
+    return fields;
 }
 
 }  // namespace
@@ -39,6 +65,8 @@ private slots:
     void unsupportedDeviceWritesDiagnosticsOnce();
     void diagnosticsFailureIsOnlyLogged();
     void vidPidFollowsTheV25Setting();
+    void editionFields_data();
+    void editionFields();
 };
 
 void TestCoreConfiguration::initTestCase()
@@ -221,6 +249,48 @@ void TestCoreConfiguration::vidPidFollowsTheV25Setting()
     QCOMPARE(TBCoreConfiguration::getDeviceUUIDByVidPid(0x6602, 0x1000), QString("QVox-W8"));
     QCOMPARE(TBCoreConfiguration::getDeviceUUIDByVidPid(0x6603, 0x0001),
              QString("UnknownDevice"));
+}
+
+void TestCoreConfiguration::editionFields_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("device");  // the current device, where it matters
+    QTest::addColumn<QVariant>("value");
+
+    const QStringList common{"zh_CN", "en", "pt", "es", "it", "de", "fr", "ja"};
+    auto both = [](const char* field, const char* edition, const QVariant& value, const char* plain,
+                   const QVariant& byDefault, const char* device = "") {
+        QTest::addRow("%s: %s", field, edition) << field << edition << device << value;
+        QTest::addRow("%s: %s, default", field, plain) << field << plain << device << byDefault;
+    };
+    both("WindowMinimumSize", "RUVOSAL", QSize(1466, 980), "ZOKA", QSize(980, 800));
+    both("WindowTitleSuffix", "UVRA", " - O2.10.187.1230", "ZOKA", "");
+    both("DefaultFontFile", "UVRA", ":/fonts/NotoSansJP/NotoSansJP-Medium.ttf", "ZOKA", "");
+    both("CanvasStyleSheet", "TROMVAL_DECK", ":/qss/ActionCanvasWidget_TROMVAL_DECK.qss", "ZOKA",
+         ":/qss/ActionCanvasWidget.qss");
+    both("CanvasShowsLogo", "Glimmerwave", true, "ZOKA", false);
+    both("BrowserBackgroundColor", "Glimmerwave", "#000000", "ZOKA", "#2D2D2D");
+    both("FixedPageCount", "UVRA", 6, "ZOKA", 0);
+    // Read from the entry of the file in force, whose SoftwareUUID is "lumoro".
+    both("ExitWarnsKeysStop", "lumoro_Command_Tile", true, "ZOKA", false);
+    both("InstallsDefaultPluginsAtFirstStart", "ZOKA", true, "Tavernix", false);
+    both("DefaultKeyBrightness", "DRAXU_ru", 50, "ZOKA", 25);
+    both("Languages", "UVRA", QStringList{"ja", "en"}, "ZOKA", common);
+    both("DeviceLanguages", "K-PressLM", QStringList{"ko", "en"}, "ZOKA", common, "TB73W7V25");
+    both("LanguageFallbackIndex", "KELVRA", 8, "ZOKA", 1);
+}
+
+void TestCoreConfiguration::editionFields()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, edition);
+    QFETCH(QString, device);
+    QFETCH(QVariant, value);
+    qputenv("TB_EDITION", edition.toUtf8());
+    Utilities::setCurrentDevice(device.isEmpty() ? QString("QVox-W8") : device);
+    QVERIFY(fieldGetters().contains(field));
+    QCOMPARE(fieldGetters().value(field)(), value);
 }
 
 QTEST_GUILESS_MAIN(TestCoreConfiguration)

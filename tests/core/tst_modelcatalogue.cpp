@@ -162,7 +162,6 @@ void TestModelCatalogue::columns_data()
     rows("direction panel hidden", column(&TBModelInfo::directionPanelHidden), "TessaBoard[847D]", "PK74P1");
     rows("first layout mode", layoutModeIs(0), "428S-R", "UVRA-STREAM");
     rows("common layout mode", layoutModeIs(2), "FY37", "Sculpt_Max");
-    rows("Korean language", column(&TBModelInfo::koreanLanguage), "TB73W7V25", "QVox-W7");
 }
 
 void TestModelCatalogue::columns()

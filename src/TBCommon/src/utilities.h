@@ -83,8 +83,18 @@ public:
     static void setResetData(bool reset);
     static bool isResetCurrentData();
     static QStringList getResetCurrentDataPluginNames();
-    // DefaultProfileCopyState/copyState
+    // Removes the ResetCurrentDataState group once the partial reset is done.
+    static void clearResetCurrentData();
+    // DefaultProfileCopyState/copyState and DefaultW8ProfileCopyState/copyState
+    // (false): the default profiles, and those of the W8 models, were installed.
     static bool isDefaultProfileCopied();
+    static void setDefaultProfileCopied(bool copied);
+    static bool isDefaultW8ProfileCopied();
+    static void setDefaultW8ProfileCopied(bool copied);
+    // isV25Device (top level, false): written when a deck's firmware tells which
+    // generation of a model sharing its USB id it is; read when the id is mapped.
+    static bool isV25Device();
+    static void setV25Device(bool older);
 
     // MediaKeys (top level): "direct" sends media keys to the sound output and
     // the media player instead of as keys; anything else, or none, sends keys.
@@ -107,7 +117,7 @@ public:
     // ScreenOffTime/<key> (-1), falling back to ScreenOffTime/time (0); milliseconds,
     // 0 never, -10087 follow the system.
     static qint64 getScreenOffTime(const QString& deviceKey);
-    // DeviceBrightness/<key>: 50 for the edition "DRAXU_ru", 25 otherwise.
+    // DeviceBrightness/<key>, else the edition's default key brightness.
     static int getDeviceBrightness(const QString& softwareUUID, const QString& deviceKey);
 
     // RotationAngle/angle (0)
@@ -145,6 +155,13 @@ public:
 
     // ---- Files --------------------------------------------------------------
 
+    // The one way a file is saved: bytes replace path whole, through QSaveFile,
+    // once open, write (all bytes) and commit have succeeded; a crash or a full
+    // disk leaves the old file as it was. False with the reason in *error; the
+    // caller logs it. $TB_FAIL_WRITES=<path fragment> makes every save of a path
+    // holding the fragment fail as a full disk would (tests run as root, where a
+    // read-only folder does not refuse a write).
+    static bool saveFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
     // Copies one file. Equal paths are true without a copy; a missing source is
     // false; an existing target is false unless overwrite, when it is replaced only
     // once the new copy is complete.

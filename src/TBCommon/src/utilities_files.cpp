@@ -1,4 +1,4 @@
-// Copying and deleting. Deletion is the dangerous half: a path built from a
+// Saving, copying and deleting. Deletion is the dangerous half: a path built from a
 // stored name ("../..") or an empty one (QDir("") is the working folder) must
 // never reach outside what the program owns, so every removal is checked first.
 #include "utilities.h"
@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QtDebug>
 
 #include <cstdio>
@@ -139,6 +140,27 @@ QList<qlonglong> versionParts(const QString& version)
 }
 
 } // namespace
+
+bool Utilities::saveFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly)) {
+        reason = file.errorString();
+    } else {
+        const QString failing = qEnvironmentVariable("TB_FAIL_WRITES");
+        const bool full = !failing.isEmpty() && QDir::fromNativeSeparators(path).contains(failing);
+        if (full || file.write(bytes) != bytes.size()) {
+            reason = full ? QStringLiteral("No space left on device") : file.errorString();
+            file.cancelWriting();
+        } else if (!file.commit()) {
+            reason = file.errorString();
+        }
+    }
+    if (error)
+        *error = reason;
+    return reason.isEmpty();
+}
 
 bool Utilities::copyFile(const QString& from, const QString& to, bool overwrite)
 {

@@ -3,7 +3,6 @@
 #include "utilities.h"
 
 #include "tbcoreconfiguration.h"
-#include "tbmodelcatalogue.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -58,57 +57,18 @@ QString desktopFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
-// The language lists of the editions: codes in the order of the language combo,
-// and the entry taken when the stored index lies outside the list. Editions are
-// tested in the table's order; the last row is every other edition.
+// The edition's language list: codes in the order of the language combo, and
+// the entry taken when the stored index lies outside the list.
 struct EditionLanguages
 {
-    QStringList editions;
     QStringList codes;
     int replacementIndex;
 };
 
-QStringList defaultLanguageCodes(const QString& softwareUUID)
-{
-    QStringList codes{QStringLiteral("zh_CN"), QStringLiteral("en"), QStringLiteral("pt"),
-                      QStringLiteral("es"),    QStringLiteral("it"), QStringLiteral("de"),
-                      QStringLiteral("fr"),    QStringLiteral("ja")};
-    static const QStringList withRussian{QStringLiteral("DRAXU"), QStringLiteral("Brimwolf"),
-                                         QStringLiteral("lumoro"), QStringLiteral("Velmora")};
-    if (withRussian.contains(softwareUUID))
-        codes << QStringLiteral("ru");
-    if (softwareUUID == QLatin1String("Brimwolf"))
-        codes << QStringLiteral("ar");
-    return codes;
-}
-
 EditionLanguages editionLanguages(const QString& softwareUUID)
 {
-    static const QList<EditionLanguages> table{
-        {{"TROMVAL_DECK"}, {"ko", "en"}, 0},
-        {{"DRAXU_zh_CN"}, {"zh_CN", "zh_HK"}, 0},
-        {{"VelmoraWQP"}, {"zh_CN"}, 0},
-        {{"DRAXU_ru"}, {"ru"}, 0},
-        {{"Tavernix", "Lurma"}, {"ru", "en"}, 0},
-        {{"K-PressLM"}, {}, 0}, // depends on the device shown, below
-        {{"KQT-ONE"}, {"en", "pt", "es", "it", "fr", "de"}, 0},
-        {{"FELRIK"}, {"pl", "en"}, 0},
-        {{"KELVRA"}, {"zh_CN", "en", "pt", "es", "it", "de", "fr", "ja", "ko"}, 8},
-        {{"tessaboard421"}, {"zh_CN", "en", "ja"}, 0},
-        {{"Qvox421TC"}, {"zh_HK", "en", "ja"}, 0},
-        {{"UVRA"}, {"ja", "en"}, 0},
-    };
-    for (const EditionLanguages& row : table) {
-        if (!row.editions.contains(softwareUUID))
-            continue;
-        if (softwareUUID == QLatin1String("K-PressLM")) {
-            if (TBModelCatalogue::row(Utilities::getCurrentDevice()).koreanLanguage)
-                return {row.editions, {QStringLiteral("ko"), QStringLiteral("en")}, 0};
-            return {row.editions, {QStringLiteral("en")}, 0};
-        }
-        return row;
-    }
-    return {{}, defaultLanguageCodes(softwareUUID), 1};
+    return {TBCoreConfiguration::getLanguageCodes(softwareUUID),
+            TBCoreConfiguration::getLanguageFallbackIndex(softwareUUID)};
 }
 
 // The system locale as one of our language codes: Traditional Chinese is zh_HK,
@@ -220,9 +180,39 @@ QStringList Utilities::getResetCurrentDataPluginNames()
     return readSetting(QStringLiteral("ResetCurrentDataState/pluginName")).toStringList();
 }
 
+void Utilities::clearResetCurrentData()
+{
+    removeSetting(QStringLiteral("ResetCurrentDataState"));
+}
+
 bool Utilities::isDefaultProfileCopied()
 {
     return readSetting(QStringLiteral("DefaultProfileCopyState/copyState"), false).toBool();
+}
+
+void Utilities::setDefaultProfileCopied(bool copied)
+{
+    writeSetting(QStringLiteral("DefaultProfileCopyState/copyState"), copied);
+}
+
+bool Utilities::isDefaultW8ProfileCopied()
+{
+    return readSetting(QStringLiteral("DefaultW8ProfileCopyState/copyState"), false).toBool();
+}
+
+void Utilities::setDefaultW8ProfileCopied(bool copied)
+{
+    writeSetting(QStringLiteral("DefaultW8ProfileCopyState/copyState"), copied);
+}
+
+bool Utilities::isV25Device()
+{
+    return readSetting(QStringLiteral("isV25Device"), false).toBool();
+}
+
+void Utilities::setV25Device(bool older)
+{
+    writeSetting(QStringLiteral("isV25Device"), older);
 }
 
 bool Utilities::isDirectMediaKeys()
@@ -295,8 +285,8 @@ qint64 Utilities::getScreenOffTime(const QString& deviceKey)
 
 int Utilities::getDeviceBrightness(const QString& softwareUUID, const QString& deviceKey)
 {
-    const int fallback = softwareUUID == QLatin1String("DRAXU_ru") ? 50 : 25;
-    return readSetting(QStringLiteral("DeviceBrightness/") + deviceKey, fallback).toInt();
+    return readSetting(QStringLiteral("DeviceBrightness/") + deviceKey,
+                       TBCoreConfiguration::getDefaultKeyBrightness(softwareUUID)).toInt();
 }
 
 int Utilities::getRotationAngle()

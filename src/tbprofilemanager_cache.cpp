@@ -1,0 +1,172 @@
+// The cache of loaded profiles, loading profile folders and saving a profile.
+#include "tbprofilemanager.h"
+
+#include <algorithm>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include "tbprofilemanager_p.h"
+#include "utilities.h"
+
+using namespace TBProfilePaths;
+
+// ---- Cache -----------------------------------------------------------------------
+
+int TBProfileManager::cacheIndex(const QString& profileName, const QString& profilePath) const
+{
+    const QString path = nativeClean(profilePath);
+    for (int i = 0; i < m_profiles.size(); ++i) {
+        const ProfileData& p = m_profiles.at(i);
+        if (p.profileName == profileName && p.profilePath == path)
+            return i;
+    }
+    return -1;
+}
+
+void TBProfileManager::cacheStore(const ProfileData& profile)
+{
+    const int index = cacheIndex(profile.profileName, profile.profilePath);
+    if (index >= 0)
+        m_profiles[index] = profile;
+    else
+        m_profiles.append(profile);
+}
+
+void TBProfileManager::cacheDropBelow(const QString& folder)
+{
+    const QString path = nativeClean(folder);
+    const QString below = path + QDir::separator();
+    for (int i = m_profiles.size() - 1; i >= 0; --i) {
+        const QString p = m_profiles.at(i).profilePath;
+        if (p == path || p.startsWith(below))
+            m_profiles.removeAt(i);
+    }
+}
+
+void TBProfileManager::fillFromManifest(ProfileData& profile)
+{
+    const QJsonObject root = profile.manifest.object();
+    profile.profilePath = nativeClean(profile.profilePath);
+    profile.deviceModel = root.value(QStringLiteral("DeviceModel")).toString();
+    profile.deviceUUID = root.value(QStringLiteral("DeviceUUID")).toString();
+    profile.name = root.value(QStringLiteral("Name")).toString();
+    profile.version = root.value(QStringLiteral("Version")).toString();
+
+    // A page or folder child lives in <profiles>/<main>/profiles/<child>.
+    const QString profilesRoot = nativeClean(Utilities::getProfilesPath());
+    const QString path = profile.profilePath;
+    const QString parentFolder = nativeClean(QFileInfo(QDir::fromNativeSeparators(path)).path());
+    profile.isSubProfile = parentFolder != profilesRoot && path.startsWith(profilesRoot + QDir::separator());
+    profile.parentProfileName = profile.isSubProfile
+                                    ? path.mid(profilesRoot.size() + 1).section(QDir::separator(), 0, 0)
+                                    : QString();
+}
+
+ProfileData TBProfileManager::readProfileFolder(const QString& profileName, const QString& folder)
+{
+    ProfileData profile;
+    const QString path = nativeClean(folder);
+    const QString manifestPath = joinPath(path, ManifestFileName);
+    const QJsonDocument manifest = readManifestFile(manifestPath);
+    if (manifest.isNull())
+        return profile;
+    collectActionIds(manifest.object());
+
+    profile.profileName = profileName;
+    profile.profilePath = path;
+    profile.manifestPath = manifestPath;
+    profile.manifest = manifest;
+    fillFromManifest(profile);
+    return profile;
+}
+
+QStringList TBProfileManager::listProfileFolders()
+{
+    QMutexLocker locker(&m_mutex);
+    const QDir root(Utilities::getProfilesPath());
+    QFileInfoList folders = root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    auto createdAt = [](const QFileInfo& info) {
+        const QDateTime birth = info.birthTime();
+        return birth.isValid() ? birth : info.lastModified();
+    };
+    std::sort(folders.begin(), folders.end(), [&](const QFileInfo& a, const QFileInfo& b) {
+        const QDateTime ta = createdAt(a);
+        const QDateTime tb = createdAt(b);
+        if (ta != tb)
+            return ta < tb;
+        return a.fileName() < b.fileName();
+    });
+    QStringList names;
+    for (const QFileInfo& info : qAsConst(folders)) {
+        if (info.fileName().endsWith(ProfileSuffix) && !info.isSymLink())
+            names.append(info.fileName());
+    }
+    return names;
+}
+
+ProfileData TBProfileManager::loadProfile(const QString& folderName)
+{
+    QMutexLocker locker(&m_mutex);
+    const QString folder = profileFolder(folderName);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return ProfileData();
+    const ProfileData profile = readProfileFolder(folderName, folder);
+    if (profile.isEmpty())
+        return ProfileData();
+    cacheStore(profile);
+    return profile;
+}
+
+ProfileData TBProfileManager::getProfileData(const QString& profileName, const QString& profilePath)
+{
+    QMutexLocker locker(&m_mutex);
+    const int index = cacheIndex(profileName, profilePath);
+    if (index >= 0)
+        return m_profiles.at(index);
+    if (!profileName.isEmpty() && !profilePath.isEmpty()) {
+        const ProfileData profile = readProfileFolder(profileName, profilePath);
+        if (!profile.isEmpty()) {
+            cacheStore(profile);
+            return profile;
+        }
+    }
+    qCritical() << "Can not find profile" << profileName << profilePath;
+    return ProfileData();
+}
+
+bool TBProfileManager::saveProfile(const ProfileData& profile)
+{
+    QMutexLocker locker(&m_mutex);
+    if (profile.manifestPath.isEmpty() || !profile.manifest.isObject())
+        return false;
+    // Manifests are written only below the profiles folder, whatever path a
+    // record carries.
+    if (!isInsideProfiles(profile.manifestPath)) {
+        qWarning() << "TBProfileManager: refusing to write outside the profiles folder"
+                   << profile.manifestPath;
+        return false;
+    }
+    if (!writeManifestFile(profile.manifestPath, profile.manifest))
+        return false;
+    collectActionIds(profile.manifest.object());
+    ProfileData stored = profile;
+    fillFromManifest(stored);
+    cacheStore(stored);
+    return true;
+}
+
+ProfileData TBProfileManager::getProfileDataQuiet(const QString& profileName,
+                                                  const QString& profilePath)
+{
+    QMutexLocker locker(&m_mutex);
+    const int index = cacheIndex(profileName, profilePath);
+    if (index >= 0)
+        return m_profiles.at(index);
+    const ProfileData profile = readProfileFolder(profileName, profilePath);
+    if (!profile.isEmpty())
+        cacheStore(profile);
+    return profile;
+}
