@@ -203,9 +203,9 @@ void QCefView::post(std::function<void()> emitter)
     QMetaObject::invokeMethod(this, std::move(emitter), Qt::QueuedConnection);
 }
 
-bool QCefView::onPopupRequest(QWebEnginePage::WebWindowType type)
+bool QCefView::onPopupRequest(PopupKind kind)
 {
-    Q_UNUSED(type)
+    Q_UNUSED(kind)
     return false;
 }
 

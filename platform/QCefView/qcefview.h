@@ -6,7 +6,6 @@
 #include <QSet>
 #include <QSharedPointer>
 #include <QVariantList>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "qcefdownloaditem.h"
@@ -35,6 +34,9 @@ public:
     QCefView(const QString& url, const QCefSetting* setting, QWidget* parent = nullptr,
              Qt::WindowFlags flags = Qt::WindowFlags());
     ~QCefView() override;
+
+    // The kind of window a page asks to open.
+    enum class PopupKind { Window, Tab, BackgroundTab, Dialog };
 
     // Unique per view in this process.
     int browserId() const { return m_browserId; }
@@ -76,7 +78,7 @@ signals:
 protected:
     // A page asks for a new window. True lets it load in this view instead; the
     // default refuses.
-    virtual bool onPopupRequest(QWebEnginePage::WebWindowType type);
+    virtual bool onPopupRequest(PopupKind kind);
     // A page asks for a download. Call item->start(path) here to run it; an item not
     // started when this returns is dropped. The default drops every download.
     virtual void onNewDownloadItem(const QSharedPointer<QCefDownloadItem>& item, const QString& suggestedName);
