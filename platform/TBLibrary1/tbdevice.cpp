@@ -1,11 +1,11 @@
 #include "tbdevice.h"
 #include "tbdevice_p.h"
 
+#include "systemnotificationsource.h"
 #include "tbdeviceenumerator.h"
 #include "tbhidtransport.h"
 #include "tbvirtualdecktransport.h"
 
-#include <QDBusConnection>
 #include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -696,14 +696,11 @@ void TBDevice::followSystemIdle()
 {
     // "Follow the system": the deck goes dark with the screen saver. Without a
     // session bus or screen saver this never fires, which is "never".
-    if (d->watchingScreenSaver)
+    if (d->screenSaverSource)
         return;
-    d->watchingScreenSaver = true;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected())
-        bus.connect(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-                    QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"),
-                    this, SLOT(onSystemIdleChanged(bool)));
+    d->screenSaverSource = SystemNotificationSource::instance();
+    connect(d->screenSaverSource, &SystemNotificationSource::sigScreenSaverActiveChanged, this,
+            &TBDevice::onSystemIdleChanged);
 }
 
 void TBDevice::onSystemIdleChanged(bool active)
