@@ -1,6 +1,6 @@
 #include "qcefviewpage.h"
 
-#include "qcefview.h"
+#include "qcefview_p.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ QCefViewPage::QCefViewPage(QWebEngineProfile* profile, QCefView* view)
 QWebEnginePage* QCefViewPage::createWindow(WebWindowType type)
 {
     // Returning this page makes the new window's navigation happen here.
-    if (m_view && m_view->onPopupRequest(popupKind(type)))
+    if (m_view && QCefViewPrivate::get(*m_view)->askPopup(popupKind(type)))
         return this;
     return nullptr;
 }
