@@ -59,6 +59,20 @@ function(tb_link_public name)
   endif()
 endfunction()
 
+# Links libraries that only the library's own sources compile against: its
+# users link them too, but their headers and definitions stay behind the
+# library. A library without sources yet passes them on for linking only.
+function(tb_link_private name)
+  get_target_property(kind ${name} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    foreach(lib IN LISTS ARGN)
+      target_link_libraries(${name} INTERFACE "$<LINK_ONLY:${lib}>")
+    endforeach()
+  else()
+    target_link_libraries(${name} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 # With globbed sources a new header can reach a target without moc seeing it:
 # the autogen step re-runs only when a file it already knew changes. When the
 # glob finds a different set of files, its stamp is removed so it runs again.

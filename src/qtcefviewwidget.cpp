@@ -68,9 +68,9 @@ void QtCefViewWidget::resizeEvent(QResizeEvent* event)
     QCefView::resizeEvent(event);
 }
 
-bool QtCefViewWidget::onPopupRequest(QWebEnginePage::WebWindowType type)
+bool QtCefViewWidget::onPopupRequest(PopupKind kind)
 {
-    Q_UNUSED(type)
+    Q_UNUSED(kind)
     return false;
 }
 

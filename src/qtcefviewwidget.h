@@ -29,7 +29,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool onPopupRequest(QWebEnginePage::WebWindowType type) override;
+    bool onPopupRequest(PopupKind kind) override;
     void onNewDownloadItem(const QSharedPointer<QCefDownloadItem>& item, const QString& suggestedName) override;
     void onUpdateDownloadItem(const QSharedPointer<QCefDownloadItem>& item) override;
 

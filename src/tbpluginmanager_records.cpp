@@ -10,15 +10,13 @@
 #include <QTimer>
 #include <QWebSocket>
 
-#include <csignal>
-#include <sys/types.h>
-
 #include "monitorapplicationstool.h"
 #include "qtcefviewwidget.h"
 #include "tbmodelcatalogue.h"
 #include "tbpluginserver.h"
 #include "tbstore.h"
 #include "utilities.h"
+#include "utilitieswindows.h"
 
 namespace {
 
@@ -142,7 +140,7 @@ void TBPluginManager::stopRecord(PluginRuntimeRecord& record)
         process->close();  // kills it and waits until it has gone
         delete process;
     } else if (record.processId != -1) {
-        ::kill(static_cast<pid_t>(record.processId), SIGTERM);
+        UtilitiesWindows::terminateProcess(record.processId);
     }
     closeView(record.webView);
 }
@@ -304,7 +302,7 @@ TBPluginManager::~TBPluginManager()
             process->close();
             delete process;
         } else if (record.processId != -1) {
-            ::kill(static_cast<pid_t>(record.processId), SIGTERM);
+            UtilitiesWindows::terminateProcess(record.processId);
         }
         closeView(record.webView);
     }

@@ -3,27 +3,37 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QWebEngineDownloadItem>
 
-QCefDownloadItem::QCefDownloadItem(QWebEngineDownloadItem* item)
-    : m_item(item)
-    , m_id(item ? item->id() : 0)
+#include "qcefdownloaditem_p.h"
+
+QCefDownloadItem::QCefDownloadItem()
+    : d(std::make_unique<QCefDownloadItemPrivate>())
 {
 }
 
-QUrl QCefDownloadItem::url() const { return m_item ? m_item->url() : QUrl(); }
-QString QCefDownloadItem::suggestedFileName() const { return m_item ? m_item->suggestedFileName() : QString(); }
-QString QCefDownloadItem::mimeType() const { return m_item ? m_item->mimeType() : QString(); }
+QCefDownloadItem::~QCefDownloadItem() = default;
+
+QSharedPointer<QCefDownloadItem> QCefDownloadItemPrivate::create(QWebEngineDownloadItem* item)
+{
+    QSharedPointer<QCefDownloadItem> out(new QCefDownloadItem);
+    out->d->item = item;
+    out->m_id = item ? item->id() : 0;
+    return out;
+}
+
+QUrl QCefDownloadItem::url() const { return d->item ? d->item->url() : QUrl(); }
+QString QCefDownloadItem::suggestedFileName() const { return d->item ? d->item->suggestedFileName() : QString(); }
+QString QCefDownloadItem::mimeType() const { return d->item ? d->item->mimeType() : QString(); }
 
 QString QCefDownloadItem::fullPath() const
 {
-    if (!m_item || !m_started)
+    if (!d->item || !m_started)
         return {};
-    return QDir(m_item->downloadDirectory()).filePath(m_item->downloadFileName());
+    return QDir(d->item->downloadDirectory()).filePath(d->item->downloadFileName());
 }
 
-qint64 QCefDownloadItem::receivedBytes() const { return m_item ? m_item->receivedBytes() : 0; }
-qint64 QCefDownloadItem::totalBytes() const { return m_item ? m_item->totalBytes() : -1; }
+qint64 QCefDownloadItem::receivedBytes() const { return d->item ? d->item->receivedBytes() : 0; }
+qint64 QCefDownloadItem::totalBytes() const { return d->item ? d->item->totalBytes() : -1; }
 
 int QCefDownloadItem::percentComplete() const
 {
@@ -35,32 +45,32 @@ int QCefDownloadItem::percentComplete() const
 
 bool QCefDownloadItem::isInProgress() const
 {
-    return m_item && m_item->state() == QWebEngineDownloadItem::DownloadInProgress;
+    return d->item && d->item->state() == QWebEngineDownloadItem::DownloadInProgress;
 }
 
 bool QCefDownloadItem::isComplete() const
 {
-    return m_item && m_item->state() == QWebEngineDownloadItem::DownloadCompleted;
+    return d->item && d->item->state() == QWebEngineDownloadItem::DownloadCompleted;
 }
 
 bool QCefDownloadItem::isCanceled() const
 {
-    return m_item && m_item->state() == QWebEngineDownloadItem::DownloadCancelled;
+    return d->item && d->item->state() == QWebEngineDownloadItem::DownloadCancelled;
 }
 
 bool QCefDownloadItem::isInterrupted() const
 {
-    return m_item && m_item->state() == QWebEngineDownloadItem::DownloadInterrupted;
+    return d->item && d->item->state() == QWebEngineDownloadItem::DownloadInterrupted;
 }
 
 QString QCefDownloadItem::interruptReason() const
 {
-    return m_item ? m_item->interruptReasonString() : QString();
+    return d->item ? d->item->interruptReasonString() : QString();
 }
 
 bool QCefDownloadItem::start(const QString& path)
 {
-    if (!m_item || !m_acceptable || m_started) {
+    if (!d->item || !d->acceptable || m_started) {
         qWarning() << "QCefDownloadItem: cannot start download" << m_id << "now";
         return false;
     }
@@ -69,15 +79,15 @@ bool QCefDownloadItem::start(const QString& path)
         qWarning() << "QCefDownloadItem: cannot download to" << path;
         return false;
     }
-    m_item->setDownloadDirectory(target.absolutePath());
-    m_item->setDownloadFileName(target.fileName());
-    m_item->accept();
+    d->item->setDownloadDirectory(target.absolutePath());
+    d->item->setDownloadFileName(target.fileName());
+    d->item->accept();
     m_started = true;
     return true;
 }
 
 void QCefDownloadItem::cancel()
 {
-    if (m_item && !m_item->isFinished())
-        m_item->cancel();
+    if (d->item && !d->item->isFinished())
+        d->item->cancel();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <memory>
 
-class QWebEngineDownloadItem;
+class QCefDownloadItemPrivate;
 
 // One download a page asked for. It is handed to the view's new-download hook,
 // which must start it there (start) or it is dropped; later changes reach the
@@ -12,7 +12,7 @@ class QWebEngineDownloadItem;
 class QCefDownloadItem
 {
 public:
-    explicit QCefDownloadItem(QWebEngineDownloadItem* item);
+    ~QCefDownloadItem();
 
     quint32 id() const { return m_id; }
     QUrl url() const;
@@ -40,9 +40,10 @@ public:
     void cancel();
 
 private:
-    friend class QCefView;
-    QPointer<QWebEngineDownloadItem> m_item;
+    friend class QCefDownloadItemPrivate;
+    QCefDownloadItem();
+
+    std::unique_ptr<QCefDownloadItemPrivate> d;
     quint32 m_id = 0;
     bool m_started = false;
-    bool m_acceptable = true;
 };

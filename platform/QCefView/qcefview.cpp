@@ -1,4 +1,4 @@
-#include "qcefview.h"
+#include "qcefview_p.h"
 
 #include <QAtomicInt>
 #include <QChildEvent>
@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineDownloadItem>
 #include <QWebEngineHistory>
@@ -15,10 +16,12 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 #include <QWindow>
 
 #include "qcefbridge.h"
 #include "qcefcontext.h"
+#include "qcefdownloaditem_p.h"
 #include "qcefviewpage.h"
 
 namespace {
@@ -29,18 +32,26 @@ constexpr int kInlineHtmlLimit = 2 * 1024 * 1024;
 } // namespace
 
 QCefView::QCefView(const QString& url, const QCefSetting* setting, QWidget* parent, Qt::WindowFlags flags)
-    : QWebEngineView(parent)
+    : QWidget(parent)
     , m_browserId(s_nextBrowserId.fetchAndAddRelaxed(1))
+    , d(std::make_unique<QCefViewPrivate>(this))
 {
     qRegisterMetaType<QCefQuery>();
     if (flags)
         setWindowFlags(flags);
 
-    m_page = new QCefViewPage(QWebEngineProfile::defaultProfile(), this);
-    if (setting && setting->backgroundColor().isValid())
-        m_page->setBackgroundColor(setting->backgroundColor());
+    d->engine = new QWebEngineView(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(d->engine);
+    // The engine puts its input widget into its view (again after a renderer restart).
+    d->engine->installEventFilter(this);
 
-    QWebEngineSettings* s = m_page->settings();
+    d->page = new QCefViewPage(QWebEngineProfile::defaultProfile(), this);
+    if (setting && setting->backgroundColor().isValid())
+        d->page->setBackgroundColor(setting->backgroundColor());
+
+    QWebEngineSettings* s = d->page->settings();
     // Local pages (plugins, inspectors, the store) reach their servers and files.
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
@@ -48,10 +59,10 @@ QCefView::QCefView(const QString& url, const QCefSetting* setting, QWidget* pare
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
 
     const QString name = QCefContext::bridgeObjectName();
-    m_bridge = new QCefBridge(this);
-    m_channel = new QWebChannel(this);
-    m_channel->registerObject(name, m_bridge);
-    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    d->bridge = new QCefBridge(this);
+    d->channel = new QWebChannel(this);
+    d->channel->registerObject(name, d->bridge);
+    d->page->setWebChannel(d->channel, QWebEngineScript::MainWorld);
 
     QWebEngineScript script;
     script.setName(QStringLiteral("qcefview-bridge"));
@@ -59,43 +70,43 @@ QCefView::QCefView(const QString& url, const QCefSetting* setting, QWidget* pare
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
-    m_page->scripts().insert(script);
+    d->page->scripts().insert(script);
 
-    connect(m_bridge, &QCefBridge::sigInvoke, this, [this](const QString& method, const QVariantList& args) {
+    connect(d->bridge, &QCefBridge::sigInvoke, this, [this](const QString& method, const QVariantList& args) {
         emit invokeMethod(m_browserId, 0, method, args);
     });
-    connect(m_bridge, &QCefBridge::sigQuery, this, [this](qint64 id, const QString& request) {
+    connect(d->bridge, &QCefBridge::sigQuery, this, [this](qint64 id, const QString& request) {
         m_pendingQueries.insert(id);
         emit queryRequest(m_browserId, 0, QCefQuery(request, id));
     });
-    connect(m_bridge, &QCefBridge::sigRegions, this, &QCefView::onRegionsReported);
+    connect(d->bridge, &QCefBridge::sigRegions, this, &QCefView::onRegionsReported);
 
     // The state changes at once; the signals follow from the event loop, as the
     // engine may report a load from inside load(), reload() or stop().
-    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+    connect(d->page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
         m_stopRequested = false;
         // Queries of the previous document can no longer be answered.
         m_pendingQueries.clear();
-        const bool back = history()->canGoBack();
-        const bool forward = history()->canGoForward();
+        const bool back = d->engine->history()->canGoBack();
+        const bool forward = d->engine->history()->canGoForward();
         post([this, back, forward] {
             emit loadingStateChanged(m_browserId, true, back, forward);
             emit loadStart(m_browserId, 0, true, 0);
         });
     });
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    connect(d->page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loading = false;
         // A failed load shows its error page under the address asked for. A load
         // that never got there was abandoned: stopped by the program, replaced by
         // another one, or turned into a download (the page stays as it was).
         // None of those is an error to report.
-        const bool abandoned = m_stopRequested || m_page->url() != m_page->requestedUrl();
+        const bool abandoned = m_stopRequested || d->page->url() != d->page->requestedUrl();
         const bool failed = !ok && !abandoned;
-        const QString failedUrl = m_page->requestedUrl().toString();
+        const QString failedUrl = d->page->requestedUrl().toString();
         m_stopRequested = false;
-        const bool back = history()->canGoBack();
-        const bool forward = history()->canGoForward();
+        const bool back = d->engine->history()->canGoBack();
+        const bool forward = d->engine->history()->canGoForward();
         post([this, ok, failed, failedUrl, back, forward] {
             emit loadingStateChanged(m_browserId, false, back, forward);
             emit loadEnd(m_browserId, 0, true, ok ? 200 : 0);
@@ -104,9 +115,9 @@ QCefView::QCefView(const QString& url, const QCefSetting* setting, QWidget* pare
         });
     });
     connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
-            &QCefView::onDownloadRequested);
+            [this](QWebEngineDownloadItem* item) { d->onDownloadRequested(item); });
 
-    setPage(m_page);
+    d->engine->setPage(d->page);
     if (!url.isEmpty())
         navigateToUrl(url);
 }
@@ -114,9 +125,9 @@ QCefView::QCefView(const QString& url, const QCefSetting* setting, QWidget* pare
 QCefView::~QCefView()
 {
     // The page goes before the channel and the bridge it refers to.
-    disconnect(m_page, nullptr, this, nullptr);
-    delete m_page;
-    m_page = nullptr;
+    disconnect(d->page, nullptr, this, nullptr);
+    delete d->page;
+    d->page = nullptr;
 }
 
 QUrl QCefView::urlFromText(const QString& url)
@@ -141,14 +152,14 @@ void QCefView::navigateToUrl(const QString& url)
         qWarning() << "QCefView: not an address:" << url;
         return;
     }
-    load(address);
+    d->engine->load(address);
 }
 
 void QCefView::navigateToString(const QString& html)
 {
     const QByteArray bytes = html.toUtf8();
     if (bytes.size() < kInlineHtmlLimit) {
-        setHtml(html, QUrl(QStringLiteral("about:blank")));
+        d->engine->setHtml(html, QUrl(QStringLiteral("about:blank")));
         return;
     }
     delete m_htmlFile;
@@ -161,22 +172,22 @@ void QCefView::navigateToString(const QString& html)
         m_htmlFile = nullptr;
         return;
     }
-    load(QUrl::fromLocalFile(m_htmlFile->fileName()));
+    d->engine->load(QUrl::fromLocalFile(m_htmlFile->fileName()));
 }
 
 bool QCefView::executeJavascript(qint64 frameId, const QString& code, const QString& url)
 {
     Q_UNUSED(frameId)
     Q_UNUSED(url)
-    if (!m_page)
+    if (!d->page)
         return false;
-    m_page->runJavaScript(code, QWebEngineScript::MainWorld);
+    d->page->runJavaScript(code, QWebEngineScript::MainWorld);
     return true;
 }
 
 void QCefView::browserReload()
 {
-    reload();
+    d->engine->reload();
 }
 
 void QCefView::browserStopLoad()
@@ -185,7 +196,7 @@ void QCefView::browserStopLoad()
     if (m_loading)
         m_stopRequested = true;
     m_loading = false;
-    stop();
+    d->engine->stop();
 }
 
 bool QCefView::responseQuery(const QCefQuery& query)
@@ -194,7 +205,7 @@ bool QCefView::responseQuery(const QCefQuery& query)
         qWarning() << "QCefView: no pending query" << query.id();
         return false;
     }
-    emit m_bridge->queryAnswered(query.id(), query.result(), query.response(), query.error());
+    emit d->bridge->queryAnswered(query.id(), query.result(), query.response(), query.error());
     return true;
 }
 
@@ -203,9 +214,9 @@ void QCefView::post(std::function<void()> emitter)
     QMetaObject::invokeMethod(this, std::move(emitter), Qt::QueuedConnection);
 }
 
-bool QCefView::onPopupRequest(QWebEnginePage::WebWindowType type)
+bool QCefView::onPopupRequest(PopupKind kind)
 {
-    Q_UNUSED(type)
+    Q_UNUSED(kind)
     return false;
 }
 
@@ -220,35 +231,36 @@ void QCefView::onUpdateDownloadItem(const QSharedPointer<QCefDownloadItem>& item
     Q_UNUSED(item)
 }
 
-void QCefView::onDownloadRequested(QWebEngineDownloadItem* engineItem)
+void QCefViewPrivate::onDownloadRequested(QWebEngineDownloadItem* engineItem)
 {
     // The profile reports the downloads of every page; each view takes its own.
-    if (!engineItem || engineItem->page() != m_page || engineItem->isSavePageDownload())
+    if (!engineItem || engineItem->page() != page || engineItem->isSavePageDownload())
         return;
-    auto item = QSharedPointer<QCefDownloadItem>::create(engineItem);
-    onNewDownloadItem(item, engineItem->suggestedFileName());
-    // The engine drops an item that was not accepted inside this signal.
-    item->m_acceptable = false;
+    auto item = QCefDownloadItemPrivate::create(engineItem);
+    q->onNewDownloadItem(item, engineItem->suggestedFileName());
+    QCefDownloadItemPrivate::get(*item)->acceptable = false;
     if (!item->isStarted())
         return;
-    m_downloads.insert(item->id(), item);
+    q->m_downloads.insert(item->id(), item);
     const QWeakPointer<QCefDownloadItem> weak = item;
-    auto update = [this, weak] {
+    QCefView* view = q;
+    auto update = [view, weak] {
         const QSharedPointer<QCefDownloadItem> held = weak.toStrongRef();
         if (!held)
             return;
-        onUpdateDownloadItem(held);
-        if (!held->m_item || held->m_item->isFinished())
-            m_downloads.remove(held->id());
+        view->onUpdateDownloadItem(held);
+        const QWebEngineDownloadItem* engine = QCefDownloadItemPrivate::get(*held)->item;
+        if (!engine || engine->isFinished())
+            view->m_downloads.remove(held->id());
     };
     // Queued: cancel() reports from the event loop, not from inside the call.
-    connect(engineItem, &QWebEngineDownloadItem::downloadProgress, this, update, Qt::QueuedConnection);
-    connect(engineItem, &QWebEngineDownloadItem::stateChanged, this, update, Qt::QueuedConnection);
+    QObject::connect(engineItem, &QWebEngineDownloadItem::downloadProgress, q, update, Qt::QueuedConnection);
+    QObject::connect(engineItem, &QWebEngineDownloadItem::stateChanged, q, update, Qt::QueuedConnection);
 }
 
 void QCefView::onRegionsReported(const QVariantList& draggable, const QVariantList& nonDraggable)
 {
-    const qreal zoom = m_page ? m_page->zoomFactor() : 1.0;
+    const qreal zoom = d->page ? d->page->zoomFactor() : 1.0;
     auto toRegion = [zoom](const QVariantList& rects) {
         QRegion region;
         for (const QVariant& v : rects) {
@@ -265,17 +277,17 @@ void QCefView::onRegionsReported(const QVariantList& draggable, const QVariantLi
 
 void QCefView::mousePressEvent(QMouseEvent* event)
 {
-    QWebEngineView::mousePressEvent(event);
+    QWidget::mousePressEvent(event);
 }
 
 void QCefView::resizeEvent(QResizeEvent* event)
 {
-    QWebEngineView::resizeEvent(event);
+    QWidget::resizeEvent(event);
 }
 
 void QCefView::showEvent(QShowEvent* event)
 {
-    QWebEngineView::showEvent(event);
+    QWidget::showEvent(event);
     if (m_nativeReported)
         return;
     m_nativeReported = true;
@@ -285,23 +297,23 @@ void QCefView::showEvent(QShowEvent* event)
     });
 }
 
-bool QCefView::event(QEvent* event)
-{
-    // The engine puts its input widget in as a child (again after a renderer restart).
-    if (event->type() == QEvent::ChildAdded)
-        watchInputChild(static_cast<QChildEvent*>(event)->child());
-    return QWebEngineView::event(event);
-}
-
 void QCefView::watchInputChild(QObject* child)
 {
-    if (child && child->isWidgetType())
-        child->installEventFilter(this);
+    if (!child || !child->isWidgetType())
+        return;
+    child->installEventFilter(this);
+    // Focus given to the view goes where the engine view sends its own: to its
+    // input widget, which the engine names only after putting it in.
+    post([this] { setFocusProxy(d->engine->focusProxy()); });
 }
 
 bool QCefView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && watched->parent() == this) {
+    if (watched == d->engine) {
+        if (event->type() == QEvent::ChildAdded)
+            watchInputChild(static_cast<QChildEvent*>(event)->child());
+    } else if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
+               && watched->parent() == d->engine) {
         auto* press = static_cast<QMouseEvent*>(event);
         auto* child = static_cast<QWidget*>(watched);
         QMouseEvent mapped(press->type(), child->mapTo(this, press->localPos().toPoint()),
@@ -309,6 +321,6 @@ bool QCefView::eventFilter(QObject* watched, QEvent* event)
                            press->modifiers(), press->source());
         mousePressEvent(&mapped);
     }
-    // The page always gets the event as well.
-    return QWebEngineView::eventFilter(watched, event);
+    // The engine and the page always get the event as well.
+    return QWidget::eventFilter(watched, event);
 }

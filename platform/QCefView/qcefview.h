@@ -2,22 +2,19 @@
 
 #include <QHash>
 #include <functional>
+#include <memory>
 #include <QRegion>
 #include <QSet>
 #include <QSharedPointer>
 #include <QVariantList>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QWidget>
 
 #include "qcefdownloaditem.h"
 #include "qcefquery.h"
 #include "qcefsetting.h"
 
-class QCefBridge;
-class QCefViewPage;
+class QCefViewPrivate;
 class QTemporaryFile;
-class QWebChannel;
-class QWebEngineDownloadItem;
 class QWindow;
 
 // An embedded web page as a widget. Every signal comes on the GUI thread, from the
@@ -26,7 +23,10 @@ class QWindow;
 // The engine reports loads of the main frame only: loadStart, loadEnd and loadError
 // come once per main-frame load, with frame id 0 and the main-frame flag set, and
 // JavaScript always runs in the main frame.
-class QCefView : public QWebEngineView
+//
+// The engine's own view fills this widget as its child, so that users of the view
+// see no engine type (qcefview_p.h holds the engine side).
+class QCefView : public QWidget
 {
     Q_OBJECT
 public:
@@ -35,6 +35,9 @@ public:
     QCefView(const QString& url, const QCefSetting* setting, QWidget* parent = nullptr,
              Qt::WindowFlags flags = Qt::WindowFlags());
     ~QCefView() override;
+
+    // The kind of window a page asks to open.
+    enum class PopupKind { Window, Tab, BackgroundTab, Dialog };
 
     // Unique per view in this process.
     int browserId() const { return m_browserId; }
@@ -76,7 +79,7 @@ signals:
 protected:
     // A page asks for a new window. True lets it load in this view instead; the
     // default refuses.
-    virtual bool onPopupRequest(QWebEnginePage::WebWindowType type);
+    virtual bool onPopupRequest(PopupKind kind);
     // A page asks for a download. Call item->start(path) here to run it; an item not
     // started when this returns is dropped. The default drops every download.
     virtual void onNewDownloadItem(const QSharedPointer<QCefDownloadItem>& item, const QString& suggestedName);
@@ -87,21 +90,17 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class QCefViewPage;
-    void onDownloadRequested(QWebEngineDownloadItem* item);
+    friend class QCefViewPrivate;
     void onRegionsReported(const QVariantList& draggable, const QVariantList& nonDraggable);
     void watchInputChild(QObject* child);
     // Runs emitter from the event loop (dropped if the view is gone by then).
     void post(std::function<void()> emitter);
 
     int m_browserId;
-    QCefViewPage* m_page = nullptr;
-    QWebChannel* m_channel = nullptr;
-    QCefBridge* m_bridge = nullptr;
+    std::unique_ptr<QCefViewPrivate> d;
     bool m_loading = false;
     bool m_stopRequested = false;
     bool m_nativeReported = false;

@@ -1,6 +1,25 @@
 #include "qcefviewpage.h"
 
-#include "qcefview.h"
+#include "qcefview_p.h"
+
+namespace {
+
+QCefView::PopupKind popupKind(QWebEnginePage::WebWindowType type)
+{
+    switch (type) {
+    case QWebEnginePage::WebBrowserTab:
+        return QCefView::PopupKind::Tab;
+    case QWebEnginePage::WebBrowserBackgroundTab:
+        return QCefView::PopupKind::BackgroundTab;
+    case QWebEnginePage::WebDialog:
+        return QCefView::PopupKind::Dialog;
+    case QWebEnginePage::WebBrowserWindow:
+        break;
+    }
+    return QCefView::PopupKind::Window;
+}
+
+} // namespace
 
 QCefViewPage::QCefViewPage(QWebEngineProfile* profile, QCefView* view)
     : QWebEnginePage(profile, view)
@@ -11,7 +30,7 @@ QCefViewPage::QCefViewPage(QWebEngineProfile* profile, QCefView* view)
 QWebEnginePage* QCefViewPage::createWindow(WebWindowType type)
 {
     // Returning this page makes the new window's navigation happen here.
-    if (m_view && m_view->onPopupRequest(type))
+    if (m_view && QCefViewPrivate::get(*m_view)->askPopup(popupKind(type)))
         return this;
     return nullptr;
 }

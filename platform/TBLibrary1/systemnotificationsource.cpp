@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QDebug>
 #include <QDir>
@@ -60,10 +61,12 @@ void SystemNotificationSource::release()
 
 SystemNotificationSource::SystemNotificationSource()
 {
-    if (injectionSelected())
+    if (injectionSelected()) {
         startInjection();
-    else
+    } else {
         connectToLogind();
+        connectToScreenSaver();
+    }
 }
 
 SystemNotificationSource::~SystemNotificationSource()
@@ -164,7 +167,7 @@ void SystemNotificationSource::report(Event event)
         case Event::Suspend:
             emit sigSystemSuspend();
             // The receivers have darkened the decks: let the sleep go on.
-            sleepDelay = QDBusUnixFileDescriptor();
+            sleepDelay.reset();
             break;
         case Event::Resume:
             emit sigSystemResume();
@@ -189,6 +192,7 @@ void SystemNotificationSource::connectToLogind()
         || !system.interface()->isServiceRegistered(loginService).value()) {
         qInfo() << "system notifications: logind is not running; sleep and lock are not reported";
     } else {
+        logindRunning = true;
         system.connect(loginService, loginPath, loginManager, QStringLiteral("PrepareForSleep"), this,
                        SLOT(onPrepareForSleep(bool)));
         system.connect(loginService, loginPath, loginManager, QStringLiteral("PrepareForShutdown"), this,
@@ -216,13 +220,15 @@ void SystemNotificationSource::connectToLogind()
         } else {
             qWarning() << "system notifications: no login session:" << session.error().message();
         }
-
-        // Desktops that do not keep LockedHint up to date still announce their locker.
-        QDBusConnection sessionBus = QDBusConnection::sessionBus();
-        if (sessionBus.isConnected())
-            sessionBus.connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
-                               QStringLiteral("ActiveChanged"), this, SLOT(onScreenSaverActiveChanged(bool)));
     }
+}
+
+void SystemNotificationSource::connectToScreenSaver()
+{
+    QDBusConnection sessionBus = QDBusConnection::sessionBus();
+    if (sessionBus.isConnected())
+        sessionBus.connect(QString(), QString(), QStringLiteral("org.freedesktop.ScreenSaver"),
+                           QStringLiteral("ActiveChanged"), this, SLOT(onScreenSaverActiveChanged(bool)));
 }
 
 void SystemNotificationSource::takeSleepDelay()
@@ -236,7 +242,7 @@ void SystemNotificationSource::takeSleepDelay()
     const QDBusReply<QDBusUnixFileDescriptor> reply =
         QDBusConnection::systemBus().call(inhibit, QDBus::Block, busTimeoutMs);
     if (reply.isValid())
-        sleepDelay = reply.value();
+        sleepDelay = std::make_unique<QDBusUnixFileDescriptor>(reply.value());
     else
         qWarning() << "system notifications: no sleep delay:" << reply.error().message();
 }
@@ -276,7 +282,10 @@ void SystemNotificationSource::onSessionPropertiesChanged(const QString& interfa
 
 void SystemNotificationSource::onScreenSaverActiveChanged(bool active)
 {
-    setLocked(active);
+    emit sigScreenSaverActiveChanged(active);
+    // Desktops that do not keep LockedHint up to date still announce their locker.
+    if (logindRunning)
+        setLocked(active);
 }
 
 void SystemNotificationSource::setLocked(bool nowLocked)

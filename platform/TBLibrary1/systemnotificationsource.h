@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
+
+class QDBusUnixFileDescriptor;
 class QLocalServer;
 class QLocalSocket;
 
@@ -12,8 +14,10 @@ class QLocalSocket;
 // session is locked or unlocked, and when it ends. The events come from
 // logind on the system bus (PrepareForSleep, PrepareForShutdown, the session's
 // LockedHint) and from the screensaver's ActiveChanged on the session bus.
-// Without logind nothing is reported. Before sleep a delay inhibitor holds the
-// suspend back until the receivers of sigSystemSuspend have run.
+// Without logind none of these is reported. Before sleep a delay inhibitor
+// holds the suspend back until the receivers of sigSystemSuspend have run.
+// The screensaver's state itself goes out as sigScreenSaverActiveChanged, with
+// or without logind: it is the one subscription to it in the process.
 //
 // With TB_SYSNOTIFY=inject the buses are left alone and the events come from
 // the test control socket $XDG_RUNTIME_DIR/tessaboard-sysnotify.sock instead:
@@ -41,6 +45,8 @@ signals:
     void sigSessionLocked();
     void sigSessionUnlocked();
     void sigSessionLogoff();
+    // The screensaver started (true) or ended; at once, from the bus delivery.
+    void sigScreenSaverActiveChanged(bool active);
 
 private slots:
     void onPrepareForSleep(bool sleeping);
@@ -58,6 +64,7 @@ private:
     void startInjection();
     void readInjection(QLocalSocket* socket);
     void connectToLogind();
+    void connectToScreenSaver();
     void takeSleepDelay();
     void report(Event event);
     void setLocked(bool locked);
@@ -66,6 +73,7 @@ private:
 
     QLocalServer* injectionServer = nullptr;
     QString sessionPath;
-    QDBusUnixFileDescriptor sleepDelay;
+    std::unique_ptr<QDBusUnixFileDescriptor> sleepDelay;
+    bool logindRunning = false;
     bool locked = false;
 };

@@ -1,11 +1,11 @@
 #include "tbdevice.h"
 #include "tbdevice_p.h"
 
+#include "systemnotificationsource.h"
 #include "tbdeviceenumerator.h"
 #include "tbhidtransport.h"
 #include "tbvirtualdecktransport.h"
 
-#include <QDBusConnection>
 #include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -157,6 +157,34 @@ bool TBDevice::openHidDevice(int vid, int pid, QString serial)
     return openInterface(vid, pid, serial, -1, -1, 0, true);
 }
 
+// One open on its way: what the caller asked for, what was found, and what the
+// deck answered to the handshake.
+struct TBDevice::Opening
+{
+    int vid;
+    int pid;
+    QString serial;
+    int usagePage;
+    int usage;
+    int interfaceNumber;
+    bool firstOfIdentity;
+
+    TBDeviceInterfaceInfo info;
+    std::unique_ptr<TBDeviceTransport> transport;
+
+    // The set-up the handshake was sent with.
+    bool lamp = false;
+    bool wantVersion = false;
+
+    bool replied = false;
+    quint8 status = Framing::OpenUnsupported;
+    QString firmware;
+    QString hardware;
+    int brightness = 50;
+    // Reports the deck sent before its reply.
+    QList<Framing::Frame> early;
+};
+
 bool TBDevice::openInterface(int vid, int pid, const QString& serial, int usagePage, int usage,
                              int interfaceNumber, bool firstOfIdentity)
 {
@@ -165,26 +193,44 @@ bool TBDevice::openInterface(int vid, int pid, const QString& serial, int usageP
         return true;
     d->unsupported = false;
 
-    TBDeviceInterfaceInfo info;
-    const bool found = firstOfIdentity
-        ? TBDeviceEnumerator::findFirstInterface(vid, pid, serial, info)
-        : TBDeviceEnumerator::findInterface(vid, pid, serial, usagePage, usage, interfaceNumber, info);
-    if (!found) {
-        warn(QStringLiteral("no HID interface %1:%2 serial \"%3\" page %4 usage %5 interface %6")
-                 .arg(vid, 4, 16, QLatin1Char('0')).arg(pid, 4, 16, QLatin1Char('0'))
-                 .arg(serial).arg(usagePage).arg(usage).arg(interfaceNumber));
+    Opening o{vid, pid, serial, usagePage, usage, interfaceNumber, firstOfIdentity};
+    if (!findInterface(o) || !openTransport(o) || !sendHandshake(o))
         return false;
-    }
-    QString error;
-    std::unique_ptr<TBDeviceTransport> transport(TBDeviceEnumerator::openTransport(info, &error));
-    if (!transport) {
-        warn(QStringLiteral("cannot open %1: %2").arg(info.path, error));
+    readHandshakeReply(o);
+    if (!acceptHandshakeReply(o))
         return false;
-    }
+    adoptOpenDevice(o);
+    startThreads(o);
+    qInfo().noquote() << "TBDevice opened" << o.info.path << "firmware" << o.firmware << "hardware" << o.hardware;
+    return true;
+}
 
-    // Handshake: the set-up as recorded, then the open with its six arguments.
+bool TBDevice::findInterface(Opening& o)
+{
+    const bool found = o.firstOfIdentity
+        ? TBDeviceEnumerator::findFirstInterface(o.vid, o.pid, o.serial, o.info)
+        : TBDeviceEnumerator::findInterface(o.vid, o.pid, o.serial, o.usagePage, o.usage, o.interfaceNumber,
+                                            o.info);
+    if (!found)
+        warn(QStringLiteral("no HID interface %1:%2 serial \"%3\" page %4 usage %5 interface %6")
+                 .arg(o.vid, 4, 16, QLatin1Char('0')).arg(o.pid, 4, 16, QLatin1Char('0'))
+                 .arg(o.serial).arg(o.usagePage).arg(o.usage).arg(o.interfaceNumber));
+    return found;
+}
+
+bool TBDevice::openTransport(Opening& o)
+{
+    QString error;
+    o.transport.reset(TBDeviceEnumerator::openTransport(o.info, &error));
+    if (!o.transport)
+        warn(QStringLiteral("cannot open %1: %2").arg(o.info.path, error));
+    return bool(o.transport);
+}
+
+bool TBDevice::sendHandshake(Opening& o)
+{
+    // The set-up as recorded, then the open with its six arguments.
     QByteArray hello;
-    bool lamp, wantVersion;
     QString software, model;
     {
         std::lock_guard<std::mutex> lock(d->m);
@@ -192,33 +238,32 @@ bool TBDevice::openInterface(int vid, int pid, const QString& serial, int usageP
             hello += Framing::frame(Framing::Setup,
                                     Framing::Writer().text(s.first).text(s.second).data());
         d->setupLog.clear();
-        lamp = d->lamp;
-        wantVersion = d->supportVersion;
+        o.lamp = d->lamp;
+        o.wantVersion = d->supportVersion;
         software = d->softwareUUID;
         model = d->deviceUUID;
     }
     hello += Framing::frame(Framing::Open, Framing::Writer()
-                                               .i32(vid).i32(pid).text(serial)
-                                               .i32(usagePage).i32(usage).i32(interfaceNumber)
-                                               .u8(lamp ? 1 : 0).u8(wantVersion ? 1 : 0)
+                                               .i32(o.vid).i32(o.pid).text(o.serial)
+                                               .i32(o.usagePage).i32(o.usage).i32(o.interfaceNumber)
+                                               .u8(o.lamp ? 1 : 0).u8(o.wantVersion ? 1 : 0)
                                                .text(software).text(model).data());
     std::atomic<bool> noAbort {false};
-    if (!transport->write(hello, noAbort)) {
-        warn(QStringLiteral("cannot write to %1: %2").arg(info.path, transport->lastError()));
+    if (!o.transport->write(hello, noAbort)) {
+        warn(QStringLiteral("cannot write to %1: %2").arg(o.info.path, o.transport->lastError()));
         return false;
     }
+    return true;
+}
 
+void TBDevice::readHandshakeReply(Opening& o)
+{
     d->reader = Framing::StreamReader();
-    QList<Framing::Frame> early;
-    bool replied = false;
-    quint8 status = Framing::OpenUnsupported;
-    QString firmware, hardware;
-    int brightness = 50;
     QElapsedTimer clock;
     clock.start();
-    while (!replied && clock.elapsed() < HandshakeTimeoutMs) {
+    while (!o.replied && clock.elapsed() < HandshakeTimeoutMs) {
         QByteArray chunk;
-        const auto r = transport->read(chunk, int(qMax<qint64>(1, HandshakeTimeoutMs - clock.elapsed())));
+        const auto r = o.transport->read(chunk, int(qMax<qint64>(1, HandshakeTimeoutMs - clock.elapsed())));
         if (r == TBDeviceTransport::ReadError)
             break;
         if (r != TBDeviceTransport::ReadData)
@@ -226,43 +271,50 @@ bool TBDevice::openInterface(int vid, int pid, const QString& serial, int usageP
         d->reader.feed(chunk);
         Framing::Frame f;
         while (d->reader.next(f)) {
-            if (!replied && f.command == Framing::OpenReply) {
+            if (!o.replied && f.command == Framing::OpenReply) {
                 Framing::FieldReader fr(f.payload);
-                status = fr.u8();
-                firmware = fr.text();
-                hardware = fr.text();
-                brightness = fr.i32();
-                replied = fr.ok();
+                o.status = fr.u8();
+                o.firmware = fr.text();
+                o.hardware = fr.text();
+                o.brightness = fr.i32();
+                o.replied = fr.ok();
             } else {
-                early.append(f);
+                o.early.append(f);
             }
         }
     }
+}
 
-    if (!replied && !lamp) {
+bool TBDevice::acceptHandshakeReply(const Opening& o)
+{
+    if (!o.replied && !o.lamp) {
         // Something that does not speak our protocol: the caller drops the widget.
         d->unsupported = true;
-        warn(QStringLiteral("%1 does not answer the handshake; unsupported device").arg(info.path));
+        warn(QStringLiteral("%1 does not answer the handshake; unsupported device").arg(o.info.path));
         return false;
     }
-    if (replied && status == Framing::OpenUnsupported) {
+    if (o.replied && o.status == Framing::OpenUnsupported) {
         d->unsupported = true;
-        warn(QStringLiteral("%1 reports a protocol this library cannot drive").arg(info.path));
+        warn(QStringLiteral("%1 reports a protocol this library cannot drive").arg(o.info.path));
         return false;
     }
-    if (replied && status != Framing::OpenOk) {
-        warn(QStringLiteral("%1 refused the open").arg(info.path));
+    if (o.replied && o.status != Framing::OpenOk) {
+        warn(QStringLiteral("%1 refused the open").arg(o.info.path));
         return false;
     }
+    return true;
+}
 
+void TBDevice::adoptOpenDevice(Opening& o)
+{
     {
         std::lock_guard<std::mutex> lock(d->m);
-        d->vid = vid;
-        d->pid = pid;
-        d->serial = info.serialNumber;
-        d->path = info.path;
-        d->firmware = wantVersion ? firmware : QString();
-        d->hardware = wantVersion ? hardware : QString();
+        d->vid = o.vid;
+        d->pid = o.pid;
+        d->serial = o.info.serialNumber;
+        d->path = o.info.path;
+        d->firmware = o.wantVersion ? o.firmware : QString();
+        d->hardware = o.wantVersion ? o.hardware : QString();
         d->queue.clear();
         d->priority.clear();
         d->queuedBytes = 0;
@@ -270,22 +322,26 @@ bool TBDevice::openInterface(int vid, int pid, const QString& serial, int usageP
         d->closing = false;
         d->transfers.clear();
         d->timeScale = 1.0;
-        if (transport->isVirtual()) {
+        if (o.transport->isVirtual()) {
             const double scale = qEnvironmentVariable("TB_VDECK_TIME_SCALE").toDouble();
             if (scale > 0)
                 d->timeScale = scale;
         }
     }
-    if (replied && brightness >= 0 && brightness <= 100)
-        d->brightness = brightness;
-    d->transport = std::move(transport);
+    if (o.replied && o.brightness >= 0 && o.brightness <= 100)
+        d->brightness = o.brightness;
+    d->transport = std::move(o.transport);
     d->abortWrite = false;
     d->stopRead = false;
     d->sleeping = false;
     d->open = true;
+}
+
+void TBDevice::startThreads(const Opening& o)
+{
     const int gen = ++d->generation;
     // Reports that came with the handshake go first, in deck order.
-    for (const Framing::Frame& f : qAsConst(early))
+    for (const Framing::Frame& f : qAsConst(o.early))
         handleFrame(f.command, f.payload);
     d->sendThread = std::thread([this] { sendLoop(); });
     d->readThread = std::thread([this] { readLoop(); });
@@ -296,8 +352,6 @@ bool TBDevice::openInterface(int vid, int pid, const QString& serial, int usageP
             restartScreenOffTimer();
         }
     });
-    qInfo().noquote() << "TBDevice opened" << info.path << "firmware" << firmware << "hardware" << hardware;
-    return true;
 }
 
 bool TBDevice::isHidDeviceOpen() const
@@ -696,14 +750,11 @@ void TBDevice::followSystemIdle()
 {
     // "Follow the system": the deck goes dark with the screen saver. Without a
     // session bus or screen saver this never fires, which is "never".
-    if (d->watchingScreenSaver)
+    if (d->screenSaverSource)
         return;
-    d->watchingScreenSaver = true;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected())
-        bus.connect(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-                    QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"),
-                    this, SLOT(onSystemIdleChanged(bool)));
+    d->screenSaverSource = SystemNotificationSource::instance();
+    connect(d->screenSaverSource, &SystemNotificationSource::sigScreenSaverActiveChanged, this,
+            &TBDevice::onSystemIdleChanged);
 }
 
 void TBDevice::onSystemIdleChanged(bool active)

@@ -121,8 +121,17 @@ private:
     friend struct Private;
     std::unique_ptr<Private> d;
 
+    // The open and its steps, in their order.
+    struct Opening;
     bool openInterface(int vid, int pid, const QString& serial, int usagePage, int usage,
                        int interfaceNumber, bool firstOfIdentity);
+    bool findInterface(Opening& o);
+    bool openTransport(Opening& o);
+    bool sendHandshake(Opening& o);
+    void readHandshakeReply(Opening& o);
+    bool acceptHandshakeReply(const Opening& o);
+    void adoptOpenDevice(Opening& o);
+    void startThreads(const Opening& o);
     void enqueue(quint8 command, const QByteArray& payload, const char* what);
     void enqueuePriority(quint8 command, const QByteArray& payload, const char* what);
     void enqueueFrame(quint8 command, const QByteArray& payload, const char* what, bool priority);

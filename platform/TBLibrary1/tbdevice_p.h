@@ -7,6 +7,7 @@
 #include "tbdevicetransport.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -14,6 +15,8 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+
+class SystemNotificationSource;
 
 struct TBDevice::Private
 {
@@ -92,5 +95,5 @@ struct TBDevice::Private
     QTimer* screenOffTimer = nullptr;
     std::atomic<qint64> storedScreenOffMs {0};
     std::atomic<bool> followSystem {false};
-    bool watchingScreenSaver = false;
+    QPointer<SystemNotificationSource> screenSaverSource;
 };

@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include <atomic>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +94,47 @@ QStringList UtilitiesWindows::getAllProgressInfo()
     for (QString& path : paths)
         path = QDir::toNativeSeparators(path);
     return paths;
+}
+
+QList<qint64> UtilitiesWindows::processIdsRunning(const QString& program)
+{
+    const qint64 self = qint64(::getpid());
+    QList<qint64> running;
+    const QList<qint64> pids = ProcessTable::processIds();
+    for (qint64 pid : pids) {
+        if (pid > 1 && pid != self && ProcessTable::executablePath(pid) == program)
+            running << pid;
+    }
+    return running;
+}
+
+void UtilitiesWindows::terminateProcess(qint64 pid, bool force)
+{
+    ::kill(pid_t(pid), force ? SIGKILL : SIGTERM);
+}
+
+UtilitiesWindows::DesktopEntry UtilitiesWindows::readDesktopEntry(const QString& path)
+{
+    const QHash<QString, QString> keys = DesktopApplicationFinder::readEntry(path);
+    DesktopEntry entry;
+    entry.type = keys.value(QStringLiteral("Type"));
+    entry.name = keys.value(QStringLiteral("Name"));
+    entry.exec = keys.value(QStringLiteral("Exec"));
+    entry.icon = keys.value(QStringLiteral("Icon"));
+    entry.workingFolder = keys.value(QStringLiteral("Path"));
+    entry.noDisplay = keys.value(QStringLiteral("NoDisplay")) == QLatin1String("true");
+    entry.hidden = keys.value(QStringLiteral("Hidden")) == QLatin1String("true");
+    return entry;
+}
+
+bool UtilitiesWindows::startDesktopEntry(const QString& path)
+{
+    const DesktopEntry entry = readDesktopEntry(path);
+    const QStringList argv = DesktopApplicationFinder::splitExec(entry.exec);
+    if (argv.isEmpty())
+        return false;
+    const QString folder = entry.workingFolder.isEmpty() ? QDir::homePath() : entry.workingFolder;
+    return QProcess::startDetached(argv.first(), argv.mid(1), folder);
 }
 
 int UtilitiesWindows::runApplicationAsAdministrator(QString path, QStringList arguments, bool wait)

@@ -4,10 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include "browsertestkit.h"
-#include "qcefview.h"
+#include "qcefview_p.h"
 
 namespace {
 constexpr int kWait = 10000;
@@ -83,10 +84,11 @@ void TestQCefView::loadsLocalPage()
     QCOMPARE(ends.at(0).at(1).toLongLong(), 0);   // main frame id
     QCOMPARE(ends.at(0).at(2).toBool(), true);
     QCOMPARE(ends.at(0).at(3).toInt(), 200);
-    QCOMPARE(view.title(), QStringLiteral("plain"));
+    QWebEngineView* engine = QCefViewPrivate::engineView(view);
+    QCOMPARE(engine->title(), QStringLiteral("plain"));
     QVERIFY(!view.browserIsLoading());
     QCOMPARE(errors.count(), 0);
-    QCOMPARE(view.page()->backgroundColor(), QColor("#2D2D2D"));
+    QCOMPARE(engine->page()->backgroundColor(), QColor("#2D2D2D"));
 }
 
 void TestQCefView::javascriptAfterLoadEndReachesProgram()

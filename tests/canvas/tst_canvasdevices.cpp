@@ -174,9 +174,14 @@ private slots:
             QCOMPARE(iniValue("isV25Device").toBool(), flag.toBool());
         QTRY_COMPARE_WITH_TIMEOUT(canvas.getDisplayWidgets().size(), 1, 10000);
         QCOMPARE(canvas.getDisplayWidgets().at(0)->getDeviceUUID(), finalModel);
-        QVERIFY(canvas.getDisplayWidgets().at(0)->getDevice()->isHidDeviceOpen());
-        // Nothing further: no third open after another retry period.
-        QTest::qWait(600);
+        TBDevice* shown = canvas.getDisplayWidgets().at(0)->getDevice();
+        QVERIFY(shown->isHidDeviceOpen());
+        // Nothing further: a retry would have dropped this widget at once and
+        // opened the deck again for a new one, so the deck has seen every open
+        // by the time a wake sent through the shown device arrives.
+        const int wakes = deck->log("wake").size();
+        shown->sendWakeUpScreenPack();
+        QVERIFY(deck->waitFor("wake", wakes + 1));
         QCOMPARE(deck->log("open").size(), opens);
     }
 
@@ -215,7 +220,11 @@ private slots:
         QSignalSpy connected(&canvas, &TBActionCanvasWidget::sigDeviceConnected);
         QVERIFY(!connect(canvas, "TessaBoard[421]"));
         QVERIFY(canvas.getDisplayWidgets().isEmpty());
-        QTest::qWait(200);
+        // A connection would be announced from an event the device posted
+        // during the open: a marker posted now comes after it.
+        bool marker = false;
+        QMetaObject::invokeMethod(&canvas, [&marker] { marker = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(marker, 10000);
         QCOMPARE(connected.size(), 0);
     }
 };

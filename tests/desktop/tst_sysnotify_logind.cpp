@@ -186,6 +186,19 @@ private slots:
         events.clear();
     }
 
+    void screensaverStateIsPassedOnAsItCame()
+    {
+        QSignalSpy screensaver(SystemNotificationSource::instance(),
+                               &SystemNotificationSource::sigScreenSaverActiveChanged);
+        sendSignal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", {true});
+        sendSignal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", {false});
+        QTRY_COMPARE_WITH_TIMEOUT(screensaver.size(), 2, 10000);
+        QCOMPARE(screensaver.at(0).at(0).toBool(), true);
+        QCOMPARE(screensaver.at(1).at(0).toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(events, QStringList({"lock", "unlock"}), 10000);
+        events.clear();
+    }
+
     void shutdownIsALogoff()
     {
         sendSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForShutdown", {false});

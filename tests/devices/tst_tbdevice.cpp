@@ -1,3 +1,4 @@
+#include "systemnotificationsource.h"
 #include "tbdevice.h"
 #include "testfiles.h"
 #include "vdeckprocess.h"
@@ -586,6 +587,27 @@ private slots:
         device.resetScreenOffTimer(TBDevice::ScreenOffFollowSystem);
         QVERIFY(deck.control("system-idle on"));
         QTRY_COMPARE_WITH_TIMEOUT(off.size(), 2, 10000);
+        QVERIFY(device.isDeviceSleeping());
+    }
+
+    void followingTheSystemTakesTheScreenSaverFromTheNotificationSource()
+    {
+        VDeckProcess deck("VDSAVER");
+        QVERIFY(deck.start());
+        TBDevice device(nullptr);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        QSignalSpy off(&device, &TBDevice::sigTurnOffTheScreen);
+        device.resetScreenOffTimer(TBDevice::ScreenOffFollowSystem);
+        // The device starts following from the event loop; a marker posted now runs after that.
+        bool following = false;
+        QMetaObject::invokeMethod(&device, [&following] { following = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(following, 10000);
+
+        SystemNotificationSource* source = SystemNotificationSource::instance();
+        emit source->sigScreenSaverActiveChanged(false);
+        QCOMPARE(off.size(), 0);
+        emit source->sigScreenSaverActiveChanged(true);
+        QCOMPARE(off.size(), 1);
         QVERIFY(device.isDeviceSleeping());
     }
 

@@ -4,8 +4,7 @@
 // blanks or "$(...)" stay names.
 #include "utilities.h"
 
-#include "desktopapplicationfinder.h"
-#include "processtable.h"
+#include "utilitieswindows.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -29,8 +28,6 @@
 #include <QtDebug>
 
 #include <numeric>
-#include <signal.h>
-#include <unistd.h>
 
 namespace {
 
@@ -59,48 +56,12 @@ bool isDesktopEntry(const QString& path)
     return path.endsWith(QLatin1String(".desktop"));
 }
 
-// The [Desktop Entry] group of a desktop entry file, with its escapes undone.
-struct DesktopEntry
-{
-    QString type;
-    QString name;
-    QString exec;
-    QString icon;
-    QString workingFolder;
-    bool noDisplay = false;
-    bool hidden = false;
-};
-
-DesktopEntry readDesktopEntry(const QString& path)
-{
-    const QHash<QString, QString> keys = DesktopApplicationFinder::readEntry(path);
-    DesktopEntry entry;
-    entry.type = keys.value(QStringLiteral("Type"));
-    entry.name = keys.value(QStringLiteral("Name"));
-    entry.exec = keys.value(QStringLiteral("Exec"));
-    entry.icon = keys.value(QStringLiteral("Icon"));
-    entry.workingFolder = keys.value(QStringLiteral("Path"));
-    entry.noDisplay = keys.value(QStringLiteral("NoDisplay")) == QLatin1String("true");
-    entry.hidden = keys.value(QStringLiteral("Hidden")) == QLatin1String("true");
-    return entry;
-}
-
 // A desktop entry given by its file or by its id ("org.example.App.desktop").
 QString desktopEntryFile(const QString& pathOrId)
 {
     if (QFileInfo(pathOrId).isAbsolute())
         return QFileInfo(pathOrId).isFile() ? pathOrId : QString();
     return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, pathOrId);
-}
-
-bool startDesktopEntry(const QString& file)
-{
-    const DesktopEntry entry = readDesktopEntry(file);
-    const QStringList argv = DesktopApplicationFinder::splitExec(entry.exec);
-    if (argv.isEmpty())
-        return false;
-    const QString folder = entry.workingFolder.isEmpty() ? QDir::homePath() : entry.workingFolder;
-    return QProcess::startDetached(argv.first(), argv.mid(1), folder);
 }
 
 bool hasGuiApplication()
@@ -206,7 +167,7 @@ void Utilities::OpenApp(const QString& path)
         bool started = false;
         if (isDesktopEntry(path)) {
             const QString file = desktopEntryFile(path);
-            started = !file.isEmpty() && startDesktopEntry(file);
+            started = !file.isEmpty() && UtilitiesWindows::startDesktopEntry(file);
         } else {
             const QFileInfo info(path);
             started = info.isFile() && QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
@@ -254,7 +215,7 @@ void Utilities::openFile(const QString& path, bool useShellStart, const QStringL
 void Utilities::showApplicationWindow(const QString& path)
 {
     const QString program = QFileInfo(path).canonicalFilePath();
-    if (!program.isEmpty() && ProcessTable::executablePaths().contains(program)) {
+    if (!program.isEmpty() && UtilitiesWindows::getAllProgressInfo().contains(QDir::toNativeSeparators(program))) {
         // Raising another program's window is the window manager's to allow; the
         // program runs already, so nothing is started twice.
         qInfo().noquote() << "already running:" << program;
@@ -275,33 +236,30 @@ void Utilities::killProcessByPath(const QString& exePath, bool force)
     const QString program = QFileInfo(exePath).canonicalFilePath();
     if (program.isEmpty())
         return;
-    const qint64 self = qint64(::getpid());
-    QList<qint64> targets;
-    const QList<qint64> pids = ProcessTable::processIds();
-    for (qint64 pid : pids) {
-        if (pid <= 1 || pid == self)
-            continue;
-        if (ProcessTable::executablePath(pid) == program)
-            targets << pid;
-    }
-    for (qint64 pid : qAsConst(targets))
-        ::kill(pid_t(pid), SIGTERM);
+    const QList<qint64> targets = UtilitiesWindows::processIdsRunning(program);
+    for (qint64 pid : targets)
+        UtilitiesWindows::terminateProcess(pid);
     if (!force || targets.isEmpty())
         return;
     runOnWorker([targets, program] {
-        // A moment to end cleanly; whatever still runs that program then is killed.
+        // A moment to end cleanly; whatever of them still runs that program then is killed.
+        const auto stillRunning = [&] {
+            const QList<qint64> running = UtilitiesWindows::processIdsRunning(program);
+            QList<qint64> left;
+            for (qint64 pid : targets) {
+                if (running.contains(pid))
+                    left << pid;
+            }
+            return left;
+        };
         for (int wait = 0; wait < 20; ++wait) {
-            bool running = false;
-            for (qint64 pid : targets)
-                running = running || ProcessTable::executablePath(pid) == program;
-            if (!running)
+            if (stillRunning().isEmpty())
                 return;
             QThread::msleep(50);
         }
-        for (qint64 pid : targets) {
-            if (ProcessTable::executablePath(pid) == program)
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        const QList<qint64> left = stillRunning();
+        for (qint64 pid : left)
+            UtilitiesWindows::terminateProcess(pid, true);
     });
 }
 
@@ -320,7 +278,7 @@ int Utilities::loadInstalledApplications()
             if (seenIds.contains(id))
                 continue;
             seenIds.insert(id);
-            const DesktopEntry entry = readDesktopEntry(file);
+            const UtilitiesWindows::DesktopEntry entry = UtilitiesWindows::readDesktopEntry(file);
             if (entry.type != QLatin1String("Application") || entry.noDisplay || entry.hidden
                 || entry.name.isEmpty() || entry.exec.isEmpty())
                 continue;
@@ -385,7 +343,7 @@ QPixmap getWinApplicationIcon(const QString& path, int sizeIndex)
         return QPixmap();
     QIcon icon;
     if (isDesktopEntry(path))
-        icon = themeOrFileIcon(readDesktopEntry(path).icon);
+        icon = themeOrFileIcon(UtilitiesWindows::readDesktopEntry(path).icon);
     if (icon.isNull() && qobject_cast<QApplication*>(QCoreApplication::instance()))
         icon = QFileIconProvider().icon(info);
     return icon.isNull() ? QPixmap() : icon.pixmap(size, size);
