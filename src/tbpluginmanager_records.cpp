@@ -15,6 +15,7 @@
 
 #include "monitorapplicationstool.h"
 #include "qtcefviewwidget.h"
+#include "tbbuiltinactions.h"
 #include "tbpluginserver.h"
 #include "tbstore.h"
 #include "utilities.h"
@@ -258,7 +259,7 @@ bool TBPluginManager::isActionUnavailable(const QString& deviceModel, const QStr
     if (manifest.value(QStringLiteral("PrivateAPI")).toBool()) {
         if (deviceModel != QLatin1String("TessaBoard[5751D]") && deviceModel != QLatin1String("U753"))
             return false;
-        if (name == QLatin1String("com.velmora.tessaboard.obsstudio.sdPlugin"))
+        if (name == TBBuiltInActions::ObsStudioFolder)
             return false;
         return !TBStore::cachedPluginDevices(name).contains(deviceModel);
     }
