@@ -199,6 +199,9 @@ void TBActionCanvasLabel::adoptRecord(const ActionData& record)
     m_actionData = boundRecord(record, pluginPath);
 }
 
+// The face shown is found without them; binding stores them. The manifest's
+// image is stored only when the name differs: an action whose plugin names no
+// image would otherwise rewrite the page at every binding.
 void TBActionCanvasLabel::repairStates()
 {
     if (state() > m_actionData.States.size())
@@ -206,9 +209,6 @@ void TBActionCanvasLabel::repairStates()
     const QString legacyName = QStringLiteral("state0.png");
     if (stateImage(state(), false) == legacyName)
         imageFilePath(legacyName);
-    const TBKeyFace face = TBKeyFace::resolve(faceValues(m_actionData, pluginPath, false, false));
-    if (!face.repairedStates.isEmpty())
-        setStates(face.repairedStates);
 }
 
 void TBActionCanvasLabel::setActionData(const ActionData& record)
@@ -218,7 +218,11 @@ void TBActionCanvasLabel::setActionData(const ActionData& record)
         return;
 
     repairStates();
-    updateDisplay();
+    const TBKeyFace::Values values = faceValues(m_actionData, pluginPath, false, true);
+    const TBKeyFace face = TBKeyFace::resolve(values);
+    if (!face.repairedStates.isEmpty())
+        setStates(face.repairedStates);
+    display(face, values.levels);
     loadActionImage();
 
     if (!isActionAvailable())

@@ -408,9 +408,9 @@ private:
     // The record as binding makes it (position, manifest flags) and its plugin folder.
     ActionData boundRecord(const ActionData& record, QString& pluginFolder) const;
     void adoptRecord(const ActionData& record);
-    // What composition finds by itself but binding stores: a state index past
-    // the end, an image of the older per-key folders, the manifest's image
-    // for a state image that cannot be found.
+    // What the face is found without but binding stores: a state index past
+    // the end, an image of the older per-key folders, and (from the face) the
+    // manifest's image for a state image that cannot be found.
     void repairStates();
     bool isActionAvailable() const;
     void emitAndSendWillAppear();
@@ -478,6 +478,8 @@ private:
                                  bool withLevels) const;
     TBKeyFace::Levels shownLevels(const ActionData& record) const;
     QImage finishedFace(const TBKeyFace& face, const TBKeyFace::Levels& levels);
+    // Shows the face on the canvas (see updateDisplay).
+    void display(const TBKeyFace& face, const TBKeyFace::Levels& levels);
     QString titleText(bool joinPluginTitle) const;
     QString titleText(const ActionData& record, int subAction, const QString& pluginTitle, int pluginTarget,
                       bool joinPluginTitle) const;

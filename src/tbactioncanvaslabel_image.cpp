@@ -409,14 +409,18 @@ int TBActionCanvasLabel::canvasCornerRadius(int w) const
 void TBActionCanvasLabel::updateDisplay()
 {
     const TBKeyFace::Values values = faceValues(m_actionData, pluginPath, false, true);
-    const TBKeyFace face = TBKeyFace::resolve(values);
+    display(TBKeyFace::resolve(values), values.levels);
+}
+
+void TBActionCanvasLabel::display(const TBKeyFace& face, const TBKeyFace::Levels& levels)
+{
     if (face.showsLinkedTriggers) {
         for (const QPointer<TBActionCanvasLabel>& cell : qAsConst(linkedTriggerCells)) {
             if (cell)
                 emit cell->sigActionTriggerImage();
         }
     }
-    const QImage composed = finishedFace(face, values.levels);
+    const QImage composed = finishedFace(face, levels);
     const int radius = canvasCornerRadius(composed.width());
     if (m_controller == QLatin1String("btn"))
         return;

@@ -296,9 +296,7 @@ TBKeyFace TBKeyFace::resolve(const Values& v)
     }
 
     if (picture.isNull() && !manifestStates.isEmpty()) {
-        // The manifest's image of the state stands in; binding stores it, only
-        // when the name differs: an action whose plugin names no image would
-        // otherwise rewrite the page at every display.
+        // The manifest's image of the state stands in (binding stores it).
         QJsonArray own = statesOf(record, sub);
         const QString manifestImage = manifestStates.at(current).toObject().value(QStringLiteral("Image")).toString();
         if (current >= 0 && current < own.size()) {

@@ -1,7 +1,7 @@
 #include "tbkeyface.h"
+#include "testfiles.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QtTest>
 
 // The face search order over one small plugin folder and a profile's Images
@@ -25,29 +25,6 @@ class TestKeyFace : public QObject
         return bytes;
     }
 
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-
-    // A one-pixel blue GIF in the scrambled ".mbg" form animations are kept in.
-    static QByteArray blueMbg()
-    {
-        const QByteArray gif = QByteArray::fromHex("474946383961010001008000000000ff0000002c00000000010001000002024401003b");
-        QByteArray stream(256, 0);
-        quint32 x = 0x2F6B1D3Bu;
-        for (int i = 0; i < 256; ++i) {
-            x = x * 1103515245u + 12345u;
-            stream[i] = char((x >> 16) & 0xFF);
-        }
-        QByteArray mbg = QByteArray("MBG1") + QByteArray(666, '\0');
-        for (int i = 0; i < gif.size(); ++i)
-            mbg += char(gif.at(i) ^ stream.at(i % 256));
-        return mbg;
-    }
 
     static QColor centre(const QImage& image)
     {
@@ -60,14 +37,17 @@ private slots:
         const QString root = qEnvironmentVariable("TB_TEST_TMP");
         plugin = root + "/com.example.faces.sdPlugin";
         images = root + "/faces.sdProfile/Images/";
-        writeFile(images + "key.png", png(Qt::red));
-        writeFile(plugin + "/key.png", png(Qt::green));
-        writeFile(plugin + "/anim.png", png(Qt::green));
-        writeFile(plugin + "/anim.mbg", blueMbg());
-        writeFile(plugin + "/plugin.png", png(Qt::green));
-        writeFile(plugin + "/Images/sharp@2x.png", png(Qt::yellow));
-        writeFile(plugin + "/Images/manifest.png", png(Qt::cyan));
-        writeFile(plugin + "/Images/Sleep.png", png(Qt::darkGray));
+        // A one-pixel blue GIF.
+        const QByteArray gif =
+            QByteArray::fromHex("474946383961010001008000000000ff0000002c00000000010001000002024401003b");
+        TestFiles::writeFile(images + "key.png", png(Qt::red));
+        TestFiles::writeFile(plugin + "/key.png", png(Qt::green));
+        TestFiles::writeFile(plugin + "/anim.png", png(Qt::green));
+        TestFiles::writeFile(plugin + "/anim.mbg", TestFiles::mbgOf(gif));
+        TestFiles::writeFile(plugin + "/plugin.png", png(Qt::green));
+        TestFiles::writeFile(plugin + "/Images/sharp@2x.png", png(Qt::yellow));
+        TestFiles::writeFile(plugin + "/Images/manifest.png", png(Qt::cyan));
+        TestFiles::writeFile(plugin + "/Images/Sleep.png", png(Qt::darkGray));
     }
 
     void searchOrder_data()
