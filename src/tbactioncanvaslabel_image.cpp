@@ -307,7 +307,8 @@ TBKeyFace::Levels TBActionCanvasLabel::shownLevels(const ActionData& record) con
         break;
     case TBBuiltInActions::Level::Loudspeaker: {
         VolumeController volume;
-        const int operation = actionIdxSetting();
+        const int operation =
+            TBKeyFace::settingsOf(record, subActionIndex).value(QStringLiteral("actionIdx")).toInt(0);
         if (operation == 0 || operation == 18)
             levels.loudspeaker = volume.getLoudspeakerVolume();
         if (traits->mutedKnobFace)

@@ -11,7 +11,6 @@
 
 #include "tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "tbpluginmanager.h"
 #include "utilities.h"
 
 namespace {
