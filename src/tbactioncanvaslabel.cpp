@@ -9,20 +9,13 @@
 #include <QTimer>
 
 #include "dataformatconversion.h"
+#include "tbbuiltinactions.h"
 #include "tbdevice.h"
 #include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
 #include "utilities.h"
 
 namespace {
-
-// Multi-actions that may not be a step of another multi-action.
-bool isContainerOnlyAction(const QString& uuid)
-{
-    return uuid == QLatin1String("com.velmora.tessaboard.multiactions.routine")
-           || uuid == QLatin1String("com.velmora.tessaboard.multiactions.random")
-           || uuid == QLatin1String("com.velmora.tessaboard.system.KnobOperatingGroup");
-}
 
 // A manifest flag: its value when present (false for a value that is no bool),
 // else the default.
@@ -105,24 +98,18 @@ void TBActionCanvasLabel::derivePosition()
     m_actionData.coordinates = QStringLiteral("%1,%2").arg(m_column).arg(m_row);
 }
 
-void TBActionCanvasLabel::readManifestFlags()
+QString TBActionCanvasLabel::findPlugin(ActionData& record)
 {
     TBPluginManager* manager = TBPluginManager::instance();
-    const QJsonObject manifest = manager ? manager->actionManifest(m_actionData.UUID) : QJsonObject();
-    m_actionData.SupportedInMultiActions =
-        manifestFlag(manifest, QStringLiteral("SupportedInMultiActions"), true);
-    m_actionData.DisableCaching = manifestFlag(manifest, QStringLiteral("DisableCaching"), false);
-    m_actionData.VisibleInActionsList =
-        manifestFlag(manifest, QStringLiteral("VisibleInActionsList"), true);
-    m_actionData.UserTitleEnabled = manifestFlag(manifest, QStringLiteral("UserTitleEnabled"), true);
-}
-
-void TBActionCanvasLabel::findPlugin()
-{
-    TBPluginManager* manager = TBPluginManager::instance();
-    pluginPath = manager ? manager->pluginPathForAction(m_actionData.UUID) : QString();
-    if (!m_actionData.UUID.isEmpty() && !pluginPath.isEmpty() && QFile::exists(pluginPath))
-        readManifestFlags();
+    const QString folder = manager ? manager->pluginPathForAction(record.UUID) : QString();
+    if (record.UUID.isEmpty() || folder.isEmpty() || !QFile::exists(folder))
+        return folder;
+    const QJsonObject manifest = manager->actionManifest(record.UUID);
+    record.SupportedInMultiActions = manifestFlag(manifest, QStringLiteral("SupportedInMultiActions"), true);
+    record.DisableCaching = manifestFlag(manifest, QStringLiteral("DisableCaching"), false);
+    record.VisibleInActionsList = manifestFlag(manifest, QStringLiteral("VisibleInActionsList"), true);
+    record.UserTitleEnabled = manifestFlag(manifest, QStringLiteral("UserTitleEnabled"), true);
+    return folder;
 }
 
 bool TBActionCanvasLabel::isActionAvailable() const
@@ -191,16 +178,37 @@ void TBActionCanvasLabel::emitAndSendWillAppear()
     sendTitleParametersDidChangeToSubActions({});
 }
 
+ActionData TBActionCanvasLabel::boundRecord(const ActionData& record, QString& pluginFolder) const
+{
+    ActionData bound = record;
+    const QPoint position = Utilities::getKeyPosition(deviceModel(), m_actionLocation);
+    bound.coordinates = QStringLiteral("%1,%2").arg(position.x()).arg(position.y());
+    pluginFolder = findPlugin(bound);
+    return bound;
+}
+
 // The record, its position and what its plugin's manifest adds; nothing shown,
 // sent or stored.
 void TBActionCanvasLabel::adoptRecord(const ActionData& record)
 {
-    m_actionData = record;
-    if (m_actionLocation == DetachedLocation)
+    if (m_actionLocation == DetachedLocation) {
+        m_actionData = record;
         return;
-
+    }
     derivePosition();
-    findPlugin();
+    m_actionData = boundRecord(record, pluginPath);
+}
+
+// The face shown is found without them; binding stores them. The manifest's
+// image is stored only when the name differs: an action whose plugin names no
+// image would otherwise rewrite the page at every binding.
+void TBActionCanvasLabel::repairStates()
+{
+    if (state() > m_actionData.States.size())
+        setState(0);
+    const QString legacyName = QStringLiteral("state0.png");
+    if (stateImage(state(), false) == legacyName)
+        imageFilePath(legacyName);
 }
 
 void TBActionCanvasLabel::setActionData(const ActionData& record)
@@ -209,7 +217,12 @@ void TBActionCanvasLabel::setActionData(const ActionData& record)
     if (m_actionLocation == DetachedLocation || m_actionLocation == UnplacedLocation)
         return;
 
-    updateDisplay();
+    repairStates();
+    const TBKeyFace::Values values = faceValues(m_actionData, pluginPath, false, true);
+    const TBKeyFace face = TBKeyFace::resolve(values);
+    if (!face.repairedStates.isEmpty())
+        setStates(face.repairedStates);
+    display(face, values.levels);
     loadActionImage();
 
     if (!isActionAvailable())
@@ -227,7 +240,7 @@ void TBActionCanvasLabel::reloadAction(bool unavailable, bool notify)
         if (notify)
             emitAndSendWillAppear();
         if (pluginPath.isEmpty() || !QFile::exists(pluginPath))
-            findPlugin();
+            pluginPath = findPlugin(m_actionData);
     }
 
     updateDisplay();
@@ -284,7 +297,7 @@ bool TBActionCanvasLabel::hasSubActions() const
 
 bool TBActionCanvasLabel::canBeSubAction() const
 {
-    return !m_actionData.UUID.isEmpty() && !isContainerOnlyAction(m_actionData.UUID);
+    return !m_actionData.UUID.isEmpty() && !TBBuiltInActions::isContainerOnly(m_actionData.UUID);
 }
 
 bool TBActionCanvasLabel::isUserTitleEnabled() const

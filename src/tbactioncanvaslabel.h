@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+#include "tbkeyface.h"
 #include "tbtypes.h"
 
 class QMimeData;
@@ -68,9 +69,9 @@ public:
 
     // ---- A page about to be shown (tbactioncanvaslabel_prepare.cpp) ---------
 
-    // What binding record would draw, worked out by the cell's own functions
-    // with nothing shown, sent or stored. prepare makes the pictures into the
-    // shared image cache; it touches no cell and may run on any thread.
+    // What binding record would draw, worked out from values with nothing
+    // shown, sent or stored. prepare resolves the face and makes its pictures
+    // into the shared image cache; it touches no cell and may run on any thread.
     struct TitleLook
     {
         QSize size;
@@ -87,7 +88,7 @@ public:
     };
     struct Preparation
     {
-        QString picturePath;  // empty: no state picture file to read
+        TBKeyFace::Values face;
         QSize target;
         TitleLook title;      // text empty: no title
         int cornerRadius = 0; // of the canvas picture
@@ -240,12 +241,12 @@ public:
     // ---- Look and composition (tbactioncanvaslabel_image.cpp) --------------
 
     void updateStyle(bool selected);
-    // Composes for the screen, rounds the corners and shows the picture.
+    // Composes for the screen, rounds the corners and shows the picture; the
+    // cells linked to a trigger are told to show theirs.
     void updateDisplay();
     void loadActionImage();
-    void stopAnimation();
     // The cell's picture; null when it has nothing to show. GUI thread only:
-    // it may store the action and set subActionIndex.
+    // it may set subActionIndex (to the step a knob group or toggle shows).
     QImage composeKeyImage(bool forDevice);
     QString stateImage(int stateIndex, bool followToggle) const;
     bool hasCustomStateImage() const;
@@ -255,15 +256,9 @@ public:
     QString brightnessImageName(int which) const;
     QString multimediaImageName(int index) const;
     QString switchProfileImageName() const;
-    QString volumeImageName() const;
-    QString pageChangeImageName() const;
     // Aspect kept, centred on a transparent canvas of exactly that size.
     void fitImageIntoSize(QImage& image, const QSize& size) const;
-    void drawLevelOverlay(QPaintDevice* target, const QString& actionUUID);
-    QImage subActionImage(int index);
-    QImage routineStepImage(int index);
-    QImage actionWheelFace();
-    QImage actionTriggerFace();
+    void drawLevelOverlay(QPaintDevice* target, const TBKeyFace::Levels& levels);
     QImage carouselFrameImage(int index);
 
     // ---- Titles (tbactioncanvaslabel_title.cpp) ----------------------------
@@ -408,11 +403,16 @@ private:
     int defaultFontSize() const;
     // Position from the key map, coordinates of the own action.
     void derivePosition();
-    // The four flags the plugin's manifest gives for the action.
-    void readManifestFlags();
-    // The folder of the plugin declaring the action, and its manifest flags when it is there.
-    void findPlugin();
+    // The folder of the plugin declaring the action, and the four flags its
+    // manifest gives for the action on record when it is there.
+    static QString findPlugin(ActionData& record);
+    // The record as binding makes it (position, manifest flags) and its plugin folder.
+    ActionData boundRecord(const ActionData& record, QString& pluginFolder) const;
     void adoptRecord(const ActionData& record);
+    // What the face is found without but binding stores: a state index past
+    // the end, an image of the older per-key folders, and (from the face) the
+    // manifest's image for a state image that cannot be found.
+    void repairStates();
     bool isActionAvailable() const;
     void emitAndSendWillAppear();
     QString deviceModel() const;
@@ -468,14 +468,28 @@ private:
 
     static QJsonArray blankStates();
     // Key image work (tbactioncanvaslabel_image, _title, _upload).
-    static QByteArray unavailableImageBytes();
     QSize keyImageSize() const;
     bool isLargeKey() const;
-    QImage faceFromStateImage(QString name, bool forDevice, int current, bool& final);
+    bool isGreyed(const ActionData& record) const;
+    // The position of the cell's page in its profile, from 1 (0: not listed).
+    int pagePosition() const;
+    // The values the face of record is resolved from; the sound levels are
+    // asked of the sound server only withLevels.
+    TBKeyFace::Values faceValues(const ActionData& record, const QString& pluginFolder, bool forDevice,
+                                 bool withLevels) const;
+    TBKeyFace::Levels shownLevels(const ActionData& record) const;
+    QImage finishedFace(const TBKeyFace& face, const TBKeyFace::Levels& levels);
+    // Shows the face on the canvas (see updateDisplay).
+    void display(const TBKeyFace& face, const TBKeyFace::Levels& levels);
     QString titleText(bool joinPluginTitle) const;
+    QString titleText(const ActionData& record, int subAction, const QString& pluginTitle, int pluginTarget,
+                      bool joinPluginTitle) const;
     void paintTitle(QPaintDevice* target, const QSize& size, const QString& text);
     QImage titleLayer(const QSize& size, const QString& text);
-    TitleLook titleLook(const QSize& size, const QString& text) const;
+    // The title style of state 0 of record.
+    TitleLook titleLook(const ActionData& record, const QSize& size, const QString& text) const;
+    static QJsonObject ownState(const ActionData& record, int stateIndex);
+    static bool showsTitle(const QJsonObject& state);
     static QImage titleLayerFor(const TitleLook& look);
     QString imagesFolder() const;
     QSize pictureTargetSize() const;

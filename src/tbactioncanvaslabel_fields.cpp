@@ -24,22 +24,65 @@ bool boolSetting(const QJsonObject& settings, const QString& key, bool defaultVa
     return settings.value(key).toBool(defaultValue);
 }
 
+// The title style of one state; absent keys read as their defaults.
+QColor titleColorIn(const QJsonObject& state)
+{
+    const QColor color(state.value(QStringLiteral("TitleColor")).toString());
+    return color.isValid() ? color : QColor(QStringLiteral("#ffffff"));
+}
+
+QString titleAlignmentIn(const QJsonObject& state)
+{
+    const QString alignment = state.value(QStringLiteral("TitleAlignment")).toString();
+    return alignment.isEmpty() ? QStringLiteral("bottom") : alignment;
+}
+
+QString fontFamilyIn(const QJsonObject& state)
+{
+    const QString family = state.value(QStringLiteral("FontFamily")).toString();
+    return family.isEmpty() ? Utilities::getApplicationFontFamily() : family;
+}
+
+int fontSizeIn(const QJsonObject& state, int defaultSize)
+{
+    const QJsonValue value = state.value(QStringLiteral("FontSize"));
+    int size = 0;
+    if (value.isString())
+        size = value.toString().toInt();
+    else if (value.isDouble())
+        size = value.toInt();
+    return size != 0 ? size : defaultSize;
+}
+
+bool fontStyleHas(const QJsonObject& state, const char* style)
+{
+    return state.value(QStringLiteral("FontStyle")).toString().contains(QLatin1String(style));
+}
+
+bool isUnderlineIn(const QJsonObject& state)
+{
+    return state.value(QStringLiteral("FontUnderline")).toBool(false);
+}
+
 } // namespace
 
 // ---- Addressed action ----------------------------------------------------------
 
 QJsonObject TBActionCanvasLabel::editedSettings() const
 {
-    if (editsSubAction())
-        return editedSubAction().value(QStringLiteral("Settings")).toObject();
-    return m_actionData.Settings;
+    return TBKeyFace::settingsOf(m_actionData, subActionIndex);
+}
+
+QJsonObject TBActionCanvasLabel::ownState(const ActionData& record, int stateIndex)
+{
+    if (stateIndex < 0 || stateIndex >= record.States.size())
+        return {};
+    return record.States.at(stateIndex).toObject();
 }
 
 QJsonObject TBActionCanvasLabel::ownState(int stateIndex) const
 {
-    if (stateIndex < 0 || stateIndex >= m_actionData.States.size())
-        return {};
-    return m_actionData.States.at(stateIndex).toObject();
+    return ownState(m_actionData, stateIndex);
 }
 
 QJsonObject TBActionCanvasLabel::settings() const
@@ -54,16 +97,12 @@ QJsonObject TBActionCanvasLabel::settingsObject() const
 
 int TBActionCanvasLabel::state() const
 {
-    if (editsSubAction())
-        return editedSubAction().value(QStringLiteral("State")).toInt(0);
-    return m_actionData.State;
+    return TBKeyFace::stateOf(m_actionData, subActionIndex);
 }
 
 QJsonArray TBActionCanvasLabel::states() const
 {
-    if (editsSubAction())
-        return editedSubAction().value(QStringLiteral("States")).toArray();
-    return m_actionData.States;
+    return TBKeyFace::statesOf(m_actionData, subActionIndex);
 }
 
 QJsonObject TBActionCanvasLabel::stateObject(int stateIndex) const
@@ -242,31 +281,32 @@ QString TBActionCanvasLabel::title(int stateIndex) const
     return stateObject(stateIndex).value(QStringLiteral("Title")).toString();
 }
 
-bool TBActionCanvasLabel::isShowTitle(int stateIndex) const
+bool TBActionCanvasLabel::showsTitle(const QJsonObject& state)
 {
-    const QJsonObject state = ownState(stateIndex);
     const QString key = QStringLiteral("ShowTitle");
     if (!state.contains(key))
         return true;
     return state.value(key).toBool(false);
 }
 
+bool TBActionCanvasLabel::isShowTitle(int stateIndex) const
+{
+    return showsTitle(ownState(stateIndex));
+}
+
 QColor TBActionCanvasLabel::titleColor(int stateIndex) const
 {
-    const QColor color(ownState(stateIndex).value(QStringLiteral("TitleColor")).toString());
-    return color.isValid() ? color : QColor(QStringLiteral("#ffffff"));
+    return titleColorIn(ownState(stateIndex));
 }
 
 QString TBActionCanvasLabel::titleAlignment(int stateIndex) const
 {
-    const QString alignment = ownState(stateIndex).value(QStringLiteral("TitleAlignment")).toString();
-    return alignment.isEmpty() ? QStringLiteral("bottom") : alignment;
+    return titleAlignmentIn(ownState(stateIndex));
 }
 
 QString TBActionCanvasLabel::fontFamily(int stateIndex) const
 {
-    const QString family = ownState(stateIndex).value(QStringLiteral("FontFamily")).toString();
-    return family.isEmpty() ? Utilities::getApplicationFontFamily() : family;
+    return fontFamilyIn(ownState(stateIndex));
 }
 
 int TBActionCanvasLabel::defaultFontSize() const
@@ -277,28 +317,40 @@ int TBActionCanvasLabel::defaultFontSize() const
 
 int TBActionCanvasLabel::fontSize(int stateIndex) const
 {
-    const QJsonValue value = ownState(stateIndex).value(QStringLiteral("FontSize"));
-    int size = 0;
-    if (value.isString())
-        size = value.toString().toInt();
-    else if (value.isDouble())
-        size = value.toInt();
-    return size != 0 ? size : defaultFontSize();
+    return fontSizeIn(ownState(stateIndex), defaultFontSize());
 }
 
 bool TBActionCanvasLabel::isBold(int stateIndex) const
 {
-    return ownState(stateIndex).value(QStringLiteral("FontStyle")).toString().contains(QLatin1String("Bold"));
+    return fontStyleHas(ownState(stateIndex), "Bold");
 }
 
 bool TBActionCanvasLabel::isItalic(int stateIndex) const
 {
-    return ownState(stateIndex).value(QStringLiteral("FontStyle")).toString().contains(QLatin1String("Italic"));
+    return fontStyleHas(ownState(stateIndex), "Italic");
 }
 
 bool TBActionCanvasLabel::isUnderline(int stateIndex) const
 {
-    return ownState(stateIndex).value(QStringLiteral("FontUnderline")).toBool(false);
+    return isUnderlineIn(ownState(stateIndex));
+}
+
+TBActionCanvasLabel::TitleLook TBActionCanvasLabel::titleLook(const ActionData& record, const QSize& size,
+                                                              const QString& text) const
+{
+    const QJsonObject state = ownState(record, 0);
+    TitleLook look;
+    look.size = size;
+    look.text = text;
+    look.family = fontFamilyIn(state);
+    look.pointSize = fontSizeIn(state, defaultFontSize());
+    look.bold = fontStyleHas(state, "Bold");
+    look.italic = fontStyleHas(state, "Italic");
+    look.underline = isUnderlineIn(state);
+    look.color = titleColorIn(state);
+    look.alignment = titleAlignmentIn(state);
+    look.largeKey = isLargeKey();
+    return look;
 }
 
 // ---- Writers ---------------------------------------------------------------------------

@@ -7,13 +7,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "tbbuiltinactions.h"
 #include "tbcoreconfiguration.h"
 #include "tbdevice.h"
 #include "tbimagecache.h"
 #include "tbkeyimagemodels.h"
 #include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
-#include "tbunavailableimage.h"
 #include "utilities.h"
 #include "volumecontroller.h"
 
@@ -54,30 +54,7 @@ QString framedStyle(const QString& text, bool selected, int radius)
                     : text.arg(QStringLiteral("71"), QStringLiteral("71"), QStringLiteral("71")).arg(radius);
 }
 
-bool startsWithDataImage(const QString& name)
-{
-    return name.startsWith(QLatin1String("data:image"), Qt::CaseInsensitive);
-}
-
-// Pictures come decoded from the shared cache: a page switch composes every
-// key twice, and pages switched back and forth show the same pictures again.
-QImage loadImage(const QString& path)
-{
-    return TBImageCache::instance()->picture(path);
-}
-
-QImage decode(const QByteArray& bytes, const char* format = nullptr)
-{
-    return TBImageCache::instance()->pictureFromData(bytes, format);
-}
-
 } // namespace
-
-QByteArray TBActionCanvasLabel::unavailableImageBytes()
-{
-    static const QByteArray bytes = QByteArray::fromBase64(QByteArray(tbUnavailableImageBase64));
-    return bytes;
-}
 
 QSize TBActionCanvasLabel::keyImageSize() const
 {
@@ -174,121 +151,38 @@ QString TBActionCanvasLabel::imageFilePath(const QString& name)
 
 QString TBActionCanvasLabel::brightnessImageName(int which) const
 {
-    const QString model = deviceModel();
-    const bool knob = m_controller == QLatin1String("Knob");
-    const bool grey = isGreyed();
-    if (which == 0) {
-        if (isW6(model) && knob)
-            return grey ? QStringLiteral("Images/W6_btn_keybrightness_increase_grey")
-                        : QStringLiteral("Images/W6_btn_keybrightness_increase");
-        if (isW8KnobBrightness(model) && knob)
-            return QStringLiteral("Images/W8_btn_keybrightness_increase");
-        return grey ? QStringLiteral("Images/btn_keybrightness_increase_grey")
-                    : QStringLiteral("Images/btn_keybrightness_increase");
-    }
-    if (which == 1)
-        return grey ? QStringLiteral("Images/btn_keybrightness_decrease_grey")
-                    : QStringLiteral("Images/btn_keybrightness_decrease");
-    return QString();
+    return TBKeyFace::brightnessFace(deviceModel(), m_controller, isGreyed(), which);
 }
 
 QString TBActionCanvasLabel::multimediaImageName(int index) const
 {
-    // Faces of operations 2 to 17; 0, 1, 18 and 22 depend on the control.
-    static const char* const faces[] = {
-        nullptr, nullptr, "btn_media_next_track", "btn_media_stop", "btn_media_mute",
-        "btn_media_volume_up", "btn_media_volume_down", "btn_media_brightness_up",
-        "btn_media_brightness_down", "btn_media_contrast_up", "btn_media_contrast_down",
-        "btn_media_eject", "btn_media_video_mirror", "btn_media_fast_forward", "btn_media_rewind",
-        "btn_media_kbdbrightness_up", "btn_media_kbdbrightness_down", "btn_media_kbdbacklight"};
-    const QString model = deviceModel();
-    const bool knob = m_controller == QLatin1String("Knob");
-    const bool grey = isGreyed();
-    QString face;
-    if (index == 0) {
-        face = knob && isW6(model) ? QStringLiteral("Images/W6_btn_media_volume.png")
-               : knob              ? QStringLiteral("Images/btn_media_volume")
-                                   : QStringLiteral("Images/btn_media_prev_track");
-    } else if (index == 1 || index == 22) {
-        face = knob && isW6(model) ? QStringLiteral("Images/W6_btn_media_play_pause")
-                                   : QStringLiteral("Images/btn_media_play_pause");
-    } else if (index >= 2 && index <= 17) {
-        face = QStringLiteral("Images/") + QLatin1String(faces[index]);
-    } else if (index == 18) {
-        if (isW6(model))
-            return grey ? QStringLiteral("Images/W6_btn_media_volume_grey")
-                        : QStringLiteral("Images/W6_btn_media_volume");
-        return QStringLiteral("Images/btn_media_volume");
-    } else {
-        return QString();
-    }
-    if (!grey)
-        return face;
-    // The greyed copy carries "_grey" before a ".png" ending, else at the end.
-    if (face.endsWith(QLatin1String(".png")))
-        return face.left(face.size() - 4) + QStringLiteral("_grey.png");
-    return face + QStringLiteral("_grey");
+    return TBKeyFace::multimediaFace(deviceModel(), m_controller, isGreyed(), index);
 }
 
 QString TBActionCanvasLabel::switchProfileImageName() const
 {
-    if (m_controller == QLatin1String("Knob"))
-        return isW6ProfileKnob(deviceModel()) ? QStringLiteral("Images/W6_btn_switchProfile_knob")
-                                               : QStringLiteral("Images/btn_switchProfile_knob");
-    return QStringLiteral("Images/btn_switchProfile");
+    return TBKeyFace::switchProfileFace(deviceModel(), m_controller);
 }
 
-QString TBActionCanvasLabel::volumeImageName() const
+int TBActionCanvasLabel::pagePosition() const
 {
-    return isW6(deviceModel()) ? QStringLiteral("Images/W6_btn_media_volume")
-                               : QStringLiteral("Images/btn_media_volume");
-}
-
-QString TBActionCanvasLabel::pageChangeImageName() const
-{
-    const bool grey = isGreyed();
-    if (isW6(deviceModel())) {
-        TBProfileManager* store = TBProfileManager::instance();
-        const QJsonArray pages = store ? store->getPages(currentProfileName, mainProfilePath)
-                                             .value(QStringLiteral("Pages"))
-                                             .toArray()
-                                       : QJsonArray();
-        int position = 0;
-        for (int i = 0; i < pages.size(); ++i) {
-            if (pages.at(i).toString() == m_profileKey)
-                position = i + 1;
-        }
-        if (position >= 1 && position <= 10)
-            return (grey ? QStringLiteral("Images/W6_changePage%1_grey") : QStringLiteral("Images/W6_changePage%1"))
-                .arg(position);
+    TBProfileManager* store = TBProfileManager::instance();
+    const QJsonArray pages =
+        store ? store->getPages(currentProfileName, mainProfilePath).value(QStringLiteral("Pages")).toArray()
+              : QJsonArray();
+    int position = 0;
+    for (int i = 0; i < pages.size(); ++i) {
+        if (pages.at(i).toString() == m_profileKey)
+            position = i + 1;
     }
-    return grey ? QStringLiteral("Images/changePage_grey") : QStringLiteral("Images/changePage");
+    return position;
 }
 
 // ---- States, greying ----------------------------------------------------------------
 
 QString TBActionCanvasLabel::stateImage(int stateIndex, bool followToggle) const
 {
-    auto imageOf = [stateIndex](const QJsonArray& list) {
-        if (stateIndex < 0 || stateIndex >= list.size())
-            return QString();
-        const QJsonObject entry = list.at(stateIndex).toObject();
-        return entry.contains(QStringLiteral("Image")) ? entry.value(QStringLiteral("Image")).toString()
-                                                       : QString();
-    };
-    if (followToggle && m_actionData.UUID == QLatin1String("com.velmora.tessaboard.multiactions.toggle")) {
-        const int index = m_actionData.Settings.value(QStringLiteral("Index")).toInt(0);
-        const QJsonArray subs = m_actionData.Actions;
-        if (index > 0 && subs.size() >= index) {
-            const QJsonArray subStates = subs.at(index - 1).toObject().value(QStringLiteral("States")).toArray();
-            if (stateIndex >= 0 && stateIndex < subStates.size()
-                && subStates.at(stateIndex).toObject().contains(QStringLiteral("Image")))
-                return subStates.at(stateIndex).toObject().value(QStringLiteral("Image")).toString();
-        }
-    }
-    if (editsSubAction())
-        return imageOf(editedSubAction().value(QStringLiteral("States")).toArray());
-    return imageOf(m_actionData.States);
+    return TBKeyFace::stateImage(m_actionData, subActionIndex, stateIndex, followToggle);
 }
 
 bool TBActionCanvasLabel::hasCustomStateImage() const
@@ -300,21 +194,23 @@ bool TBActionCanvasLabel::hasCustomStateImage() const
     if (current >= manifestStates.size())
         return true;
     QString manifestImage = manifestStates.at(current).toObject().value(QStringLiteral("Image")).toString();
-    if (m_actionData.UUID == QLatin1String("com.velmora.tessaboard.system.KnobOperatingGroup") && editsSubAction())
+    if (m_actionData.UUID == TBBuiltInActions::KnobGroup && editsSubAction())
         manifestImage = QStringLiteral("Images/W6_Knob_btn_custom_trigger_hotkey");
     return manifestImage != stateImage(current, false);
 }
 
 bool TBActionCanvasLabel::isGreyed() const
 {
+    return isGreyed(m_actionData);
+}
+
+bool TBActionCanvasLabel::isGreyed(const ActionData& record) const
+{
     if (m_profileKey == currentProfileName)
         return false;
-    if (!greyedCoordinates.contains(m_actionData.coordinates))
+    if (!greyedCoordinates.contains(record.coordinates))
         return false;
-    const int current = m_actionData.State;
-    if (current < 0 || current >= m_actionData.States.size())
-        return false;
-    return m_actionData.States.at(current).toObject().value(QStringLiteral("isGrey")).toBool(false);
+    return ownState(record, record.State).value(QStringLiteral("isGrey")).toBool(false);
 }
 
 // ---- Helpers of composition ------------------------------------------------------------
@@ -325,25 +221,29 @@ void TBActionCanvasLabel::fitImageIntoSize(QImage& image, const QSize& target) c
     image = TBImageCache::instance()->fitted(image, target);
 }
 
-void TBActionCanvasLabel::drawLevelOverlay(QPaintDevice* target, const QString& actionUUID)
+// The level a strip knob shows under its face.
+void TBActionCanvasLabel::drawLevelOverlay(QPaintDevice* target, const TBKeyFace::Levels& levels)
 {
-    if (!target || !isW6(deviceModel()) || m_controller != QLatin1String("Knob"))
+    const TBBuiltInActions::Traits* traits = TBBuiltInActions::traits(m_actionData.UUID);
+    if (!target || !traits || !isW6(deviceModel()) || m_controller != QLatin1String("Knob"))
         return;
-    auto is = [&](const char* id) {
-        return m_actionData.UUID == QLatin1String(id) || actionUUID == QLatin1String(id);
-    };
     int level = 0;
-    if (is("com.velmora.tessaboard.system.multimedia") || is("com.velmora.tessaboard.system.volume")) {
+    switch (traits->knobLevel) {
+    case TBBuiltInActions::Level::None:
+        return;
+    case TBBuiltInActions::Level::Loudspeaker: {
         const int operation = actionIdxSetting();
         if (operation != 0 && operation != 18)
             return;
-        level = VolumeController().getLoudspeakerVolume();
-    } else if (is("com.velmora.tessaboard.device.brightness")) {
-        level = Utilities::getDeviceBrightness(TBCoreConfiguration::getSoftwareUUID(), deviceModel());
-    } else if (is("com.velmora.tessaboard.quickcontrol.microphone")) {
-        level = VolumeController().getMicrophoneVolume();
-    } else {
-        return;
+        level = levels.loudspeaker;
+        break;
+    }
+    case TBBuiltInActions::Level::Microphone:
+        level = levels.microphone;
+        break;
+    case TBBuiltInActions::Level::Brightness:
+        level = levels.brightness;
+        break;
     }
     QPainter painter(target);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -364,31 +264,8 @@ void TBActionCanvasLabel::drawLevelOverlay(QPaintDevice* target, const QString& 
     painter.fillPath(bar, Qt::white);
 }
 
-// The faces of knob groups, toggles, routine steps, wheels and triggers, and
-// animations, come with their own work; until then they give nothing and the
-// still images stand.
-QImage TBActionCanvasLabel::subActionImage(int index)
-{
-    Q_UNUSED(index);
-    return QImage();
-}
-
-QImage TBActionCanvasLabel::routineStepImage(int index)
-{
-    Q_UNUSED(index);
-    return QImage();
-}
-
-QImage TBActionCanvasLabel::actionWheelFace()
-{
-    return QImage();
-}
-
-QImage TBActionCanvasLabel::actionTriggerFace()
-{
-    return QImage();
-}
-
+// Carousel frames and animations come with their own work; until then they
+// give nothing and the still images stand.
 QImage TBActionCanvasLabel::carouselFrameImage(int index)
 {
     Q_UNUSED(index);
@@ -396,10 +273,6 @@ QImage TBActionCanvasLabel::carouselFrameImage(int index)
 }
 
 void TBActionCanvasLabel::loadActionImage()
-{
-}
-
-void TBActionCanvasLabel::stopAnimation()
 {
 }
 
@@ -420,209 +293,97 @@ QSize TBActionCanvasLabel::pictureTargetSize() const
     return keyImageSize();
 }
 
-QImage TBActionCanvasLabel::composeKeyImage(bool forDevice)
+// The sound levels a strip knob's face shows, asked of the sound server (and
+// the stored brightness) only for the actions that show one.
+TBKeyFace::Levels TBActionCanvasLabel::shownLevels(const ActionData& record) const
 {
-    const QString model = deviceModel();
-    const QString uuid = m_actionData.UUID;
-    const int n = m_actionData.Actions.size();
-
-    if (TBPluginManager::isActionUnavailable(model, uuid))
-        return imageFromDataWithTitle(unavailableImageBytes());
-    if (!imageBytes.isEmpty())
-        return imageFromDataWithTitle(imageBytes);
-    if (forDevice && !animationFrame.isNull()) {
-        QImage frame = animationFrame.copy();
-        fitImageIntoSize(frame, keyImageSize());
-        drawTitleOnImage(frame);
-        return frame;
+    TBKeyFace::Levels levels;
+    const TBBuiltInActions::Traits* traits = TBBuiltInActions::traits(record.UUID);
+    if (!traits || !isW6(deviceModel()) || m_controller != QLatin1String("Knob"))
+        return levels;
+    switch (traits->knobLevel) {
+    case TBBuiltInActions::Level::None:
+        break;
+    case TBBuiltInActions::Level::Loudspeaker: {
+        VolumeController volume;
+        const int operation =
+            TBKeyFace::settingsOf(record, subActionIndex).value(QStringLiteral("actionIdx")).toInt(0);
+        if (operation == 0 || operation == 18)
+            levels.loudspeaker = volume.getLoudspeakerVolume();
+        if (traits->mutedKnobFace)
+            levels.loudspeakerMuted = volume.isLoudspeakerMute();
+        break;
     }
-    if (!pluginImageBytes.isEmpty())
-        return imageFromDataWithTitle(pluginImageBytes);
-
-    int current = state();
-    if (current > m_actionData.States.size()) {
-        setState(0);
-        current = state();
+    case TBBuiltInActions::Level::Microphone: {
+        VolumeController volume;
+        levels.microphone = volume.getMicrophoneVolume();
+        levels.microphoneMuted = volume.isMicrophoneMute();
+        break;
     }
-
-    if (forDevice) {
-        if (uuid == QLatin1String("com.velmora.tessaboard.system.KnobOperatingGroup")) {
-            const int index = m_actionData.Settings.value(QStringLiteral("Index")).toInt(0);
-            QImage candidate;
-            if (index >= 0) {
-                subActionIndex = index;
-                candidate = subActionImage(index);
-            } else if (n >= 1) {
-                subActionIndex = 0;
-                candidate = subActionImage(0);
-            }
-            if (!candidate.isNull()) {
-                stopAnimation();
-                return candidate;
-            }
-        } else if (uuid == QLatin1String("com.velmora.tessaboard.multiactions.toggle") && n >= 1) {
-            const int index = m_actionData.Settings.value(QStringLiteral("Index")).toInt(0);
-            const int r = (index - 1) % n;
-            if (index > 0)
-                subActionIndex = r;
-            const QImage candidate = r >= 0 ? subActionImage(r) : QImage();
-            if (!candidate.isNull())
-                return candidate;
-        }
+    case TBBuiltInActions::Level::Brightness:
+        levels.brightness = Utilities::getDeviceBrightness(TBCoreConfiguration::getSoftwareUUID(), deviceModel());
+        break;
     }
+    return levels;
+}
 
-    if (uuid == QLatin1String("com.velmora.tessaboard.multiactions.ActionWheel") && forDevice) {
-        const QImage face = actionWheelFace();
-        if (!face.isNull())
-            return face;
-    } else if (uuid == QLatin1String("com.velmora.tessaboard.multiactions.ActionTrigger") && forDevice) {
-        const QImage face = actionTriggerFace();
-        if (!face.isNull())
-            return face;
-    } else if (uuid == QLatin1String("com.velmora.tessaboard.multiactions.ActionTrigger")) {
-        for (const QPointer<TBActionCanvasLabel>& cell : qAsConst(linkedTriggerCells)) {
-            if (cell)
-                emit cell->sigActionTriggerImage();
-        }
-    }
+TBKeyFace::Values TBActionCanvasLabel::faceValues(const ActionData& record, const QString& pluginFolder,
+                                                  bool forDevice, bool withLevels) const
+{
+    TBKeyFace::Values values;
+    values.record = record;
+    values.subActionIndex = subActionIndex;
+    values.model = deviceModel();
+    values.controller = m_controller;
+    values.pluginFolder = pluginFolder;
+    values.imagesFolder = imagesFolder();
+    TBPluginManager* manager = TBPluginManager::instance();
+    if (manager)
+        values.manifestStates = manager->actionManifest(record.UUID).value(QStringLiteral("States")).toArray();
+    values.unavailable = TBPluginManager::isActionUnavailable(values.model, record.UUID);
+    values.greyed = isGreyed(record);
+    if (record.UUID == TBBuiltInActions::PageChange && isW6(values.model))
+        values.pagePosition = pagePosition();
+    values.imageBytes = imageBytes;
+    values.pluginImageBytes = pluginImageBytes;
+    values.alternateImageBytes = alternateImageBytes;
+    values.animationFrame = animationFrame;
+    if (withLevels)
+        values.levels = shownLevels(record);
+    values.forDevice = forDevice;
+    return values;
+}
 
-    QString name = stateImage(current, false);
-    QImage picture;
-    if (name.endsWith(QLatin1String(".mbg")))
-        picture = decode(Utilities::readMbgFile(imageFilePath(name)), "GIF");
-
-    if (picture.isNull()) {
-        bool final = false;
-        picture = faceFromStateImage(name, forDevice, current, final);
-        if (final)
-            return picture;
-    }
-    if (picture.isNull())
+// The face brought to the key: fitted or stretched, titled, with its level.
+QImage TBActionCanvasLabel::finishedFace(const TBKeyFace& face, const TBKeyFace::Levels& levels)
+{
+    QImage picture = face.picture;
+    switch (face.kind) {
+    case TBKeyFace::Kind::None:
+    case TBKeyFace::Kind::Final:
         return picture;
-
+    case TBKeyFace::Kind::Unavailable:
+    case TBKeyFace::Kind::Data:
+        return imageFromDataWithTitle(face.data);
+    case TBKeyFace::Kind::Frame:
+        fitImageIntoSize(picture, keyImageSize());
+        drawTitleOnImage(picture);
+        return picture;
+    case TBKeyFace::Kind::Picture:
+        break;
+    }
     fitImageIntoSize(picture, pictureTargetSize());
     drawTitleOnImage(picture);
-    drawLevelOverlay(&picture, QString());
+    drawLevelOverlay(&picture, levels);
     return picture;
 }
 
-// Steps that turn the state image name (or, without one, the face of a
-// built-in action, the plugin's default and the program's default) into a
-// picture. A picture that is already final (own size, own title) sets final.
-QImage TBActionCanvasLabel::faceFromStateImage(QString name, bool forDevice, int current, bool& final)
+QImage TBActionCanvasLabel::composeKeyImage(bool forDevice)
 {
-    final = false;
-    const QString model = deviceModel();
-    const QString uuid = m_actionData.UUID;
-    const int n = m_actionData.Actions.size();
-    const bool knob = m_controller == QLatin1String("Knob");
-    auto finalPicture = [&final](const QImage& image) {
-        final = true;
-        return image;
-    };
-
-    QImage picture;
-    if (name.isEmpty()) {
-        if (uuid == QLatin1String("com.velmora.tessaboard.system.multimedia")) {
-            const int operation = actionIdxSetting();
-            name = multimediaImageName(operation);
-            if ((operation == 0 || operation == 18) && !alternateImageBytes.isEmpty())
-                return finalPicture(imageFromDataWithTitle(alternateImageBytes));
-        } else if (uuid == QLatin1String("com.velmora.tessaboard.device.brightness")) {
-            name = brightnessImageName(actionIdxSetting());
-        } else if (uuid == QLatin1String("com.velmora.tessaboard.page.change")) {
-            name = pageChangeImageName();
-        } else if (uuid == QLatin1String("com.velmora.tessaboard.device.devsleep")) {
-            name = QStringLiteral("Images/Sleep");
-        } else if (uuid == QLatin1String("com.velmora.tessaboard.system.openApps")) {
-            const QJsonObject settings =
-                editsSubAction() ? subActionSettingsObject(subActionIndex) : m_actionData.Settings;
-            const int appId = settings.value(QStringLiteral("appId")).toInt(0);
-            const QJsonArray applications = settings.value(QStringLiteral("applications")).toArray();
-            name = QDir::toNativeSeparators(
-                applications.at(appId).toObject().value(QStringLiteral("image")).toString());
-            picture = loadImage(name);
-        } else if (uuid == QLatin1String("com.velmora.tessaboard.system.volume")) {
-            name = volumeImageName();
-        } else if (uuid == QLatin1String("com.velmora.tessaboard.profile.rotate")) {
-            name = switchProfileImageName();
-        }
-    }
-    if (!picture.isNull())
-        return picture;
-
-    if (uuid == QLatin1String("com.velmora.tessaboard.system.volume") && !alternateImageBytes.isEmpty())
-        return finalPicture(imageFromDataWithTitle(alternateImageBytes));
-
-    if (isW6(model) && knob) {
-        if (uuid == QLatin1String("com.velmora.tessaboard.system.hotkey")) {
-            if (name.startsWith(QLatin1String("Images/")))
-                name = QStringLiteral("Images/W6_btn_custom_trigger_hotkey");
-        } else if (uuid == QLatin1String("com.velmora.tessaboard.quickcontrol.microphone")) {
-            if (name.startsWith(QLatin1String("Images/")))
-                name = QStringLiteral("Images/W6_micUnmuteDefaultAction");
-            if (!alternateImageBytes.isEmpty())
-                return finalPicture(imageFromDataWithTitle(alternateImageBytes));
-            if (VolumeController().isMicrophoneMute())
-                return finalPicture(loadImage(QStringLiteral(":/images/W6_micUnmuteDefaultAction-off.png")));
-        } else if (uuid == QLatin1String("com.velmora.tessaboard.system.volume")) {
-            if (VolumeController().isLoudspeakerMute())
-                return finalPicture(loadImage(QStringLiteral(":/images/W6_btn_media_off.png")));
-        }
-    }
-
-    if (uuid == QLatin1String("com.velmora.tessaboard.multiactions.routine")
-        && m_actionData.Settings.value(QStringLiteral("Step")).toInt(0) == 1 && forDevice && n >= 1)
-        picture = routineStepImage(m_actionData.Settings.value(QStringLiteral("Index")).toInt(0) % n);
-
-    if (startsWithDataImage(name)) {
-        const QImage decoded = decode(Utilities::dataUrlToImageData(name));
-        if (!decoded.isNull())
-            picture = decoded;
-        return picture;
-    }
-
-    TBPluginManager* manager = TBPluginManager::instance();
-    const QJsonArray manifestStates =
-        manager ? manager->actionManifest(uuid).value(QStringLiteral("States")).toArray() : QJsonArray();
-    if (name.isEmpty() && current >= 0 && current < manifestStates.size())
-        name = manifestStates.at(current).toObject().value(QStringLiteral("Image")).toString();
-
-    const QString inProfile = imageFilePath(name);
-    if (picture.isNull() && !name.isEmpty())
-        picture = loadImage(inProfile);
-
-    const QString inPlugin = QDir::toNativeSeparators(pluginPath + QDir::separator() + name);
-    if (picture.isNull() && !name.isEmpty() && Utilities::isSupportAnimatedImage(model)) {
-        const QString animation = Utilities::findAnimationFile(inPlugin);
-        if (animation.endsWith(QLatin1String(".mbg")))
-            picture = decode(Utilities::readMbgFile(animation), "GIF");
-    }
-    if (picture.isNull() && !name.isEmpty())
-        picture = loadImage(inPlugin);
-    if (picture.isNull() && !name.isEmpty())
-        picture = loadImage(inPlugin + QStringLiteral("@2x"));
-
-    if (picture.isNull() && !manifestStates.isEmpty()) {
-        // Stored only when the name changes: an action whose plugin names no
-        // image would otherwise rewrite the page at every display.
-        QJsonArray own = states();
-        const QString manifestImage =
-            manifestStates.at(current).toObject().value(QStringLiteral("Image")).toString();
-        if (current >= 0 && current < own.size()
-            && own.at(current).toObject().value(QStringLiteral("Image")).toString() != manifestImage) {
-            QJsonObject entry = own.at(current).toObject();
-            entry.insert(QStringLiteral("Image"), manifestImage);
-            own.replace(current, entry);
-            setStates(own);
-        }
-        const QString restored = stateImage(current, false);
-        if (!restored.isEmpty())
-            picture = loadImage(QDir::toNativeSeparators(pluginPath + QDir::separator() + restored));
-    }
-    if (!uuid.isEmpty() && picture.isNull())
-        picture = loadImage(QStringLiteral(":/images/defaultActionImage.png"));
-    return picture;
+    const TBKeyFace::Values values = faceValues(m_actionData, pluginPath, forDevice, true);
+    const TBKeyFace face = TBKeyFace::resolve(values);
+    subActionIndex = face.subActionIndex;
+    return finishedFace(face, values.levels);
 }
 
 // ---- Display ---------------------------------------------------------------------------
@@ -645,7 +406,19 @@ int TBActionCanvasLabel::canvasCornerRadius(int w) const
 
 void TBActionCanvasLabel::updateDisplay()
 {
-    const QImage composed = composeKeyImage(false);
+    const TBKeyFace::Values values = faceValues(m_actionData, pluginPath, false, true);
+    display(TBKeyFace::resolve(values), values.levels);
+}
+
+void TBActionCanvasLabel::display(const TBKeyFace& face, const TBKeyFace::Levels& levels)
+{
+    if (face.showsLinkedTriggers) {
+        for (const QPointer<TBActionCanvasLabel>& cell : qAsConst(linkedTriggerCells)) {
+            if (cell)
+                emit cell->sigActionTriggerImage();
+        }
+    }
+    const QImage composed = finishedFace(face, levels);
     const int radius = canvasCornerRadius(composed.width());
     if (m_controller == QLatin1String("btn"))
         return;

@@ -4,6 +4,7 @@
 // anyone is listening; the cell only supplies the values of the moment.
 #include "tbactioncanvaslabel.h"
 
+#include "tbbuiltinactions.h"
 #include "tbdevice.h"
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
@@ -12,20 +13,6 @@
 namespace {
 
 enum class SubActionEvent { WillAppear, WillDisappear, TitleParametersDidChange };
-
-// The multi-actions whose steps a plugin may be asked about by name.
-bool isMultiActionWithPluginSteps(const QString& uuid)
-{
-    static const QStringList kinds{
-        QStringLiteral("com.velmora.tessaboard.system.KnobOperatingGroup"),
-        QStringLiteral("com.velmora.tessaboard.multiactions.routine"),
-        QStringLiteral("com.velmora.tessaboard.multiactions.toggle"),
-        QStringLiteral("com.velmora.tessaboard.multiactions.ActionWheel"),
-        QStringLiteral("com.velmora.tessaboard.multiactions.ActionTrigger"),
-        QStringLiteral("com.velmora.tessaboard.multiactions.random"),
-    };
-    return kinds.contains(uuid);
-}
 
 QString withoutDashes(QString actionID)
 {
@@ -174,7 +161,7 @@ void TBActionCanvasLabel::sendTitleParametersDidChange()
 
 void TBActionCanvasLabel::sendSubActionEvents(const QStringList& actionUUIDs, int kind)
 {
-    if (!actionUUIDs.isEmpty() && !isMultiActionWithPluginSteps(m_actionData.UUID))
+    if (!actionUUIDs.isEmpty() && !TBBuiltInActions::hasPluginSteps(m_actionData.UUID))
         return;
 
     TBPluginServer* server = TBPluginServer::instance();
@@ -251,7 +238,7 @@ void TBActionCanvasLabel::sendLampControlText(const QString& text)
 
 void TBActionCanvasLabel::onViewersCountsChanged(QString viewersCounts)
 {
-    if (m_actionData.UUID != QLatin1String("com.velmora.tessaboard.youtube.viewers"))
+    if (m_actionData.UUID != TBBuiltInActions::YouTubeViewers)
         return;
     m_pluginTitle = viewersCounts.isEmpty() ? QStringLiteral("0") : viewersCounts;
     updateDisplay();

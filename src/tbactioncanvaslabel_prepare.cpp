@@ -7,40 +7,20 @@
 
 TBActionCanvasLabel::Preparation TBActionCanvasLabel::preparationFor(const ActionData& record)
 {
-    // The record takes the place of the cell's action for the moment, as
-    // resetAction and setActionData would put it, so that the functions that
-    // compose the key name its picture and title; everything is put back, and
-    // nothing is emitted, written or shown meanwhile.
-    const ActionData ownAction = m_actionData;
-    const QString ownPluginPath = pluginPath;
-    const QString ownPluginTitle = m_pluginTitle;
-    const int ownSubActionIndex = subActionIndex;
-    const int ownPluginImageFlag = pluginImageFlag;
-    const int ownColumn = m_column;
-    const int ownRow = m_row;
-
-    subActionIndex = -1;
-    m_pluginTitle.clear();
-    pluginImageFlag = 0;
-    adoptRecord(record);
-
+    // The values of the face as resetAction and setActionData put the cell:
+    // no sub-action addressed, no image, title or target from the plugin. The
+    // sound levels are left to binding, which asks the sound server once.
+    QString pluginFolder;
+    const ActionData bound = boundRecord(record, pluginFolder);
     Preparation preparation;
-    const QString name = stateImage(state(), false);
-    if (!name.isEmpty())
-        preparation.picturePath = imagesFolder() + name;
+    preparation.face = faceValues(bound, pluginFolder, false, false);
+    preparation.face.subActionIndex = -1;
+    preparation.face.pluginImageBytes.clear();
     preparation.target = pictureTargetSize();
     preparation.cornerRadius = canvasCornerRadius(preparation.target.width());
-    const QString text = titleText(false);
+    const QString text = titleText(bound, -1, QString(), 0, false);
     if (!text.isEmpty())
-        preparation.title = titleLook(preparation.target, text);
-
-    m_actionData = ownAction;
-    pluginPath = ownPluginPath;
-    m_pluginTitle = ownPluginTitle;
-    subActionIndex = ownSubActionIndex;
-    pluginImageFlag = ownPluginImageFlag;
-    m_column = ownColumn;
-    m_row = ownRow;
+        preparation.title = titleLook(bound, preparation.target, text);
     return preparation;
 }
 
@@ -49,17 +29,17 @@ TBActionCanvasLabel::Preparation TBActionCanvasLabel::preparationFor(const Actio
 // kept under the full description of what it was made from.
 void TBActionCanvasLabel::Preparation::prepare(bool drawTitle) const
 {
+    // Picture files are what a page's first showing decodes; the other kinds
+    // of face are bytes the cell holds or pictures shown as they are.
+    const TBKeyFace resolved = TBKeyFace::resolve(face);
+    if (resolved.kind != TBKeyFace::Kind::Picture)
+        return;
     TBImageCache* cache = TBImageCache::instance();
-    QImage picture = picturePath.isEmpty() ? QImage() : cache->picture(picturePath);
-    if (!picture.isNull())
-        picture = cache->fitted(picture, target);
-    if (drawTitle && !title.text.isEmpty()) {
-        const QImage layer = titleLayerFor(title);
-        if (!picture.isNull())
-            picture = cache->overlaid(picture, layer);
-    } else if (!title.text.isEmpty()) {
-        return;  // the picture the canvas shows gets its title on the GUI thread
+    QImage picture = cache->fitted(resolved.picture, target);
+    if (!title.text.isEmpty()) {
+        if (!drawTitle)
+            return;  // the picture the canvas shows gets its title on the GUI thread
+        picture = cache->overlaid(picture, titleLayerFor(title));
     }
-    if (!picture.isNull())
-        cache->rounded(picture, cornerRadius);
+    cache->rounded(picture, cornerRadius);
 }

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "tbbuiltinactions.h"
 #include "tbimagecache.h"
 #include "tbprofilemanager.h"
 #include "utilities.h"
@@ -46,8 +47,16 @@ QPainterPath TBActionCanvasLabel::titlePathFor(const QRect& rect, QFont font, co
 // The pixmap variant joins both titles; the image variant takes the first.
 QString TBActionCanvasLabel::titleText(bool joinPluginTitle) const
 {
-    const QString uuid = m_actionData.UUID;
-    if (uuid == QLatin1String("com.velmora.tessaboard.page.indicator")) {
+    return titleText(m_actionData, subActionIndex, m_pluginTitle, pluginImageFlag, joinPluginTitle);
+}
+
+// The title of record with sub-action subAction addressed and the plugin's
+// title and target as given.
+QString TBActionCanvasLabel::titleText(const ActionData& record, int subAction, const QString& pluginTitle,
+                                       int pluginTarget, bool joinPluginTitle) const
+{
+    const QString uuid = record.UUID;
+    if (uuid == TBBuiltInActions::PageIndicator) {
         TBProfileManager* store = TBProfileManager::instance();
         const QJsonObject pages = store ? store->getPages(currentProfileName, mainProfilePath) : QJsonObject();
         const QString current = pages.value(QStringLiteral("Current")).toString();
@@ -60,17 +69,22 @@ QString TBActionCanvasLabel::titleText(bool joinPluginTitle) const
         }
         return QString();
     }
-    if (uuid == QLatin1String("com.velmora.tessaboard.page.goto"))
-        return QString::number(pageIndex());
+    if (uuid == TBBuiltInActions::PageGoto) {
+        const QString key = QStringLiteral("PageIndex");
+        return QString::number(record.Settings.contains(key) ? record.Settings.value(key).toInt(0) : 1);
+    }
     // Negative targets count as large and hide the title.
-    if (!isShowTitle(0) || unsigned(pluginImageFlag) > 1u)
+    if (!showsTitle(ownState(record, 0)) || unsigned(pluginTarget) > 1u)
         return QString();
-    QString text = m_actionData.UserTitleEnabled ? title(0) : QString();
+    const QJsonArray states = TBKeyFace::statesOf(record, subAction);
+    QString text = record.UserTitleEnabled && !states.isEmpty()
+                       ? states.at(0).toObject().value(QStringLiteral("Title")).toString()
+                       : QString();
     if (!joinPluginTitle)
-        return text.isEmpty() ? m_pluginTitle : text;
-    if (!text.isEmpty() && !m_pluginTitle.isEmpty())
+        return text.isEmpty() ? pluginTitle : text;
+    if (!text.isEmpty() && !pluginTitle.isEmpty())
         text += QLatin1Char('\n');
-    return text + m_pluginTitle;
+    return text + pluginTitle;
 }
 
 QFont TBActionCanvasLabel::TitleLook::font() const
@@ -84,25 +98,9 @@ QFont TBActionCanvasLabel::TitleLook::font() const
     return font;
 }
 
-TBActionCanvasLabel::TitleLook TBActionCanvasLabel::titleLook(const QSize& size, const QString& text) const
-{
-    TitleLook look;
-    look.size = size;
-    look.text = text;
-    look.family = fontFamily(0);
-    look.pointSize = fontSize(0);
-    look.bold = isBold(0);
-    look.italic = isItalic(0);
-    look.underline = isUnderline(0);
-    look.color = titleColor(0);
-    look.alignment = titleAlignment(0);
-    look.largeKey = isLargeKey();
-    return look;
-}
-
 QImage TBActionCanvasLabel::titleLayer(const QSize& size, const QString& text)
 {
-    return titleLayerFor(titleLook(size, text));
+    return titleLayerFor(titleLook(m_actionData, size, text));
 }
 
 // The outlined title on a transparent layer of the picture's size. The layer is

@@ -9,9 +9,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include "tbbuiltinactions.h"
 #include "tbdevice.h"
 #include "tbkeyimagemodels.h"
-#include "tbpluginmanager.h"
 #include "utilities.h"
 
 namespace {
@@ -65,7 +65,7 @@ QImage TBActionCanvasLabel::devicePicture(bool selectShownSubAction)
 {
     const QImage composed = composeKeyImage(true);
     const int n = m_actionData.Actions.size();
-    if (n < 1 || m_actionData.UUID != QLatin1String("com.velmora.tessaboard.multiactions.LunBo")
+    if (n < 1 || m_actionData.UUID != TBBuiltInActions::Carousel
         || carouselCounter <= 0)
         return composed;
     const int index = (carouselCounter - 1) % n;
@@ -299,81 +299,31 @@ void TBActionCanvasLabel::sendHardwareKeyReport(const QList<QPair<uchar, bool>>&
 
 QPixmap TBActionCanvasLabel::storedProfileKeyPixmap()
 {
-    const QString model = deviceModel();
+    TBKeyFace::Values values = faceValues(m_actionData, pluginPath, false, true);
+    values.animations = false;
+    const TBKeyFace face = TBKeyFace::resolve(values);
     const QSize keySize = keyImageSize();
     auto toKeySize = [&keySize](QPixmap pixmap) {
         if (!pixmap.isNull() && pixmap.size() != keySize)
             pixmap = pixmap.scaled(keySize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return pixmap;
     };
-    if (TBPluginManager::isActionUnavailable(model, m_actionData.UUID)) {
-        QPixmap pixmap;
-        pixmap.loadFromData(unavailableImageBytes());
-        return toKeySize(pixmap);
-    }
-    if (!imageBytes.isEmpty())
-        return pixmapFromDataWithTitle(imageBytes);
-    if (!pluginImageBytes.isEmpty())
-        return pixmapFromDataWithTitle(pluginImageBytes);
-
-    if (state() >= m_actionData.States.size())
-        setState(0);
-    const int current = state();
-    QString name = stateImage(current, false);
-    if (name.isEmpty()) {
-        if (m_actionData.UUID == QLatin1String("com.velmora.tessaboard.system.multimedia")) {
-            const int operation = actionIdxSetting();
-            name = multimediaImageName(operation);
-            if ((operation == 0 || operation == 18) && !alternateImageBytes.isEmpty())
-                return pixmapFromDataWithTitle(alternateImageBytes);
-        } else if (m_actionData.UUID == QLatin1String("com.velmora.tessaboard.device.brightness")) {
-            name = brightnessImageName(actionIdxSetting());
-        }
-    }
-
     QPixmap pixmap;
-    auto load = [&pixmap](const QString& path) {
-        if (pixmap.isNull() && !path.isEmpty())
-            pixmap.load(path);
-    };
-    if (name.startsWith(QLatin1String("data:image"), Qt::CaseInsensitive)) {
-        pixmap.loadFromData(Utilities::dataUrlToImageData(name));
-    } else {
-        TBPluginManager* manager = TBPluginManager::instance();
-        const QJsonArray manifestStates = manager ? manager->actionManifest(m_actionData.UUID)
-                                                        .value(QStringLiteral("States"))
-                                                        .toArray()
-                                                  : QJsonArray();
-        if (name.isEmpty() && current >= 0 && current < manifestStates.size())
-            name = manifestStates.at(current).toObject().value(QStringLiteral("Image")).toString();
-        if (!name.isEmpty()) {
-            load(imageFilePath(name));
-            const QString inPlugin = QDir::toNativeSeparators(pluginPath + QDir::separator() + name);
-            load(inPlugin);
-            load(inPlugin + QStringLiteral("@2x"));
-        }
-        if (pixmap.isNull() && !manifestStates.isEmpty()) {
-            QJsonArray own = states();
-            bool changed = false;
-            for (int i = 0; i < own.size() && i < manifestStates.size(); ++i) {
-                QJsonObject entry = own.at(i).toObject();
-                const QString image = manifestStates.at(i).toObject().value(QStringLiteral("Image")).toString();
-                if (entry.value(QStringLiteral("Image")).toString() == image)
-                    continue;
-                entry.insert(QStringLiteral("Image"), image);
-                own.replace(i, entry);
-                changed = true;
-            }
-            if (changed)
-                setStates(own);
-            const QString restored = stateImage(current, false);
-            if (!restored.isEmpty())
-                load(QDir::toNativeSeparators(pluginPath + QDir::separator() + restored));
-        }
-        if (pixmap.isNull() && !m_actionData.UUID.isEmpty())
-            load(QStringLiteral(":/images/defaultActionImage.png"));
+    switch (face.kind) {
+    case TBKeyFace::Kind::None:
+        return pixmap;
+    case TBKeyFace::Kind::Unavailable:
+        pixmap.loadFromData(face.data);
+        return toKeySize(pixmap);
+    case TBKeyFace::Kind::Data:
+        return pixmapFromDataWithTitle(face.data);
+    case TBKeyFace::Kind::Frame:
+    case TBKeyFace::Kind::Final:
+        return toKeySize(QPixmap::fromImage(face.picture));
+    case TBKeyFace::Kind::Picture:
+        break;
     }
-    pixmap = toKeySize(pixmap);
+    pixmap = toKeySize(QPixmap::fromImage(face.picture));
     drawTitleOnPixmap(pixmap);
     return pixmap;
 }

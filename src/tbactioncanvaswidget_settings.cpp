@@ -6,6 +6,7 @@
 #include "dataformatconversion.h"
 #include "languageutilities.h"
 #include "tbactioncanvaslabel.h"
+#include "tbbuiltinactions.h"
 #include "tbdevice.h"
 #include "tbdeviceaddress.h"
 #include "tbdevicedisplaywidget.h"
@@ -99,7 +100,7 @@ void TBActionCanvasWidget::sendSettingsToDevice()
 
     for (const ActionData& action : actions) {
         const int folderKey = packetFor(action, 1);
-        if (action.UUID != QLatin1String("com.velmora.tessaboard.profile.openchild"))
+        if (action.UUID != TBBuiltInActions::OpenChild)
             continue;
         const QString child = action.Settings.value(QStringLiteral("ProfileUUID")).toString();
         const QString folder = TBPages::pageFolder(mainPath, child);

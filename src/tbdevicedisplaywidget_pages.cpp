@@ -3,6 +3,7 @@
 #include "tbdevicedisplaywidget.h"
 
 #include "tbactioncanvaslabel.h"
+#include "tbbuiltinactions.h"
 #include "tbcoreconfiguration.h"
 #include "tbdevice.h"
 #include "tbpagemodels.h"
@@ -23,11 +24,6 @@
 #include <QtDebug>
 
 namespace {
-
-const char* const RoutineUUID = "com.velmora.tessaboard.multiactions.routine";
-const char* const CarouselUUID = "com.velmora.tessaboard.multiactions.LunBo";
-const char* const FolderUUID = "com.velmora.tessaboard.profile.openchild";
-const char* const ParentUUID = "com.velmora.tessaboard.profile.backtoparent";
 
 bool holdsProfile(const QString& folder)
 {
@@ -151,7 +147,7 @@ void TBDeviceDisplayWidget::onPageChanged(QString PageID)
             delete cell->carouselTimer;
             cell->carouselTimer = nullptr;
         }
-        if (cell->actionUUID() == QLatin1String(RoutineUUID) && cell->enablingCycle() == 1)
+        if (cell->actionUUID() == TBBuiltInActions::Routine && cell->enablingCycle() == 1)
             cell->stopRepeatLoops();
     }
 
@@ -183,7 +179,6 @@ void TBDeviceDisplayWidget::onPageChanged(QString PageID)
     }
 
     // Carousel keys of the new page get their timers with the multi-action work.
-    Q_UNUSED(CarouselUUID)
 }
 
 void TBDeviceDisplayWidget::displayChildWidget(ActionData tmpActionData)
@@ -191,7 +186,7 @@ void TBDeviceDisplayWidget::displayChildWidget(ActionData tmpActionData)
     qInfo() << Q_FUNC_INFO;
     emit sigPrintLog(QStringLiteral("TBDeviceDisplayWidget::displayChildWidget"));
     emit sigShowActionCanvasWidget();
-    if (tmpActionData.UUID != QLatin1String(FolderUUID) || !pages)
+    if (tmpActionData.UUID != TBBuiltInActions::OpenChild || !pages)
         return;
 
     deselectCellsUnlessCtrlHeld();
@@ -217,7 +212,7 @@ void TBDeviceDisplayWidget::displayParentWidget(ActionData tmpActionData)
     qInfo() << Q_FUNC_INFO;
     emit sigPrintLog(QStringLiteral("TBDeviceDisplayWidget::displayParentWidget"));
     emit sigShowActionCanvasWidget();
-    if (tmpActionData.UUID != QLatin1String(ParentUUID) || !pages)
+    if (tmpActionData.UUID != TBBuiltInActions::BackToParent || !pages)
         return;
 
     deselectCellsUnlessCtrlHeld();
@@ -277,9 +272,9 @@ void TBDeviceDisplayWidget::updateActionData(const ProfileData& profile, bool re
         emit sigUpdateActionStatus(cell);
 
         if (cell->controller() == QLatin1String("Knob") && !TBPageModels::isStripKnobModel(cell->deviceUUID())) {
-            if (cell->actionUUID() == QLatin1String("com.velmora.tessaboard.device.brightness"))
+            if (cell->actionUUID() == TBBuiltInActions::Brightness)
                 cell->setPluginTitle(QStringLiteral("%1%").arg(brightness));
-            else if (cell->actionUUID() == QLatin1String("com.velmora.tessaboard.quickcontrol.microphone")) {
+            else if (cell->actionUUID() == TBBuiltInActions::Microphone) {
                 if (!microphoneRead) {
                     microphone = VolumeController().getMicrophoneVolume();
                     microphoneRead = true;

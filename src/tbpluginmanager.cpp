@@ -9,50 +9,17 @@
 
 #include <algorithm>
 
+#include "tbbuiltinactions.h"
 #include "utilities.h"
 
 namespace {
-
-// Built-in plugin folders are recognised by these names; anything else in the
-// program's plugin folder is left alone.
-const char* const builtInPluginNames[] = {
-    "com.velmora.tessaboard.profile.backtoparent.sdPlugin",
-    "com.velmora.tessaboard.profile.openchild.sdPlugin",
-    "com.velmora.tessaboard.profile.rotate.sdPlugin",
-    "com.velmora.tessaboard.page.sdPlugin",
-    "com.velmora.tessaboard.device.brightness.sdPlugin",
-    "com.velmora.tessaboard.quickcontrol.sdPlugin",
-    "com.velmora.tessaboard.quicktool.sdPlugin",
-    "com.velmora.tessaboard.browser.sdPlugin",
-    "com.velmora.tessaboard.soundboard.sdPlugin",
-    "com.velmora.tessaboard.system.hotkey.sdPlugin",
-    "com.velmora.tessaboard.system.super.hotkey.sdPlugin",
-    "com.velmora.tessaboard.system.KnobOperatingGroup.sdPlugin",
-    "com.velmora.tessaboard.system.hotkeySwitch.sdPlugin",
-    "com.velmora.tessaboard.system.multimedia.sdPlugin",
-    "com.velmora.tessaboard.system.open.sdPlugin",
-    "com.velmora.tessaboard.system.close.sdPlugin",
-    "com.velmora.tessaboard.system.password.sdPlugin",
-    "com.velmora.tessaboard.system.text.sdPlugin",
-    "com.velmora.tessaboard.system.website.sdPlugin",
-    "com.velmora.tessaboard.mouse.event.sdPlugin",
-    "com.velmora.tessaboard.multiactions.sdPlugin",
-    "com.velmora.tessaboard.touchbar.sdPlugin",
-    "com.velmora.tessaboard.obsstudio.sdPlugin",
-    "com.velmora.tessaboard.vmix.sdPlugin",
-    "com.velmora.tessaboard.youtube.sdPlugin",
-    "com.velmora.tessaboard.network.sdPlugin",
-    "com.velmora.tessaboard.system.monitor.sdPlugin",
-    "com.quorvex.tessaboard.discord.sdPlugin",
-    "com.velmora.tessaboard.plain.text.sdPlugin",
-};
 
 const QString pluginSuffix = QStringLiteral(".sdPlugin");
 
 bool isBuiltInPluginName(const QString& folderName)
 {
-    return std::any_of(std::begin(builtInPluginNames), std::end(builtInPluginNames),
-                       [&](const char* name) { return folderName.contains(QLatin1String(name)); });
+    return std::any_of(std::begin(TBBuiltInActions::pluginFolders), std::end(TBBuiltInActions::pluginFolders),
+                       [&](QLatin1String name) { return folderName.contains(name); });
 }
 
 QFileInfoList pluginFolders(const QString& folder)

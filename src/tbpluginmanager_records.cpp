@@ -12,6 +12,7 @@
 
 #include "monitorapplicationstool.h"
 #include "qtcefviewwidget.h"
+#include "tbbuiltinactions.h"
 #include "tbmodelcatalogue.h"
 #include "tbpluginserver.h"
 #include "tbstore.h"
@@ -257,7 +258,7 @@ bool TBPluginManager::isActionUnavailable(const QString& deviceModel, const QStr
     if (manifest.value(QStringLiteral("PrivateAPI")).toBool()) {
         if (!TBModelCatalogue::row(deviceModel).privatePluginActions)
             return false;
-        if (name == QLatin1String("com.velmora.tessaboard.obsstudio.sdPlugin"))
+        if (name == TBBuiltInActions::ObsStudioFolder)
             return false;
         return !TBStore::cachedPluginDevices(name).contains(deviceModel);
     }

@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 #include <QPoint>
 
+#include "tbbuiltinactions.h"
 #include "tbprofilemanager_p.h"
 #include "utilities.h"
 
@@ -20,10 +21,6 @@ using namespace TBProfilePaths;
 
 namespace {
 
-const QString OpenChildUUID = QStringLiteral("com.velmora.tessaboard.profile.openchild");
-const QString BackToParentUUID = QStringLiteral("com.velmora.tessaboard.profile.backtoparent");
-const QString BackToParentPlugin =
-    QStringLiteral("com.velmora.tessaboard.profile.backtoparent.sdPlugin");
 // Folder actions nest; a manifest that names its own ancestors must not make a
 // copy recurse without end.
 constexpr int MaxFolderDepth = 16;
@@ -162,7 +159,7 @@ ProfileData TBProfileManager::getFolderProfileData(const QString& childName,
                 continue;
             const QList<ActionData> actions = profile.actionList();
             for (const ActionData& action : actions) {
-                if (action.UUID == OpenChildUUID
+                if (action.UUID == TBBuiltInActions::OpenChild
                     && action.Settings.value(QStringLiteral("ProfileUUID")).toString() == childName)
                     return profile;
             }
@@ -197,7 +194,7 @@ ProfileData TBProfileManager::createFolderActionProfile(const QString& deviceUUI
     // the child so the child stands on its own.
     QString imageName;
     const QDir images(joinPath(joinPath(joinPath(Utilities::getProgramPath(), QStringLiteral("plugins")),
-                                        BackToParentPlugin),
+                                        TBBuiltInActions::BackToParentFolder),
                                QStringLiteral("Images")));
     const QFileInfoList sources = images.entryInfoList(QDir::Files, QDir::Name);
     if (!sources.isEmpty()) {
@@ -217,7 +214,7 @@ ProfileData TBProfileManager::createFolderActionProfile(const QString& deviceUUI
     back.coordinates = firstKey.x() < 0 ? QStringLiteral("0,0")
                                         : QStringLiteral("%1,%2").arg(firstKey.x()).arg(firstKey.y());
     back.ActionID = getNewActionID();
-    back.UUID = BackToParentUUID;
+    back.UUID = TBBuiltInActions::BackToParent;
     back.Controller = QStringLiteral("Keypad");
     back.States = QJsonArray{QJsonObject{{QStringLiteral("Image"), imageName}}};
     QJsonObject actions;
@@ -254,7 +251,7 @@ bool TBProfileManager::removeFolderActionProfile(const QString& profileName,
     const QList<ActionData> actions = child.actionList();
     for (const ActionData& action : actions) {
         const QString nested = action.Settings.value(QStringLiteral("ProfileUUID")).toString();
-        if (action.UUID == OpenChildUUID && !nested.isEmpty())
+        if (action.UUID == TBBuiltInActions::OpenChild && !nested.isEmpty())
             removeFolderActionProfile(nested, parentProfileName);
     }
     return true;
@@ -295,7 +292,7 @@ bool TBProfileManager::copyFolderActionProfile(const QString& sourceMainPath, co
     giveFreshActionIds(actions);
     for (auto it = actions.begin(); ok && it != actions.end(); ++it) {
         QJsonObject action = it.value().toObject();
-        if (action.value(QStringLiteral("UUID")).toString() != OpenChildUUID)
+        if (action.value(QStringLiteral("UUID")).toString() != TBBuiltInActions::OpenChild)
             continue;
         QJsonObject settings = action.value(QStringLiteral("Settings")).toObject();
         const QString nested = settings.value(QStringLiteral("ProfileUUID")).toString();

@@ -6,6 +6,7 @@
 #include "imagebtnbox.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
+#include "tbbuiltinactions.h"
 #include "tbactiontreewidget.h"
 #include "tbcoreconfiguration.h"
 #include "tbdevice.h"
@@ -79,7 +80,7 @@ void TessaBoard::switchProfile(const ProfileInformation& profileInformation, int
         return;
 
     for (TBActionCanvasLabel* cell : actionCanvasWidget->getAllActionCanvasLabels()) {
-        if (cell->actionUUID() == QLatin1String("com.velmora.tessaboard.multiactions.routine")
+        if (cell->actionUUID() == TBBuiltInActions::Routine
             && cell->enablingCycle() == 1)
             cell->stopRepeatLoops();
     }

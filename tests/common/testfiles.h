@@ -38,4 +38,20 @@ inline void writeJson(const QString& path, const QJsonObject& object)
     writeFile(path, QJsonDocument(object).toJson());
 }
 
+// gif in the stored form of animated key images: a 670-byte header beginning
+// "MBG1", then the bytes scrambled.
+inline QByteArray mbgOf(const QByteArray& gif)
+{
+    QByteArray stream(256, 0);
+    quint32 x = 0x2F6B1D3Bu;
+    for (int i = 0; i < 256; ++i) {
+        x = x * 1103515245u + 12345u;
+        stream[i] = char((x >> 16) & 0xFF);
+    }
+    QByteArray mbg = QByteArray("MBG1") + QByteArray(666, '\0');
+    for (int i = 0; i < gif.size(); ++i)
+        mbg += char(gif.at(i) ^ stream.at(i % 256));
+    return mbg;
+}
+
 } // namespace TestFiles

@@ -248,16 +248,7 @@ private slots:
         gif.fill(Qt::red);
         QByteArray gifBytes("GIF89a");
         gifBytes += QByteArray(200, 'x');
-        // Our stored form: a 670-byte header beginning "MBG1", then the scrambled bytes.
-        QByteArray stream(256, 0);
-        quint32 x = 0x2F6B1D3Bu;
-        for (int i = 0; i < 256; ++i) {
-            x = x * 1103515245u + 12345u;
-            stream[i] = char((x >> 16) & 0xFF);
-        }
-        QByteArray mbg = QByteArray("MBG1") + QByteArray(666, '\0');
-        for (int i = 0; i < gifBytes.size(); ++i)
-            mbg += char(gifBytes.at(i) ^ stream.at(i % 256));
+        const QByteArray mbg = TestFiles::mbgOf(gifBytes);
         writeFile(dir + "/a.mbg", mbg);
         writeFile(dir + "/short.mbg", mbg.left(670));
         writeFile(dir + "/plain.mbg", QByteArray(700, 'G'));

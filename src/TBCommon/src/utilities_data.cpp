@@ -1,6 +1,7 @@
 // Random identifiers and ports, data URLs, and the action records of profiles.
 #include "utilities.h"
 
+#include "tbbuiltinactions.h"
 #include "tbtypes.h"
 
 #include <QRandomGenerator>
@@ -82,25 +83,6 @@ QByteArray Utilities::dataUrlToImageData(const QString& dataUrl)
     return matched ? result : QByteArray();
 }
 
-namespace {
-
-// The kinds of action that carry sub-actions in "Actions".
-bool hasSubActions(const QString& uuid)
-{
-    static const QStringList kinds{
-        QStringLiteral("com.velmora.tessaboard.multiactions.routine"),
-        QStringLiteral("com.velmora.tessaboard.multiactions.random"),
-        QStringLiteral("com.velmora.tessaboard.system.KnobOperatingGroup"),
-        QStringLiteral("com.velmora.tessaboard.multiactions.toggle"),
-        QStringLiteral("com.velmora.tessaboard.multiactions.ActionTrigger"),
-        QStringLiteral("com.velmora.tessaboard.multiactions.ActionWheel"),
-        QStringLiteral("com.velmora.tessaboard.multiactions.LunBo"),
-    };
-    return kinds.contains(uuid);
-}
-
-} // namespace
-
 QJsonObject Utilities::actionDataToJson(const ActionData& action)
 {
     QJsonObject object{
@@ -112,7 +94,7 @@ QJsonObject Utilities::actionDataToJson(const ActionData& action)
         {QStringLiteral("Controller"), action.Controller},
         {QStringLiteral("UUID"), action.UUID},
     };
-    if (hasSubActions(action.UUID))
+    if (TBBuiltInActions::storesSubActions(action.UUID))
         object.insert(QStringLiteral("Actions"), action.Actions);
     return object;
 }

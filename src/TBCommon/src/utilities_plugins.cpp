@@ -5,6 +5,7 @@
 
 #include "languageutilities.h"
 #include "qtaeshandler.h"
+#include "tbbuiltinactions.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,11 +21,11 @@
 
 namespace {
 
-const QString ownPrefix = QStringLiteral("com.velmora.tessaboard.");
+const QString ownPrefix = TBBuiltInActions::Prefix;
 const QString pluginSuffix = QStringLiteral(".sdPlugin");
 
-// The categories of the built-in groups ("com.velmora.tessaboard.<group>.sdPlugin"
-// folders and "com.velmora.tessaboard.<group>.<name>" actions).
+// The categories of the built-in groups (folders named prefix + "<group>.sdPlugin",
+// actions named prefix + "<group>.<name>").
 struct GroupCategory
 {
     enum Kind { Default, Translated, Fixed };

@@ -1,0 +1,150 @@
+#pragma once
+
+// The actions and plugin folders the program ships, and what the program does
+// differently for each built-in action. Every id is spelled here and nowhere
+// else in the program: a built-in action's face, or whether it may be a step
+// of a multi-action, is corrected in its row.
+
+#include <QLatin1String>
+#include <QString>
+
+#include <algorithm>
+#include <iterator>
+
+namespace TBBuiltInActions {
+
+// The prefix of every built-in action id and of most built-in plugin folders.
+constexpr QLatin1String Prefix("com.velmora.tessaboard.");
+
+// ---- Action ids -------------------------------------------------------------
+
+constexpr QLatin1String Routine("com.velmora.tessaboard.multiactions.routine");
+constexpr QLatin1String Random("com.velmora.tessaboard.multiactions.random");
+constexpr QLatin1String Toggle("com.velmora.tessaboard.multiactions.toggle");
+constexpr QLatin1String ActionTrigger("com.velmora.tessaboard.multiactions.ActionTrigger");
+constexpr QLatin1String ActionWheel("com.velmora.tessaboard.multiactions.ActionWheel");
+constexpr QLatin1String Carousel("com.velmora.tessaboard.multiactions.LunBo");
+constexpr QLatin1String KnobGroup("com.velmora.tessaboard.system.KnobOperatingGroup");
+constexpr QLatin1String Hotkey("com.velmora.tessaboard.system.hotkey");
+constexpr QLatin1String Multimedia("com.velmora.tessaboard.system.multimedia");
+constexpr QLatin1String Volume("com.velmora.tessaboard.system.volume");
+constexpr QLatin1String OpenApps("com.velmora.tessaboard.system.openApps");
+constexpr QLatin1String Brightness("com.velmora.tessaboard.device.brightness");
+constexpr QLatin1String DeviceSleep("com.velmora.tessaboard.device.devsleep");
+constexpr QLatin1String Microphone("com.velmora.tessaboard.quickcontrol.microphone");
+constexpr QLatin1String PageChange("com.velmora.tessaboard.page.change");
+constexpr QLatin1String PageGoto("com.velmora.tessaboard.page.goto");
+constexpr QLatin1String PageIndicator("com.velmora.tessaboard.page.indicator");
+constexpr QLatin1String ProfileRotate("com.velmora.tessaboard.profile.rotate");
+constexpr QLatin1String OpenChild("com.velmora.tessaboard.profile.openchild");
+constexpr QLatin1String BackToParent("com.velmora.tessaboard.profile.backtoparent");
+constexpr QLatin1String YouTubeViewers("com.velmora.tessaboard.youtube.viewers");
+
+// ---- Traits -------------------------------------------------------------------
+
+// The face a built-in action shows while its state names no image.
+enum class Face { None, Multimedia, Brightness, PageChange, Sleep, OpenApps, Volume, SwitchProfile };
+
+// The level a strip-knob face of the action shows (and whose muting it shows).
+enum class Level { None, Loudspeaker, Microphone, Brightness };
+
+struct Traits
+{
+    QLatin1String id;
+    bool containerOnly;     // may not be a step of another multi-action
+    bool hasPluginSteps;    // the plugins of its steps are told of them by name
+    bool storesSubActions;  // its steps are stored in "Actions"
+    Face face;
+    Level knobLevel;
+    const char* knobFace;       // replaces a plugin image on a strip knob
+    const char* mutedKnobFace;  // on a strip knob while its level is muted
+};
+
+constexpr Traits rows[] = {
+    // id             container plugin steps stored  face                 knob level
+    {Routine,         true,  true,  true,  Face::None,          Level::None, nullptr, nullptr},
+    {Random,          true,  true,  true,  Face::None,          Level::None, nullptr, nullptr},
+    {KnobGroup,       true,  true,  true,  Face::None,          Level::None, nullptr, nullptr},
+    {Toggle,          false, true,  true,  Face::None,          Level::None, nullptr, nullptr},
+    {ActionTrigger,   false, true,  true,  Face::None,          Level::None, nullptr, nullptr},
+    {ActionWheel,     false, true,  true,  Face::None,          Level::None, nullptr, nullptr},
+    {Carousel,        false, false, true,  Face::None,          Level::None, nullptr, nullptr},
+    {Hotkey,          false, false, false, Face::None,          Level::None,
+     "Images/W6_btn_custom_trigger_hotkey", nullptr},
+    {Multimedia,      false, false, false, Face::Multimedia,    Level::Loudspeaker, nullptr, nullptr},
+    {Volume,          false, false, false, Face::Volume,        Level::Loudspeaker, nullptr,
+     ":/images/W6_btn_media_off.png"},
+    {OpenApps,        false, false, false, Face::OpenApps,      Level::None, nullptr, nullptr},
+    {Brightness,      false, false, false, Face::Brightness,    Level::Brightness, nullptr, nullptr},
+    {DeviceSleep,     false, false, false, Face::Sleep,         Level::None, nullptr, nullptr},
+    {Microphone,      false, false, false, Face::None,          Level::Microphone,
+     "Images/W6_micUnmuteDefaultAction", ":/images/W6_micUnmuteDefaultAction-off.png"},
+    {PageChange,      false, false, false, Face::PageChange,    Level::None, nullptr, nullptr},
+    {ProfileRotate,   false, false, false, Face::SwitchProfile, Level::None, nullptr, nullptr},
+};
+
+// The row of a built-in action; null for every other id.
+inline const Traits* traits(const QString& id)
+{
+    const auto* row = std::find_if(std::begin(rows), std::end(rows), [&](const Traits& t) { return id == t.id; });
+    return row == std::end(rows) ? nullptr : row;
+}
+
+inline bool isContainerOnly(const QString& id)
+{
+    const Traits* t = traits(id);
+    return t && t->containerOnly;
+}
+
+inline bool hasPluginSteps(const QString& id)
+{
+    const Traits* t = traits(id);
+    return t && t->hasPluginSteps;
+}
+
+inline bool storesSubActions(const QString& id)
+{
+    const Traits* t = traits(id);
+    return t && t->storesSubActions;
+}
+
+// ---- Plugin folders -----------------------------------------------------------
+
+constexpr QLatin1String BackToParentFolder("com.velmora.tessaboard.profile.backtoparent.sdPlugin");
+constexpr QLatin1String ObsStudioFolder("com.velmora.tessaboard.obsstudio.sdPlugin");
+
+// Built-in plugin folders are recognised by these names; anything else in the
+// program's plugin folder is left alone.
+constexpr QLatin1String pluginFolders[] = {
+    BackToParentFolder,
+    QLatin1String("com.velmora.tessaboard.profile.openchild.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.profile.rotate.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.page.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.device.brightness.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.quickcontrol.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.quicktool.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.browser.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.soundboard.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.system.hotkey.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.system.super.hotkey.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.system.KnobOperatingGroup.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.system.hotkeySwitch.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.system.multimedia.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.system.open.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.system.close.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.system.password.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.system.text.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.system.website.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.mouse.event.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.multiactions.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.touchbar.sdPlugin"),
+    ObsStudioFolder,
+    QLatin1String("com.velmora.tessaboard.vmix.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.youtube.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.network.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.system.monitor.sdPlugin"),
+    QLatin1String("com.quorvex.tessaboard.discord.sdPlugin"),
+    QLatin1String("com.velmora.tessaboard.plain.text.sdPlugin"),
+};
+
+} // namespace TBBuiltInActions
