@@ -1,5 +1,6 @@
 #include "languageutilities.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,8 +21,6 @@ const std::pair<const char*, const char*> kLanguages[] = {
     {"pl", "Polski"},   {"pt", "Portugués"}, {"ru", "Русский"},    {"zh_CN", "中文"},
     {"zh_HK", "繁体中文"},
 };
-
-const char* const kBrandFolders[] = {"Glimmerwave", "KQT-ONE", "PELIX", "UVRA", "lumoro"};
 
 // A flat object of key -> text; other values are skipped.
 bool readTable(const QString& path, QHash<QString, QString>& table)
@@ -78,11 +77,14 @@ void LanguageUtilities::release()
 
 QString LanguageUtilities::languageFolder(const QString& editionId)
 {
-    for (const char* folder : kBrandFolders) {
-        if (editionId == QLatin1String(folder))
-            return editionId;
-    }
-    return QStringLiteral("Common");
+    // An edition with texts of its own has a folder of its name beside the
+    // common one, so a new edition's translations need no code.
+    static const bool registered = (initTranslationResources(), true);
+    Q_UNUSED(registered)
+    const QString common = QStringLiteral("Common");
+    if (editionId.isEmpty() || editionId.contains(QLatin1Char('/')))
+        return common;
+    return QDir(QStringLiteral(":/JsonLanguage/") + editionId).exists() ? editionId : common;
 }
 
 QString LanguageUtilities::languageName(const QString& code)
