@@ -48,6 +48,9 @@ public:
     static QString getLogsPath();
     static QString getPluginsPath();
     static QString getProfilesPath();
+    // Where the start-up recovery moves what it takes out of use: nothing the
+    // user made is deleted by it.
+    static QString getQuarantinePath();
     static QString getSpacePath();
     static QString getStoreCachePath();
     static QString getUpdatePath();
@@ -172,6 +175,12 @@ public:
     // deletePath for a path that must lie strictly inside root, which itself must be
     // the data root or inside it; false (nothing removed) otherwise.
     static bool deleteInside(const QString& root, const QString& path);
+    // deleteInside that keeps what it takes: path goes into the quarantine folder
+    // as <time>-<file name> (unique, its new path in entry). True when path is no
+    // longer there (also when nothing was); false (one warning) when it may not or
+    // cannot be moved.
+    static bool moveToQuarantine(const QString& root, const QString& path,
+                                 QString* entry = nullptr);
 
     // ---- JSON -----------------------------------------------------------------
 
