@@ -170,6 +170,8 @@ void TessaBoard::checkRuntimeEnvironment()
         Utilities::setCurrentDevice(currentDevice);
     }
 
+    Utilities::setAsideCorruptCacheDatabase();
+
     // The table names come from the edition and the settings file: quoted as
     // identifiers, never pasted into the statement as they are.
     const QString database = Utilities::getDatabasePath();

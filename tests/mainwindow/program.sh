@@ -155,6 +155,14 @@ PY
   [ -z "$(ls -A "$root/data")" ] || fail "(e) data folder not empty"
   log_has "(checking the operating environment)" || fail "(e) no recovery line"
   [ "$(cat "$root"/quarantine/*-data/leftover)" = x ] || fail "(e) the data folder is not in the quarantine"
+
+  # (f) a corrupt device cache database is moved aside and made anew.
+  head -c 4096 /dev/zero | tr '\0' 'x' > "$root/config/DataCache.db"
+  prepare_ini "[TessaBoardLoadingState]" "LoadingState=0"
+  run_once
+  [ "$(head -c 4 "$root"/config/DataCache.db.corrupt-*)" = xxxx ] || fail "(f) the corrupt database was not kept"
+  sqlite3 "$root/config/DataCache.db" .schema | grep -qF '"Velmora"(Device TEXT)' \
+    || fail "(f) the database was not made anew"
   ;;
 reset)
   export TB_PLUGIN_SERVER_PORT=0

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -96,6 +97,84 @@ private slots:
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(10000));
         QCOMPARE(Utilities::getProfileSortList("Velmora", "QVox-W6", {}), (QStringList{"1", "2"}));
+    }
+
+    void corruptDatabaseIsSetAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("corrupt");
+        QTest::newRow("not a database") << "noise" << true;
+        QTest::newRow("cut") << "cut" << true;
+        QTest::newRow("healthy") << "healthy" << false;
+        QTest::newRow("empty file") << "empty" << false;
+        QTest::newRow("locked by another process") << "locked" << false;
+    }
+
+    // A corrupt database goes aside whole and a new one takes the tables; a
+    // healthy, empty or busy one is never touched.
+    void corruptDatabaseIsSetAside()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, corrupt);
+        const QString path = Utilities::getDatabasePath();
+        Utilities::setProfileSortList("Velmora", "QVox-W6", {"1", "2"});
+        // Enough rows for several pages, so that a cut file lacks some.
+        sqlite3("CREATE TABLE big(x TEXT); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+                "WHERE i < 2000) INSERT INTO big SELECT printf('%0100d', i) FROM c;");
+        auto write = [&path](const QByteArray& bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        };
+        auto read = [&path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        if (kind == "noise") {
+            QByteArray noise;
+            for (int i = 0; i < 4096; ++i)
+                noise.append(char((i * 37) ^ 0xA5));
+            write(noise);
+        } else if (kind == "cut") {
+            const QByteArray whole = read();
+            QVERIFY(whole.size() > 8 * 4096);
+            write(whole.left(whole.size() / 2));
+        } else if (kind == "empty") {
+            write(QByteArray());
+        }
+        const QByteArray before = read();
+        QProcess holder;
+        if (kind == "locked") {
+            holder.start("sqlite3", {path});
+            QVERIFY(holder.waitForStarted(10000));
+            holder.write("BEGIN EXCLUSIVE; SELECT 'locked';\n");
+            QVERIFY(holder.waitForReadyRead(10000));
+        }
+
+        QCOMPARE(Utilities::setAsideCorruptCacheDatabase(), corrupt);
+        if (kind == "locked") {
+            holder.write("COMMIT;\n.quit\n");
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(10000));
+        }
+        const QStringList aside = QDir(Utilities::getConfigPath()).entryList({"DataCache.db.corrupt-*"}, QDir::Files);
+        if (!corrupt) {
+            QVERIFY2(aside.isEmpty(), qPrintable(aside.join(' ')));
+            QCOMPARE(read(), before);
+            if (kind != "empty")
+                QCOMPARE(Utilities::getProfileSortList("Velmora", "QVox-W6", {}), (QStringList{"1", "2"}));
+            return;
+        }
+        QCOMPARE(aside.size(), 1);
+        QFile kept(Utilities::getConfigPath() + "/" + aside.first());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), before);
+        QVERIFY(!QFileInfo::exists(path));
+        // The next use makes a new database.
+        Utilities::setProfileSortList("Velmora", "QVox-W6", {"A"});
+        QCOMPARE(Utilities::getProfileSortList("Velmora", "QVox-W6", {}), QStringList{"A"});
+        QCOMPARE(sqlite3("PRAGMA integrity_check;"), QStringList{"ok"});
+        QVERIFY(kept.remove());
     }
 
     // The edition's device list: seeded from the supported names, unsupported rows

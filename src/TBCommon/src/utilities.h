@@ -376,6 +376,11 @@ public:
     static QStringList updateCacheTable(const QString& table, const QString& column,
                                         const std::function<QStringList(const QStringList&)>& change,
                                         bool* ok = nullptr);
+    // A cache database that SQLite finds corrupt, or no database at all, is moved
+    // aside as <name>.corrupt-<time> (its journal files with it), so that the next
+    // statement starts an empty one and the tables fill again from their defaults.
+    // True when it was moved.
+    static bool setAsideCorruptCacheDatabase();
 };
 
 // The icon the desktop shows for a path: size index 0 small (16 px), 1 large
