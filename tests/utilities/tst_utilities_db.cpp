@@ -2,6 +2,7 @@
 #include "utilities.h"
 
 #include "tbcoreconfiguration.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,28 +122,21 @@ private slots:
         // Enough rows for several pages, so that a cut file lacks some.
         sqlite3("CREATE TABLE big(x TEXT); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
                 "WHERE i < 2000) INSERT INTO big SELECT printf('%0100d', i) FROM c;");
-        auto write = [&path](const QByteArray& bytes) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            QCOMPARE(f.write(bytes), qint64(bytes.size()));
-        };
-        auto read = [&path] {
-            QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        };
+        using TestFiles::readFile;
+        using TestFiles::writeFile;
         if (kind == "noise") {
             QByteArray noise;
             for (int i = 0; i < 4096; ++i)
                 noise.append(char((i * 37) ^ 0xA5));
-            write(noise);
+            writeFile(path, noise);
         } else if (kind == "cut") {
-            const QByteArray whole = read();
+            const QByteArray whole = readFile(path);
             QVERIFY(whole.size() > 8 * 4096);
-            write(whole.left(whole.size() / 2));
+            writeFile(path, whole.left(whole.size() / 2));
         } else if (kind == "empty") {
-            write(QByteArray());
+            writeFile(path, QByteArray());
         }
-        const QByteArray before = read();
+        const QByteArray before = readFile(path);
         QProcess holder;
         if (kind == "locked") {
             holder.start("sqlite3", {path});
@@ -160,21 +154,20 @@ private slots:
         const QStringList aside = QDir(Utilities::getConfigPath()).entryList({"DataCache.db.corrupt-*"}, QDir::Files);
         if (!corrupt) {
             QVERIFY2(aside.isEmpty(), qPrintable(aside.join(' ')));
-            QCOMPARE(read(), before);
+            QCOMPARE(readFile(path), before);
             if (kind != "empty")
                 QCOMPARE(Utilities::getProfileSortList("Velmora", "QVox-W6", {}), (QStringList{"1", "2"}));
             return;
         }
         QCOMPARE(aside.size(), 1);
-        QFile kept(Utilities::getConfigPath() + "/" + aside.first());
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), before);
+        const QString kept = Utilities::getConfigPath() + "/" + aside.first();
+        QCOMPARE(readFile(kept), before);
         QVERIFY(!QFileInfo::exists(path));
         // The next use makes a new database.
         Utilities::setProfileSortList("Velmora", "QVox-W6", {"A"});
         QCOMPARE(Utilities::getProfileSortList("Velmora", "QVox-W6", {}), QStringList{"A"});
         QCOMPARE(sqlite3("PRAGMA integrity_check;"), QStringList{"ok"});
-        QVERIFY(kept.remove());
+        QVERIFY(QFile::remove(kept));
     }
 
     // The edition's device list: seeded from the supported names, unsupported rows
