@@ -285,12 +285,12 @@ void TestProfileStore::quarantineKeepsTheProfile_data()
 {
     QTest::addColumn<QByteArray>("newerBackup");  // "" for none
     QTest::addColumn<QByteArray>("olderBackup");
-    QTest::addColumn<QString>("restoredName");  // "" when nothing comes back
+    QTest::addColumn<QByteArray>("restored");  // "" when nothing comes back
     const QByteArray newer("{\"Actions\": {}, \"DeviceUUID\": \"TessaBoard[428]\", \"Name\": \"newer\"}");
     const QByteArray older("{\"Actions\": {}, \"DeviceUUID\": \"TessaBoard[428]\", \"Name\": \"older\"}");
-    QTest::newRow("newest backup good") << newer << older << "newer";
-    QTest::newRow("only the older backup good") << QByteArray("{\"Actions\": {") << older << "older";
-    QTest::newRow("no backup") << QByteArray() << QByteArray() << "";
+    QTest::newRow("newest backup good") << newer << older << newer;
+    QTest::newRow("only the older backup good") << QByteArray("{\"Actions\": {") << older << older;
+    QTest::newRow("no backup") << QByteArray() << QByteArray() << QByteArray();
 }
 
 // What the start-up recovery does with the profile its breadcrumb names: the
@@ -299,10 +299,11 @@ void TestProfileStore::quarantineKeepsTheProfile()
 {
     QFETCH(QByteArray, newerBackup);
     QFETCH(QByteArray, olderBackup);
-    QFETCH(QString, restoredName);
+    QFETCH(QByteArray, restored);
     TBProfileManager* store = TBProfileManager::instance();
     const ProfileData profile = store->createProfile(modelA(), QString());
-    const ProfileData page = store->createPageProfile(modelA(), profile.profileName, QJsonObject());
+    // A page and an image: everything below the folder moves and comes back.
+    QVERIFY(!store->createPageProfile(modelA(), profile.profileName, QJsonObject()).isEmpty());
     TestFiles::writeFile(profile.profilePath + "/Images/key.png", "PNG");
     if (!olderBackup.isEmpty()) {
         TestFiles::writeFile(manifestOf(profile) + ".bak1", olderBackup);
@@ -329,19 +330,18 @@ void TestProfileStore::quarantineKeepsTheProfile()
     QCOMPARE(QFileInfo(entry).absolutePath(), QDir(Utilities::getQuarantinePath()).absolutePath());
     QVERIFY2(entry.endsWith("-" + profile.profileName), qPrintable(entry));
     QCOMPARE(filesBelow(entry), before);
-    if (restoredName.isEmpty()) {
+    if (restored.isEmpty()) {
         QVERIFY(!QFileInfo::exists(profile.profilePath));
         QVERIFY(!store->listProfileFolders().contains(profile.profileName));
         return;
     }
-    QCOMPARE(store->loadProfile(profile.profileName).name, restoredName);
-    const QString pageFile = QDir(profile.profilePath).relativeFilePath(manifestOf(page));
+    QCOMPARE(store->loadProfile(profile.profileName).name,
+             QJsonDocument::fromJson(restored).object().value("Name").toString());
     QMap<QString, QByteArray> expected = before;
     expected.remove("manifest.json.bak0");
     expected.remove("manifest.json.bak1");
-    expected.insert("manifest.json", TestFiles::readFile(manifestOf(profile)));
+    expected.insert("manifest.json", restored);
     QCOMPARE(filesBelow(profile.profilePath), expected);
-    QCOMPARE(readJson(profile.profilePath + "/" + pageFile), readJson(entry + "/" + pageFile));
 
     // Should the restored copy break the next start too, it goes to the
     // quarantine beside the first and nothing comes back: no loop.
