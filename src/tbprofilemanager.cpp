@@ -224,7 +224,21 @@ ProfileData TBProfileManager::getOrCreateCurrentProfile(const QString& deviceUUI
             return profile;
     }
     Utilities::setDeviceCurrentProfile(deviceUUID, QString(), QString());
-    const ProfileData profile = createProfile(deviceUUID, QString());
+    // A settings file that lost its entry (cut, unreadable, or naming a folder
+    // that is gone) must not hide the profiles the model has: the first of them
+    // is taken before an empty one is made.
+    ProfileData profile;
+    for (const QString& folderName : listProfileFolders()) {
+        const ProfileData found = getProfileDataQuiet(folderName, profileFolder(folderName));
+        if (!found.isEmpty() && found.deviceUUID == deviceUUID) {
+            qWarning() << "TBProfileManager: no usable current profile of" << deviceUUID
+                       << "in the settings file; taking" << found.profileName << "found on disk";
+            profile = found;
+            break;
+        }
+    }
+    if (profile.isEmpty())
+        profile = createProfile(deviceUUID, QString());
     if (profile.isEmpty())
         return profile;
     profileName = profile.profileName;

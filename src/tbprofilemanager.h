@@ -50,9 +50,14 @@ public:
 
     // ---- Backups (tbprofilemanager_manifests.cpp) ----------------------------
 
-    // Replaces a missing, empty or unparsable manifest of that top-level folder
-    // with the newest of its backups that parses; a good manifest stays.
+    // Replaces a missing, empty, unparsable or wrong-shaped manifest of that
+    // top-level folder, and of each of its pages and folder children, with the
+    // newest of its backups that is a good manifest; a good manifest stays.
     void restoreBackup(const QString& profileName);
+    // Moves that top-level folder, backups and all, into the quarantine and, when
+    // its manifest has a good backup, puts a copy back with that backup as its
+    // manifest. Returns the quarantine entry; "" when nothing was moved.
+    QString quarantineProfile(const QString& profileName);
 
     // ---- Creating profiles (tbprofilemanager.cpp; pages and folder children
     // in tbprofilemanager_pages.cpp) -------------------------------------------

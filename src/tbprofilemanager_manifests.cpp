@@ -1,11 +1,12 @@
 // Manifest files and their two backups. A manifest is only ever replaced whole,
-// and a backup is only ever taken of a manifest that parses.
+// and a backup is only ever taken of a manifest that is one.
 #include "tbprofilemanager.h"
 
 #include <algorithm>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonParseError>
@@ -31,11 +32,63 @@ QByteArray readBytes(const QString& path, bool* ok = nullptr)
     return opened ? file.readAll() : QByteArray();
 }
 
-bool parsesAsObject(const QByteArray& bytes)
+// A manifest is an object holding at least one of the keys the store reads, each
+// of the type it is read as. Anything else that parses (an array, a stray object,
+// "Actions" as a list) is as broken as a cut file: the store would make an empty
+// profile of it.
+QJsonDocument parseManifest(const QByteArray& bytes)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    return error.error == QJsonParseError::NoError && doc.isObject();
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return QJsonDocument();
+    static const QList<QPair<QString, QJsonValue::Type>> readKeys{
+        {QStringLiteral("Actions"), QJsonValue::Object},
+        {QStringLiteral("Pages"), QJsonValue::Object},
+        {QStringLiteral("DeviceUUID"), QJsonValue::String},
+        {QStringLiteral("Name"), QJsonValue::String}};
+    const QJsonObject root = doc.object();
+    bool known = false;
+    for (const auto& key : readKeys) {
+        if (!root.contains(key.first))
+            continue;
+        if (root.value(key.first).type() != key.second)
+            return QJsonDocument();
+        known = true;
+    }
+    return known ? doc : QJsonDocument();
+}
+
+bool isManifest(const QByteArray& bytes)
+{
+    return !parseManifest(bytes).isNull();
+}
+
+// Beside every manifest, the newer backup first.
+const QStringList BackupSuffixes{QStringLiteral(".bak0"), QStringLiteral(".bak1")};
+
+// The newest backup of a manifest that is a manifest, and its file name; a null
+// array when there is none.
+QByteArray newestGoodBackup(const QString& manifestPath, QString* backupName)
+{
+    QList<QFileInfo> backups;
+    for (const QString& suffix : BackupSuffixes) {
+        const QFileInfo backup(manifestPath + suffix);
+        if (backup.isFile())
+            backups.append(backup);
+    }
+    std::sort(backups.begin(), backups.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.lastModified() > b.lastModified();
+    });
+    for (const QFileInfo& backup : qAsConst(backups)) {
+        bool ok = false;
+        const QByteArray saved = readBytes(backup.filePath(), &ok);
+        if (ok && isManifest(saved)) {
+            *backupName = backup.fileName();
+            return saved;
+        }
+    }
+    return QByteArray();
 }
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)
@@ -47,27 +100,38 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     return false;
 }
 
+// The newest good backup in place of a manifest that is not one; true when done.
+bool restoreManifest(const QString& manifestPath)
+{
+    if (isManifest(readBytes(manifestPath)))
+        return false;
+    QString backupName;
+    const QByteArray saved = newestGoodBackup(manifestPath, &backupName);
+    if (saved.isNull()) {
+        qWarning() << "TBProfileManager: no usable backup for" << manifestPath;
+        return false;
+    }
+    if (!writeAtomically(manifestPath, saved)) {
+        qWarning() << "TBProfileManager: cannot restore" << manifestPath << "from" << backupName;
+        return false;
+    }
+    qWarning() << "TBProfileManager: restored" << manifestPath << "from" << backupName;
+    return true;
+}
+
 }  // namespace
 
 // ---- Manifest files ------------------------------------------------------------
 
 QJsonDocument TBProfileManager::readManifestFile(const QString& manifestPath)
 {
-    bool ok = false;
-    const QByteArray bytes = readBytes(manifestPath, &ok);
-    if (!ok)
-        return QJsonDocument();
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return QJsonDocument();
-    return doc;
+    return parseManifest(readBytes(manifestPath));
 }
 
 void TBProfileManager::rotateBackups(const QString& manifestPath)
 {
-    const QString newer = manifestPath + QStringLiteral(".bak0");
-    const QString older = manifestPath + QStringLiteral(".bak1");
+    const QString newer = manifestPath + BackupSuffixes.at(0);
+    const QString older = manifestPath + BackupSuffixes.at(1);
     const QFileInfo newerInfo(newer);
     if (newerInfo.exists()) {
         const qint64 age = newerInfo.lastModified().secsTo(QDateTime::currentDateTime());
@@ -77,13 +141,13 @@ void TBProfileManager::rotateBackups(const QString& manifestPath)
     bool ok = false;
     const QByteArray current = readBytes(manifestPath, &ok);
     // A broken manifest is never rotated in: it would push out a good backup.
-    if (!ok || !parsesAsObject(current))
+    if (!ok || !isManifest(current))
         return;
     if (newerInfo.exists()) {
         const QByteArray previous = readBytes(newer, &ok);
         // The newer backup is replaced only once it stands in the older one's
         // place: else a failed write would lose it.
-        if (ok && parsesAsObject(previous) && !writeAtomically(older, previous))
+        if (ok && isManifest(previous) && !writeAtomically(older, previous))
             return;
     }
     writeAtomically(newer, current);
@@ -102,37 +166,59 @@ bool TBProfileManager::writeManifestFile(const QString& manifestPath, const QJso
     return writeAtomically(manifestPath, manifest.toJson(QJsonDocument::Indented));
 }
 
+// ---- Backups -------------------------------------------------------------------
+
 void TBProfileManager::restoreBackup(const QString& profileName)
 {
     QMutexLocker locker(&m_mutex);
     const QString folder = profileFolder(profileName);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
-    const QString manifestPath = joinPath(folder, ManifestFileName);
-    bool ok = false;
-    const QByteArray bytes = readBytes(manifestPath, &ok);
-    if (ok && !bytes.trimmed().isEmpty() && parsesAsObject(bytes))
-        return;
+    // Pages and folder children are profile folders of their own below
+    // <profile>/profiles, each with its manifest and backups.
+    QStringList manifests{joinPath(folder, ManifestFileName)};
+    QDirIterator it(joinPath(folder, QStringLiteral("profiles")), {QLatin1Char('*') + ProfileSuffix},
+                    QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString child = it.next();
+        if (!it.fileInfo().isSymLink())
+            manifests.append(joinPath(child, ManifestFileName));
+    }
+    bool restored = false;
+    for (const QString& manifestPath : qAsConst(manifests))
+        restored = restoreManifest(manifestPath) || restored;
+    if (restored)
+        cacheDropBelow(folder);
+}
 
-    // The newest backup that parses wins.
-    QList<QFileInfo> backups;
-    for (const QString& suffix : {QStringLiteral(".bak0"), QStringLiteral(".bak1")}) {
-        const QFileInfo backup(manifestPath + suffix);
-        if (backup.isFile())
-            backups.append(backup);
+QString TBProfileManager::quarantineProfile(const QString& profileName)
+{
+    QMutexLocker locker(&m_mutex);
+    const QString folder = profileFolder(profileName);
+    if (folder.isEmpty()) {
+        qWarning() << "TBProfileManager: not a profile folder name" << profileName;
+        return QString();
     }
-    std::sort(backups.begin(), backups.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return a.lastModified() > b.lastModified();
-    });
-    for (const QFileInfo& backup : qAsConst(backups)) {
-        const QByteArray saved = readBytes(backup.filePath(), &ok);
-        if (!ok || !parsesAsObject(saved))
-            continue;
-        if (writeAtomically(manifestPath, saved)) {
-            qWarning() << "TBProfileManager: restored" << manifestPath << "from" << backup.fileName();
-            cacheDropBelow(folder);
-        }
-        return;
-    }
-    qWarning() << "TBProfileManager: no usable backup for" << manifestPath;
+    const QString manifestPath = joinPath(folder, ManifestFileName);
+    QString backupName;
+    const QByteArray backup = newestGoodBackup(manifestPath, &backupName);
+    QString entry;
+    if (!Utilities::moveToQuarantine(Utilities::getProfilesPath(), folder, &entry) || entry.isEmpty())
+        return QString();
+    cacheDropBelow(folder);
+    qWarning() << "TBProfileManager: the profile" << profileName << "was moved to" << entry;
+    if (backup.isNull())
+        return entry;
+    // The copy goes back without the backups of its manifest: should the backup
+    // be what breaks the load, the next start quarantines the copy and finds
+    // nothing to restore, instead of doing the same again without end.
+    if (!Utilities::copyDirectory(entry, folder, false))
+        qWarning() << "TBProfileManager: not every file of" << entry << "was copied back";
+    for (const QString& suffix : BackupSuffixes)
+        QFile::remove(manifestPath + suffix);
+    if (writeAtomically(manifestPath, backup))
+        qWarning() << "TBProfileManager: restored" << folder << "from" << backupName << "of" << entry;
+    else
+        qWarning() << "TBProfileManager: cannot restore" << folder << "from" << entry;
+    return entry;
 }

@@ -43,9 +43,11 @@ void TessaBoard::recoverFromLastStart()
                                      "An exception was detected when the program was started last "
                                      "time (checking the operating environment), error message:")
                                      + errorInfo;
-        const QString dataFolder = Utilities::getDataPath();
-        if (QFileInfo::exists(dataFolder) && !Utilities::deleteInside(Utilities::getAppDataPath(), dataFolder))
-            qCritical().noquote() << kBusyFilesText;
+        QString entry;
+        if (!Utilities::moveToQuarantine(Utilities::getAppDataPath(), Utilities::getDataPath(), &entry))
+            qCritical().noquote() << "The data folder could not be moved aside";
+        else if (!entry.isEmpty())
+            qWarning().noquote() << "The data folder was moved to" << entry;
         break;
     }
     case LoadingProfiles: {
@@ -56,13 +58,10 @@ void TessaBoard::recoverFromLastStart()
         if (errorInfo.isEmpty())
             break;
         // The error info is a folder name of the profiles folder and nothing else.
-        const QString folder = Utilities::safeChild(Utilities::getProfilesPath(), errorInfo);
-        if (folder.isEmpty()) {
-            qWarning().noquote() << "Not deleting the profile named by the last start:" << errorInfo;
-            break;
-        }
-        if (QFileInfo::exists(folder))
-            Utilities::deleteInside(Utilities::getProfilesPath(), folder);
+        // That profile may well be healthy (the start may have been killed while
+        // it loaded): it is moved aside, never deleted, and comes back from its
+        // newest good backup when it has one.
+        TBProfileManager::instance()->quarantineProfile(errorInfo);
         break;
     }
     case LoadingPlugins: {
@@ -73,12 +72,16 @@ void TessaBoard::recoverFromLastStart()
         if (errorInfo.isEmpty())
             break;
         const QString pluginFolder = QDir::toNativeSeparators(errorInfo);
-        // Only a folder of the user plugin folder goes: the built-in plugins of
-        // the program folder, or anything else named there, stay.
-        if (!Utilities::deleteInside(Utilities::getPluginsPath(), pluginFolder)) {
-            qWarning().noquote() << "Not deleting the plugin named by the last start:" << errorInfo;
+        // Only a folder of the user plugin folder goes, and into the quarantine
+        // with whatever the plugin kept there: the built-in plugins of the
+        // program folder, or anything else named there, stay.
+        QString entry;
+        if (!Utilities::moveToQuarantine(Utilities::getPluginsPath(), pluginFolder, &entry)) {
+            qWarning().noquote() << "Not moving the plugin named by the last start:" << errorInfo;
             break;
         }
+        if (!entry.isEmpty())
+            qWarning().noquote() << "The plugin of the last start was moved to" << entry;
         const QString fileName = QFileInfo(QDir::fromNativeSeparators(pluginFolder)).fileName();
         const QJsonArray entries = TBStore::cachedPluginsForDevice(Utilities::getCurrentDevice());
         for (const QJsonValue& value : entries) {
@@ -146,6 +149,8 @@ void TessaBoard::checkRuntimeEnvironment()
         Utilities::setLanguageIndex(languageIndex);
         Utilities::setCurrentDevice(currentDevice);
     }
+
+    Utilities::setAsideCorruptCacheDatabase();
 
     // The table names come from the edition and the settings file: quoted as
     // identifiers, never pasted into the statement as they are.

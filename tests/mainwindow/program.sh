@@ -67,16 +67,39 @@ PY
   ;;
 recovery)
   export TB_PLUGIN_SERVER_PORT=0
-  # (a) state 3 with a profile folder: that folder goes.
+  # (a) state 3 with a profile folder: that folder leaves the profiles folder
+  # for the quarantine, whole.
   prepare_ini "[TessaBoardLoadingState]" "LoadingState=3" \
     "[TessaBoardLoadingErrorInfo]" "ErrorInfo=BROKEN.sdProfile"
   mkdir -p "$root/profiles/BROKEN.sdProfile"
   echo '{}' > "$root/profiles/BROKEN.sdProfile/manifest.json"
   run_once
   [ ! -e "$root/profiles/BROKEN.sdProfile" ] || fail "(a) the profile of state 3 is still there"
+  [ "$(cat "$root"/quarantine/*-BROKEN.sdProfile/manifest.json)" = '{}' ] \
+    || fail "(a) the profile of state 3 is not in the quarantine"
   log_has "An exception was detected when the program was started last time (loading the scene file), corresponding to the scene:BROKEN.sdProfile" \
     || fail "(a) no recovery line"
+  log_has "was moved to \"$root/quarantine/" || fail "(a) no line naming the quarantine entry"
   [ "$(ini_value TessaBoardLoadingState LoadingState)" = 0 ] || fail "(a) loading state not 0 afterwards"
+
+  # (a2) state 3 naming a healthy profile with a backup: it is kept in the
+  # quarantine and comes back from its backup.
+  mkdir -p "$root/profiles/KEPT.sdProfile"
+  echo '{"Actions": {}, "DeviceUUID": "TessaBoard[428]", "Name": "latest"}' \
+    > "$root/profiles/KEPT.sdProfile/manifest.json"
+  echo '{"Actions": {}, "DeviceUUID": "TessaBoard[428]", "Name": "backup"}' \
+    > "$root/profiles/KEPT.sdProfile/manifest.json.bak0"
+  prepare_ini "[TessaBoardLoadingState]" "LoadingState=3" \
+    "[TessaBoardLoadingErrorInfo]" "ErrorInfo=KEPT.sdProfile"
+  run_once
+  python3 - "$root" <<'PY' || fail "(a2) the profile was not kept and restored"
+import glob, json, sys
+root = sys.argv[1]
+[kept] = glob.glob(root + "/quarantine/*-KEPT.sdProfile")
+assert json.load(open(kept + "/manifest.json"))["Name"] == "latest"
+assert json.load(open(kept + "/manifest.json.bak0"))["Name"] == "backup"
+assert json.load(open(root + "/profiles/KEPT.sdProfile/manifest.json"))["Name"] == "backup"
+PY
 
   # (b) state 3 without error info: nothing goes.
   profiles_before=$(ls "$root/profiles")
@@ -103,6 +126,7 @@ JSON
     "ErrorInfo=$root/plugins/x.sdPlugin" "[TessaBoardCurrentDevice]" "Device=TessaBoard[428]"
   run_once
   [ ! -e "$root/plugins/x.sdPlugin" ] || fail "(c) the plugin folder is still there"
+  [ -e "$root"/quarantine/*-x.sdPlugin/file ] || fail "(c) the plugin folder is not in the quarantine"
   log_has "(plug-in loading), corresponding to the plug-in:$root/plugins/x.sdPlugin" \
     || fail "(c) no recovery line"
   python3 - "$root/storecache/StoreCache.json" <<'PY' || fail "(c) store cache not updated"
@@ -130,6 +154,15 @@ PY
   run_once
   [ -z "$(ls -A "$root/data")" ] || fail "(e) data folder not empty"
   log_has "(checking the operating environment)" || fail "(e) no recovery line"
+  [ "$(cat "$root"/quarantine/*-data/leftover)" = x ] || fail "(e) the data folder is not in the quarantine"
+
+  # (f) a corrupt device cache database is moved aside and made anew.
+  head -c 4096 /dev/zero | tr '\0' 'x' > "$root/config/DataCache.db"
+  prepare_ini "[TessaBoardLoadingState]" "LoadingState=0"
+  run_once
+  [ "$(head -c 4 "$root"/config/DataCache.db.corrupt-*)" = xxxx ] || fail "(f) the corrupt database was not kept"
+  sqlite3 "$root/config/DataCache.db" .schema | grep -qF '"Velmora"(Device TEXT)' \
+    || fail "(f) the database was not made anew"
   ;;
 reset)
   export TB_PLUGIN_SERVER_PORT=0

@@ -27,6 +27,12 @@ private slots:
     void manySavesLeaveNoTemporaryFiles();
     void restoreBackup_data();
     void restoreBackup();
+    void brokenManifestIsRestored_data();
+    void brokenManifestIsRestored();
+    void quarantineKeepsTheProfile_data();
+    void quarantineKeepsTheProfile();
+    void brokenSettingsKeepTheModelsProfile_data();
+    void brokenSettingsKeepTheModelsProfile();
     void actionIdsAreFresh();
     void folderChildCreateRemoveCopy();
     void folderRemovalStaysInsideItsProfile();
@@ -223,6 +229,183 @@ void TestProfileStore::restoreBackup()
     TBProfileManager::instance()->restoreBackup(name);
     QCOMPARE(readJson(path).value("Name").toString(), expectedName);
     QCOMPARE(TBProfileManager::instance()->loadProfile(name).name, expectedName);
+}
+
+void TestProfileStore::brokenManifestIsRestored_data()
+{
+    QTest::addColumn<bool>("onPage");
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<bool>("hasBackup");
+    QTest::newRow("page cut") << true << QByteArray("{\"Actions\": {\"0,0\": {") << true;
+    QTest::newRow("page empty") << true << QByteArray() << true;
+    QTest::newRow("page of the wrong shape") << true << QByteArray("{\"Actions\": []}") << true;
+    QTest::newRow("an array") << false << QByteArray("[{\"Name\": \"x\"}]") << true;
+    QTest::newRow("actions as a list")
+        << false << QByteArray("{\"Actions\": [], \"DeviceUUID\": \"TessaBoard[428]\", \"Name\": \"x\"}") << true;
+    QTest::newRow("model id a number") << false << QByteArray("{\"DeviceUUID\": 428, \"Name\": \"x\"}") << true;
+    QTest::newRow("nothing the store reads") << false << QByteArray("{\"Hello\": \"world\"}") << true;
+    QTest::newRow("no backup: left as it is") << false << QByteArray("{\"Hello\": \"world\"}") << false;
+}
+
+// As after a restart: the broken manifest is found by the start-up repair, which
+// takes its backup (with a log line) or, without one, leaves it untouched.
+void TestProfileStore::brokenManifestIsRestored()
+{
+    QFETCH(bool, onPage);
+    QFETCH(QByteArray, manifest);
+    QFETCH(bool, hasBackup);
+    TBProfileManager* store = TBProfileManager::instance();
+    const ProfileData profile = store->createProfile(modelA(), QString());
+    const ProfileData page = store->createPageProfile(modelA(), profile.profileName, QJsonObject());
+    QVERIFY(!page.isEmpty());
+    const ProfileData broken = onPage ? page : profile;
+    const QString path = manifestOf(broken);
+    if (hasBackup)
+        writeJson(path + ".bak0", QJsonObject{{"Actions", QJsonObject()}, {"DeviceUUID", modelA()}, {"Name", "from backup"}});
+    TestFiles::writeFile(path, manifest);
+    TBProfileManager::release();
+
+    if (hasBackup)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^TBProfileManager: restored \".*/manifest\\.json\" from \"manifest\\.json\\.bak0\"$"));
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^TBProfileManager: no usable backup for \".*/manifest\\.json\"$"));
+    store = TBProfileManager::instance();
+    store->restoreBackup(profile.profileName);
+    if (!hasBackup) {
+        QCOMPARE(TestFiles::readFile(path), manifest);
+        QVERIFY(store->loadProfile(profile.profileName).isEmpty());
+        return;
+    }
+    QCOMPARE(readJson(path).value("Name").toString(), QStringLiteral("from backup"));
+    QCOMPARE(store->getProfileData(broken.profileName, broken.profilePath).name, QStringLiteral("from backup"));
+    QCOMPARE(store->getProfileData(broken.profileName, broken.profilePath).deviceUUID, modelA());
+}
+
+void TestProfileStore::quarantineKeepsTheProfile_data()
+{
+    QTest::addColumn<QByteArray>("newerBackup");  // "" for none
+    QTest::addColumn<QByteArray>("olderBackup");
+    QTest::addColumn<QByteArray>("restored");  // "" when nothing comes back
+    const QByteArray newer("{\"Actions\": {}, \"DeviceUUID\": \"TessaBoard[428]\", \"Name\": \"newer\"}");
+    const QByteArray older("{\"Actions\": {}, \"DeviceUUID\": \"TessaBoard[428]\", \"Name\": \"older\"}");
+    QTest::newRow("newest backup good") << newer << older << newer;
+    QTest::newRow("only the older backup good") << QByteArray("{\"Actions\": {") << older << older;
+    QTest::newRow("no backup") << QByteArray() << QByteArray() << QByteArray();
+}
+
+// What the start-up recovery does with the profile its breadcrumb names: the
+// folder goes to the quarantine whole and comes back from its newest good backup.
+void TestProfileStore::quarantineKeepsTheProfile()
+{
+    QFETCH(QByteArray, newerBackup);
+    QFETCH(QByteArray, olderBackup);
+    QFETCH(QByteArray, restored);
+    TBProfileManager* store = TBProfileManager::instance();
+    const ProfileData profile = store->createProfile(modelA(), QString());
+    // A page and an image: everything below the folder moves and comes back.
+    QVERIFY(!store->createPageProfile(modelA(), profile.profileName, QJsonObject()).isEmpty());
+    TestFiles::writeFile(profile.profilePath + "/Images/key.png", "PNG");
+    if (!olderBackup.isEmpty()) {
+        TestFiles::writeFile(manifestOf(profile) + ".bak1", olderBackup);
+        QFile older(manifestOf(profile) + ".bak1");
+        QVERIFY(older.open(QIODevice::ReadWrite));
+        QVERIFY(older.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
+    }
+    if (!newerBackup.isEmpty())
+        TestFiles::writeFile(manifestOf(profile) + ".bak0", newerBackup);
+    auto filesBelow = [](const QString& folder) {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            files.insert(QDir(folder).relativeFilePath(file), TestFiles::readFile(file));
+        }
+        return files;
+    };
+    const QMap<QString, QByteArray> before = filesBelow(profile.profilePath);
+    TBProfileManager::release();
+    store = TBProfileManager::instance();
+
+    const QString entry = store->quarantineProfile(profile.profileName);
+    QCOMPARE(QFileInfo(entry).absolutePath(), QDir(Utilities::getQuarantinePath()).absolutePath());
+    QVERIFY2(entry.endsWith("-" + profile.profileName), qPrintable(entry));
+    QCOMPARE(filesBelow(entry), before);
+    if (restored.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(profile.profilePath));
+        QVERIFY(!store->listProfileFolders().contains(profile.profileName));
+        return;
+    }
+    QCOMPARE(store->loadProfile(profile.profileName).name,
+             QJsonDocument::fromJson(restored).object().value("Name").toString());
+    QMap<QString, QByteArray> expected = before;
+    expected.remove("manifest.json.bak0");
+    expected.remove("manifest.json.bak1");
+    expected.insert("manifest.json", restored);
+    QCOMPARE(filesBelow(profile.profilePath), expected);
+
+    // Should the restored copy break the next start too, it goes to the
+    // quarantine beside the first and nothing comes back: no loop.
+    const QString second = store->quarantineProfile(profile.profileName);
+    QVERIFY(!second.isEmpty());
+    QVERIFY(second != entry);
+    QVERIFY(QFileInfo::exists(entry + "/manifest.json"));
+    QVERIFY(!QFileInfo::exists(profile.profilePath));
+
+    // A name that leaves the profiles folder moves nothing.
+    QVERIFY(store->quarantineProfile("../config").isEmpty());
+    QVERIFY(QFileInfo(Utilities::getConfigPath()).isDir());
+}
+
+void TestProfileStore::brokenSettingsKeepTheModelsProfile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("cut in the profile's entry") << "cut";
+    QTest::newRow("emptied") << "empty";
+    QTest::newRow("not text") << "binary";
+    QTest::newRow("a folder in its place") << "folder";
+}
+
+void TestProfileStore::brokenSettingsKeepTheModelsProfile()
+{
+    QFETCH(QString, kind);
+    TBProfileManager* store = TBProfileManager::instance();
+    store->createProfile(modelB(), QString());
+    const ProfileData own = store->createProfile(modelA(), QString());
+    Utilities::setDeviceCurrentProfile(modelA(), own.profileName, own.profilePath);
+    TBProfileManager::release();
+
+    const QString settings = Utilities::getSettingsFilePath();
+    const QByteArray bytes = TestFiles::readFile(settings);
+    QVERIFY(bytes.contains("tbProfileName"));
+    if (kind == "cut") {
+        TestFiles::writeFile(settings, bytes.left(bytes.indexOf("tbProfileName") + 4));
+    } else if (kind == "empty") {
+        TestFiles::writeFile(settings, QByteArray());
+    } else if (kind == "binary") {
+        QByteArray noise;
+        for (int i = 0; i < 4096; ++i)
+            noise.append(char((i * 37) ^ 0xA5));
+        TestFiles::writeFile(settings, noise);
+    } else {
+        QVERIFY(QFile::remove(settings));
+        QVERIFY(QDir().mkpath(settings));
+    }
+
+    QString name, path;
+    Utilities::getDeviceCurrentProfile(modelA(), name, path);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^TBProfileManager: no usable current profile of \"TessaBoard\\[428\\]\" "
+                                            "in the settings file; taking \"" + QRegularExpression::escape(own.profileName)
+                                            + "\" found on disk$"));
+    const ProfileData current = TBProfileManager::instance()->getOrCreateCurrentProfile(modelA(), name, path);
+    QCOMPARE(current.profileName, own.profileName);
+    QCOMPARE(name, own.profileName);
+    QCOMPARE(path, own.profilePath);
+    QCOMPARE(TBProfileManager::instance()->listProfileFolders().size(), 2);
+    if (kind == "folder")
+        return;  // nothing can be written there
+    Utilities::getDeviceCurrentProfile(modelA(), name, path);
+    QCOMPARE(name, own.profileName);
 }
 
 void TestProfileStore::actionIdsAreFresh()

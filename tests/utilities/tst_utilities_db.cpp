@@ -2,9 +2,11 @@
 #include "utilities.h"
 
 #include "tbcoreconfiguration.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -96,6 +98,76 @@ private slots:
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(10000));
         QCOMPARE(Utilities::getProfileSortList("Velmora", "QVox-W6", {}), (QStringList{"1", "2"}));
+    }
+
+    void corruptDatabaseIsSetAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("corrupt");
+        QTest::newRow("not a database") << "noise" << true;
+        QTest::newRow("cut") << "cut" << true;
+        QTest::newRow("healthy") << "healthy" << false;
+        QTest::newRow("empty file") << "empty" << false;
+        QTest::newRow("locked by another process") << "locked" << false;
+    }
+
+    // A corrupt database goes aside whole and a new one takes the tables; a
+    // healthy, empty or busy one is never touched.
+    void corruptDatabaseIsSetAside()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, corrupt);
+        const QString path = Utilities::getDatabasePath();
+        Utilities::setProfileSortList("Velmora", "QVox-W6", {"1", "2"});
+        // Enough rows for several pages, so that a cut file lacks some.
+        sqlite3("CREATE TABLE big(x TEXT); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+                "WHERE i < 2000) INSERT INTO big SELECT printf('%0100d', i) FROM c;");
+        using TestFiles::readFile;
+        using TestFiles::writeFile;
+        if (kind == "noise") {
+            QByteArray noise;
+            for (int i = 0; i < 4096; ++i)
+                noise.append(char((i * 37) ^ 0xA5));
+            writeFile(path, noise);
+        } else if (kind == "cut") {
+            const QByteArray whole = readFile(path);
+            QVERIFY(whole.size() > 8 * 4096);
+            writeFile(path, whole.left(whole.size() / 2));
+        } else if (kind == "empty") {
+            writeFile(path, QByteArray());
+        }
+        const QByteArray before = readFile(path);
+        QProcess holder;
+        if (kind == "locked") {
+            holder.start("sqlite3", {path});
+            QVERIFY(holder.waitForStarted(10000));
+            holder.write("BEGIN EXCLUSIVE; SELECT 'locked';\n");
+            QVERIFY(holder.waitForReadyRead(10000));
+        }
+
+        QCOMPARE(Utilities::setAsideCorruptCacheDatabase(), corrupt);
+        if (kind == "locked") {
+            holder.write("COMMIT;\n.quit\n");
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(10000));
+        }
+        const QStringList aside = QDir(Utilities::getConfigPath()).entryList({"DataCache.db.corrupt-*"}, QDir::Files);
+        if (!corrupt) {
+            QVERIFY2(aside.isEmpty(), qPrintable(aside.join(' ')));
+            QCOMPARE(readFile(path), before);
+            if (kind != "empty")
+                QCOMPARE(Utilities::getProfileSortList("Velmora", "QVox-W6", {}), (QStringList{"1", "2"}));
+            return;
+        }
+        QCOMPARE(aside.size(), 1);
+        const QString kept = Utilities::getConfigPath() + "/" + aside.first();
+        QCOMPARE(readFile(kept), before);
+        QVERIFY(!QFileInfo::exists(path));
+        // The next use makes a new database.
+        Utilities::setProfileSortList("Velmora", "QVox-W6", {"A"});
+        QCOMPARE(Utilities::getProfileSortList("Velmora", "QVox-W6", {}), QStringList{"A"});
+        QCOMPARE(sqlite3("PRAGMA integrity_check;"), QStringList{"ok"});
+        QVERIFY(QFile::remove(kept));
     }
 
     // The edition's device list: seeded from the supported names, unsupported rows

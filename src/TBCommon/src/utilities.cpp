@@ -47,6 +47,7 @@ QString Utilities::getImagesPath() { return dataRootChild("images"); }
 QString Utilities::getLogsPath() { return dataRootChild("logs"); }
 QString Utilities::getPluginsPath() { return dataRootChild("plugins"); }
 QString Utilities::getProfilesPath() { return dataRootChild("profiles"); }
+QString Utilities::getQuarantinePath() { return dataRootChild("quarantine"); }
 QString Utilities::getSpacePath() { return dataRootChild("space"); }
 QString Utilities::getStoreCachePath() { return dataRootChild("storecache"); }
 QString Utilities::getUpdatePath() { return dataRootChild("update"); }

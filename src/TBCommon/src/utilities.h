@@ -48,6 +48,9 @@ public:
     static QString getLogsPath();
     static QString getPluginsPath();
     static QString getProfilesPath();
+    // Where the start-up recovery moves what it takes out of use: nothing the
+    // user made is deleted by it.
+    static QString getQuarantinePath();
     static QString getSpacePath();
     static QString getStoreCachePath();
     static QString getUpdatePath();
@@ -189,6 +192,12 @@ public:
     // deletePath for a path that must lie strictly inside root, which itself must be
     // the data root or inside it; false (nothing removed) otherwise.
     static bool deleteInside(const QString& root, const QString& path);
+    // deleteInside that keeps what it takes: path goes into the quarantine folder
+    // as <time>-<file name> (unique, its new path in entry). True when path is no
+    // longer there (also when nothing was); false (one warning) when it may not or
+    // cannot be moved.
+    static bool moveToQuarantine(const QString& root, const QString& path,
+                                 QString* entry = nullptr);
 
     // ---- JSON -----------------------------------------------------------------
 
@@ -384,6 +393,11 @@ public:
     static QStringList updateCacheTable(const QString& table, const QString& column,
                                         const std::function<QStringList(const QStringList&)>& change,
                                         bool* ok = nullptr);
+    // A cache database that SQLite finds corrupt, or no database at all, is moved
+    // aside as <name>.corrupt-<time> (its journal files with it), so that the next
+    // statement starts an empty one and the tables fill again from their defaults.
+    // True when it was moved.
+    static bool setAsideCorruptCacheDatabase();
 };
 
 // The icon the desktop shows for a path: size index 0 small (16 px), 1 large

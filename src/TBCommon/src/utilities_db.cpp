@@ -6,7 +6,10 @@
 
 #include "qtsqlite.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
@@ -114,6 +117,53 @@ QStringList updateColumn(const QString& table, const QString& column,
 }
 
 } // namespace
+
+bool Utilities::setAsideCorruptCacheDatabase()
+{
+    QMutexLocker lock(&databaseMutex());
+    const QString path = Utilities::getDatabasePath();
+    if (!QFileInfo::exists(path))
+        return false;
+    // Only SQLite's own verdict counts: a busy or unreadable file is not corrupt.
+    QString problem;
+    const QString name = QStringLiteral("Utilities-check");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        QSqlQuery query(db);
+        if (db.open()) {
+            if (!query.exec(QStringLiteral("PRAGMA quick_check;"))) {
+                static const QStringList corruptCodes{QStringLiteral("11"), QStringLiteral("26")};
+                if (corruptCodes.contains(query.lastError().nativeErrorCode()))
+                    problem = query.lastError().text();
+            } else if (query.next() && query.value(0).toString() != QLatin1String("ok")) {
+                problem = query.value(0).toString();
+            }
+            query.finish();
+        }
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (problem.isEmpty())
+        return false;
+    const QString suffix =
+        QStringLiteral(".corrupt-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    // A journal left beside it belongs to the old file: a new database must not
+    // roll it back into itself.
+    for (const QString& companion : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                     QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(path + companion) && !QFile::rename(path + companion, path + companion + suffix)) {
+            qWarning().noquote() << "the device cache database is corrupt (" + problem
+                                        + ") and cannot be moved aside";
+            return false;
+        }
+    }
+    qWarning().noquote() << "the device cache database was corrupt (" + problem + "): moved aside as"
+                         << path + suffix << "and started anew";
+    return true;
+}
 
 QString Utilities::profileSortTableName(const QString& softwareUUID, const QString& deviceUUID)
 {

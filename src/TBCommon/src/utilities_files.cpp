@@ -3,6 +3,7 @@
 // never reach outside what the program owns, so every removal is checked first.
 #include "utilities.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -73,6 +74,19 @@ bool isProtectedLocation(const QString& location)
             return true;
     }
     return false;
+}
+
+// Why path may not be taken out of root, or nullptr: root is the data root or
+// inside it, and path lies strictly inside root once links are resolved.
+const char* outsideOwnFolder(const QString& root, const QString& path)
+{
+    const QString rootLocation = resolvedLocation(root);
+    const QString dataRoot = resolvedLocation(Utilities::getAppDataPath());
+    if (rootLocation.isEmpty() || (rootLocation != dataRoot && !isInside(rootLocation, dataRoot)))
+        return "(the folder is not inside the data root)";
+    if (!isInside(resolvedLocation(path), rootLocation))
+        return "(outside its folder)";
+    return nullptr;
 }
 
 bool refuseRemoval(const QString& path, const char* reason)
@@ -282,13 +296,37 @@ QString Utilities::safeChild(const QString& root, const QString& name)
 
 bool Utilities::deleteInside(const QString& root, const QString& path)
 {
-    const QString rootLocation = resolvedLocation(root);
-    const QString dataRoot = resolvedLocation(getAppDataPath());
-    if (rootLocation.isEmpty() || (rootLocation != dataRoot && !isInside(rootLocation, dataRoot)))
-        return refuseRemoval(path, "(the folder is not inside the data root)");
-    if (!isInside(resolvedLocation(path), rootLocation))
-        return refuseRemoval(path, "(outside its folder)");
+    if (const char* reason = outsideOwnFolder(root, path))
+        return refuseRemoval(path, reason);
     return deletePath(path);
+}
+
+bool Utilities::moveToQuarantine(const QString& root, const QString& path, QString* entry)
+{
+    if (entry)
+        entry->clear();
+    if (const char* reason = outsideOwnFolder(root, path)) {
+        qWarning() << "refusing to move" << path << "to the quarantine" << reason;
+        return false;
+    }
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return true;
+    const QString quarantine = getQuarantinePath();
+    const QString base = QDir::fromNativeSeparators(quarantine) + QLatin1Char('/')
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
+                         + QLatin1Char('-') + QFileInfo(QDir::fromNativeSeparators(path)).fileName();
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    target = QDir::toNativeSeparators(target);
+    // A rename inside the data root: the entry moves whole or not at all.
+    if (!QDir().mkpath(quarantine) || !QDir().rename(path, target)) {
+        qWarning() << "cannot move" << path << "to the quarantine" << target;
+        return false;
+    }
+    if (entry)
+        *entry = target;
+    return true;
 }
 
 QString Utilities::readJsonFileValue(const QString& file, const QString& key)
