@@ -43,6 +43,8 @@ has_cmd() { grep -q "\"cmd\":\"$2\"" "$TB_TEST_TMP/$1.log" 2>/dev/null; }
 main_window() { xdotool search --onlyvisible --name "^$product" 2>/dev/null | head -1; }
 title() { local w; w=$(main_window); [ -n "$w" ] && xdotool getwindowname "$w"; }
 title_is() { [ "$(title)" = "$1" ]; }
+# Read anew at every try: the program writes it once the deck has opened.
+current_device_is() { [ "$(ini_value TessaBoardCurrentDevice Device)" = "$1" ]; }
 size_is() {  # size_is WxH
   local w; w=$(main_window); [ -n "$w" ] || return 1
   xdotool getwindowgeometry "$w" | grep -q "Geometry: $1"
@@ -83,7 +85,7 @@ switch|tall)
   start_program
   wait_until has_cmd VB open || fail "deck VB was not opened"
   open_is VB 65440 1 "$iface" || fail "VB open: $(open_line VB)"
-  wait_until test "$(ini_value TessaBoardCurrentDevice Device)" = "$model" \
+  wait_until current_device_is "$model" \
     || fail "current device $(ini_value TessaBoardCurrentDevice Device)"
   wait_until size_is "$size" || fail "window $(xdotool getwindowgeometry "$(main_window)")"
   wait_until title_is "$connected_title" || fail "title '$(title)'"
