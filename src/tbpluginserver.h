@@ -28,9 +28,10 @@ class ScreenCapturer;
 //
 // Only this computer may connect: the server listens on the loopback addresses
 // (IPv4 and IPv6) alone, and refuses the handshake of any page of a web site
-// (an http or https Origin), so that a page open in the user's browser cannot
-// reach it. Only plugins the manager started and inspectors it issued an
-// identifier to may register; an unregistered socket can do nothing else.
+// (an http or https Origin, or the "null" of a sandboxed frame), so that a page
+// open in the user's browser cannot reach it. Only plugins the manager started
+// and inspectors it issued an identifier to may register, each identifier on
+// one open connection; an unregistered socket can do nothing else.
 //
 // What one connection may cost is bounded: a message larger than
 // maximumMessageBytes closes its socket before it is read into memory, a socket
@@ -175,7 +176,7 @@ private:
     bool listenOn(quint16 port, QString& error);
     // A TCP connection: refused, or handed to the WebSocket handshake.
     void admitConnection(QTcpSocket* connection);
-    // A WebSocket after its handshake: refused, or heard until it registers in time.
+    // A WebSocket after its handshake: heard, and closed unless it registers in time.
     void acceptConnection(QWebSocket* socket);
     // Registration (tbpluginserver_registration.cpp).
     void registerSocket(QWebSocket* socket, const QString& event, const QString& uuid);

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <QTcpSocket>
+#include <QWebSocket>
 #include <QtTest>
 
 #include "tblog.h"
@@ -117,6 +118,17 @@ inline void installProgramLog()
 {
     TBLog::install(Utilities::getLogsPath(),
                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")));
+}
+
+// True once connected, false when the connection ended or failed first.
+inline bool connectClient(QWebSocket& client, const QUrl& url)
+{
+    bool ended = false;
+    QObject whileWaiting;  // ends the connection below with this call
+    QObject::connect(&client, &QWebSocket::disconnected, &whileWaiting, [&ended]() { ended = true; });
+    client.open(url);
+    (void)QTest::qWaitFor([&]() { return ended || client.state() == QAbstractSocket::ConnectedState; }, 10000);
+    return client.state() == QAbstractSocket::ConnectedState;
 }
 
 // Opens a WebSocket handshake by hand on the socket (connecting it first

@@ -83,7 +83,6 @@ private slots:
 
 private:
     QUrl serverUrl() const;
-    bool connectClient(QWebSocket& client) const;
     // Registers the client as the identifier; false when it was refused.
     bool registerClient(QWebSocket& client, const QString& event, const QString& uuid) const;
     QString startedPluginUUID() const;
@@ -113,15 +112,6 @@ void TestPluginLimits::init()
 QUrl TestPluginLimits::serverUrl() const
 {
     return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server->port()));
-}
-
-bool TestPluginLimits::connectClient(QWebSocket& client) const
-{
-    client.open(serverUrl());
-    (void)QTest::qWaitFor([&]() { return client.state() == QAbstractSocket::ConnectedState
-                                         || client.state() == QAbstractSocket::UnconnectedState; },
-                          10000);
-    return client.state() == QAbstractSocket::ConnectedState;
 }
 
 bool TestPluginLimits::registerClient(QWebSocket& client, const QString& event, const QString& uuid) const
@@ -203,13 +193,13 @@ void TestPluginLimits::oversizedMessages()
 
     // The server goes on.
     QWebSocket next;
-    QVERIFY(connectClient(next));
+    QVERIFY(connectClient(next, serverUrl()));
 }
 
 void TestPluginLimits::messageUnderTheCap()
 {
     QWebSocket client;
-    QVERIFY(connectClient(client));
+    QVERIFY(connectClient(client, serverUrl()));
     const QString uuid = manager->generatePluginUUID();
     const QString padding(int(TBPluginServer::maximumMessageBytes) - 1024, QLatin1Char('x'));
     QSignalSpy registered(server, &TBPluginServer::sigRegisterPropertyInspector);
@@ -223,12 +213,12 @@ void TestPluginLimits::unregisteredSocketsAreClosed()
 {
     qputenv("TB_PLUGIN_REGISTER_TIMEOUT_MS", "300");
     QWebSocket inspector;
-    QVERIFY(connectClient(inspector));
+    QVERIFY(connectClient(inspector, serverUrl()));
     QVERIFY(registerClient(inspector, QStringLiteral("registerPropertyInspector"), manager->generatePluginUUID()));
 
     // Connected after the inspector, so its deadline is the later one.
     QWebSocket idle;
-    QVERIFY(connectClient(idle));
+    QVERIFY(connectClient(idle, serverUrl()));
     QTRY_COMPARE_WITH_TIMEOUT(idle.state(), QAbstractSocket::UnconnectedState, 30000);
     QCOMPARE(idle.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
     QVERIFY(programLog().contains(QStringLiteral("closed a connection that did not register in time")));
@@ -248,11 +238,11 @@ void TestPluginLimits::unregisteredSocketsAreCapped()
     std::vector<std::unique_ptr<QWebSocket>> waiting;
     for (int i = 0; i < TBPluginServer::maximumUnregisteredSockets; ++i) {
         waiting.push_back(std::make_unique<QWebSocket>());
-        QVERIFY(connectClient(*waiting.back()));
+        QVERIFY(connectClient(*waiting.back(), serverUrl()));
     }
     // Refused before its handshake.
     QWebSocket oneTooMany;
-    QVERIFY(!connectClient(oneTooMany));
+    QVERIFY(!connectClient(oneTooMany, serverUrl()));
     QVERIFY(programLog().contains(QStringLiteral("because too many are waiting to register")));
     for (const auto& socket : waiting)
         QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
@@ -265,7 +255,7 @@ void TestPluginLimits::unregisteredSocketsAreCapped()
     // which may come after it has taken another connection.
     QWebSocket others[2];
     for (QWebSocket& other : others)
-        QVERIFY(QTest::qWaitFor([&]() { return connectClient(other); }, 30000));
+        QVERIFY(QTest::qWaitFor([&]() { return connectClient(other, serverUrl()); }, 30000));
     for (QWebSocket& other : others)
         QVERIFY(registerClient(other, QStringLiteral("registerPropertyInspector"), manager->generatePluginUUID()));
 
@@ -298,7 +288,7 @@ void TestPluginLimits::runningOutOfDescriptors()
     // Refused only while the descriptors are short.
     QVERIFY(::setrlimit(RLIMIT_NOFILE, &original) == 0);
     QWebSocket later;
-    QVERIFY(connectClient(later));
+    QVERIFY(connectClient(later, serverUrl()));
 }
 
 void TestPluginLimits::secondRegistration_data()
@@ -316,11 +306,11 @@ void TestPluginLimits::secondRegistration()
     const QString uuid = event == QLatin1String("registerPlugin") ? startedPluginUUID()
                                                                    : manager->generatePluginUUID();
     QWebSocket first;
-    QVERIFY(connectClient(first));
+    QVERIFY(connectClient(first, serverUrl()));
     QVERIFY(registerClient(first, event, uuid));
 
     QWebSocket intruder;
-    QVERIFY(connectClient(intruder));
+    QVERIFY(connectClient(intruder, serverUrl()));
     QVERIFY(!registerClient(intruder, event, uuid));
     QTRY_COMPARE_WITH_TIMEOUT(intruder.state(), QAbstractSocket::UnconnectedState, 10000);
     QCOMPARE(intruder.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);

@@ -33,7 +33,6 @@ private slots:
 
 private:
     QUrl serverUrl(const QString& host = QStringLiteral("127.0.0.1")) const;
-    static bool connectClient(QWebSocket& client, const QUrl& url);
     TBPluginManager* manager = nullptr;
     TBPluginServer* server = nullptr;
 };
@@ -59,16 +58,6 @@ QUrl TestPluginServer::serverUrl(const QString& host) const
     url.setHost(host);
     url.setPort(server->port());
     return url;
-}
-
-// True once connected, false when the connection ended or failed first.
-bool TestPluginServer::connectClient(QWebSocket& client, const QUrl& url)
-{
-    bool ended = false;
-    QObject::connect(&client, &QWebSocket::disconnected, [&ended]() { ended = true; });
-    client.open(url);
-    (void)QTest::qWaitFor([&]() { return ended || client.state() == QAbstractSocket::ConnectedState; }, 10000);
-    return client.state() == QAbstractSocket::ConnectedState;
 }
 
 void TestPluginServer::origins_data()
