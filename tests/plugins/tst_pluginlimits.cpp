@@ -3,7 +3,6 @@
 // memory, a socket that does not register in time is closed, only so many wait
 // to register at once, and a live plugin's identifier cannot be taken over.
 
-#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -41,8 +40,8 @@ QByteArray frameHeader(quint8 firstByte, quint64 length)
     return header;
 }
 
-// The peak resident size of this process (which runs the server) in bytes, or
-// its current size; -1 when /proc does not tell.
+// A size of this process, which runs the server ("VmRSS:" now, "VmHWM:" at its
+// peak), in bytes; -1 when /proc does not tell.
 qint64 memoryOf(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
