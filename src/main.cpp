@@ -18,6 +18,10 @@
 #include <QProcess>
 #include <QSysInfo>
 
+#include <cerrno>
+
+#include <sys/resource.h>
+
 namespace {
 
 void logEnvironment()
@@ -26,6 +30,19 @@ void logEnvironment()
     qInfo().noquote() << "Operating system:" << QSysInfo::prettyProductName();
     qInfo().noquote() << "Kernel version:" << QSysInfo::kernelVersion();
     qInfo().noquote() << "System language:" << QLocale::system().name();
+}
+
+// Every plugin and inspector holds a connection and the embedded browser holds
+// many files: the usual soft limit of 1024 open files is far below what the
+// system allows the program.
+void raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
+        return;
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        qWarning().noquote() << "The open-file limit cannot be raised:" << qt_error_string(errno);
 }
 
 void applyApplicationFont()
@@ -82,11 +99,12 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("VelMora"));
     QApplication::setApplicationName(QStringLiteral("TessaBoard"));
 
-    // 2. Log file named by the start time, crash reports, high-DPI attributes
-    //    (Qt needs them before the application object).
+    // 2. Log file named by the start time, crash reports, the open-file limit,
+    //    high-DPI attributes (Qt needs them before the application object).
     const QString startTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
     TBLog::install(Utilities::getLogsPath(), startTime);
     TBCrash::install(Utilities::getDumpsPath());
+    raiseOpenFileLimit();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     // The embedded browser draws through OpenGL contexts shared with the widgets.

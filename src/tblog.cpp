@@ -74,7 +74,8 @@ void writeLocked(const QString& line)
     // A file that could not be opened is tried again with the next line.
     if (!s_file.isOpen()) {
         s_file.setFileName(s_filePath);
-        s_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+        if (s_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            ::fchmod(s_file.handle(), S_IRUSR | S_IWUSR);
     }
     if (s_file.isOpen() && s_file.write(line.toUtf8()) < 0)
         s_file.close();
@@ -106,6 +107,8 @@ bool admitLocked(QtMsgType type, const QString& text, qint64 second)
 bool TBLog::install(const QString& logsFolder, const QString& startTime)
 {
     const bool folderReady = QDir().mkpath(logsFolder);
+    // The log names plugins, files and addresses: the user's alone.
+    ::chmod(QFile::encodeName(logsFolder).constData(), S_IRWXU);
     {
         QMutexLocker lock(&s_mutex);
         s_filePath = QDir(logsFolder).filePath(QStringLiteral("log-%1.txt").arg(startTime));

@@ -55,6 +55,12 @@ bool TBPluginManager::isQuitting()
     return TBPluginManager::quittingFlag;
 }
 
+QString TBPluginManager::shortUUID(const QString& uuid)
+{
+    constexpr int shown = 8;
+    return uuid.size() <= shown ? uuid : uuid.left(shown) + QChar(0x2026);
+}
+
 void TBPluginManager::release()
 {
     TBPluginManager* manager = nullptr;

@@ -38,6 +38,10 @@ public:
     static bool isQuitting();
     // True when the action is greyed on that device model.
     static bool isActionUnavailable(const QString& deviceModel, const QString& actionUUID);
+    // How the log names a plugin UUID or an inspector's identifier: its first
+    // characters, enough to tell them apart. The whole one would let anyone
+    // who reads the log register in the plugin's place.
+    static QString shortUUID(const QString& uuid);
 
     void setSoftwareUUID(const QString& softwareUUID);
     void setCategory(const QString& category);

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+
 namespace {
 
 TBPluginServer* serverInstance = nullptr;
@@ -28,12 +30,32 @@ quint16 configuredPort()
     return ok && port <= 65535 ? static_cast<quint16>(port) : TBPluginServer::defaultPort;
 }
 
-// Processes send no Origin and the program's own pages send "file://" or
-// "null"; a page of any web site is refused.
+// Processes send no Origin and the program's own pages send "file://"; a page
+// of any web site is refused, and so is the opaque origin "null", which a
+// sandboxed frame of any web site sends.
 bool isAllowedOrigin(const QString& origin)
 {
-    const QString scheme = QUrl(origin.trimmed()).scheme().toLower();
-    return scheme != QLatin1String("http") && scheme != QLatin1String("https");
+    const QString trimmed = origin.trimmed();
+    const QString scheme = QUrl(trimmed).scheme().toLower();
+    return trimmed.compare(QLatin1String("null"), Qt::CaseInsensitive) != 0 && scheme != QLatin1String("http")
+           && scheme != QLatin1String("https");
+}
+
+int registerTimeout()
+{
+    bool ok = false;
+    const int milliseconds = qEnvironmentVariableIntValue("TB_PLUGIN_REGISTER_TIMEOUT_MS", &ok);
+    return ok && milliseconds > 0 ? milliseconds : TBPluginServer::registerTimeoutMilliseconds;
+}
+
+// Whether a descriptor lies in the reserve at the top of the open-file limit.
+// Descriptors are handed out lowest first, so every one below it is in use.
+bool isInDescriptorReserve(qintptr descriptor)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    return static_cast<rlim_t>(descriptor) + TBPluginServer::descriptorReserve >= limit.rlim_cur;
 }
 
 bool hasIPv6Loopback()
@@ -74,21 +96,25 @@ TBPluginServer::TBPluginServer(QObject* parent, quint16 port) : QObject(parent),
     screenCapturer = new ScreenCapturer(nullptr);
     audioCapturer = new AudioCapturer(nullptr);
 
-    server = new QWebSocketServer(QStringLiteral("TBPluginServer"), QWebSocketServer::NonSecureMode);
-    serverV6 = new QWebSocketServer(QStringLiteral("TBPluginServer"), QWebSocketServer::NonSecureMode);
-    for (QWebSocketServer* endpoint : {server, serverV6}) {
+    server = new QTcpServer();
+    serverV6 = new QTcpServer();
+    handshakes = new QWebSocketServer(QStringLiteral("TBPluginServer"), QWebSocketServer::NonSecureMode);
+    for (QObject* endpoint : std::initializer_list<QObject*>{server, serverV6, handshakes})
         connect(this, &QObject::destroyed, endpoint, &QObject::deleteLater);
-        // Decided during the handshake, before any frame is read.
-        connect(endpoint, &QWebSocketServer::originAuthenticationRequired, endpoint,
-                [](QWebSocketCorsAuthenticator* authenticator) {
-                    const bool allowed = isAllowedOrigin(authenticator->origin());
-                    if (!allowed)
-                        qWarning().noquote() << "TBPluginServer: refused a connection from the origin"
-                                             << authenticator->origin();
-                    authenticator->setAllowed(allowed);
-                },
-                Qt::DirectConnection);
-    }
+    // Decided during the handshake, before any frame is read.
+    connect(handshakes, &QWebSocketServer::originAuthenticationRequired, handshakes,
+            [](QWebSocketCorsAuthenticator* authenticator) {
+                const bool allowed = isAllowedOrigin(authenticator->origin());
+                if (!allowed)
+                    qWarning().noquote() << "TBPluginServer: refused a connection from the origin"
+                                         << authenticator->origin();
+                authenticator->setAllowed(allowed);
+            },
+            Qt::DirectConnection);
+    connect(handshakes, &QWebSocketServer::newConnection, this, [this]() {
+        while (handshakes && handshakes->hasPendingConnections())
+            acceptConnection(handshakes->nextPendingConnection());
+    });
     startListen(currentPort);
 
     // Both results are handled on the server's thread.
@@ -105,12 +131,15 @@ TBPluginServer::~TBPluginServer()
     delete audioCapturer;
     audioCapturer = nullptr;
     audioVolumeWaiters.clear();
-    for (QWebSocketServer** endpoint : {&server, &serverV6}) {
+    for (QTcpServer** endpoint : {&server, &serverV6}) {
         (*endpoint)->disconnect();
         (*endpoint)->close();
         (*endpoint)->deleteLater();
         *endpoint = nullptr;
     }
+    handshakes->disconnect();
+    handshakes->deleteLater();
+    handshakes = nullptr;
 }
 
 quint16 TBPluginServer::port() const
@@ -137,8 +166,8 @@ bool TBPluginServer::listenOn(quint16 port, QString& error)
         return false;
     }
     currentPort = server->serverPort();
-    for (QWebSocketServer* endpoint : {server, serverV6})
-        connect(endpoint, &QWebSocketServer::newConnection, this, &TBPluginServer::handleNewConnection,
+    for (QTcpServer* endpoint : {server, serverV6})
+        connect(endpoint, &QTcpServer::newConnection, this, &TBPluginServer::handleNewConnection,
                 Qt::UniqueConnection);
     return true;
 }
@@ -181,23 +210,65 @@ bool TBPluginServer::startListen(quint16 port)
 
 void TBPluginServer::handleNewConnection()
 {
-    for (QWebSocketServer* endpoint : {server, serverV6}) {
+    for (QTcpServer* endpoint : {server, serverV6}) {
         while (endpoint && endpoint->hasPendingConnections())
-            acceptConnection(endpoint->nextPendingConnection());
+            admitConnection(endpoint->nextPendingConnection());
     }
+}
+
+void TBPluginServer::admitConnection(QTcpSocket* connection)
+{
+    if (!connection)
+        return;
+    const char* refusal = nullptr;
+    if (!connection->peerAddress().isLoopback())
+        refusal = "it is not local";
+    else if (isInDescriptorReserve(connection->socketDescriptor()))
+        refusal = "the process is running out of open files";
+    else if (handshaking.size() + unregisteredSockets.size() >= maximumUnregisteredSockets)
+        refusal = "too many are waiting to register";
+    if (refusal) {
+        qWarning().noquote() << "TBPluginServer: refused a connection from" << connection->peerAddress().toString()
+                             << "because" << refusal;
+        connection->abort();
+        connection->deleteLater();
+        return;
+    }
+    handshaking.insert(connection);
+    connect(connection, &QObject::destroyed, this, [this, connection]() { handshaking.remove(connection); });
+    QTimer::singleShot(registerTimeout(), this, [this, guarded = QPointer<QTcpSocket>(connection)]() {
+        if (!guarded || !handshaking.remove(guarded))
+            return;
+        qWarning().noquote() << "TBPluginServer: closed a connection that did not complete its handshake in time";
+        guarded->abort();
+    });
+    handshakes->handleConnection(connection);
 }
 
 void TBPluginServer::acceptConnection(QWebSocket* socket)
 {
     if (!socket)
         return;
-    if (!socket->peerAddress().isLoopback()) {
-        qWarning().noquote() << "TBPluginServer: refused a connection from" << socket->peerAddress().toString();
-        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("local connections only"));
-        socket->deleteLater();
-        return;
+    // The socket carries on the connection that was admitted: the same peer.
+    for (auto it = handshaking.begin(); it != handshaking.end(); ++it) {
+        if ((*it)->peerPort() == socket->peerPort() && (*it)->peerAddress() == socket->peerAddress()) {
+            handshaking.erase(it);
+            break;
+        }
     }
     connect(this, &QObject::destroyed, socket, &QObject::deleteLater);
+    // Enforced while a frame is read: a larger one is refused from its header,
+    // before its payload is held in memory.
+    socket->setMaxAllowedIncomingFrameSize(maximumMessageBytes);
+    socket->setMaxAllowedIncomingMessageSize(maximumMessageBytes);
+    unregisteredSockets.insert(socket);
+    connect(socket, &QObject::destroyed, this, [this, socket]() { unregisteredSockets.remove(socket); });
+    QTimer::singleShot(registerTimeout(), this, [this, guarded = QPointer<QWebSocket>(socket)]() {
+        if (!guarded || !unregisteredSockets.contains(guarded))
+            return;
+        qWarning().noquote() << "TBPluginServer: closed a connection that did not register in time";
+        guarded->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("not registered"));
+    });
     connect(socket, &QWebSocket::disconnected, this, [this, socket]() { onSocketDisconnected(socket); });
     connect(socket, &QWebSocket::binaryMessageReceived, this,
             [this, socket](const QByteArray& message) { onBinaryMessageReceived(socket, message); });
@@ -226,6 +297,7 @@ void TBPluginServer::onSocketDisconnected(QWebSocket* socket)
     if (!socket)
         return;
     QMutexLocker locker(&sendMutex);
+    unregisteredSockets.remove(socket);
     if (socket->closeCode() != QWebSocketProtocol::CloseCodeNormal)
         qCritical().noquote() << "TBPluginServer::onSocketDisconnected" << socket << socket->closeCode()
                               << socket->closeReason();
@@ -246,14 +318,15 @@ void TBPluginServer::onSocketDisconnected(QWebSocket* socket)
     if (record.isPropertyInspector) {
         qInfo().noquote() << "TBPluginServer::onSocketDisconnected"
                           << QStringLiteral("Property inspector %1 %2 is now disconnected")
-                                 .arg(record.pluginUUID, record.pluginName);
+                                 .arg(TBPluginManager::shortUUID(record.pluginUUID), record.pluginName);
         const QString context = record.pluginUUID;
         // After this handler has let go of the send mutex, which the
         // receivers' sends take.
         QTimer::singleShot(0, this, [this, context]() { emit sigPropertyInspectorDidDisappear(context); });
     } else {
         qInfo().noquote() << "TBPluginServer::onSocketDisconnected"
-                          << QStringLiteral("Plugin %1 %2 is now disconnected").arg(record.pluginUUID, record.pluginName);
+                          << QStringLiteral("Plugin %1 %2 is now disconnected")
+                                 .arg(TBPluginManager::shortUUID(record.pluginUUID), record.pluginName);
     }
     if (systemSleeping && !record.webView.isNull()) {
         // The suspend took the page's connection; the page is reloaded on resume.

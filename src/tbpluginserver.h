@@ -17,6 +17,8 @@
 class AudioCapturer;
 class QWebSocket;
 class QWebSocketServer;
+class QTcpServer;
+class QTcpSocket;
 class ScreenCapturer;
 
 // The program's one local WebSocket endpoint for the plugin protocol: plugin
@@ -26,15 +28,30 @@ class ScreenCapturer;
 //
 // Only this computer may connect: the server listens on the loopback addresses
 // (IPv4 and IPv6) alone, and refuses the handshake of any page of a web site
-// (an http or https Origin), so that a page open in the user's browser cannot
-// reach it. Only plugins the manager started and inspectors it issued an
-// identifier to may register; an unregistered socket can do nothing else.
+// (an http or https Origin, or the "null" of a sandboxed frame), so that a page
+// open in the user's browser cannot reach it. Only plugins the manager started
+// and inspectors it issued an identifier to may register, each identifier on
+// one open connection; an unregistered socket can do nothing else.
+//
+// What one connection may cost is bounded: a message larger than
+// maximumMessageBytes closes its socket before it is read into memory, a socket
+// that has not registered within registerTimeoutMilliseconds is closed, no more
+// than maximumUnregisteredSockets wait to register at once, and a connection is
+// refused while the process has fewer than descriptorReserve open files left,
+// which the rest of the program needs to keep running.
 class TBPluginServer : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr quint16 defaultPort = 18618;
+    // Larger than any image a plugin sends, far below what hurts.
+    static constexpr quint64 maximumMessageBytes = 16 * 1024 * 1024;
+    // Plugins and inspectors register as soon as they are connected;
+    // $TB_PLUGIN_REGISTER_TIMEOUT_MS overrides it for tests.
+    static constexpr int registerTimeoutMilliseconds = 5000;
+    static constexpr int maximumUnregisteredSockets = 64;
+    static constexpr int descriptorReserve = 256;
 
     TBPluginServer(QObject* parent, quint16 port);
     ~TBPluginServer() override;
@@ -157,6 +174,9 @@ private:
     // Listens on both loopback addresses; false (with the reason) when the
     // port cannot be had on either.
     bool listenOn(quint16 port, QString& error);
+    // A TCP connection: refused, or handed to the WebSocket handshake.
+    void admitConnection(QTcpSocket* connection);
+    // A WebSocket after its handshake: heard, and closed unless it registers in time.
     void acceptConnection(QWebSocket* socket);
     // Registration (tbpluginserver_registration.cpp).
     void registerSocket(QWebSocket* socket, const QString& event, const QString& uuid);
@@ -206,8 +226,16 @@ private:
     void relay(QWebSocket* socket, const QString& context, const QString& message);
 
     quint16 currentPort = defaultPort;
-    QWebSocketServer* server = nullptr;    // 127.0.0.1
-    QWebSocketServer* serverV6 = nullptr;  // ::1, when the system has it
+    QTcpServer* server = nullptr;    // 127.0.0.1
+    QTcpServer* serverV6 = nullptr;  // ::1, when the system has it
+    // Takes the connections of both after they were admitted: the handshake,
+    // with the Origin check, and nothing else.
+    QWebSocketServer* handshakes = nullptr;
+    // Admitted connections in their handshake, and sockets that have not
+    // registered yet. Touched on the server's thread only; an entry goes when
+    // its handshake is done, its socket registers, or it ends.
+    QSet<QTcpSocket*> handshaking;
+    QSet<QWebSocket*> unregisteredSockets;
     bool stopping = false;
     bool systemSleeping = false;
     // Sockets whose connection is lost. Guarded pointers: an entry turns null

@@ -224,7 +224,8 @@ void TBPluginServer::dispatch(QWebSocket* socket, const PluginRuntimeRecord& sen
     if (row->scope != Scope::None && !mayAddress(socket, sender, context, row->scope == Scope::PluginWide)) {
         qWarning().noquote() << "TBPluginServer::onTextMessageReceived"
                              << QStringLiteral("Dropped %1 of %2 %3 for the context '%4', which is not its own")
-                                    .arg(event, sender.pluginUUID, sender.pluginName, context);
+                                    .arg(event, TBPluginManager::shortUUID(sender.pluginUUID), sender.pluginName,
+                                         TBPluginManager::shortUUID(context));
         return;
     }
     const QString action = stringOf(object, QStringLiteral("action"));

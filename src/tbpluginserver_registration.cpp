@@ -31,12 +31,27 @@ void TBPluginServer::registerSocket(QWebSocket* socket, const QString& event, co
         return;
     if (!mayRegister(event, uuid)) {
         qWarning().noquote() << "TBPluginServer::onTextMessageReceived"
-                             << QStringLiteral("Refused %1 for the unknown identifier '%2'").arg(event, uuid);
+                             << QStringLiteral("Refused %1 for the unknown identifier '%2'")
+                                    .arg(event, TBPluginManager::shortUUID(uuid));
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown identifier"));
+        return;
+    }
+    // An identifier is one connection: whoever else presents it while that
+    // connection is open is an intruder, and the plugin keeps its place.
+    const PluginRuntimeRecord holder = manager->pluginRecord(uuid);
+    QWebSocket* current = holder.socket;
+    if (current && current != socket && !isDisconnected(current)
+        && current->state() == QAbstractSocket::ConnectedState) {
+        qWarning().noquote() << "TBPluginServer::onTextMessageReceived"
+                             << QStringLiteral("Refused %1 of %2: its identifier belongs to an open connection")
+                                    .arg(event, holder.pluginName.isEmpty() ? QStringLiteral("a property inspector")
+                                                                            : holder.pluginName);
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("identifier in use"));
         return;
     }
 
     manager->setPluginSocket(uuid, socket);
+    unregisteredSockets.remove(socket);
     PluginRuntimeRecord record = manager->pluginRecord(uuid);
     if (record.wakeUpPending)
         sendSystemDidWakeUp(uuid);
@@ -44,7 +59,8 @@ void TBPluginServer::registerSocket(QWebSocket* socket, const QString& event, co
     if (event == QLatin1String("registerPlugin")) {
         record.isPropertyInspector = false;
         qInfo().noquote() << "TBPluginServer::onTextMessageReceived"
-                          << QStringLiteral("Plugin %1 %2 is now connected").arg(uuid, record.pluginName);
+                          << QStringLiteral("Plugin %1 %2 is now connected")
+                                 .arg(TBPluginManager::shortUUID(uuid), record.pluginName);
         if (!record.pluginName.isEmpty()) {
             const QJsonArray windows = manager->pluginManifest(record.pluginName)
                                            .value(QStringLiteral("ApplicationsToMonitor"))
@@ -68,7 +84,8 @@ void TBPluginServer::registerSocket(QWebSocket* socket, const QString& event, co
         record.pluginUUID = uuid;
         record.isPropertyInspector = true;
         qInfo().noquote() << "TBPluginServer::onTextMessageReceived"
-                          << QStringLiteral("Property inspector %1 %2 is now connected").arg(uuid, record.pluginName);
+                          << QStringLiteral("Property inspector %1 %2 is now connected")
+                                 .arg(TBPluginManager::shortUUID(uuid), record.pluginName);
         emit sigRegisterPropertyInspector(uuid);
     }
     // After the signal, whose receivers see the record as setPluginSocket left it.

@@ -44,6 +44,13 @@ fresh)
   grep -qF '"Velmora"(Device TEXT)' <<<"$schema" || fail "edition table: $schema"
   grep -qF '"TessaBoard[428]"(Profile TEXT)' <<<"$schema" || fail "device table: $schema"
   (exec 3<>/dev/tcp/127.0.0.1/18618) 2>/dev/null || fail "nothing listens on 127.0.0.1:18618"
+  # The log is the user's alone; the open-file limit is as high as allowed.
+  [ "$(stat -c %a "$root/logs")" = 700 ] || fail "logs folder mode $(stat -c %a "$root/logs")"
+  for log in "$root"/logs/log-*.txt; do
+    [ "$(stat -c %a "$log")" = 600 ] || fail "log file mode $(stat -c %a "$log")"
+  done
+  read -r soft hard < <(awk '/^Max open files/ {print $4, $5}' "/proc/$primary/limits")
+  [ "$soft" = "$hard" ] || fail "open files: soft limit $soft, hard limit $hard"
   name=$(xdotool getwindowname "$(main_windows | head -1)")
   [ "$name" = "$product" ] || fail "window title '$name'"
   # Closing the window only hides it; the program keeps running.

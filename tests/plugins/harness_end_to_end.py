@@ -61,9 +61,13 @@ assert start["argv"][:2] == ["-port", str(port)], start
 
 logs = glob.glob(os.path.join(data_root, "logs", "log-*.txt"))
 assert len(logs) == 1, logs
-connected = "Info: TBPluginServer::onTextMessageReceived Plugin %s com.test.echo.sdPlugin is now connected" % context
+# The log names the plugin by the first characters of its UUID, never the whole.
+connected = ("Info: TBPluginServer::onTextMessageReceived Plugin %s\u2026 com.test.echo.sdPlugin is now connected"
+             % context[:8])
 with open(logs[0], encoding="utf-8") as f:
-    assert connected in f.read(), "no connected line in the log"
+    log = f.read()
+    assert connected in log, "no connected line in the log"
+    assert context not in log, "the whole UUID is in the log"
 
 command("records")
 records = expect("records")["records"]

@@ -8,11 +8,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QTcpSocket>
+#include <QWebSocket>
 #include <QtTest>
 
 #include "tblog.h"
@@ -115,6 +118,46 @@ inline void installProgramLog()
 {
     TBLog::install(Utilities::getLogsPath(),
                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")));
+}
+
+// True once connected, false when the connection ended or failed first.
+inline bool connectClient(QWebSocket& client, const QUrl& url)
+{
+    bool ended = false;
+    QObject whileWaiting;  // ends the connection below with this call
+    QObject::connect(&client, &QWebSocket::disconnected, &whileWaiting, [&ended]() { ended = true; });
+    client.open(url);
+    (void)QTest::qWaitFor([&]() { return ended || client.state() == QAbstractSocket::ConnectedState; }, 10000);
+    return client.state() == QAbstractSocket::ConnectedState;
+}
+
+// Opens a WebSocket handshake by hand on the socket (connecting it first
+// unless it is connected already), sending the Origin header
+// when origin is not null; the status code of the server's answer (101 for an
+// upgrade), 0 when there was none. The server runs on this thread, so every
+// wait keeps the event loop going.
+inline int handshake(QTcpSocket& socket, quint16 port, const QString& origin = QString())
+{
+    if (socket.state() == QAbstractSocket::UnconnectedState)
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!QTest::qWaitFor([&]() { return socket.state() == QAbstractSocket::ConnectedState; }, 10000))
+        return 0;
+    QByteArray request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                         + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+    if (!origin.isNull())
+        request += "Origin: " + origin.toUtf8() + "\r\n";
+    socket.write(request + "\r\n");
+    QByteArray response;
+    (void)QTest::qWaitFor(
+        [&]() {
+            // Only up to the end of the headers: what follows is the first frame.
+            while (socket.canReadLine() && !response.endsWith("\r\n\r\n"))
+                response += socket.readLine();
+            return response.endsWith("\r\n\r\n") || socket.state() != QAbstractSocket::ConnectedState;
+        },
+        10000);
+    return response.split(' ').value(1).toInt();
 }
 
 inline QString programLog()

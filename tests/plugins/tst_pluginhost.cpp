@@ -131,7 +131,9 @@ void TestPluginHost::startArguments()
 
     QVERIFY(waitForRegistration(uuid));
     QVERIFY(programLog().contains(
-        QStringLiteral("Info: TBPluginServer::onTextMessageReceived Plugin %1 %2 is now connected").arg(uuid, name)));
+        QStringLiteral("Info: TBPluginServer::onTextMessageReceived Plugin %1 %2 is now connected")
+            .arg(TBPluginManager::shortUUID(uuid), name)));
+    QVERIFY(!programLog().contains(uuid));
     const PluginRuntimeRecord record = manager->pluginRecord(uuid);
     QVERIFY(record.registered);
     QVERIFY(record.socket);

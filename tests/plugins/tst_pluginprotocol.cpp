@@ -386,7 +386,7 @@ void TestPluginProtocol::foreignContextsAreRefused()
     QVERIFY(programLog().contains(
         QStringLiteral("TBPluginServer::onTextMessageReceived Dropped setTitle of %1 com.test.echo.sdPlugin for the "
                        "context '%2', which is not its own")
-            .arg(uuidA, contextB)));
+            .arg(TBPluginManager::shortUUID(uuidA), TBPluginManager::shortUUID(contextB))));
 
     // An inspector opened for A's key: its own identifier and that key only.
     PageClient page;

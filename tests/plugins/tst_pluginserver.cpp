@@ -33,7 +33,6 @@ private slots:
 
 private:
     QUrl serverUrl(const QString& host = QStringLiteral("127.0.0.1")) const;
-    static bool connectClient(QWebSocket& client, const QUrl& url);
     TBPluginManager* manager = nullptr;
     TBPluginServer* server = nullptr;
 };
@@ -61,23 +60,14 @@ QUrl TestPluginServer::serverUrl(const QString& host) const
     return url;
 }
 
-// True once connected, false when the connection ended or failed first.
-bool TestPluginServer::connectClient(QWebSocket& client, const QUrl& url)
-{
-    bool ended = false;
-    QObject::connect(&client, &QWebSocket::disconnected, [&ended]() { ended = true; });
-    client.open(url);
-    (void)QTest::qWaitFor([&]() { return ended || client.state() == QAbstractSocket::ConnectedState; }, 10000);
-    return client.state() == QAbstractSocket::ConnectedState;
-}
-
 void TestPluginServer::origins_data()
 {
     QTest::addColumn<QString>("origin");
     QTest::addColumn<bool>("allowed");
     QTest::newRow("a process sends none") << QString() << true;
     QTest::newRow("the program's file pages") << "file://" << true;
-    QTest::newRow("an opaque origin") << "null" << true;
+    // What a sandboxed frame of any web site sends.
+    QTest::newRow("an opaque origin") << "null" << false;
     QTest::newRow("a web site") << "http://example.test" << false;
     QTest::newRow("a secure web site") << "https://example.test" << false;
 }
@@ -88,6 +78,9 @@ void TestPluginServer::origins()
     QFETCH(bool, allowed);
     QWebSocket client(origin);
     QCOMPARE(connectClient(client, serverUrl()), allowed);
+    // Refused in the handshake's answer, as forbidden.
+    QTcpSocket raw;
+    QCOMPARE(handshake(raw, server->port(), origin), allowed ? 101 : 403);
 }
 
 void TestPluginServer::registration_data()
@@ -173,7 +166,9 @@ void TestPluginServer::inspectorDisconnect()
     QTRY_COMPARE_WITH_TIMEOUT(disappeared.count(), 1, 10000);
     QCOMPARE(disappeared.first().first().toString(), uuid);
     QVERIFY(manager->pluginRecord(uuid).pluginUUID.isEmpty());
-    QVERIFY(programLog().contains(QStringLiteral("Property inspector %1  is now disconnected").arg(uuid)));
+    QVERIFY(programLog().contains(
+        QStringLiteral("Property inspector %1  is now disconnected").arg(TBPluginManager::shortUUID(uuid))));
+    QVERIFY(!programLog().contains(uuid));
     // Its identifier was used up.
     QVERIFY(!manager->isIssuedInspectorUUID(uuid));
 }
