@@ -33,11 +33,12 @@ void start(int* argc, char*** argv)
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
     qputenv("TB_PROGRAM_DIR", program.toUtf8());
     qputenv("TB_PLUGIN_SERVER_PORT", "0");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("DISPLAY");
     qInstallMessageHandler(dropMessage);
-    // Never deleted: the targets' objects live as long as the process.
     new QCoreApplication(*argc, *argv);
+    // Destroyed as the program destroys it, before the globals at exit: work the
+    // targets handed to worker threads ends there.
+    std::atexit([] { delete QCoreApplication::instance(); });
 }
 
 void runEvents()

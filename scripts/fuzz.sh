@@ -7,6 +7,7 @@
 #   TB_FUZZ_RUNS=N      executions per target (default 1000000)
 #   TB_FUZZ_SECONDS=S   run each target S seconds instead of a count
 #   TB_FUZZ_PARALLEL=P  targets run at once (default 4); TB_JOBS builds
+#   TB_FUZZ_FORKS=F     child processes per target (default 1)
 #   TB_FUZZ_LEAKS=1     check every input for leaks too (fuzz/lsan.supp), far slower:
 #                       an input whose allocations do not balance costs a scan of
 #                       the whole heap, and Qt's JSON parser leaks on duplicate keys
@@ -53,7 +54,7 @@ run() {
   mkdir -p "$out/corpus/$t" "$out/artifacts/$t"
   # New inputs go to the first folder; the seed corpus in the repository is only read.
   "$out/fuzz_$t" "${limit[@]}" -max_len="${max_len[$t]}" -timeout=30 -rss_limit_mb=4096 \
-    -fork=1 -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 -detect_leaks="${TB_FUZZ_LEAKS:-0}" \
+    -fork="${TB_FUZZ_FORKS:-1}" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 -detect_leaks="${TB_FUZZ_LEAKS:-0}" \
     -artifact_prefix="$out/artifacts/$t/" "$out/corpus/$t" "$top/fuzz/corpus/$t" >"$out/$t.log" 2>&1 || rc=$?
   echo "$rc" >"$out/$t.rc"
 }
@@ -68,12 +69,13 @@ wait
 failed=0
 for t in "${targets[@]}"; do
   if [ "$(cat "$out/$t.rc" 2>/dev/null)" = 0 ]; then status=ok; else status=FAILED; failed=1; fi
-  # The last status line: "#<executions>: cov: … exec/s <rate> oom/timeout/crash: a/b/c time: <s>s …".
+  # The last status line: "#<executions>: cov: … oom/timeout/crash: a/b/c time: <s>s …"
+  # (its exec/s is that of one child).
   last=$(grep -E '^#[0-9]+:' "$out/$t.log" | tail -1)
   runs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")
-  rate=$(sed -n 's/.*exec\/s \([0-9]*\).*/\1/p' <<<"$last")
   seconds=$(sed -n 's/.* time: \([0-9]*\)s.*/\1/p' <<<"$last")
   faults=$(sed -n 's/.*oom\/timeout\/crash: \([0-9/]*\).*/\1/p' <<<"$last")
-  echo "fuzz: $t $status: ${runs:-?} executions in ${seconds:-?} s (${rate:-?} exec/s, oom/timeout/crash ${faults:-?})"
+  rate=$([ "${seconds:-0}" -gt 0 ] && echo $((runs / seconds)) || echo "?")
+  echo "fuzz: $t $status: ${runs:-?} executions in ${seconds:-?} s ($rate exec/s, oom/timeout/crash ${faults:-?})"
 done
 exit $failed
