@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
@@ -164,6 +165,29 @@ private slots:
             QCOMPARE(line, QString("%1 /hook%2 HTTP/1.1").arg(verb).arg(method));
             QCOMPARE(contentTypes.takeFirst(), QStringLiteral("application/json"));
         }
+    }
+
+    void handOversEndBeforeTheApplication()
+    {
+        // A quit right after requests went out: each has ended by the time the
+        // application object is gone, so none runs on into the process's end.
+        // The server answers late, and with an error, which the request logs.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QTimer::singleShot(500, socket, [socket] {
+                socket->write("HTTP/1.1 500 Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+        QProcess helper;
+        helper.start(QStringLiteral(HANDOVER_EXIT),
+                     {QString("http://127.0.0.1:%1/late").arg(server.serverPort()), QStringLiteral("8")});
+        QVERIFY(QTest::qWaitFor([&] { return helper.state() == QProcess::NotRunning; }, 120000));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
+        QCOMPARE(helper.readAllStandardOutput().trimmed(), QByteArray("8"));
     }
 
     void desktopEntriesStartWithoutShell()

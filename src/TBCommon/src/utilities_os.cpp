@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtDebug>
 
@@ -31,16 +32,26 @@
 
 namespace {
 
-// A short-lived worker thread that deletes itself once done. Its object belongs
-// to the application's thread, whose event loop runs the deletion even when the
-// caller is a worker thread without one (the multi-action runner).
+// Hand-overs run on a pool of their own, so a slow request never holds up the
+// program's other workers, and callers without an event loop (the multi-action
+// runner) need none. The pool is emptied while the application object is being
+// destroyed: a hand-over still running as the process ends would use Qt's
+// globals after their destruction.
+QThreadPool& handOverPool()
+{
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        // Enough that every hand-over starts at once, short of a burst of them.
+        created->setMaxThreadCount(64);
+        qAddPostRoutine([] { handOverPool().waitForDone(); });
+        return created;
+    }();
+    return *pool;
+}
+
 void runOnWorker(std::function<void()> work)
 {
-    QThread* thread = QThread::create(std::move(work));
-    if (QCoreApplication::instance())
-        thread->moveToThread(QCoreApplication::instance()->thread());
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    handOverPool().start(std::move(work));
 }
 
 bool isProgramFile(const QFileInfo& info)
