@@ -259,8 +259,8 @@ void TBPluginServer::acceptConnection(QWebSocket* socket)
     connect(this, &QObject::destroyed, socket, &QObject::deleteLater);
     // Enforced while a frame is read: a larger one is refused from its header,
     // before its payload is held in memory.
-    socket->setMaxAllowedIncomingFrameSize(maximumMessageBytes);
-    socket->setMaxAllowedIncomingMessageSize(maximumMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(maximumRegistrationBytes);
+    socket->setMaxAllowedIncomingMessageSize(maximumRegistrationBytes);
     unregisteredSockets.insert(socket);
     connect(socket, &QObject::destroyed, this, [this, socket]() { unregisteredSockets.remove(socket); });
     QTimer::singleShot(registerTimeout(), this, [this, guarded = QPointer<QWebSocket>(socket)]() {

@@ -34,7 +34,8 @@ class ScreenCapturer;
 // one open connection; an unregistered socket can do nothing else.
 //
 // What one connection may cost is bounded: a message larger than
-// maximumMessageBytes closes its socket before it is read into memory, a socket
+// maximumMessageBytes (maximumRegistrationBytes before the socket registered)
+// closes its socket before it is read into memory, a socket
 // that has not registered within registerTimeoutMilliseconds is closed, no more
 // than maximumUnregisteredSockets wait to register at once, and a connection is
 // refused while the process has fewer than descriptorReserve open files left,
@@ -47,6 +48,10 @@ public:
     static constexpr quint16 defaultPort = 18618;
     // Larger than any image a plugin sends, far below what hurts.
     static constexpr quint64 maximumMessageBytes = 16 * 1024 * 1024;
+    // Before it has registered a socket may send nothing but its registration,
+    // a few hundred bytes. Qt's JSON reader keeps memory it never frees for
+    // some hostile documents, so what a stranger may have parsed stays small.
+    static constexpr quint64 maximumRegistrationBytes = 64 * 1024;
     // Plugins and inspectors register as soon as they are connected;
     // $TB_PLUGIN_REGISTER_TIMEOUT_MS overrides it for tests.
     static constexpr int registerTimeoutMilliseconds = 5000;

@@ -52,6 +52,8 @@ void TBPluginServer::registerSocket(QWebSocket* socket, const QString& event, co
 
     manager->setPluginSocket(uuid, socket);
     unregisteredSockets.remove(socket);
+    socket->setMaxAllowedIncomingFrameSize(maximumMessageBytes);
+    socket->setMaxAllowedIncomingMessageSize(maximumMessageBytes);
     PluginRuntimeRecord record = manager->pluginRecord(uuid);
     if (record.wakeUpPending)
         sendSystemDidWakeUp(uuid);

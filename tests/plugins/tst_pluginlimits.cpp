@@ -1,6 +1,6 @@
 // What one connection to the plugin server may cost, with real WebSocket
-// clients: a message over the cap closes its socket before it is held in
-// memory, a socket that does not register in time is closed, only so many wait
+// clients: a message over the cap (a much smaller one before registering)
+// closes its socket before it is held in memory, a socket that does not register in time is closed, only so many wait
 // to register at once, and a live plugin's identifier cannot be taken over.
 
 #include <QFile>
@@ -40,6 +40,14 @@ QByteArray frameHeader(quint8 firstByte, quint64 length)
     return header;
 }
 
+// A whole client text frame of a short payload (under 126 bytes, the one-byte
+// length form a peer must use), zero-masked.
+QByteArray shortTextFrame(const QByteArray& payload)
+{
+    Q_ASSERT(payload.size() < 126);
+    return QByteArray(1, char(0x81)) + char(0x80 | payload.size()) + QByteArray(4, '\0') + payload;
+}
+
 // A size of this process, which runs the server ("VmRSS:" now, "VmHWM:" at its
 // peak), in bytes; -1 when /proc does not tell.
 qint64 memoryOf(const char* field)
@@ -74,6 +82,7 @@ private slots:
     void oversizedMessages_data();
     void oversizedMessages();
     void messageUnderTheCap();
+    void registrationUnderItsCap();
     void unregisteredSocketsAreClosed();
     void unregisteredSocketsAreCapped();
     void runningOutOfDescriptors();
@@ -141,17 +150,21 @@ QString TestPluginLimits::startedPluginUUID() const
 void TestPluginLimits::oversizedMessages_data()
 {
     // Written once, then the chunk again and again while the server listens.
+    QTest::addColumn<bool>("registered");
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QByteArray>("chunk");
     const QByteArray zeros(int(MiB), '\0');
-    QTest::newRow("one text frame of 1 GiB") << frameHeader(0x81, 1024 * MiB) << zeros;
-    QTest::newRow("one binary frame of 1 GiB") << frameHeader(0x82, 1024 * MiB) << zeros;
+    QTest::newRow("one text frame of 1 GiB") << true << frameHeader(0x81, 1024 * MiB) << zeros;
+    QTest::newRow("one binary frame of 1 GiB") << true << frameHeader(0x82, 1024 * MiB) << zeros;
     QTest::newRow("a text message in fragments of 1 MiB")
-        << frameHeader(0x01, MiB) + zeros << frameHeader(0x00, MiB) + zeros;
+        << true << frameHeader(0x01, MiB) + zeros << frameHeader(0x00, MiB) + zeros;
+    // Before registering, a frame far below the cap of registered sockets.
+    QTest::newRow("unregistered, one text frame of 1 MiB") << false << frameHeader(0x81, MiB) << zeros;
 }
 
 void TestPluginLimits::oversizedMessages()
 {
+    QFETCH(bool, registered);
     QFETCH(QByteArray, head);
     QFETCH(QByteArray, chunk);
     // The peak starts afresh from here.
@@ -164,6 +177,15 @@ void TestPluginLimits::oversizedMessages()
     const int closedBefore = tooBigCloses();
     QTcpSocket client;
     QCOMPARE(handshake(client, server->port()), 101);
+    if (registered) {
+        QSignalSpy inspectors(server, &TBPluginServer::sigRegisterPropertyInspector);
+        const QByteArray registration =
+            QStringLiteral(R"({"event":"registerPropertyInspector","uuid":"%1"})")
+                .arg(manager->generatePluginUUID())
+                .toUtf8();
+        client.write(shortTextFrame(registration));
+        QTRY_COMPARE_WITH_TIMEOUT(inspectors.count(), 1, 10000);
+    }
     client.write(head);
     // Sent only as fast as the server reads, up to 256 MiB: a server that took
     // the message whole would hold all of it.
@@ -200,10 +222,24 @@ void TestPluginLimits::messageUnderTheCap()
     QWebSocket client;
     QVERIFY(connectClient(client, serverUrl()));
     const QString uuid = manager->generatePluginUUID();
+    QVERIFY(registerClient(client, QStringLiteral("registerPropertyInspector"), uuid));
     const QString padding(int(TBPluginServer::maximumMessageBytes) - 1024, QLatin1Char('x'));
+    QSignalSpy stored(server, &TBPluginServer::sigSetGlobalSettings);
+    client.sendTextMessage(QStringLiteral(R"({"event":"setGlobalSettings","context":"%1","payload":{"padding":"%2"}})")
+                               .arg(uuid, padding));
+    QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+    QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+}
+
+void TestPluginLimits::registrationUnderItsCap()
+{
+    // A registration may carry more than it needs, up to the registration cap.
+    QWebSocket client;
+    QVERIFY(connectClient(client, serverUrl()));
+    const QString padding(int(TBPluginServer::maximumRegistrationBytes) - 1024, QLatin1Char('x'));
     QSignalSpy registered(server, &TBPluginServer::sigRegisterPropertyInspector);
-    client.sendTextMessage(
-        QStringLiteral(R"({"event":"registerPropertyInspector","uuid":"%1","padding":"%2"})").arg(uuid, padding));
+    client.sendTextMessage(QStringLiteral(R"({"event":"registerPropertyInspector","uuid":"%1","padding":"%2"})")
+                               .arg(manager->generatePluginUUID(), padding));
     QTRY_COMPARE_WITH_TIMEOUT(registered.count(), 1, 30000);
     QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
 }
