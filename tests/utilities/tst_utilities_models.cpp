@@ -2,6 +2,7 @@
 // the key image encoding.
 #include "utilities.h"
 
+#include "dataformatconversion.h"
 #include "tbmodelcatalogue.h"
 #include "testfiles.h"
 
@@ -10,6 +11,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMutex>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
@@ -18,6 +20,68 @@
 #include <optional>
 
 using namespace TestFiles;
+
+namespace {
+
+QByteArray jpeg(const QImage& picture, int quality)
+{
+    return DataFormatConversion::QImageToQByteArray(picture, "JPG", quality, false, 0);
+}
+
+// The quality the encoder chose when it searched from full quality each time:
+// full quality when it fits, else the halving over 0, 4, ..., 96; -1 when none fits.
+int searchFromFullQuality(const QImage& picture, int limit)
+{
+    if (jpeg(picture, 100).size() <= limit)
+        return 100;
+    int best = -1;
+    int low = 0;
+    int high = 24;
+    while (low <= high) {
+        const int step = (low + high) / 2;
+        if (jpeg(picture, 4 * step).size() <= limit) {
+            best = 4 * step;
+            low = step + 1;
+        } else {
+            high = step - 1;
+        }
+    }
+    return best;
+}
+
+// Random pixels about mid-grey, each channel within `spread` levels.
+QImage noise(int side, quint32 seed, int spread = 256)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    const auto channel = [&]() { return 128 - spread / 2 + int(random.bounded(spread)); };
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            picture.setPixel(x, y, qRgb(channel(), channel(), channel()));
+    return picture;
+}
+
+// The same picture with a small change, as a key redrawn with another title.
+QImage marked(const QImage& picture)
+{
+    QImage copy = picture.copy();
+    QPainter(&copy).fillRect(2, 2, 12, 6, Qt::white);
+    return copy;
+}
+
+QImage flatIcon(int side, const QColor& colour)
+{
+    QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(picture.rect().adjusted(8, 8, -8, -8));
+    return picture;
+}
+
+} // namespace
 
 class TestUtilitiesModels : public QObject
 {
@@ -239,6 +303,54 @@ private slots:
         Utilities::setModelRevisionFlagProvider([](const QString&) -> std::optional<bool> { return true; });
         QCOMPARE(decodedSize(Utilities::imageToDeviceData("TessaBoard[5751D]", noise, 0)), QSize(90, 120));
         QCOMPARE(decodedSize(Utilities::imageToDeviceData("QVox-W6", noise, 0)), QSize(120, 90));
+    }
+
+    // The quality search starts where the last one for the same size and limit
+    // ended; it still ends where the search from full quality down did.
+    void imageToDeviceDataQualitySearch_data()
+    {
+        QTest::addColumn<QImage>("first");
+        QTest::addColumn<QImage>("second"); // encoded next, with the estimate warm
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("firstQuality"); // -1: none fits; -2: one between 0 and 100
+        QTest::addColumn<int>("warmEncodes");  // the most the second picture may take
+        // Each row has a key size of its own, so no row warms another's estimate.
+        QTest::newRow("flat icon") << flatIcon(72, Qt::darkBlue) << flatIcon(72, Qt::darkRed) << 9000 << 100 << 1;
+        const QImage photo = noise(112, 1);
+        QTest::newRow("photo-like") << photo << marked(photo) << 9000 << -2 << 2;
+        // The estimate far off: a flat icon, and a calmer picture that fits higher.
+        QTest::newRow("flat icon after a photo") << noise(100, 7) << flatIcon(100, Qt::darkGreen) << 9000 << -2 << 2;
+        QTest::newRow("calmer after a photo") << noise(80, 8) << noise(80, 9, 64) << 6000 << -2 << 6;
+        const QImage lowest = noise(96, 3);
+        QTest::newRow("needs the lowest") << lowest << marked(lowest)
+                                          << (jpeg(lowest, 0).size() + jpeg(lowest, 4).size()) / 2 << 0 << 2;
+        const QImage tooLarge = noise(120, 5);
+        QTest::newRow("fits at none") << tooLarge << marked(tooLarge) << jpeg(tooLarge, 0).size() - 1 << -1 << 2;
+    }
+
+    void imageToDeviceDataQualitySearch()
+    {
+        QFETCH(QImage, first);
+        QFETCH(QImage, second);
+        QFETCH(int, limit);
+        QFETCH(int, firstQuality);
+        QFETCH(int, warmEncodes);
+        const int quality = searchFromFullQuality(first, limit);
+        if (firstQuality == -2)
+            QVERIFY2(quality > 0 && quality < 100, qPrintable(QString::number(quality)));
+        else
+            QCOMPARE(quality, firstQuality);
+        int encodes = 0;
+        for (const QImage& picture : {first, second}) {
+            const int before = Utilities::keyImageEncodeCount();
+            const QByteArray bytes = Utilities::imageToDeviceData("QVox-W6", picture, limit);
+            encodes = Utilities::keyImageEncodeCount() - before;
+            const int expected = searchFromFullQuality(picture, limit);
+            // When nothing fits the device is sent the smallest there is, as always.
+            QCOMPARE(bytes, jpeg(picture, qMax(expected, 0)));
+            QVERIFY(bytes.size() <= limit || expected == -1);
+        }
+        QVERIFY2(encodes <= warmEncodes, qPrintable(QString::number(encodes)));
     }
 
     void animationFiles()

@@ -305,6 +305,9 @@ public:
     // quality (in steps of 4) that stays within maxBytes; the lowest quality when
     // none does. Empty for a null image.
     static QByteArray imageToDeviceData(const QString& deviceUUID, const QImage& image, int maxBytes);
+    // How many JPEG encodings the key images have taken in this run: the search
+    // for the quality starts where it ended last time for the same size and limit.
+    static int keyImageEncodeCount();
     // The GIF held in a ".mbg" file (our scrambled store of animated key images);
     // null when it cannot be read, is shorter than 671 bytes or is not of our format.
     static QByteArray readMbgFile(const QString& path);

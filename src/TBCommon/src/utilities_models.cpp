@@ -19,6 +19,8 @@
 #include <QSizePolicy>
 #include <QtDebug>
 
+#include <atomic>
+
 namespace {
 
 // The ids handed to plugins: made once per model (or USB id) and kept for the
@@ -77,8 +79,11 @@ QByteArray mbgKeyStream()
     return stream;
 }
 
+std::atomic<int> jpegEncodes{0};
+
 QByteArray encodeJpeg(const QImage& image, int quality, bool rotate, int angle)
 {
+    ++jpegEncodes;
     return DataFormatConversion::QImageToQByteArray(image, QStringLiteral("JPG"), quality, rotate, angle);
 }
 
@@ -278,34 +283,83 @@ QByteArray Utilities::imageToDeviceData(const QString& deviceUUID, const QImage&
     return TBImageCache::instance()->encoded(image, params, [&]() { return jpegWithin(image, maxBytes, rotate, angle); });
 }
 
+int Utilities::keyImageEncodeCount()
+{
+    return jpegEncodes.load();
+}
+
 namespace {
+
+// The quality search runs over steps: 0 to 24 are qualities 0, 4, ..., 96 and
+// the last step is full quality.
+constexpr int fullStep = 25;
+
+// Where the last search for one key size and limit ended: the key pictures a
+// deck is sent are mostly alike, so the next search starts there. Read and
+// written from the worker threads that prepare key images.
+struct JpegEstimate
+{
+    bool lastFull = true; // the last picture fitted at full quality
+    int step = -1;        // the step found for the last picture that did not; -1 none yet
+};
+
+QMutex jpegEstimateMutex;
+QHash<quint64, JpegEstimate> jpegEstimates;
 
 QByteArray jpegWithin(const QImage& image, int maxBytes, bool rotate, int angle)
 {
-    QByteArray best = encodeJpeg(image, 100, rotate, angle);
-    if (maxBytes <= 0 || best.size() <= maxBytes)
-        return best;
-    // The best quality in steps of 4 (0, 4, ..., 96) that fits, found by halving;
-    // when even quality 0 is too large its encoding is the smallest there is.
-    int low = 0;   // step index: quality = 4 * step
-    int high = 24;
+    if (maxBytes <= 0)
+        return encodeJpeg(image, 100, rotate, angle);
+    const quint64 key = quint64(quint16(image.width())) << 48 | quint64(quint16(image.height())) << 32
+                        | quint32(maxBytes);
+    JpegEstimate estimate;
+    {
+        QMutexLocker lock(&jpegEstimateMutex);
+        estimate = jpegEstimates.value(key);
+    }
+    // The highest step that fits lies above `fits` (a step that fits, -1 for none
+    // yet) and below `tooLarge` (one that does not, or past the last): each probe
+    // narrows them. Without an estimate the probes are full quality and then the
+    // halving of the steps below it. When even quality 0 is too large its
+    // encoding is the smallest there is.
+    int fits = -1;
+    int tooLarge = fullStep + 1;
+    QByteArray best;
     QByteArray lowest;
-    best.clear();
-    while (low <= high) {
-        const int step = (low + high) / 2;
-        const QByteArray bytes = encodeJpeg(image, 4 * step, rotate, angle);
+    const auto probe = [&](int step) {
+        if (step <= fits || step >= tooLarge)
+            return;
+        const QByteArray bytes = encodeJpeg(image, step == fullStep ? 100 : 4 * step, rotate, angle);
         if (step == 0)
             lowest = bytes;
         if (bytes.size() <= maxBytes) {
+            fits = step;
             best = bytes;
-            low = step + 1;
         } else {
-            high = step - 1;
+            tooLarge = step;
         }
+    };
+    if (estimate.lastFull || estimate.step < 0)
+        probe(fullStep);
+    if (estimate.step >= 0) {
+        probe(estimate.step);
+        // The neighbour settles a picture like the last one; a picture with plenty
+        // of room at the estimate is more likely a flat one that fits at full quality.
+        if (fits == estimate.step)
+            probe(best.size() * 2 <= maxBytes ? fullStep : estimate.step + 1);
+        else
+            probe(estimate.step - 1);
     }
-    if (!best.isEmpty())
-        return best;
-    return lowest.isEmpty() ? encodeJpeg(image, 0, rotate, angle) : lowest;
+    while (tooLarge - fits > 1)
+        probe((fits + tooLarge) / 2);
+    {
+        QMutexLocker lock(&jpegEstimateMutex);
+        JpegEstimate& kept = jpegEstimates[key];
+        kept.lastFull = fits == fullStep;
+        if (!kept.lastFull)
+            kept.step = qMax(fits, 0);
+    }
+    return fits >= 0 ? best : lowest;
 }
 
 } // namespace
