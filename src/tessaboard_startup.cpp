@@ -189,26 +189,28 @@ void TessaBoard::preloadBrowser()
     qInfo() << "Load preload html - begin";
     // The hidden view keeps a renderer ready for the first page the user opens.
     // It is made at the first moment the event loop is idle with the window
-    // shown, so that neither the window nor the memory of the start waits for
-    // it; while it is made the breadcrumb says so again, and a crash there skips
-    // the preload at the next start.
+    // shown, so that the window does not wait for it; while it is made the
+    // breadcrumb says so again, and a crash there skips the preload at the next
+    // start.
+    const auto makeView = [this] {
+        setLoadingState(LoadingPreload);
+        QCefSetting setting;
+        setting.setBackgroundColor(QColor(TBCoreConfiguration::getBrowserBackgroundColor()));
+        const QString url = Utilities::getProgramPath() + QDir::separator()
+                            + QStringLiteral("CoreConfiguration") + QDir::separator()
+                            + QStringLiteral("preload_dummy.html");
+        preloadWebView = new QtCefViewWidget(url, &setting, nullptr);
+        preloadWebView->setObjectName(QStringLiteral("TBPreloadWebView"));
+        preloadWebView->hide();
+        qInfo() << "Preload view made";
+        setLoadingState(LoadingDone);
+    };
     preloadPending = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                             this, [this] {
+                             this, [this, makeView] {
                                  if (!isVisible())
                                      return;
                                  disconnect(preloadPending);
-                                 setLoadingState(LoadingPreload);
-                                 QCefSetting setting;
-                                 setting.setBackgroundColor(
-                                     QColor(TBCoreConfiguration::getBrowserBackgroundColor()));
-                                 const QString url = Utilities::getProgramPath() + QDir::separator()
-                                                     + QStringLiteral("CoreConfiguration") + QDir::separator()
-                                                     + QStringLiteral("preload_dummy.html");
-                                 preloadWebView = new QtCefViewWidget(url, &setting, nullptr);
-                                 preloadWebView->setObjectName(QStringLiteral("TBPreloadWebView"));
-                                 preloadWebView->hide();
-                                 qInfo() << "Preload view made";
-                                 setLoadingState(LoadingDone);
+                                 makeView();
                              });
     qInfo() << "Load preload html - end";
     Utilities::setLoadingErrorInfo(QString());
