@@ -5,7 +5,8 @@
 # of it in shared libraries, and the memory of its helper processes (the
 # browser engine's, any plugin's): their RSS summed, which counts the pages
 # they share once per process, and their PSS summed, which shares those pages
-# out. Medians over the runs.
+# out (among every process mapping them, other programs' on the machine too, so
+# it moves with what else runs). Medians over the runs.
 # Reference, a peer desktop host in Python on the same machine: 82.5 MB main
 # process. Target: under 120 MB main process.
 # Usage: bench_memory [runs] (default 3).
