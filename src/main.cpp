@@ -107,8 +107,9 @@ int main(int argc, char* argv[])
     raiseOpenFileLimit();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    // The embedded browser draws through OpenGL contexts shared with the widgets.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // How the embedded browser draws: through OpenGL where the machine has a
+    // graphics device, in software (and with no OpenGL context) where it has none.
+    QCefContext::prepareRendering();
 
     // 3. One instance per user; a later start hands its arguments over and ends.
     SingleApplication app(argc, argv, true, SingleApplication::User, 1000);

@@ -200,4 +200,5 @@ private:
     TBUploadDialog* uploadDialog = nullptr;
     QCefContext* cefContext = nullptr;
     QtCefViewWidget* preloadWebView = nullptr;
+    QMetaObject::Connection preloadPending;  // until the preload view is made
 };

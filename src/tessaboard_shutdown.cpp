@@ -91,6 +91,7 @@ void TessaBoard::exitTessaBoard()
 
 void TessaBoard::quitApp()
 {
+    disconnect(preloadPending);
     if (preloadWebView) {
         preloadWebView->disconnect();
         if (preloadWebView->browserIsLoading())

@@ -19,6 +19,7 @@
 #include "tbwebsocketserver.h"
 #include "utilities.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -186,14 +187,31 @@ void TessaBoard::preloadBrowser()
 {
     setLoadingState(LoadingPreload);
     qInfo() << "Load preload html - begin";
-    QCefSetting setting;
-    setting.setBackgroundColor(QColor(TBCoreConfiguration::getBrowserBackgroundColor()));
-    const QString url = Utilities::getProgramPath() + QDir::separator()
-                        + QStringLiteral("CoreConfiguration") + QDir::separator()
-                        + QStringLiteral("preload_dummy.html");
-    preloadWebView = new QtCefViewWidget(url, &setting, nullptr);
-    preloadWebView->setObjectName(QStringLiteral("TBPreloadWebView"));
-    preloadWebView->hide();
+    // The hidden view keeps a renderer ready for the first page the user opens.
+    // It is made at the first moment the event loop is idle with the window
+    // shown, so that the window does not wait for it; while it is made the
+    // breadcrumb says so again, and a crash there skips the preload at the next
+    // start.
+    const auto makeView = [this] {
+        setLoadingState(LoadingPreload);
+        QCefSetting setting;
+        setting.setBackgroundColor(QColor(TBCoreConfiguration::getBrowserBackgroundColor()));
+        const QString url = Utilities::getProgramPath() + QDir::separator()
+                            + QStringLiteral("CoreConfiguration") + QDir::separator()
+                            + QStringLiteral("preload_dummy.html");
+        preloadWebView = new QtCefViewWidget(url, &setting, nullptr);
+        preloadWebView->setObjectName(QStringLiteral("TBPreloadWebView"));
+        preloadWebView->hide();
+        qInfo() << "Preload view made";
+        setLoadingState(LoadingDone);
+    };
+    preloadPending = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                             this, [this, makeView] {
+                                 if (!isVisible())
+                                     return;
+                                 disconnect(preloadPending);
+                                 makeView();
+                             });
     qInfo() << "Load preload html - end";
     Utilities::setLoadingErrorInfo(QString());
 }

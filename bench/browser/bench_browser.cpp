@@ -89,7 +89,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Drawn the way the program draws (in software where there is no graphics device).
+    QCefContext::prepareRendering();
     QApplication app(argc, argv);
 
     const qint64 before = residentKiB();

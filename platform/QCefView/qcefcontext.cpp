@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
 
 #include <unistd.h>
@@ -18,6 +20,19 @@ const char kSandboxVariable[] = "QTWEBENGINE_DISABLE_SANDBOX";
 const char kDebuggingVariable[] = "QTWEBENGINE_REMOTE_DEBUGGING";
 const char kHelperPathVariable[] = "QTWEBENGINEPROCESS_PATH";
 const char kLauncherHelperVariable[] = "QCEF_HELPER_PROCESS";
+const char kGlIntegrationVariable[] = "QT_XCB_GL_INTEGRATION";
+
+// Set while the application object starts: the engine's initialisation makes
+// an OpenGL context unless the windowing integration has none to offer.
+bool s_glIntegrationHidden = false;
+
+bool rendersInSoftware()
+{
+    const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE");
+    if (!forced.isEmpty() && forced != "0")
+        return true;
+    return QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
+}
 
 // The engine's helper processes (zygotes, GPU and utility processes) are its
 // own children and would outlive a program killed with SIGKILL. The engine
@@ -57,6 +72,12 @@ QCefContext::QCefContext(QCoreApplication* app, const QCefConfig* config, QObjec
     s_instance = this;
     if (!app)
         qWarning() << "QCefContext: made without an application object";
+    // The integration has been chosen with the application object; the
+    // programs this one starts choose their own.
+    if (s_glIntegrationHidden) {
+        qunsetenv(kGlIntegrationVariable);
+        s_glIntegrationHidden = false;
+    }
 
     prepareEnvironment();
 
@@ -64,6 +85,19 @@ QCefContext::QCefContext(QCoreApplication* app, const QCefConfig* config, QObjec
     QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
     if (!m_config.userAgent().isEmpty())
         profile->setHttpUserAgent(m_config.userAgent());
+}
+
+void QCefContext::prepareRendering()
+{
+    if (!rendersInSoftware()) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return;
+    }
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    if (!qEnvironmentVariableIsSet(kGlIntegrationVariable)) {
+        qputenv(kGlIntegrationVariable, "none");
+        s_glIntegrationHidden = true;
+    }
 }
 
 QCefContext::~QCefContext()

@@ -16,6 +16,14 @@ public:
     QCefContext(QCoreApplication* app, const QCefConfig* config, QObject* parent = nullptr);
     ~QCefContext() override;
 
+    // Chooses how pages are drawn; must run before the application object.
+    // With a graphics device the engine draws through OpenGL contexts shared
+    // with the widgets. Where the machine has none (no render node, or
+    // LIBGL_ALWAYS_SOFTWARE), OpenGL would be a software renderer of its own
+    // (tens of MB resident) that draws no faster: pages are composited in
+    // software then, and the process makes no OpenGL context at all.
+    static void prepareRendering();
+
     // The context of the process, or null before main made it.
     static QCefContext* instance();
 
