@@ -224,11 +224,11 @@ void runKeyRows(DetachedTitledCell& titled, const QImage& icon, const QImage& ph
     const QString device = QStringLiteral("QVox-W6");
     const QSize side(KeySide, KeySide);
     for (int row = 0; row < RowCount; ++row) {
-        if (row == FullyKept || row == PhotoLike || row == SameTitleNothingKept)
-            cell.setActionData(titledAction());
+        // A new title comes as a plugin's, as a counter or a clock sets it.
+        cell.setActionData(row == NewTitle ? actionTitled(QString()) : titledAction());
         for (int i = 0; i < PerRound; ++i) {
             if (row == NewTitle)
-                cell.setActionData(actionTitled(QStringLiteral("Key %1\nTitle").arg(++titles)));
+                cell.setPluginTitle(QStringLiteral("Key %1\nTitle").arg(++titles));
             else if (row == SameTitleNothingKept)
                 TBImageCache::instance()->clear();
             const auto start = std::chrono::steady_clock::now();
