@@ -286,8 +286,12 @@ QImage TBActionCanvasLabel::titleLayerFor(const TitleLook& look)
         const uchar* o = outline.data() + y * width;
         const uchar* f = fill.data() + y * width;
         for (int x = touched.left(); x <= touched.right(); ++x) {
-            if (f[x] == 255 || (!f[x] && !o[x])) {
-                line[x] = f[x] ? fillColor : 0;
+            if (!f[x] && !o[x]) {
+                line[x] = 0;
+                continue;
+            }
+            if (f[x] == 255 && qAlpha(fillColor) == 255) {
+                line[x] = fillColor;
                 continue;
             }
             // The fill over the outline, each as much as it covers.

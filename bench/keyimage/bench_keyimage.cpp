@@ -54,6 +54,15 @@ ActionData titledAction()
     return a;
 }
 
+ActionData actionTitled(const QString& title)
+{
+    ActionData a = titledAction();
+    QJsonObject s = a.States.at(0).toObject();
+    s.insert(QStringLiteral("Title"), title);
+    a.States = QJsonArray{s};
+    return a;
+}
+
 // A W6 cell of no place on the deck holding the titled action.
 struct DetachedTitledCell {
     TBDevice device{nullptr};
@@ -79,10 +88,7 @@ void BM_KeyParts(benchmark::State& state)
     QImage fitted = icon;
     cell.fitImageIntoSize(fitted, QSize(112, 112));
     // Part 3 draws a title the cell has not drawn before: two titles taking turns.
-    ActionData other = titledAction();
-    QJsonObject otherState = other.States.at(0).toObject();
-    otherState.insert(QStringLiteral("Title"), QStringLiteral("Other\nTitle"));
-    other.States = QJsonArray{otherState};
+    const ActionData other = actionTitled(QStringLiteral("Other\nTitle"));
     const ActionData titled = titledAction();
     bool flip = false;
     for (auto _ : state) {
@@ -160,15 +166,6 @@ QImage photoLikeIcon()
             line[x] = noise.generate() | 0xff000000u;
     }
     return photo;
-}
-
-ActionData actionTitled(const QString& title)
-{
-    ActionData a = titledAction();
-    QJsonObject s = a.States.at(0).toObject();
-    s.insert(QStringLiteral("Title"), title);
-    a.States = QJsonArray{s};
-    return a;
 }
 
 // The Pillow reference as a process serving rounds on request.
