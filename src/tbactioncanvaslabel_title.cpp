@@ -128,7 +128,8 @@ void addCoverage(const Coverage& c, const QPoint& at, const QSize& size, uchar* 
 }
 
 // The coverage of glyphs by font, glyph and sub-pixel position. Titles are
-// drawn on worker threads too, so every thread keeps its own.
+// drawn on worker threads too, so every thread keeps its own; it is emptied
+// past a few fonts' worth of glyphs.
 thread_local QHash<QString, Coverage> glyphCoverage;
 
 // The coverage of everything the title's path is made of: each line's glyphs
