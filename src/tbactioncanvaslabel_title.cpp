@@ -127,10 +127,10 @@ void addCoverage(const Coverage& c, const QPoint& at, const QSize& size, uchar* 
     }
 }
 
-// The coverage of glyphs by font, glyph and sub-pixel position. Titles are
-// drawn on worker threads too, so every thread keeps its own; it is emptied
-// past a few fonts' worth of glyphs.
-thread_local QHash<QString, Coverage> glyphCoverage;
+// The coverage of glyphs by font, then by glyph and sub-pixel position.
+// Titles are drawn on worker threads too, so every thread keeps its own; a
+// font's is emptied past a few thousand glyphs.
+thread_local QHash<QString, QHash<quint32, Coverage>> glyphCoverage;
 
 // The coverage of everything the title's path is made of: each line's glyphs
 // as the text layout places them, and its underline where the font has one.
@@ -140,8 +140,6 @@ QRect addTitleCoverage(const QSize& size, const QFont& font, const QString& text
     const QFontMetricsF metricsF(font);
     const QStringList lines = text.split(QLatin1Char('\n'));
     const QVector<QPoint> origins = titleLineOrigins(size, QFontMetrics(font), lines, alignment);
-    if (glyphCoverage.size() > 4096)
-        glyphCoverage.clear();
     QRect touched;
     for (int i = 0; i < lines.size(); ++i) {
         // Placed as the title's path places its glyphs.
@@ -151,8 +149,10 @@ QRect addTitleCoverage(const QSize& size, const QFont& font, const QString& text
         layout.endLayout();
         for (const QGlyphRun& run : layout.glyphRuns()) {
             const QRawFont raw = run.rawFont();
-            const QString fontKey = QStringLiteral("%1|%2|%3|").arg(raw.familyName(), raw.styleName())
-                                        .arg(raw.pixelSize());
+            QHash<quint32, Coverage>& ofFont =
+                glyphCoverage[QStringLiteral("%1|%2|%3").arg(raw.familyName(), raw.styleName()).arg(raw.pixelSize())];
+            if (ofFont.size() > 4096)
+                ofFont.clear();
             const QVector<quint32> glyphs = run.glyphIndexes();
             const QVector<QPointF> positions = run.positions();
             for (int g = 0; g < glyphs.size(); ++g) {
@@ -161,12 +161,11 @@ QRect addTitleCoverage(const QSize& size, const QFont& font, const QString& text
                 const QPoint pixel(int(std::floor(double(steps.x()) / SubPixelSteps)),
                                    int(std::floor(double(steps.y()) / SubPixelSteps)));
                 const QPoint fraction = steps - pixel * SubPixelSteps;
-                const QString key = fontKey + QString::number(glyphs.at(g)) + QLatin1Char('|')
-                                    + QString::number(fraction.x()) + QLatin1Char('|') + QString::number(fraction.y());
-                auto kept = glyphCoverage.constFind(key);
-                if (kept == glyphCoverage.constEnd())
-                    kept = glyphCoverage.insert(key, coverageOf(raw.pathForGlyph(glyphs.at(g))
-                                                                  .translated(QPointF(fraction) / SubPixelSteps)));
+                const quint32 key = glyphs.at(g) << 6 | quint32(fraction.x()) << 3 | quint32(fraction.y());
+                auto kept = ofFont.constFind(key);
+                if (kept == ofFont.constEnd())
+                    kept = ofFont.insert(key, coverageOf(raw.pathForGlyph(glyphs.at(g))
+                                                           .translated(QPointF(fraction) / SubPixelSteps)));
                 addCoverage(*kept, pixel, size, outline, fill, touched);
             }
         }
