@@ -266,6 +266,8 @@ public:
     QPainterPath titlePath(const QRect& rect, QFont font, QString title, QString alignment) const;
     static QPainterPath titlePathFor(const QRect& rect, QFont font, const QString& text, const QString& alignment,
                                      bool largeKey);
+    // The outlined title of look on a transparent layer of its size.
+    static QImage titleLayerFor(const TitleLook& look);
     void drawTitleOnImage(QImage& image);
     void drawTitleOnPixmap(QPixmap& pixmap);
     QImage imageFromDataWithTitle(const QByteArray& data);
@@ -490,7 +492,6 @@ private:
     TitleLook titleLook(const ActionData& record, const QSize& size, const QString& text) const;
     static QJsonObject ownState(const ActionData& record, int stateIndex);
     static bool showsTitle(const QJsonObject& state);
-    static QImage titleLayerFor(const TitleLook& look);
     QString imagesFolder() const;
     QSize pictureTargetSize() const;
     int canvasCornerRadius(int w) const;

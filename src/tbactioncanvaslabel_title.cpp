@@ -1,11 +1,20 @@
-// Titles over key pictures: the outlined text path, the title text and style
-// of the action, image bytes brought to the key size with their title, and the
+// Titles over key pictures: the outlined text path and the title layer laid
+// together from its glyphs' kept coverage, the title text and style of the
+// action, image bytes brought to the key size with their title, and the
 // rounded corners of the canvas picture.
 #include "tbactioncanvaslabel.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <cmath>
+#include <functional>
+#include <vector>
 
 #include "tbbuiltinactions.h"
 #include "tbimagecache.h"
@@ -17,29 +26,169 @@ QPainterPath TBActionCanvasLabel::titlePath(const QRect& rect, QFont font, QStri
     return titlePathFor(rect, font, text, alignment, isLargeKey());
 }
 
-QPainterPath TBActionCanvasLabel::titlePathFor(const QRect& rect, QFont font, const QString& text,
-                                               const QString& alignment, bool largeKey)
+namespace {
+
+QFont titleFont(QFont font, bool largeKey)
 {
-    QPainterPath path;
     if (largeKey)
         font.setPointSizeF(font.pointSizeF() * 2);
-    const QFontMetrics metrics(font);
+    return font;
+}
+
+// Where each line of the title starts: its left end on its baseline.
+QVector<QPoint> titleLineOrigins(const QSize& size, const QFontMetrics& metrics, const QStringList& lines,
+                                 const QString& alignment)
+{
     const int h = metrics.height();
-    const QStringList lines = text.split(QLatin1Char('\n'));
     const int n = lines.size();
     int y0;
     if (alignment == QLatin1String("top"))
         y0 = h / 7 >= 2 ? h / 2 + h / 7 : h / 2 + 2;
     else if (alignment == QLatin1String("bottom"))
-        y0 = rect.height() + h / 6 - h / 4;
+        y0 = size.height() + h / 6 - h / 4;
     else
-        y0 = metrics.ascent() + (rect.height() - n * h) / 2;
+        y0 = metrics.ascent() + (size.height() - n * h) / 2;
     const bool bottom = alignment == QLatin1String("bottom");
-    for (int i = 0; i < n; ++i) {
-        const int x = (rect.width() - metrics.horizontalAdvance(lines.at(i))) / 2;
-        const int y = bottom ? y0 - h * (n - 1 - i) : y0 + h * i;
-        path.addText(QPointF(x, y), font, lines.at(i));
+    QVector<QPoint> origins;
+    for (int i = 0; i < n; ++i)
+        origins.append(QPoint((size.width() - metrics.horizontalAdvance(lines.at(i))) / 2,
+                              bottom ? y0 - h * (n - 1 - i) : y0 + h * i));
+    return origins;
+}
+
+// How much of each pixel a piece of the title covers, once for its outline
+// and once for its fill: the outline a 2 px stroke of the piece's path, the
+// fill the path with its 1 px line, as the whole title's path was once
+// stroked, filled and lined on every draw.
+struct Coverage {
+    QPoint topLeft; // of the masks, relative to the piece's pixel position
+    QSize size;
+    QByteArray outline;
+    QByteArray fill;
+};
+
+// Glyphs are placed to an eighth of a pixel: an edge moves by at most a
+// sixteenth of a pixel from where the path would have it.
+constexpr int SubPixelSteps = 8;
+
+Coverage coverageOf(const QPainterPath& path)
+{
+    const QRect bounds = path.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    Coverage c;
+    c.topLeft = bounds.topLeft();
+    c.size = bounds.size();
+    const auto masked = [&](const std::function<void(QPainter&)>& draw) {
+        QImage mask(c.size, QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        QPainter painter(&mask);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.translate(-c.topLeft);
+        draw(painter);
+        painter.end();
+        QByteArray alpha(c.size.width() * c.size.height(), Qt::Uninitialized);
+        for (int y = 0; y < c.size.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+            for (int x = 0; x < c.size.width(); ++x)
+                alpha[y * c.size.width() + x] = char(qAlpha(line[x]));
+        }
+        return alpha;
+    };
+    c.outline = masked([&](QPainter& p) { p.strokePath(path, QPen(Qt::white, 2)); });
+    c.fill = masked([&](QPainter& p) {
+        p.fillPath(path, Qt::white);
+        p.setPen(QPen(Qt::white, 0));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    });
+    return c;
+}
+
+// A piece's coverage at pixel position at, laid over what the title's
+// earlier pieces cover; touched grows by where it lies.
+void addCoverage(const Coverage& c, const QPoint& at, const QSize& size, uchar* outline, uchar* fill, QRect& touched)
+{
+    const QPoint origin = at + c.topLeft;
+    const QRect onLayer = QRect(origin, c.size).intersected(QRect(QPoint(0, 0), size));
+    touched |= onLayer;
+    const uchar* fromOutline = reinterpret_cast<const uchar*>(c.outline.constData());
+    const uchar* fromFill = reinterpret_cast<const uchar*>(c.fill.constData());
+    for (int y = onLayer.top(); y <= onLayer.bottom(); ++y) {
+        const int from = (y - origin.y()) * c.size.width() - origin.x();
+        uchar* to = outline + y * size.width();
+        uchar* tf = fill + y * size.width();
+        for (int x = onLayer.left(); x <= onLayer.right(); ++x) {
+            // Outlines of neighbouring glyphs mostly meet side by side within
+            // a pixel, so their coverage adds up; fills of neighbours rarely
+            // meet, and a fill meets an underline over the same part of the
+            // pixel, so the fill is laid over.
+            to[x] = uchar(qMin(255, to[x] + fromOutline[from + x]));
+            tf[x] = uchar(tf[x] + (fromFill[from + x] * (255 - tf[x]) + 127) / 255);
+        }
     }
+}
+
+// The coverage of glyphs by font, then by glyph and sub-pixel position.
+// Titles are drawn on worker threads too, so every thread keeps its own; a
+// font's is emptied past a few thousand glyphs.
+thread_local QHash<QString, QHash<quint32, Coverage>> glyphCoverage;
+
+// The coverage of everything the title's path is made of: each line's glyphs
+// as the text layout places them, and its underline where the font has one.
+QRect addTitleCoverage(const QSize& size, const QFont& font, const QString& text, const QString& alignment,
+                       uchar* outline, uchar* fill)
+{
+    const QFontMetricsF metricsF(font);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QVector<QPoint> origins = titleLineOrigins(size, QFontMetrics(font), lines, alignment);
+    QRect touched;
+    for (int i = 0; i < lines.size(); ++i) {
+        // Placed as the title's path places its glyphs.
+        QTextLayout layout(lines.at(i), font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            QHash<quint32, Coverage>& ofFont =
+                glyphCoverage[QStringLiteral("%1|%2|%3").arg(raw.familyName(), raw.styleName()).arg(raw.pixelSize())];
+            if (ofFont.size() > 4096)
+                ofFont.clear();
+            const QVector<quint32> glyphs = run.glyphIndexes();
+            const QVector<QPointF> positions = run.positions();
+            for (int g = 0; g < glyphs.size(); ++g) {
+                const QPointF exact = QPointF(origins.at(i)) + positions.at(g) - QPointF(0, line.ascent());
+                const QPoint steps((exact * SubPixelSteps).toPoint());
+                const QPoint pixel(int(std::floor(double(steps.x()) / SubPixelSteps)),
+                                   int(std::floor(double(steps.y()) / SubPixelSteps)));
+                const QPoint fraction = steps - pixel * SubPixelSteps;
+                const quint32 key = glyphs.at(g) << 6 | quint32(fraction.x()) << 3 | quint32(fraction.y());
+                auto kept = ofFont.constFind(key);
+                if (kept == ofFont.constEnd())
+                    kept = ofFont.insert(key, coverageOf(raw.pathForGlyph(glyphs.at(g))
+                                                           .translated(QPointF(fraction) / SubPixelSteps)));
+                addCoverage(*kept, pixel, size, outline, fill, touched);
+            }
+        }
+        if (font.underline()) {
+            QPainterPath underline;
+            underline.addRect(0, metricsF.underlinePos(), metricsF.horizontalAdvance(lines.at(i)), metricsF.lineWidth());
+            addCoverage(coverageOf(underline), origins.at(i), size, outline, fill, touched);
+        }
+    }
+    return touched;
+}
+
+} // namespace
+
+QPainterPath TBActionCanvasLabel::titlePathFor(const QRect& rect, QFont font, const QString& text,
+                                               const QString& alignment, bool largeKey)
+{
+    font = titleFont(font, largeKey);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QVector<QPoint> origins = titleLineOrigins(rect.size(), QFontMetrics(font), lines, alignment);
+    QPainterPath path;
+    for (int i = 0; i < lines.size(); ++i)
+        path.addText(origins.at(i), font, lines.at(i));
     return path;
 }
 
@@ -109,6 +258,8 @@ QImage TBActionCanvasLabel::titleLayer(const QSize& size, const QString& text)
 // for every key and page that shows it, and a change of any of them draws it
 // afresh. It depends on the look alone, so a page about to be shown may have
 // its titles drawn on worker threads (font engines are kept per thread).
+// A title drawn afresh is laid together from the kept coverage of its glyphs:
+// the outline in the colour opposite to the title's, the fill over it.
 QImage TBActionCanvasLabel::titleLayerFor(const TitleLook& look)
 {
     const QFont font = look.font();
@@ -122,20 +273,37 @@ QImage TBActionCanvasLabel::titleLayerFor(const TitleLook& look)
     if (!kept.isNull())
         return kept;
 
+    const int width = look.size.width();
+    std::vector<uchar> outline(size_t(width) * size_t(look.size.height())), fill(outline.size());
+    const QRect touched = addTitleCoverage(look.size, titleFont(font, look.largeKey), look.text, look.alignment,
+                                           outline.data(), fill.data());
     QImage layer(look.size, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
-    QPainter painter(&layer);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    painter.setFont(font);
-    const QPainterPath path =
-        titlePathFor(QRect(QPoint(0, 0), look.size), font, look.text, look.alignment, look.largeKey);
-    painter.strokePath(path, QPen(QColor(255 - color.red(), 255 - color.green(), 255 - color.blue(), 255), 2));
-    painter.fillPath(path, QBrush(color));
-    painter.setPen(QPen(color, 0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-    painter.end();
-
+    const QRgb outlineColor = qRgb(255 - color.red(), 255 - color.green(), 255 - color.blue());
+    const QRgb fillColor = qPremultiply(color.rgba());
+    for (int y = touched.top(); y <= touched.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        const uchar* o = outline.data() + y * width;
+        const uchar* f = fill.data() + y * width;
+        for (int x = touched.left(); x <= touched.right(); ++x) {
+            if (!f[x] && !o[x]) {
+                line[x] = 0;
+                continue;
+            }
+            if (f[x] == 255 && qAlpha(fillColor) == 255) {
+                line[x] = fillColor;
+                continue;
+            }
+            // The fill over the outline, each as much as it covers.
+            const int fillAlpha = qAlpha(fillColor) * f[x] / 255;
+            const int below = o[x] * (255 - fillAlpha) / 255;
+            const auto channel = [&](int fillPart, int outlinePart) {
+                return (fillPart * f[x] + outlinePart * below) / 255;
+            };
+            line[x] = qRgba(channel(qRed(fillColor), qRed(outlineColor)), channel(qGreen(fillColor), qGreen(outlineColor)),
+                            channel(qBlue(fillColor), qBlue(outlineColor)), fillAlpha + below);
+        }
+    }
     cache->keepDrawn(key, layer);
     return layer;
 }

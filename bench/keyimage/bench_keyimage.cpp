@@ -1,8 +1,10 @@
 // One key composed and encoded as the deck receives it (icon fitted into the
-// key, a two-line outlined title, JPEG within the byte limit), at the common
-// key sizes, and a whole 15-key page through the cells' packet building. The
-// same composition done with Pillow runs in the same process tree first and is
-// reported beside ours as "pillow_ns" and "times_faster".
+// key, a two-line outlined title, JPEG within the byte limit): a table of a
+// new title each time, the same title with nothing kept, a photo-like picture
+// and the fully kept key, beside the same composition done with Pillow at its
+// fast and its best-quality settings in alternating rounds, and plain Qt's
+// scale, draw and encode without a title as the floor. Then the parts of one
+// key and a whole 15-key page through the cells' packet building.
 
 #include "tbactioncanvaslabel.h"
 #include "languageutilities.h"
@@ -13,23 +15,23 @@
 #include "../benchprogramfolder.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QPainter>
-#include <QTemporaryDir>
-#include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
 namespace {
-
-QMap<int, double> pillowMedianNs;
 
 QImage benchIcon()
 {
@@ -52,6 +54,15 @@ ActionData titledAction()
     return a;
 }
 
+ActionData actionTitled(const QString& title)
+{
+    ActionData a = titledAction();
+    QJsonObject s = a.States.at(0).toObject();
+    s.insert(QStringLiteral("Title"), title);
+    a.States = QJsonArray{s};
+    return a;
+}
+
 // A W6 cell of no place on the deck holding the titled action.
 struct DetachedTitledCell {
     TBDevice device{nullptr};
@@ -65,29 +76,6 @@ struct DetachedTitledCell {
     }
 };
 
-void BM_ComposeAndEncodeKey(benchmark::State& state)
-{
-    const int side = int(state.range(0));
-    DetachedTitledCell titledCell;
-    TBActionCanvasLabel& cell = titledCell.cell;
-    const QImage icon = benchIcon();
-    double totalNs = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QImage key = icon;
-        cell.fitImageIntoSize(key, QSize(side, side));
-        cell.drawTitleOnImage(key);
-        benchmark::DoNotOptimize(Utilities::imageToDeviceData(QStringLiteral("QVox-W6"), key, 9000));
-        totalNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    }
-    const double ours = totalNs / double(state.iterations());
-    if (pillowMedianNs.contains(side)) {
-        state.counters["pillow_ns"] = pillowMedianNs.value(side);
-        state.counters["times_faster"] = pillowMedianNs.value(side) / ours;
-    }
-}
-BENCHMARK(BM_ComposeAndEncodeKey)->Arg(72)->Arg(96)->Arg(112)->Arg(120)->Unit(benchmark::kMicrosecond);
-
 // The parts of one 112 px key on their own: fitting, the title (kept from the
 // previous draw), the encoder, and a title drawn afresh. The icon is no picture
 // of the shared cache, so fitting and encoding are done each time.
@@ -100,10 +88,7 @@ void BM_KeyParts(benchmark::State& state)
     QImage fitted = icon;
     cell.fitImageIntoSize(fitted, QSize(112, 112));
     // Part 3 draws a title the cell has not drawn before: two titles taking turns.
-    ActionData other = titledAction();
-    QJsonObject otherState = other.States.at(0).toObject();
-    otherState.insert(QStringLiteral("Title"), QStringLiteral("Other\nTitle"));
-    other.States = QJsonArray{otherState};
+    const ActionData other = actionTitled(QStringLiteral("Other\nTitle"));
     const ActionData titled = titledAction();
     bool flip = false;
     for (auto _ : state) {
@@ -164,19 +149,151 @@ void BM_PagePackets(benchmark::State& state)
 }
 BENCHMARK(BM_PagePackets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void runPillowReference()
+// ---- One 112 px key against its references, in alternating rounds ----------
+
+constexpr int KeySide = 112;
+constexpr int Rounds = 15;
+constexpr int PerRound = 40;
+
+// A picture whose JPEG at full quality exceeds the device's size limit.
+QImage photoLikeIcon()
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TB_PILLOW_REFERENCE), QStringLiteral("300")});
-    if (!python.waitForFinished(120000) || python.exitCode() != 0) {
+    QImage photo(256, 200, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator noise(22);
+    for (int y = 0; y < photo.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            line[x] = noise.generate() | 0xff000000u;
+    }
+    return photo;
+}
+
+// The Pillow reference as a process serving rounds on request.
+class PillowRounds
+{
+public:
+    bool start()
+    {
+        m_python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TB_PILLOW_REFERENCE)});
+        return m_python.waitForStarted(10000) && !round("fast", 2).empty() && !round("best", 2).empty();
+    }
+    std::vector<double> round(const char* mode, int count)
+    {
+        m_python.write(QByteArray(mode) + ' ' + QByteArray::number(count) + '\n');
+        std::vector<double> times;
+        while (!m_python.canReadLine())
+            if (!m_python.waitForReadyRead(60000))
+                return times;
+        for (const QByteArray& t : m_python.readLine().trimmed().split(' '))
+            times.push_back(t.toDouble());
+        return times;
+    }
+    ~PillowRounds()
+    {
+        m_python.closeWriteChannel();
+        if (!m_python.waitForFinished(10000))
+            m_python.kill();
+    }
+
+private:
+    QProcess m_python;
+};
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The rows of ours: each times one key, composed and encoded; what happens
+// before the clock starts (a new title given, the cache emptied) is not timed.
+enum Row { NewTitle, SameTitleNothingKept, PhotoLike, FullyKept, PlainQt, RowCount };
+const char* const rowNames[RowCount] = {"new title each time", "same title, nothing kept",
+                                        "photo-like picture, title kept", "fully kept (flat icon key)",
+                                        "plain Qt: scale, draw, encode, no title"};
+
+void runKeyRows(DetachedTitledCell& titled, const QImage& icon, const QImage& photo, int& titles,
+                std::vector<double> (&ours)[RowCount])
+{
+    TBActionCanvasLabel& cell = titled.cell;
+    const QString device = QStringLiteral("QVox-W6");
+    const QSize side(KeySide, KeySide);
+    for (int row = 0; row < RowCount; ++row) {
+        // A new title comes as a plugin's, as a counter or a clock sets it.
+        cell.setActionData(row == NewTitle ? actionTitled(QString()) : titledAction());
+        for (int i = 0; i < PerRound; ++i) {
+            if (row == NewTitle)
+                cell.setPluginTitle(QStringLiteral("Key %1\nTitle").arg(++titles));
+            else if (row == SameTitleNothingKept)
+                TBImageCache::instance()->clear();
+            const auto start = std::chrono::steady_clock::now();
+            if (row == PlainQt) {
+                const QImage fitted = icon.scaled(side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                QImage key(side, QImage::Format_ARGB32_Premultiplied);
+                key.fill(Qt::transparent);
+                QPainter(&key).drawImage((KeySide - fitted.width()) / 2, (KeySide - fitted.height()) / 2, fitted);
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                key.save(&buffer, "JPG", 100);
+                benchmark::DoNotOptimize(bytes);
+            } else {
+                QImage key = row == PhotoLike ? photo : icon;
+                cell.fitImageIntoSize(key, side);
+                cell.drawTitleOnImage(key);
+                benchmark::DoNotOptimize(Utilities::imageToDeviceData(device, key, 9000));
+            }
+            ours[row].push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+}
+
+// Rounds of Pillow at its fast settings, ours, and Pillow at its best-quality
+// settings take turns, so a change of the machine's load falls on all of them;
+// every row is the median of all its keys.
+void printKeyTable()
+{
+    DetachedTitledCell titled;
+    const QImage icon = benchIcon();
+    const QImage photo = photoLikeIcon();
+    PillowRounds pillow;
+    const bool withPillow = pillow.start();
+    if (!withPillow)
         fprintf(stderr, "Pillow reference did not run (python3-pil missing?)\n");
-        return;
+    std::vector<double> ours[RowCount], fast, best;
+    int titles = 0;
+    {
+        std::vector<double> warmUp[RowCount];
+        runKeyRows(titled, icon, photo, titles, warmUp);
     }
-    for (const QByteArray& line : python.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (parts.size() == 2)
-            pillowMedianNs.insert(parts[0].toInt(), parts[1].toDouble());
+    for (int r = 0; r < Rounds; ++r) {
+        if (withPillow) {
+            const std::vector<double> f = pillow.round("fast", PerRound);
+            fast.insert(fast.end(), f.begin(), f.end());
+        }
+        runKeyRows(titled, icon, photo, titles, ours);
+        if (withPillow) {
+            const std::vector<double> b = pillow.round("best", PerRound);
+            best.insert(best.end(), b.begin(), b.end());
+        }
     }
+    const double fastUs = median(fast) / 1000, bestUs = median(best) / 1000;
+    const double floorUs = median(ours[PlainQt]) / 1000, flatUs = median(ours[FullyKept]) / 1000;
+    printf("One %d px key composed and encoded: medians of %d alternating rounds of %d keys\n", KeySide, Rounds,
+           PerRound);
+    printf("%-42s %10s %12s %12s %12s\n", "row", "median_us", "x_faster_vs", "x_faster_vs", "x_of");
+    printf("%-42s %10s %12s %12s %12s\n", "", "", "pillow_fast", "pillow_best", "plain_qt");
+    for (int row = 0; row < RowCount; ++row) {
+        const double us = median(ours[row]) / 1000;
+        printf("%-42s %10.1f %12.2f %12.2f %12.2f\n", rowNames[row], us, fastUs / us, bestUs / us, us / floorUs);
+    }
+    printf("%-42s %10.1f\n", "Pillow fast (bilinear, basic layout)", fastUs);
+    printf("%-42s %10.1f\n", "Pillow best (LANCZOS, complex layout)", bestUs);
+    printf("%-42s %10.2f x the fully kept flat icon key\n", "photo-like picture, title kept",
+           median(ours[PhotoLike]) / 1000 / flatUs);
+    fflush(stdout);
 }
 
 } // namespace
@@ -189,7 +306,7 @@ int main(int argc, char** argv)
     QTemporaryDir program;
     useProgramFolderWithHotkeyPlugin(program);
     TBPluginManager::instance(LanguageUtilities::instance(), nullptr)->privatePluginManifests();
-    runPillowReference();
+    printKeyTable();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

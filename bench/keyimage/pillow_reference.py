@@ -1,38 +1,50 @@
 #!/usr/bin/python3
-"""The reference for bench_keyimage: the same key composition (icon fitted with
-its aspect kept onto a transparent key, a two-line outlined title, JPEG at
-quality 100) done with Pillow. Prints one line per size: "<size> <median ns>"."""
+"""The reference for bench_keyimage: the same 112 px key composition (icon
+fitted with its aspect kept onto a transparent key, a two-line outlined title
+new each time, JPEG at quality 100) done with Pillow. It serves rounds asked on
+standard input as "<fast|best> <count>" and answers each with one line of the
+count's times in nanoseconds, so the benchmark can alternate its rounds with
+ours. "fast" scales bilinearly with the basic text layout; "best" scales with
+LANCZOS and the complex text layout where it is installed."""
 import io
-import statistics
 import sys
 import time
 
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageDraw, ImageFont, features
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+SIZE = 112
 icon = Image.new("RGBA", (256, 200), (200, 30, 30, 255))
 ImageDraw.Draw(icon).ellipse([40, 20, 216, 180], fill=(250, 220, 40, 255))
-font = ImageFont.truetype(FONT, 13)
+complex_layout = ImageFont.Layout.RAQM if features.check("raqm") else ImageFont.Layout.BASIC
+SETTINGS = {
+    "fast": (Image.Resampling.BILINEAR, ImageFont.truetype(FONT, 13, layout_engine=ImageFont.Layout.BASIC)),
+    "best": (Image.Resampling.LANCZOS, ImageFont.truetype(FONT, 13, layout_engine=complex_layout)),
+}
+titles = 0
 
 
-def compose(size):
-    key = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+def compose(resample, font, title):
+    key = Image.new("RGBA", (SIZE, SIZE), (0, 0, 0, 0))
     fitted = icon.copy()
-    fitted.thumbnail((size, size), Image.LANCZOS)
-    key.alpha_composite(fitted, ((size - fitted.width) // 2, (size - fitted.height) // 2))
+    fitted.thumbnail((SIZE, SIZE), resample)
+    key.alpha_composite(fitted, ((SIZE - fitted.width) // 2, (SIZE - fitted.height) // 2))
     d = ImageDraw.Draw(key)
-    d.multiline_text((size / 2, size - 4), "Key\nTitle", font=font, fill=(255, 255, 255, 255),
+    d.multiline_text((SIZE / 2, SIZE - 4), title, font=font, fill=(255, 255, 255, 255),
                      anchor="md", align="center", stroke_width=1, stroke_fill=(0, 0, 0, 255))
     out = io.BytesIO()
     key.convert("RGB").save(out, "JPEG", quality=100)
     return out.getvalue()
 
 
-runs = int(sys.argv[1]) if len(sys.argv) > 1 else 300
-for size in (72, 96, 112, 120):
+for line in sys.stdin:
+    mode, count = line.split()
+    resample, font = SETTINGS[mode]
     times = []
-    for _ in range(runs):
+    for _ in range(int(count)):
+        titles += 1
+        title = "Key %d\nTitle" % titles
         t = time.perf_counter_ns()
-        compose(size)
+        compose(resample, font, title)
         times.append(time.perf_counter_ns() - t)
-    print(size, int(statistics.median(times)))
+    print(" ".join(map(str, times)), flush=True)

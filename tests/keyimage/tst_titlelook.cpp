@@ -1,0 +1,117 @@
+#include "tbactioncanvaslabel.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QtTest>
+
+// A title drawn afresh is laid together from the kept coverage of its glyphs;
+// it must look as the title did when its whole path was stroked, filled and
+// lined on every draw. That drawing is kept here as the reference.
+class TestTitleLook : public QObject
+{
+    Q_OBJECT
+
+    // Glyphs are placed to an eighth of a pixel, so an antialiased edge sits
+    // up to a sixteenth of a pixel from the path's and its pixel moves by up to
+    // about 16 of 255. Where the antialiased edges of two glyphs, or of a glyph
+    // and its underline, share a pixel, their coverage is added or laid over
+    // rather than taken as one shape, which moves such a pixel by up to about
+    // twice that. No pixel may move by more than Tolerance in any channel, and
+    // the title's pixels by no more than MeanTolerance on average.
+    static constexpr int Tolerance = 40;
+    static constexpr double MeanTolerance = 8;
+
+    static QImage referenceLayer(const TBActionCanvasLabel::TitleLook& look)
+    {
+        const QFont font = look.font();
+        const QColor& color = look.color;
+        QImage layer(look.size, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter painter(&layer);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        painter.setFont(font);
+        const QPainterPath path = TBActionCanvasLabel::titlePathFor(QRect(QPoint(0, 0), look.size), font, look.text,
+                                                                    look.alignment, look.largeKey);
+        painter.strokePath(path, QPen(QColor(255 - color.red(), 255 - color.green(), 255 - color.blue(), 255), 2));
+        painter.fillPath(path, QBrush(color));
+        painter.setPen(QPen(color, 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+        painter.end();
+        return layer;
+    }
+
+private slots:
+    void looksAsTheWholePathDrawn_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("pointSize");
+        QTest::addColumn<QString>("style"); // b: bold, i: italic, u: underline, L: large key
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QString>("alignment");
+        QTest::newRow("two lines at the bottom") << "Key\nTitle" << 72 << 10 << "" << QColor(Qt::white) << "bottom";
+        QTest::newRow("bold at the top") << "Volume" << 96 << 12 << "b" << QColor(Qt::black) << "top";
+        QTest::newRow("italic in the middle") << "Mute\nMic" << 112 << 11 << "i" << QColor(200, 30, 30) << "middle";
+        QTest::newRow("underlined") << "Play list" << 120 << 10 << "u" << QColor(250, 220, 40) << "bottom";
+        QTest::newRow("bold italic underlined") << "Scene 12" << 112 << 9 << "biu" << QColor(20, 200, 90)
+                                                << "top";
+        QTest::newRow("large key") << "Big\nKey" << 140 << 10 << "L" << QColor(Qt::white) << "middle";
+        QTest::newRow("tiny font") << "0123456789 ms" << 72 << 6 << "" << QColor(Qt::cyan) << "bottom";
+        QTest::newRow("large font, clipped") << "Wide title" << 72 << 24 << "b" << QColor(Qt::white) << "middle";
+        QTest::newRow("empty line between") << "A\n\nB" << 96 << 10 << "" << QColor(Qt::magenta) << "middle";
+        QTest::newRow("accents and Greek") << QString::fromUtf8("Grüße\nΕλλάδα") << 112 << 10 << ""
+                                           << QColor(Qt::white) << "bottom";
+    }
+
+    void looksAsTheWholePathDrawn()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, side);
+        QFETCH(int, pointSize);
+        QFETCH(QString, style);
+        QFETCH(QColor, color);
+        QFETCH(QString, alignment);
+        TBActionCanvasLabel::TitleLook look;
+        look.size = QSize(side, side);
+        look.text = text;
+        look.family = QFont().family();
+        look.pointSize = pointSize;
+        look.bold = style.contains(QLatin1Char('b'));
+        look.italic = style.contains(QLatin1Char('i'));
+        look.underline = style.contains(QLatin1Char('u'));
+        look.largeKey = style.contains(QLatin1Char('L'));
+        look.color = color;
+        look.alignment = alignment;
+
+        const QImage reference = referenceLayer(look);
+        const QImage layer =
+            TBActionCanvasLabel::titleLayerFor(look).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(layer.size(), reference.size());
+        int worst = 0;
+        int inked = 0;
+        qint64 total = 0;
+        QPoint at;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const QRgb a = reference.pixel(x, y), b = layer.pixel(x, y);
+                inked += qAlpha(a) != 0;
+                const int d = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
+                                   qMax(qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b))));
+                total += d;
+                if (d > worst) {
+                    worst = d;
+                    at = QPoint(x, y);
+                }
+            }
+        }
+        QVERIFY2(inked > 20, "the reference draws the title");
+        QVERIFY2(worst <= Tolerance,
+                 qPrintable(QStringLiteral("%1 of 255 apart at %2,%3").arg(worst).arg(at.x()).arg(at.y())));
+        QVERIFY2(double(total) / inked <= MeanTolerance,
+                 qPrintable(QStringLiteral("%1 of 255 apart on average").arg(double(total) / inked)));
+    }
+};
+
+QTEST_MAIN(TestTitleLook)
+#include "tst_titlelook.moc"
