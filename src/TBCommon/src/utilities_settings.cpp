@@ -18,8 +18,6 @@
 #include <QStandardPaths>
 #include <QtDebug>
 
-#include <cstdio>
-
 namespace {
 
 const QString kLoadingStateKey = QStringLiteral("TessaBoardLoadingState/LoadingState");
@@ -158,23 +156,21 @@ void setBreadcrumb(const Breadcrumb& crumb)
         QFile::remove(path);
         return;
     }
-    // Replaced by a rename: a crash in the middle leaves the old one whole.
-    const QString next = path + QStringLiteral(".new");
-    QFile file(next);
-    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("state"), crumb.state},
-                                                       {QStringLiteral("info"), crumb.info}})
-                                 .toJson(QJsonDocument::Compact);
-    const auto open = [&] { return file.open(QIODevice::WriteOnly | QIODevice::Truncate); };
+    // Rewritten in place by one write, never truncated: spaces cover what is
+    // left of a longer record, so a crash leaves one whole record, and no new
+    // file is made per write.
+    QFile file(path);
+    const auto open = [&] { return file.open(QIODevice::ReadWrite | QIODevice::Unbuffered); };
     if (!open() && !(QDir().mkpath(Utilities::getConfigPath()) && open())) {
-        qWarning() << "cannot write the loading state" << next;
+        qWarning() << "cannot write the loading state" << path;
         return;
     }
-    if (file.write(bytes) != bytes.size()) {
-        qWarning() << "cannot write the loading state" << next;
-        return;
-    }
-    file.close();
-    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) != 0)
+    QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("state"), crumb.state},
+                                                 {QStringLiteral("info"), crumb.info}})
+                           .toJson(QJsonDocument::Compact);
+    if (file.size() > bytes.size())
+        bytes.append(QByteArray(int(file.size() - bytes.size()), ' '));
+    if (file.write(bytes) != bytes.size())
         qWarning() << "cannot write the loading state" << path;
 }
 
