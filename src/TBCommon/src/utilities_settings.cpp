@@ -65,9 +65,9 @@ QVariant readSetting(const QString& key, const QVariant& defaultValue = QVariant
 
 // The crash breadcrumb: what the start, or a plugin start, is busy with, written
 // twice per profile. The settings file is replaced whole and synced to disk at
-// every write, so the breadcrumb has a small file of its own, replaced without a
-// forced sync: a crash of ours does not lose what the system was given, only a
-// power loss could. It reaches the settings file with each write of that file
+// every write, so the breadcrumb has a small file of its own, rewritten without
+// a forced sync: a crash of ours does not lose what the system was given, only
+// a power loss could. It reaches the settings file with each write of that file
 // and once it comes back to rest (state 0, no info), when its own file goes.
 // While there, its own file is the newer of the two.
 struct Breadcrumb
@@ -146,6 +146,7 @@ void setBreadcrumb(const Breadcrumb& crumb)
 {
     const QString path = breadcrumbPath();
     if (crumb.state == 0 && crumb.info.isEmpty()) {
+        // Written to the settings file unless it says so already.
         const QVariant info = readSetting(kLoadingErrorInfoKey);
         if (readSetting(kLoadingStateKey).toString() != QLatin1String("0") || !info.isValid()
             || !info.toString().isEmpty())
