@@ -31,8 +31,15 @@ void TBDebugger::onPrintLog(QString text)
 {
     if (outputSuspended)
         return;
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz"));
+    // The offset of the local time is looked up once a second rather than for
+    // every line: a page switch prints a line per key.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now / 1000 != offsetSecond) {
+        offsetSecond = now / 1000;
+        utcOffsetMs = qint64(QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc()) * 1000;
+    }
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(now + utcOffsetMs, Qt::UTC)
+                              .toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz"));
     // Inserted as plain text, so a plugin's message never turns into markup; its
     // line breaks become paragraphs of their own.
     QTextCursor cursor(logView->document());

@@ -31,4 +31,6 @@ protected:
 private:
     QTextEdit* logView = nullptr;
     bool outputSuspended = true;
+    qint64 offsetSecond = -1;  // the second utcOffsetMs was looked up in
+    qint64 utcOffsetMs = 0;
 };

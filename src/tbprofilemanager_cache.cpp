@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QVector>
 
 #include "tbprofilemanager_p.h"
 #include "utilities.h"
@@ -87,23 +88,20 @@ QStringList TBProfileManager::listProfileFolders()
 {
     QMutexLocker locker(&m_mutex);
     const QDir root(Utilities::getProfilesPath());
-    QFileInfoList folders = root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-    auto createdAt = [](const QFileInfo& info) {
+    // Oldest first, by creation time (else modification time), then by name.
+    // Each folder's time is worked out once: every comparison of two local
+    // times would look the time zone up again.
+    QVector<QPair<qint64, QString>> folders;
+    for (const QFileInfo& info : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!info.fileName().endsWith(ProfileSuffix) || info.isSymLink())
+            continue;
         const QDateTime birth = info.birthTime();
-        return birth.isValid() ? birth : info.lastModified();
-    };
-    std::sort(folders.begin(), folders.end(), [&](const QFileInfo& a, const QFileInfo& b) {
-        const QDateTime ta = createdAt(a);
-        const QDateTime tb = createdAt(b);
-        if (ta != tb)
-            return ta < tb;
-        return a.fileName() < b.fileName();
-    });
-    QStringList names;
-    for (const QFileInfo& info : qAsConst(folders)) {
-        if (info.fileName().endsWith(ProfileSuffix) && !info.isSymLink())
-            names.append(info.fileName());
+        folders.append({(birth.isValid() ? birth : info.lastModified()).toMSecsSinceEpoch(), info.fileName()});
     }
+    std::sort(folders.begin(), folders.end());
+    QStringList names;
+    for (const auto& folder : qAsConst(folders))
+        names.append(folder.second);
     return names;
 }
 

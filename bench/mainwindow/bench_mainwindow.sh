@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Start-up benchmark of the main program, on a display of its own (Xvfb and a
-# window manager) in a fresh temporary home:
-#   - milliseconds from the process start to the main window shown, once with
-#     the browser preload and once without it (a prepared loading state 2 skips it);
-#   - resident memory of the main process after 10 s idle;
-#   - CPU time the main process used during 10 s of idle, as % of one core.
-# Targets: shown within 1500 ms without the preload, under 150 MB resident,
-# under 1 % idle CPU. Usage: bench_mainwindow [runs] (default 3).
+# window manager) in a fresh temporary home, with a virtual deck attached:
+#   - milliseconds from the process start to the main window shown and to the
+#     first key image on the deck, with 1 and with 300 profiles (medians over
+#     the rounds), and once without the browser preload (a prepared loading
+#     state 2 skips it); the cost of each profile beyond the first;
+#   - forced disk syncs (fsync, fdatasync) of a start, with 1 and 300 profiles,
+#     counted by strace -c where it is installed;
+#   - resident memory of the main process and of its helper processes 10 s
+#     after the start, and the CPU time both used over the next 30 s of idle.
+# Targets: each profile beyond the first costs under 1 ms and no sync; under
+# 120 MB resident for the main process; under 1 % idle CPU.
+# Usage: bench_mainwindow [rounds] (default 3).
 set -u
 program_dir=${TB_PROGRAM_DIR:-@TB_PROGRAM_DIR@}
 runs=${1:-3}
@@ -24,55 +29,121 @@ if [ -z "${TB_BENCH_INNER:-}" ]; then
     exit $rc' "$0" "$@"
 fi
 
-export QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 TB_PLUGIN_SERVER_PORT=0
+export QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 TB_PLUGIN_SERVER_PORT=0 TB_DEVICE_BACKEND=virtual
 product=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(next(iter(d["Software"].values()))["SoftwareName"])' \
   "@PROJECT_SOURCE_DIR@/src/resources/editions/Velmora.json" 2>/dev/null || echo "Panel Conductor")
+model="TessaBoard[428V4]"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+# The main process and every process below it.
+family() { local p; echo "$1"; for p in $(pgrep -P "$1"); do family "$p"; done; }
+cpu_ticks() { local t=0 p; for p in "$@"; do t=$(( t + $(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null || echo 0) )); done; echo $t; }
+rss_kb() { local t=0 p; for p in "$@"; do t=$(( t + $(awk '/VmRSS/ {print $2}' "/proc/$p/status" 2>/dev/null || echo 0) )); done; echo $t; }
 
-# one_run SKIP_PRELOAD: prints the time to the window shown (ms); leaves $pid running.
-one_run() {
+# prepare PROFILES [skip]: a fresh home with that many profiles of the deck's
+# model and the deck attached ($deck runs; its log is $deck_log).
+prepare() {
   home=$(mktemp -d)
   export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config \
          XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/run
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-  if [ "$1" = skip ]; then
-    mkdir -p "$XDG_DATA_HOME/VelMora/TessaBoard/config"
-    printf '[TessaBoardLoadingState]\nLoadingState=2\n' \
-      > "$XDG_DATA_HOME/VelMora/TessaBoard/config/TessaBoardConfig.ini"
-  fi
+  local root="$XDG_DATA_HOME/VelMora/TessaBoard"
+  mkdir -p "$root/config"
+  printf '[TessaBoardCurrentDevice]\nDevice=%s\n' "$model" > "$root/config/TessaBoardConfig.ini"
+  [ "${2:-}" = skip ] && printf '[TessaBoardLoadingState]\nLoadingState=2\n' >> "$root/config/TessaBoardConfig.ini"
+  # A key with a title of its own, so the page has a key image to upload.
+  local i key='{"UUID": "com.velmora.tessaboard.system.hotkey", "ActionID": "6f1c2a3b-0000-4000-8000-000000000001", "State": 0, "States": [{"Title": "K1"}]}'
+  for i in $(seq "$1"); do
+    mkdir -p "$root/profiles/BENCH-$i.sdProfile"
+    printf '{"Actions": {"0,0": %s}, "DeviceUUID": "%s", "Name": "Profile %s", "Version": "1.0"}\n' \
+      "$key" "$model" "$i" \
+      > "$root/profiles/BENCH-$i.sdProfile/manifest.json"
+  done
+  deck_log=$home/deck.log
+  mkfifo "$home/deck.in"
+  "$program_dir/VirtualDeck" --headless --serial BENCH --model "$model" --log "$deck_log" \
+    < "$home/deck.in" > "$home/deck.out" 2>&1 &
+  deck=$!
+  exec 9> "$home/deck.in"   # keeps the deck's standard input open
+  for _ in $(seq 1000); do grep -q "ready BENCH" "$home/deck.out" 2>/dev/null && break; sleep 0.01; done
+}
+
+window_shown() { xdotool search --onlyvisible --name "^$product\$" >/dev/null 2>&1; }
+key_image_sent() { grep -q '"cmd":"image"' "$deck_log" 2>/dev/null; }
+
+# one_run PROFILES [skip]: sets $window_ms and $image_ms (ms from the process
+# start; "-" when never seen within 60 s); leaves $pid running.
+one_run() {
+  prepare "$@"
+  local start end
   start=$(now_ms)
   "$program_dir/PanelConductor" >/dev/null 2>&1 &
   pid=$!
-  for _ in $(seq 3000); do
-    xdotool search --onlyvisible --name "^$product\$" >/dev/null 2>&1 && break
+  window_ms=- image_ms=-
+  end=$(( start + ${TB_BENCH_WAIT_MS:-60000} ))
+  while [ "$(now_ms)" -lt "$end" ] && { [ "$window_ms" = - ] || [ "$image_ms" = - ]; }; do
+    [ "$window_ms" = - ] && window_shown && window_ms=$(( $(now_ms) - start ))
+    [ "$image_ms" = - ] && key_image_sent && image_ms=$(( $(now_ms) - start ))
     sleep 0.005
   done
-  echo $(( $(now_ms) - start ))
 }
 
-finish() { kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$home"; }
+finish() {
+  kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+  exec 9>&-
+  kill -TERM "$deck" 2>/dev/null; wait "$deck" 2>/dev/null
+  rm -rf "$home"
+}
 
-result=$(mktemp)
-for mode in preload skip; do
-  times=()
+declare -A window_median
+for mode in 1 300 "1 skip"; do
+  windows=() images=()
   for _ in $(seq "$runs"); do
-    one_run $mode > "$result"
-    times+=("$(cat "$result")")
+    # shellcheck disable=SC2086
+    one_run $mode
+    windows+=("$window_ms") images+=("$image_ms")
     finish
   done
-  echo "window shown ($mode): ${times[*]} ms"
+  label="${mode%% *} profile(s)"; [ "$mode" = "1 skip" ] && label="1 profile(s), no browser preload"
+  window_median[$mode]=$(median "${windows[@]}")
+  echo "window shown, $label: median $(median "${windows[@]}") ms (${windows[*]}); first key image: median $(median "${images[@]}") ms (${images[*]})"
 done
+awk -v a="${window_median[1]}" -v b="${window_median[300]}" \
+  'BEGIN { printf "each profile beyond the first: %.2f ms (target under 1 ms)\n", (b - a) / 299 }'
 
-one_run skip > "$result"
-rm -f "$result"
+# Forced syncs of one start, the main process and its helpers, until the window is shown.
+if command -v strace >/dev/null; then
+  for profiles in 1 300; do
+    prepare "$profiles"
+    strace -f -c -e trace=fsync,fdatasync -o "$home/strace.txt" "$program_dir/PanelConductor" >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 1200); do window_shown && break; sleep 0.05; done
+    sleep 1
+    main=$(pgrep -P "$pid" -x PanelConductor | head -1)
+    [ -n "$main" ] && kill -TERM "$main" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    syncs=$(awk '$NF == "fsync" || $NF == "fdatasync" {n += $4} END {print n + 0}' "$home/strace.txt")
+    echo "forced disk syncs of a start, $profiles profile(s): $syncs"
+    pid=
+    finish
+  done
+else
+  echo "forced disk syncs: strace is not installed"
+fi
+
+one_run 1
 sleep 10
-rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-before=$(cpu_ticks "$pid")
-sleep 10
-after=$(cpu_ticks "$pid")
+procs=$(family "$pid")
+helpers=$(family "$pid" | tail -n +2)
+# shellcheck disable=SC2086
+echo "resident memory 10 s after the start: main process $(( $(rss_kb "$pid") / 1024 )) MB, its $(echo $helpers | wc -w) helper processes $(( $(rss_kb $helpers) / 1024 )) MB"
+# shellcheck disable=SC2086
+main_before=$(cpu_ticks "$pid") all_before=$(cpu_ticks $procs)
+sleep 30
+# shellcheck disable=SC2086
+main_after=$(cpu_ticks "$pid") all_after=$(cpu_ticks $procs)
 hz=$(getconf CLK_TCK)
-echo "resident memory after 10 s idle: $(( rss / 1024 )) MB"
-awk -v t=$(( after - before )) -v hz="$hz" 'BEGIN { printf "idle CPU over 10 s: %.2f %% of one core\n", 100 * t / hz / 10 }'
+awk -v m=$(( main_after - main_before )) -v a=$(( all_after - all_before )) -v hz="$hz" \
+  'BEGIN { printf "idle CPU over 30 s: main process %.2f %%, with its helpers %.2f %% of one core\n", 100 * m / hz / 30, 100 * a / hz / 30 }'
 finish

@@ -1,5 +1,7 @@
 // The settings file: exact groups and keys as an INI reader sees them, defaults
-// of an empty file, and the language tables of the editions.
+// of an empty file, the crash breadcrumb beside it, and the language tables of
+// the editions.
+#include "tbfilestamp.h"
 #include "utilities.h"
 
 #include <QDir>
@@ -38,6 +40,11 @@ QMap<QString, QString> readIni(const QString& path)
     return entries;
 }
 
+QString breadcrumbPath()
+{
+    return Utilities::getConfigPath() + QStringLiteral("/LoadingBreadcrumb.json");
+}
+
 } // namespace
 
 class TestUtilitiesSettings : public QObject
@@ -48,6 +55,7 @@ private slots:
     void init()
     {
         QFile::remove(Utilities::getSettingsFilePath());
+        QFile::remove(breadcrumbPath());
     }
 
     void dataRootAndFolders()
@@ -202,6 +210,72 @@ private slots:
         const QMap<QString, QString> seen = readIni(Utilities::getSettingsFilePath());
         QVERIFY(seen.contains("ScreenOffTime/QVox-W8 "));
         QVERIFY(seen.contains("DeviceBrightness/TessaBoard[428]"));
+    }
+
+    // A start writes the breadcrumb twice per profile: none of those writes
+    // replaces the settings file (each replacement is a forced sync and gives
+    // the file a new inode), and each is read back at once, as the recovery of
+    // the next start would after a crash.
+    void breadcrumbPerProfileLeavesTheSettingsFileAlone()
+    {
+        const QString ini = Utilities::getSettingsFilePath();
+        Utilities::setCurrentDevice(QStringLiteral("TessaBoard[428]"));
+        const TBFileStamp before = TBFileStamp::ofFile(ini);
+        Utilities::setLoadingState(3);
+        for (int profile = 0; profile < 200; ++profile) {
+            const QString folder = QStringLiteral("P%1.sdProfile").arg(profile);
+            Utilities::setLoadingErrorInfo(folder);
+            QCOMPARE(Utilities::getLoadingErrorInfo(), folder);
+            QCOMPARE(Utilities::getLoadingState(), 3);
+            Utilities::setLoadingErrorInfo(QString());
+        }
+        QVERIFY(TBFileStamp::ofFile(ini) == before);
+        QVERIFY(!readIni(ini).contains("TessaBoardLoadingState/LoadingState"));
+
+        // At rest again, the settings file says so and the breadcrumb's own file goes.
+        Utilities::setLoadingState(0);
+        QCOMPARE(readIni(ini).value("TessaBoardLoadingState/LoadingState"), QStringLiteral("0"));
+        QCOMPARE(readIni(ini).value("TessaBoardLoadingErrorInfo/ErrorInfo", "<missing>"), QString());
+        QVERIFY(!QFileInfo::exists(breadcrumbPath()));
+    }
+
+    // Where the breadcrumb is read from: its own file while there, else the
+    // settings file (what an older version or a test left there).
+    void breadcrumbOwnFileBeforeTheSettingsFile()
+    {
+        {
+            QSettings s(Utilities::getSettingsFilePath(), QSettings::IniFormat);
+            s.setValue(QStringLiteral("TessaBoardLoadingState/LoadingState"), 3);
+            s.setValue(QStringLiteral("TessaBoardLoadingErrorInfo/ErrorInfo"), QStringLiteral("OLD.sdProfile"));
+        }
+        QCOMPARE(Utilities::getLoadingState(), 3);
+        QCOMPARE(Utilities::getLoadingErrorInfo(), QStringLiteral("OLD.sdProfile"));
+        Utilities::setLoadingErrorInfo(QStringLiteral("NEW.sdProfile"));
+        QCOMPARE(Utilities::getLoadingState(), 3);
+        QCOMPARE(Utilities::getLoadingErrorInfo(), QStringLiteral("NEW.sdProfile"));
+        // A broken file of its own counts as none.
+        QFile broken(breadcrumbPath());
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("{\"state\": 4, \"in");
+        broken.close();
+        QCOMPARE(Utilities::getLoadingErrorInfo(), QStringLiteral("OLD.sdProfile"));
+    }
+
+    // The readers keep the file's contents between reads, yet see every other
+    // writer: one through QSettings, and one rewriting the file in place at once.
+    void readersSeeOtherWriters()
+    {
+        QDir().mkpath(Utilities::getConfigPath());
+        const QString ini = Utilities::getSettingsFilePath();
+        for (const char* angle : {"90", "180", "0"}) {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));  // in place: the inode stays
+            file.write(QByteArray("[RotationAngle]\nangle=") + angle + '\n');
+            file.close();
+            QCOMPARE(Utilities::getRotationAngle(), QByteArray(angle).toInt());
+        }
+        QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("RotationAngle/angle"), 90);
+        QCOMPARE(Utilities::getRotationAngle(), 90);
     }
 
     void actionListStatePerModelAndLanguage()

@@ -1,41 +1,178 @@
-// The settings file: every accessor opens it afresh, so values written elsewhere
-// (the settings window writes some keys directly) are always seen.
+// The settings file. Reads come from one kept copy of its contents, read again
+// whenever its stamp tells that something else wrote it (the settings window
+// writes some keys directly); each write of ours updates the copy.
 #include "utilities.h"
 
 #include "tbcoreconfiguration.h"
+#include "tbfilestamp.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtDebug>
 
 namespace {
 
+const QString kLoadingStateKey = QStringLiteral("TessaBoardLoadingState/LoadingState");
+const QString kLoadingErrorInfoKey = QStringLiteral("TessaBoardLoadingErrorInfo/ErrorInfo");
+
+// The contents of the settings file as last read or written, with the stamp the
+// file had then. A stamp read from a file written just now may not show a
+// second write within the same tick, so such a copy is read again next time;
+// after a write of ours the copy is what we wrote, and every other writer
+// (QSettings replaces the file whole) gives the file a new inode.
+struct KeptSettings
+{
+    QMutex mutex;
+    QString path;
+    TBFileStamp stamp;
+    bool trusted = false;
+    QHash<QString, QVariant> values;
+};
+
+KeptSettings& keptSettings()
+{
+    static KeptSettings kept;
+    return kept;
+}
+
+void keepLocked(KeptSettings& kept, const QString& path, const QSettings& settings, bool ownWrite)
+{
+    kept.path = path;
+    kept.stamp = TBFileStamp::ofFile(path);
+    kept.trusted = ownWrite || !kept.stamp.isRecent();
+    kept.values.clear();
+    for (const QString& key : settings.allKeys())
+        kept.values.insert(key, settings.value(key));
+}
+
 QVariant readSetting(const QString& key, const QVariant& defaultValue = QVariant())
 {
-    const QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
-    return settings.value(key, defaultValue);
+    const QString path = Utilities::getSettingsFilePath();
+    KeptSettings& kept = keptSettings();
+    QMutexLocker lock(&kept.mutex);
+    if (!kept.trusted || kept.path != path || kept.stamp != TBFileStamp::ofFile(path))
+        keepLocked(kept, path, QSettings(path, QSettings::IniFormat), false);
+    return kept.values.value(key, defaultValue);
+}
+
+// The crash breadcrumb: what the start, or a plugin start, is busy with, written
+// twice per profile. The settings file is replaced whole and synced to disk at
+// every write, so the breadcrumb has a small file of its own, rewritten without
+// a forced sync: a crash of ours does not lose what the system was given, only
+// a power loss could. It reaches the settings file with each write of that file
+// and once it comes back to rest (state 0, no info), when its own file goes.
+// While there, its own file is the newer of the two.
+struct Breadcrumb
+{
+    int state = 0;
+    QString info;
+};
+
+QString breadcrumbPath()
+{
+    return QDir::toNativeSeparators(Utilities::getConfigPath() + QStringLiteral("/LoadingBreadcrumb.json"));
+}
+
+bool readBreadcrumbFile(Breadcrumb* crumb)
+{
+    QFile file(breadcrumbPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return false;
+    crumb->state = document.object().value(QStringLiteral("state")).toInt();
+    crumb->info = document.object().value(QStringLiteral("info")).toString();
+    return true;
+}
+
+Breadcrumb currentBreadcrumb()
+{
+    Breadcrumb crumb;
+    if (!readBreadcrumbFile(&crumb)) {
+        crumb.state = readSetting(kLoadingStateKey, 0).toInt();
+        crumb.info = readSetting(kLoadingErrorInfoKey, QString()).toString();
+    }
+    return crumb;
+}
+
+void carryBreadcrumb(QSettings& settings)
+{
+    Breadcrumb crumb;
+    if (!readBreadcrumbFile(&crumb))
+        return;
+    settings.setValue(kLoadingStateKey, crumb.state);
+    settings.setValue(kLoadingErrorInfoKey, crumb.info);
+}
+
+// Every write of the settings file: the breadcrumb, the change (which may be
+// the breadcrumb at rest), a sync, and the kept copy updated.
+template <typename Change>
+void changeSettings(Change change, const char* what)
+{
+    // The first start writes the language before the data folders exist.
+    QDir().mkpath(Utilities::getConfigPath());
+    const QString path = Utilities::getSettingsFilePath();
+    KeptSettings& kept = keptSettings();
+    QMutexLocker lock(&kept.mutex);
+    QSettings settings(path, QSettings::IniFormat);
+    carryBreadcrumb(settings);
+    change(settings);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        qWarning() << "cannot write the settings file" << settings.fileName() << what;
+    keepLocked(kept, path, settings, settings.status() == QSettings::NoError);
 }
 
 void writeSetting(const QString& key, const QVariant& value)
 {
-    // The first start writes the language before the data folders exist.
-    QDir().mkpath(Utilities::getConfigPath());
-    QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
-    settings.setValue(key, value);
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        qWarning() << "cannot write the settings file" << settings.fileName() << "key" << key;
+    changeSettings([&](QSettings& settings) { settings.setValue(key, value); }, qPrintable(key));
 }
 
 void removeSetting(const QString& key)
 {
-    QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
-    settings.remove(key);
-    settings.sync();
+    changeSettings([&](QSettings& settings) { settings.remove(key); }, qPrintable(key));
+}
+
+void setBreadcrumb(const Breadcrumb& crumb)
+{
+    const QString path = breadcrumbPath();
+    if (crumb.state == 0 && crumb.info.isEmpty()) {
+        // Written to the settings file unless it says so already.
+        const QVariant info = readSetting(kLoadingErrorInfoKey);
+        if (readSetting(kLoadingStateKey).toString() != QLatin1String("0") || !info.isValid()
+            || !info.toString().isEmpty())
+            changeSettings([](QSettings& settings) {
+                settings.setValue(kLoadingStateKey, 0);
+                settings.setValue(kLoadingErrorInfoKey, QString());
+            }, "loading state");
+        QFile::remove(path);
+        return;
+    }
+    // Rewritten in place by one write, never truncated: spaces cover what is
+    // left of a longer record, so a crash leaves one whole record, and no new
+    // file is made per write.
+    QFile file(path);
+    const auto open = [&] { return file.open(QIODevice::ReadWrite | QIODevice::Unbuffered); };
+    if (!open() && !(QDir().mkpath(Utilities::getConfigPath()) && open())) {
+        qWarning() << "cannot write the loading state" << path;
+        return;
+    }
+    QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("state"), crumb.state},
+                                                 {QStringLiteral("info"), crumb.info}})
+                           .toJson(QJsonDocument::Compact);
+    if (file.size() > bytes.size())
+        bytes.append(QByteArray(int(file.size() - bytes.size()), ' '));
+    if (file.write(bytes) != bytes.size())
+        qWarning() << "cannot write the loading state" << path;
 }
 
 QString withTrailingSeparator(const QString& folder)
@@ -142,22 +279,26 @@ QString Utilities::getLanguageCodeForSoftware(const QString& softwareUUID)
 
 int Utilities::getLoadingState()
 {
-    return readSetting(QStringLiteral("TessaBoardLoadingState/LoadingState"), 0).toInt();
+    return currentBreadcrumb().state;
 }
 
 void Utilities::setLoadingState(int state)
 {
-    writeSetting(QStringLiteral("TessaBoardLoadingState/LoadingState"), state);
+    Breadcrumb crumb = currentBreadcrumb();
+    crumb.state = state;
+    setBreadcrumb(crumb);
 }
 
 QString Utilities::getLoadingErrorInfo()
 {
-    return readSetting(QStringLiteral("TessaBoardLoadingErrorInfo/ErrorInfo"), QString()).toString();
+    return currentBreadcrumb().info;
 }
 
 void Utilities::setLoadingErrorInfo(const QString& info)
 {
-    writeSetting(QStringLiteral("TessaBoardLoadingErrorInfo/ErrorInfo"), info);
+    Breadcrumb crumb = currentBreadcrumb();
+    crumb.info = info;
+    setBreadcrumb(crumb);
 }
 
 bool Utilities::isResetData()
@@ -253,34 +394,29 @@ void Utilities::setShowReplaceActionQuery(bool show)
 bool Utilities::getDeviceCurrentProfile(const QString& deviceUUID, QString& profileName,
                                         QString& profilePath)
 {
-    const QSettings settings(getSettingsFilePath(), QSettings::IniFormat);
     const QString group = deviceUUID + QStringLiteral("DeviceConfig/");
-    profileName = settings.value(group + QStringLiteral("tbProfileName")).toString();
-    profilePath = settings.value(group + QStringLiteral("tbProfilePath")).toString();
+    profileName = readSetting(group + QStringLiteral("tbProfileName")).toString();
+    profilePath = readSetting(group + QStringLiteral("tbProfilePath")).toString();
     return true;
 }
 
 void Utilities::setDeviceCurrentProfile(const QString& deviceUUID, const QString& profileName,
                                         const QString& profilePath)
 {
-    QDir().mkpath(getConfigPath());
-    QSettings settings(getSettingsFilePath(), QSettings::IniFormat);
-    settings.beginGroup(deviceUUID + QStringLiteral("DeviceConfig"));
-    settings.setValue(QStringLiteral("tbProfileName"), profileName);
-    settings.setValue(QStringLiteral("tbProfilePath"), profilePath);
-    settings.endGroup();
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        qWarning() << "cannot write the settings file" << settings.fileName();
+    changeSettings([&](QSettings& settings) {
+        settings.beginGroup(deviceUUID + QStringLiteral("DeviceConfig"));
+        settings.setValue(QStringLiteral("tbProfileName"), profileName);
+        settings.setValue(QStringLiteral("tbProfilePath"), profilePath);
+        settings.endGroup();
+    }, "current profile");
 }
 
 qint64 Utilities::getScreenOffTime(const QString& deviceKey)
 {
-    const QSettings settings(getSettingsFilePath(), QSettings::IniFormat);
-    const qint64 own = settings.value(QStringLiteral("ScreenOffTime/") + deviceKey, -1).toLongLong();
+    const qint64 own = readSetting(QStringLiteral("ScreenOffTime/") + deviceKey, -1).toLongLong();
     if (own != -1)
         return own;
-    return settings.value(QStringLiteral("ScreenOffTime/time"), 0).toLongLong();
+    return readSetting(QStringLiteral("ScreenOffTime/time"), 0).toLongLong();
 }
 
 int Utilities::getDeviceBrightness(const QString& softwareUUID, const QString& deviceKey)
@@ -369,10 +505,9 @@ void Utilities::setSelectAudioFilePath(const QString& folder)
 
 QString Utilities::getSkipVersion()
 {
-    const QSettings settings(getSettingsFilePath(), QSettings::IniFormat);
-    if (!settings.value(QStringLiteral("TessaBoardSkipVersionInfo/isSkipThisVersion"), false).toBool())
+    if (!readSetting(QStringLiteral("TessaBoardSkipVersionInfo/isSkipThisVersion"), false).toBool())
         return QString();
-    return settings.value(QStringLiteral("TessaBoardSkipVersionInfo/SkipVersion")).toString();
+    return readSetting(QStringLiteral("TessaBoardSkipVersionInfo/SkipVersion")).toString();
 }
 
 void Utilities::setSkipVersion(const QString& version)
@@ -382,10 +517,10 @@ void Utilities::setSkipVersion(const QString& version)
         removeSetting(QStringLiteral("TessaBoardSkipVersionInfo/SkipVersion"));
         return;
     }
-    QDir().mkpath(getConfigPath());
-    QSettings settings(getSettingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("TessaBoardSkipVersionInfo/isSkipThisVersion"), true);
-    settings.setValue(QStringLiteral("TessaBoardSkipVersionInfo/SkipVersion"), version);
+    changeSettings([&](QSettings& settings) {
+        settings.setValue(QStringLiteral("TessaBoardSkipVersionInfo/isSkipThisVersion"), true);
+        settings.setValue(QStringLiteral("TessaBoardSkipVersionInfo/SkipVersion"), version);
+    }, "skipped version");
 }
 
 QMap<QString, QMap<QString, int>> Utilities::getActionListState(const QString& deviceUUID)
