@@ -18,6 +18,7 @@
 #include "utilitieswindows.h"
 
 #include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -183,14 +184,18 @@ void TBPluginManager::onProcessError(QProcess* process, QProcess::ProcessError e
     if (error != QProcess::Crashed)
         return;
     {
-        // A process killed by a stop path has no record any more: that is no crash.
         QMutexLocker locker(&recordLock);
         auto it = std::find_if(records.begin(), records.end(),
                                [process](const PluginRuntimeRecord& record) { return record.process == process; });
-        if (it == records.end())
+        if (it != records.end()) {
+            it->crashed = true;
+            it->registered = false;
+        } else if (process->exitCode() == SIGKILL) {
+            // A stop path dropped the record and killed the process: no crash.
+            // A process that died of anything else crashed on its own, even if
+            // its lost connection was handled (and its record dropped) first.
             return;
-        it->crashed = true;
-        it->registered = false;
+        }
     }
     qCritical().noquote() << QStringLiteral("The plugin '%1' crashed: %2")
                                  .arg(process->property("pluginName").toString(), process->errorString());
