@@ -16,26 +16,11 @@ set -u
 program_dir=${TB_PROGRAM_DIR:-@TB_PROGRAM_DIR@}
 runs=${1:-3}
 
-if [ -z "${TB_BENCH_INNER:-}" ]; then
-  export TB_BENCH_INNER=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-    openbox >/dev/null 2>&1 & wm=$!
-    for _ in $(seq 100); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-      sleep 0.1
-    done
-    bash "$0" "$@"; rc=$?
-    kill $wm 2>/dev/null
-    exit $rc' "$0" "$@"
-fi
-
-export QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 TB_PLUGIN_SERVER_PORT=0 TB_DEVICE_BACKEND=virtual
-product=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(next(iter(d["Software"].values()))["SoftwareName"])' \
-  "@PROJECT_SOURCE_DIR@/src/resources/editions/Velmora.json" 2>/dev/null || echo "Panel Conductor")
+source_dir="@PROJECT_SOURCE_DIR@"
+. "$source_dir/bench/benchdisplay.sh"
 model="TessaBoard[428V4]"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 # The main process and every process below it.
 family() { local p; echo "$1"; for p in $(pgrep -P "$1"); do family "$p"; done; }
 cpu_ticks() { local t=0 p; for p in "$@"; do t=$(( t + $(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null || echo 0) )); done; echo $t; }
