@@ -1,6 +1,7 @@
 # Shared by the whole-program benchmarks, sourced after they set source_dir:
 # the benchmark runs again on a display of its own (Xvfb and a window manager)
-# in the environment the program runs in there, and finds the product name.
+# in the environment the program runs in there, finds the product name, and
+# reads the processes and memory of what it started.
 if [ -z "${TB_BENCH_INNER:-}" ]; then
   export TB_BENCH_INNER=1
   exec xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
@@ -19,3 +20,7 @@ product=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(nex
   "$source_dir/src/resources/editions/Velmora.json" 2>/dev/null || echo "Panel Conductor")
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+# Every process below a process (its helpers), depth first.
+descendants() { local p; for p in $(pgrep -P "$1"); do echo "$p"; descendants "$p"; done; }
+# A field of a process's status in KiB ("VmRSS"); empty once it has gone.
+status_kb() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status" 2>/dev/null; }

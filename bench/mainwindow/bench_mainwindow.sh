@@ -22,9 +22,8 @@ model="TessaBoard[428V4]"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 # The main process and every process below it.
-family() { local p; echo "$1"; for p in $(pgrep -P "$1"); do family "$p"; done; }
 cpu_ticks() { local t=0 p; for p in "$@"; do t=$(( t + $(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null || echo 0) )); done; echo $t; }
-rss_kb() { local t=0 p; for p in "$@"; do t=$(( t + $(awk '/VmRSS/ {print $2}' "/proc/$p/status" 2>/dev/null || echo 0) )); done; echo $t; }
+rss_kb() { local t=0 p; for p in "$@"; do t=$(( t + $(status_kb "$p" VmRSS || true) + 0 )); done; echo $t; }
 
 # prepare PROFILES [skip]: a fresh home with that many profiles of the deck's
 # model and the deck attached ($deck runs; its log is $deck_log).
@@ -119,8 +118,8 @@ fi
 
 one_run 1
 sleep 10
-procs=$(family "$pid")
-helpers=$(family "$pid" | tail -n +2)
+procs="$pid $(descendants "$pid")"
+helpers=$(descendants "$pid")
 # shellcheck disable=SC2086
 echo "resident memory 10 s after the start: main process $(( $(rss_kb "$pid") / 1024 )) MB, its $(echo $helpers | wc -w) helper processes $(( $(rss_kb $helpers) / 1024 )) MB"
 # shellcheck disable=SC2086

@@ -17,11 +17,6 @@ runs=${1:-3}
 source_dir="@PROJECT_SOURCE_DIR@"
 . "$source_dir/bench/benchdisplay.sh"
 
-kb() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status" 2>/dev/null; }
-descendants() {
-  local p
-  for p in $(ps -o pid= --ppid "$1"); do echo "$p"; descendants "$p"; done
-}
 
 mains=() libs=() helpers=() shares=() counts=()
 for _ in $(seq "$runs"); do
@@ -40,11 +35,11 @@ for _ in $(seq "$runs"); do
   done
   sleep 10
   grep -q '"cmd":"open"' "$home/deck.log" 2>/dev/null || echo "warning: the deck was not opened" >&2
-  mains+=("$(kb "$pid" VmRSS)")
+  mains+=("$(status_kb "$pid" VmRSS)")
   libs+=("$(awk '/^[0-9a-f]+-/ {lib = ($6 ~ /\.so/)} lib && /^Rss:/ {s += $2} END {print s + 0}' "/proc/$pid/smaps")")
   sum=0 pss=0 n=0
   for h in $(descendants "$pid"); do
-    r=$(kb "$h" VmRSS); [ -n "$r" ] || continue
+    r=$(status_kb "$h" VmRSS); [ -n "$r" ] || continue
     p=$(awk '$1 == "Pss:" {print $2}' "/proc/$h/smaps_rollup" 2>/dev/null)
     sum=$(( sum + r )); pss=$(( pss + ${p:-0} )); n=$(( n + 1 ))
   done
