@@ -259,3 +259,62 @@ put("com.velmora.tessaboard.system.hotkey.sdPlugin", "W6_btn_custom_trigger_hotk
     draw_face("text", caption="HK"))
 put("com.velmora.tessaboard.quickcontrol.sdPlugin", "W6_micUnmuteDefaultAction",
     draw_face("text", caption="MIC"))
+
+
+# ---- The other built-in actions' icons and faces, named by the plugin table --
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import builtinplugins  # noqa: E402
+
+RED = (255, 70, 60, 255)
+
+
+def caption_face(caption, grey, colour=None):
+    """A tile with a short caption, on one line or, at a blank, on two."""
+    img, d, fill = tile(grey)
+    if colour and not grey:
+        fill = colour
+        d.ellipse([60, 14, 84, 38], fill=fill)
+    lines = caption.split(" ")
+    size = 40 if len(lines) == 1 else 30
+    while size > 14 and max(d.textbbox((0, 0), line, font=font(size))[2] for line in lines) > SIDE - 24:
+        size -= 2
+    height = (SIDE - 8) / len(lines)
+    for i, line in enumerate(lines):
+        top = 4 + i * height + (8 if len(lines) == 1 and colour else 0)
+        centred_text(d, (4, top, SIDE - 4, top + height), line, size, fill)
+    return img
+
+
+def launch_face(grey, bare=False):
+    """An arrow leaving a box; bare: white on transparent, for the list's icon."""
+    if bare:
+        img = Image.new("RGBA", (SIDE, SIDE), (0, 0, 0, 0))
+        d = ImageDraw.Draw(img)
+        fill = WHITE
+    else:
+        img, d, fill = tile(grey)
+    d.line([(40, 56), (40, 104), (104, 104), (104, 88)], fill=fill, width=8)
+    d.line([(40, 56), (56, 56)], fill=fill, width=8)
+    d.line([(62, 82), (104, 40)], fill=fill, width=8)
+    d.polygon([(78, 36), (108, 36), (108, 66)], fill=fill)
+    return img
+
+
+def new_face(name, spec, grey):
+    if isinstance(spec, str):
+        return caption_face(spec, grey)
+    kind, caption = spec[0], spec[1]
+    if kind == "launch":
+        return launch_face(grey, bare=name.endswith("launch_white"))
+    if kind == "text":
+        return caption_face(caption, grey, RED if len(spec) > 2 else None)
+    return draw_face(kind, grey=grey, caption=caption)
+
+
+for (folder, name), spec in sorted(builtinplugins.pictures().items()):
+    base = name[len("Images/"):]
+    # Greyed copies too: the pages that follow a knob-group edit show "<image>_grey".
+    put(folder, base, new_face(name, spec, False))
+    put(folder, base + "_grey", new_face(name, spec, True))
