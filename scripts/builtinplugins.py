@@ -33,6 +33,11 @@ def hotkey_slot(codes=()):
     return slot
 
 
+KEY_NAMES = {91: "L-Win", 162: "L-Ctrl", 164: "L-Alt", 160: "L-Shift", 37: "Left", 39: "Right", 116: "F5",
+             68: "D", 80: "P", 72: "H", 86: "V", 190: ".", 27: "Esc", 173: "Mute", 174: "Volume Down",
+             175: "Volume Up"}
+
+
 def preset(*codes):
     return {"Coalesce": True, "Hotkeys": [hotkey_slot(codes), hotkey_slot(), hotkey_slot()],
             "hotkeyRadioButtonIndex": 0}
@@ -401,6 +406,58 @@ def main():
                 action_name, tip = pick(action)
                 text[action.uuid] = {"Name": action_name, "Tooltip": tip}
             write_json(os.path.join(folder, language + ".json"), text)
+    with open(os.path.join(plugins, "README.md"), "w", encoding="utf-8") as f:
+        f.write(readme())
+
+
+README_HEAD = """# Built-in plugin folders
+
+Every built-in action is declared by one of these folders (`manifest.json`
+with `"PrivateAPI": true`, and `en.json` and `zh_CN.json` with the category
+and each action's name and tool tip; other languages read `en.json`). The
+microphone action is declared twice, in `quickcontrol` and in
+`system.multimedia`, so that the knob decks' toolbox can offer it; its owner
+is `quickcontrol`, the first folder in name order. Only `system.monitor`
+carries code: `SystemMonitorPlugin`, built from `SystemMonitorPlugin/` at the
+top of the repository into this folder of the program folder.
+
+The manifests and language files are written by `scripts/builtinplugins.py`;
+the pictures by `scripts/draw-key-images.py`, which draws every picture that
+table names (with a `_grey` copy of each) beside the faces the key cells name.
+Edit the table and run both:
+
+    /usr/bin/python3 scripts/builtinplugins.py
+    /usr/bin/python3 scripts/draw-key-images.py
+
+This file is written by the first of them.
+
+## Which folder declares which action
+
+Folders are `com.velmora.tessaboard.<name>.sdPlugin` and actions
+`com.velmora.tessaboard.<id>` unless written in full.
+
+| folder | actions |
+|---|---|
+"""
+
+
+def readme():
+    rows = []
+    for key, (_, _, actions, _) in FOLDERS.items():
+        ids = ", ".join(a.uuid[len(PREFIX):] if a.uuid.startswith(PREFIX) else a.uuid for a in actions)
+        rows.append("| %s | %s |" % (key, ids))
+    presets = []
+    for key, (_, _, actions, _) in FOLDERS.items():
+        for a in actions:
+            if a.settings and a.settings.get("Coalesce"):
+                slot = a.settings["Hotkeys"][0]
+                codes = [c for c, flag in MODIFIERS.items() if slot[flag]] + (
+                    [slot["VKeyCode"]] if slot["VKeyCode"] != -1 else [])
+                keys = " + ".join("%s (%d)" % (KEY_NAMES[c], c) for c in codes)
+                presets.append("| %s | %s |" % (a.uuid[len(PREFIX):], keys))
+    return (README_HEAD + "\n".join(rows)
+            + "\n\n## Preset hotkeys\n\nSlot 0 of each preset, as Windows virtual-key codes:\n\n"
+            + "| action | keys |\n|---|---|\n" + "\n".join(presets) + "\n")
 
 
 if __name__ == "__main__":

@@ -244,7 +244,7 @@ put_both(bright, "btn_keybrightness_decrease", "bright_down")
 put_both(bright, "W6_btn_keybrightness_increase", "bright_up")
 put(bright, "W8_btn_keybrightness_increase", draw_face("bright_up"))
 # The device sleep action belongs to the device group's plugin folder, beside brightness.
-put(bright, "Sleep", draw_face("sleep"))
+put_both(bright, "Sleep", "sleep")
 
 page = "com.velmora.tessaboard.page.sdPlugin"
 put_both(page, "changePage", "text", caption="P")

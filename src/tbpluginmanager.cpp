@@ -207,8 +207,12 @@ TBPluginManager::ActionOwner TBPluginManager::actionOwner(const QString& actionU
                 actionIndex.insert(uuid, {QDir(folder).absolutePath(), action});
         }
     };
-    for (auto it = privateManifests.cbegin(); it != privateManifests.cend(); ++it)
-        index(privatePluginsFolder + it.key(), it.value());
+    // Built-in folders in name order, so that an id two of them declare always
+    // resolves to the same one.
+    QStringList builtIn = privateManifests.keys();
+    std::sort(builtIn.begin(), builtIn.end());
+    for (const QString& name : builtIn)
+        index(privatePluginsFolder + name, privateManifests.value(name));
     for (const auto& entry : pluginList)
         index(userPluginsFolder + entry.first, entry.second);
     actionIndexBuilt = true;

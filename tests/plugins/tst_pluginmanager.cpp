@@ -211,8 +211,10 @@ void TestPluginManager::loadPrivatePlugin()
 
 void TestPluginManager::lookups()
 {
-    // The built-in declaration of a shared action wins over an installed one.
-    QVERIFY(manager->pluginPathForAction(QStringLiteral("com.test.shared.act")).startsWith(QDir(builtInFolder).absolutePath()));
+    // The built-in declaration of a shared action wins over an installed one,
+    // and among built-in folders the first in name order.
+    QCOMPARE(manager->pluginPathForAction(QStringLiteral("com.test.shared.act")),
+             QDir(builtInFolder + QStringLiteral("/com.velmora.tessaboard.obsstudio.sdPlugin")).absolutePath());
     QCOMPARE(manager->actionManifest(QStringLiteral("a.act")), QJsonObject({{QStringLiteral("UUID"), QStringLiteral("a.act")}}));
     QCOMPARE(manager->pluginPathForAction(QStringLiteral("a.act")), QDir(userFolder + QStringLiteral("/a.sdPlugin")).absolutePath());
     QCOMPARE(manager->pluginPathForAction(QStringLiteral("com.velmora.tessaboard.page.sdPlugin.act")),
