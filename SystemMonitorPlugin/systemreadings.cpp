@@ -253,6 +253,25 @@ std::optional<double> SystemReadings::gpuCoreClock() const
     return firstNumber(cards);
 }
 
+std::optional<double> SystemReadings::gpuTemperature() const
+{
+    QStringList sensors;
+    for (const QString& device : gpuDevices()) {
+        for (const QString& hwmon : entries(device + QStringLiteral("/hwmon"), QStringLiteral(".+")))
+            sensors.append(hwmon + QStringLiteral("/temp1_input"));
+    }
+    return firstNumber(sensors);
+}
+
+std::optional<double> SystemReadings::gpuUsage() const
+{
+    QStringList files;
+    for (const QString& device : gpuDevices())
+        files.append(device + QStringLiteral("/gpu_busy_percent"));
+    const auto busy = firstNumber(files);
+    return busy ? std::optional<double>(*busy / 100) : std::nullopt;
+}
+
 std::optional<double> SystemReadings::gpuMemoryShare() const
 {
     for (const QString& device : gpuDevices()) {
@@ -282,14 +301,7 @@ void SystemReadings::sample()
             titles.insert(cpu, percent(std::clamp(busy / total, 0.0, 1.0)));
     }
 
-    QStringList gpuTemperatures, gpuBusy;
-    for (const QString& device : gpuDevices()) {
-        for (const QString& hwmon : entries(device + QStringLiteral("/hwmon"), QStringLiteral(".+")))
-            gpuTemperatures.append(hwmon + QStringLiteral("/temp1_input"));
-        gpuBusy.append(device + QStringLiteral("/gpu_busy_percent"));
-    }
     const auto power = rate(now.energy, previous.energy, seconds);
-    const auto busyPercent = firstNumber(gpuBusy);
 
     titles.insert(QStringLiteral("com.velmora.stream.memory"), percent(memoryShare()));
     titles.insert(QStringLiteral("com.velmora.stream.cpu.temperature"), degrees(cpuTemperature()));
@@ -302,10 +314,9 @@ void SystemReadings::sample()
     titles.insert(QStringLiteral("com.velmora.stream.PhysicalDisk"),
                   twoRates("R ", rate(now.read, previous.read, seconds), "W ",
                            rate(now.written, previous.written, seconds)));
-    titles.insert(QStringLiteral("com.velmora.stream.Gpu_Temperature"), degrees(firstNumber(gpuTemperatures)));
+    titles.insert(QStringLiteral("com.velmora.stream.Gpu_Temperature"), degrees(gpuTemperature()));
     titles.insert(QStringLiteral("com.velmora.stream.Gpu_Core_Clock"), megahertz(gpuCoreClock()));
-    titles.insert(QStringLiteral("com.velmora.stream.Gpu_Core_Usage"),
-                  percent(busyPercent ? std::optional<double>(*busyPercent / 100) : std::nullopt));
+    titles.insert(QStringLiteral("com.velmora.stream.Gpu_Core_Usage"), percent(gpuUsage()));
     titles.insert(QStringLiteral("com.velmora.stream.Gpu_Memory_Clock"),
                   megahertz(starredClock(QStringLiteral("pp_dpm_mclk"))));
     titles.insert(QStringLiteral("com.velmora.stream.Gpu_Memory_Usage"), percent(gpuMemoryShare()));

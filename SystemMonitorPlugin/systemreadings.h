@@ -45,6 +45,8 @@ private:
     std::optional<double> cpuClock() const;
     std::optional<double> starredClock(const QString& file) const;
     std::optional<double> gpuCoreClock() const;
+    std::optional<double> gpuTemperature() const;
+    std::optional<double> gpuUsage() const;
     std::optional<double> gpuMemoryShare() const;
 
     QString root;

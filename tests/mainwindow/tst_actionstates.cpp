@@ -35,6 +35,22 @@ void installManifest(const QString& folder, const QStringList& actionUUIDs, bool
     file.write(QJsonDocument(manifest).toJson());
 }
 
+// Every action of the built-in folders the program folder ships, shown.
+StateMap withBuiltInActions(StateMap map)
+{
+    const QString plugins = Utilities::getProgramPath() + "/plugins";
+    for (const QString& folder : QDir(plugins).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(plugins + '/' + folder + "/manifest.json");
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QMap<QString, int> actions;
+        for (const QJsonValue& action : QJsonDocument::fromJson(file.readAll()).object().value("Actions").toArray())
+            actions.insert(action.toObject().value("UUID").toString(), 0);
+        map.insert(folder, actions);
+    }
+    return map;
+}
+
 } // namespace
 
 class TestActionStates : public QObject
@@ -56,10 +72,10 @@ private slots:
         // is no longer installed.
         Utilities::setActionListState(model, {{"com.test.states.sdPlugin", {{"com.test.states.a1", 1}, {"Row", 1}}},
                                               {"gone.sdPlugin", {{"x", 1}}}});
-        const StateMap expected{
+        const StateMap expected = withBuiltInActions({
             {"com.test.states.sdPlugin", {{"com.test.states.a1", 1}, {"com.test.states.a2", 0}, {"Row", 1}}},
             {"com.test.private.sdPlugin", {{"com.test.private.p1", 0}}},
-            {"gone.sdPlugin", {{"x", 1}}}};
+            {"gone.sdPlugin", {{"x", 1}}}});
 
         TessaBoard window;
         QVERIFY(window.actionTree && window.searchWidget && window.searchWidget->imagebtnBox);
@@ -78,9 +94,9 @@ private slots:
         information.profilePath = created.profilePath;
         information.deviceUUID = model;
         window.onSelectProfile(information);
-        const StateMap afterSwitch{
+        const StateMap afterSwitch = withBuiltInActions({
             {"com.test.states.sdPlugin", {{"com.test.states.a1", 0}, {"com.test.states.a2", 0}}},
-            {"com.test.private.sdPlugin", {{"com.test.private.p1", 1}}}};
+            {"com.test.private.sdPlugin", {{"com.test.private.p1", 1}}}});
         QCOMPARE(window.actionTree->actionStateMap, afterSwitch);
 
         // Without both the list and its bar nothing changes.
