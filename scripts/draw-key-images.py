@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Draws the program's own key-image pictures (knob overlays, fallbacks, mute
-faces, scene buttons) into src/resources/keyimage/, and the question-mark picture of
-unavailable actions as base64 text into src/tbunavailableimage.h.
+faces, scene buttons) into src/resources/keyimage/, the question-mark picture of
+unavailable actions as base64 text into src/tbunavailableimage.h, and the icons
+and faces of the built-in plugin folders (those scripts/builtinplugins.py names).
 
 Run again after changing a picture: /usr/bin/python3 scripts/draw-key-images.py
 """
