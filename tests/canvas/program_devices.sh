@@ -49,7 +49,7 @@ size_is() {  # size_is WxH
   local w; w=$(main_window); [ -n "$w" ] || return 1
   xdotool getwindowgeometry "$w" | grep -q "Geometry: $1"
 }
-connected_title="$product - 设备已连接"
+connected_title="$product - Device connected"
 
 prepare_ini() {
   mkdir -p "$root/config"
