@@ -35,6 +35,9 @@ QtCefViewWidget* TBPluginManager::openWebPage(const QString& codePath, const QSt
     // Never shown: the page only talks to the plugin server.
     auto* view = new QtCefViewWidget(QStringLiteral("file:///") + QFileInfo(codePath).absoluteFilePath(),
                                      &setting, nullptr);
+    // Closing it (every stop does) must not end a program that shows no
+    // window, as one running in the background.
+    view->setAttribute(Qt::WA_QuitOnClose, false);
     view->setProperty("pluginName", pluginFolderName);
     view->setProperty("jsCommand", javaScriptCall(function, connectValues));
     // After every load, a failed one too: a page that reloads connects again

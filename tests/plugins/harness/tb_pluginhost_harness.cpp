@@ -197,8 +197,6 @@ int main(int argc, char* argv[])
     if (browser)
         QCefContext::prepareRendering();
     QApplication app(argc, argv);
-    // As the program: closing a web-page plugin's hidden view ends nothing.
-    QApplication::setQuitOnLastWindowClosed(false);
     if (browser) {
         const QCefConfig config = BrowserConfiguration::config();
         new QCefContext(&app, &config);
