@@ -12,8 +12,8 @@
 #include <QSysInfo>
 #include <QTimer>
 
-#include "tbpluginprocess.h"
 #include "qtcefviewwidget.h"
+#include "tbpluginprocess.h"
 #include "tbpluginserver.h"
 #include "utilities.h"
 #include "utilitieswindows.h"
@@ -108,8 +108,8 @@ void TBPluginManager::startPlugin(const QString& pluginFolderPath, const QString
         record.pluginUUID = unusedUUIDLocked();
     }
     const QString port = QString::number(TBPluginServer::instance()->port());
-    // The info travels as one command-line argument, and for web-page plugins
-    // inside a JavaScript string literal, hence no apostrophes.
+    // The same info text goes to every kind of plugin, each apostrophe written
+    // as \u0027, which the plugin's JSON parser reads back as one.
     QString info = QString::fromUtf8(
         QJsonDocument(Utilities::getPluginInfo(softwareUUID, pluginFolderName, manifest))
             .toJson(QJsonDocument::Compact));
