@@ -14,6 +14,7 @@
 #include "pluginruntimerecord.h"
 
 class LanguageUtilities;
+class QtCefViewWidget;
 class QWebSocket;
 
 // The one object that knows the plugins of a running program: it finds the
@@ -73,6 +74,17 @@ public:
     // Whether the identifier was handed out by generatePluginUUID and is still open.
     bool isIssuedInspectorUUID(const QString& uuid) const;
 
+    // ---- Web-page plugins (tbpluginmanager_webpages.cpp) ------------------
+
+    // Every web-page plugin drops its connection and reloads its page, which
+    // connects again under the same UUID; with wakeUp it is then told that the
+    // system woke up.
+    void reloadWebPlugins(bool wakeUp);
+    // A call of a page's function (a plugin page's or an inspector's connect
+    // function) with each argument as a JavaScript string literal, so that the
+    // page receives every text exactly as given, quotes and backslashes too.
+    static QString javaScriptCall(const QString& function, const QStringList& arguments);
+
     // ---- Records (tbpluginmanager_records.cpp) ----------------------------
 
     QHash<QString, PluginRuntimeRecord> pluginRecords() const;
@@ -122,6 +134,10 @@ private:
     void startPlugin(const QString& pluginFolderPath, const QString& pluginFolderName,
                      const QJsonObject& manifest, int restartCount);
     QString resolveCodePath(const QString& pluginFolderPath, const QJsonObject& manifest) const;
+    // The hidden view of a web-page plugin, which calls the page's connect
+    // function with the connect values after every load.
+    QtCefViewWidget* openWebPage(const QString& codePath, const QString& pluginFolderName,
+                                 const QJsonObject& manifest, const QStringList& connectValues);
     static QString nodeRuntime(const QJsonObject& manifest);
     QProcess* launchProcess(const QString& program, const QStringList& arguments,
                             const QString& pluginFolderPath, const QString& pluginFolderName);
@@ -135,6 +151,9 @@ private:
     int stopRecords(Match match);
     // The common tail of every stop path, for a record already out of the table.
     static void stopRecord(PluginRuntimeRecord& record);
+    // Closes a plugin's connection as the stop paths do: code 1000, deleted
+    // later, forgotten by the server.
+    static void closeSocket(QWebSocket* socket);
 
     // Process-wide: the lock of the record table, which also guards the
     // instance pointer and the quitting flag.

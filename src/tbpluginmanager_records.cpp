@@ -128,13 +128,18 @@ bool TBPluginManager::detachPluginSocket(QWebSocket* socket)
     return false;
 }
 
+void TBPluginManager::closeSocket(QWebSocket* socket)
+{
+    socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+    socket->deleteLater();
+    TBPluginServer::instance()->removeSocket(socket);
+}
+
 void TBPluginManager::stopRecord(PluginRuntimeRecord& record)
 {
     if (QWebSocket* socket = record.socket.data()) {
         record.socket.clear();
-        socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
-        socket->deleteLater();
-        TBPluginServer::instance()->removeSocket(socket);
+        closeSocket(socket);
     }
     if (QProcess* process = record.process.data()) {
         record.process.clear();

@@ -1,5 +1,5 @@
 // Starting plugins: code path, connect values, the runtime record, and the
-// process launch of executables and Node.js scripts.
+// process launch of executables and Node.js scripts (web pages: _webpages.cpp).
 
 #include "tbpluginmanager.h"
 
@@ -12,6 +12,7 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include "qtcefviewwidget.h"
 #include "tbpluginprocess.h"
 #include "tbpluginserver.h"
 #include "utilities.h"
@@ -107,8 +108,8 @@ void TBPluginManager::startPlugin(const QString& pluginFolderPath, const QString
         record.pluginUUID = unusedUUIDLocked();
     }
     const QString port = QString::number(TBPluginServer::instance()->port());
-    // The info travels as one command-line argument and inside a quoted
-    // JavaScript string for web-page plugins, hence no apostrophes.
+    // The same info text goes to every kind of plugin, each apostrophe written
+    // as \u0027, which the plugin's JSON parser reads back as one.
     QString info = QString::fromUtf8(
         QJsonDocument(Utilities::getPluginInfo(softwareUUID, pluginFolderName, manifest))
             .toJson(QJsonDocument::Compact));
@@ -124,9 +125,8 @@ void TBPluginManager::startPlugin(const QString& pluginFolderPath, const QString
     record.restartCount = restartCount;
 
     if (path.endsWith(QLatin1String(".html"))) {
-        // Web-page plugins need a hidden browser view, which this build does
-        // not open yet: the record is kept, nothing runs.
-        qWarning().noquote() << "Web-page plugin not started:" << path;
+        record.webView = openWebPage(path, pluginFolderName, manifest,
+                                     {port, record.pluginUUID, QStringLiteral("registerPlugin"), info});
     } else if (path.endsWith(QLatin1String(".js")) || path.endsWith(QLatin1String(".mjs"))
                || path.endsWith(QLatin1String(".cjs"))) {
         record.process = launchProcess(nodeRuntime(manifest), QStringList{path} + connectArguments,

@@ -328,8 +328,10 @@ void TBPluginServer::onSocketDisconnected(QWebSocket* socket)
                           << QStringLiteral("Plugin %1 %2 is now disconnected")
                                  .arg(TBPluginManager::shortUUID(record.pluginUUID), record.pluginName);
     }
-    if (systemSleeping && !record.webView.isNull()) {
-        // The suspend took the page's connection; the page is reloaded on resume.
+    if (!record.webView.isNull()) {
+        // A page that reloads connects again under the same UUID at its next
+        // load end, and the reload after a suspend reconnects the rest:
+        // restarting would take the page's view and UUID away while it reloads.
         manager->detachPluginSocket(socket);
         socket->deleteLater();
     } else {

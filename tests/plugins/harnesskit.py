@@ -1,6 +1,7 @@
-"""What the tb_pluginhost_harness scripts share: the echo plugin installed in the
-data root, its log and command FIFO, and the harness started with its JSON
-output lines queued as they come."""
+"""What the tb_pluginhost_harness scripts share: a test plugin (the echo plugin,
+or the web-page plugin webecho) installed in the data root, the echo plugin's
+log and command FIFO, and the harness started with its JSON output lines
+queued as they come."""
 import json
 import os
 import queue
@@ -12,18 +13,34 @@ DATA_ROOT = os.path.join(os.environ["XDG_DATA_HOME"], "VelMora", "TessaBoard")
 PLUGINS = os.path.join(DATA_ROOT, "plugins")
 
 
-def start(harness, **env):
-    """Installs the echo plugin and starts the harness; the process, its queue
-    of output lines, the plugin's log and its command FIFO."""
+def install(name, changes=None):
+    """Copies the test plugin folder `name` into the data root (in place of an
+    earlier copy), with the manifest's keys replaced by `changes`."""
+    folder = os.path.join(PLUGINS, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(os.path.join(os.environ["TB_TEST_FIXTURES"], "plugins", name), folder)
+    if changes:
+        path = os.path.join(folder, "manifest.json")
+        with open(path, encoding="utf-8") as f:
+            manifest = json.load(f)
+        manifest.update(changes)
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(manifest, f)
+    return folder
+
+
+def start(harness, *args, plugin="com.test.echo.sdPlugin", changes=None, **env):
+    """Installs the test plugin (the echo plugin unless told otherwise) and
+    starts the harness with args; the process, its queue of output lines, the
+    echo plugin's log and its command FIFO."""
     tmp = os.environ["TB_TEST_TMP"]
-    fixture = os.path.join(os.environ["TB_TEST_FIXTURES"], "plugins", "com.test.echo.sdPlugin")
-    os.makedirs(PLUGINS, exist_ok=True)
-    shutil.copytree(fixture, os.path.join(PLUGINS, "com.test.echo.sdPlugin"))
+    install(plugin, changes)
     echo_log = os.path.join(tmp, "echo.log")
     echo_cmd = os.path.join(tmp, "echo.cmd")
-    os.mkfifo(echo_cmd)
+    if not os.path.exists(echo_cmd):
+        os.mkfifo(echo_cmd)
     env = dict(os.environ, TB_ECHO_LOG=echo_log, TB_ECHO_CMD=echo_cmd, TB_PLUGIN_SERVER_PORT="0", **env)
-    host = subprocess.Popen([harness], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True)
+    host = subprocess.Popen([harness, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True)
     lines = queue.Queue()
     threading.Thread(target=lambda: [lines.put(json.loads(l)) for l in host.stdout], daemon=True).start()
     return host, lines, echo_log, echo_cmd

@@ -6,6 +6,8 @@
 // takes commands, one per line, on stdin:
 //   records          print the runtime records
 //   load <folder>    load and start one more plugin folder
+//   stop <name>      stop the plugin of that folder in the user plugins folder,
+//                    as uninstalling it does
 //   keyDown <action> <context> <model> [<column> <row>]
 //                    a key press as a key cell sends it (keyUp likewise)
 //   willAppear <action> <context> <model> [<column> <row>]
@@ -13,10 +15,13 @@
 //   connect <model>  a deck of that model arrives (deviceDidConnect to every plugin)
 //   disconnect <model>
 //   sleep            the system suspends: capture commands are refused
-//   resume           the system wakes: every connection hears systemDidWakeUp
+//   resume           the system wakes: every connection hears systemDidWakeUp,
+//                    then every web-page plugin reloads
 //   quit             end the manager and the server as the program's exit does
-// The end of stdin counts as quit. Every line it prints is a JSON object with
-// an "event" member; the program log goes to <data root>/logs as usual.
+// With --browser it makes the browser context first, as the program does, so
+// that web-page plugins run. The end of stdin counts as quit. Every line it
+// prints is a JSON object with an "event" member; the program log goes to
+// <data root>/logs as usual.
 
 #include <QApplication>
 #include <QDateTime>
@@ -25,11 +30,15 @@
 #include <QJsonObject>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
+#include "browserconfiguration.h"
 #include "languageutilities.h"
 #include "monitorapplicationstool.h"
+#include "qcefcontext.h"
 #include "tbcoreconfiguration.h"
 #include "tblog.h"
 #include "tbpluginmanager.h"
@@ -62,6 +71,8 @@ QJsonObject recordsLine()
                                        {QStringLiteral("registered"), record.registered},
                                        {QStringLiteral("isPropertyInspector"), record.isPropertyInspector},
                                        {QStringLiteral("restartCount"), record.restartCount},
+                                       {QStringLiteral("processId"), record.processId},
+                                       {QStringLiteral("webView"), !record.webView.isNull()},
                                        {QStringLiteral("pid"), record.process ? record.process->processId() : -1}});
         }
     }
@@ -164,9 +175,13 @@ void runCommand(const QString& line)
         // As the main window does on resume.
         TBPluginServer::instance()->setSystemSleeping(false);
         TBPluginServer::instance()->broadcastEvent(QStringLiteral("systemDidWakeUp"), QString(), QString());
+        if (TBPluginManager::instance())
+            TBPluginManager::instance()->reloadWebPlugins(true);
     } else if (command == QLatin1String("load") && TBPluginManager::instance()) {
         const auto loaded = TBPluginManager::instance()->loadPlugin(argument);
         print({{QStringLiteral("event"), QStringLiteral("loaded")}, {QStringLiteral("plugins"), QJsonArray{loaded.first}}});
+    } else if (command == QLatin1String("stop") && TBPluginManager::instance()) {
+        TBPluginManager::instance()->stopPluginsInFolder(argument, Utilities::getPluginsPath());
     } else if (!command.isEmpty()) {
         print({{QStringLiteral("event"), QStringLiteral("unknown")}, {QStringLiteral("command"), line}});
     }
@@ -178,7 +193,14 @@ int main(int argc, char* argv[])
 {
     QApplication::setOrganizationName(QStringLiteral("VelMora"));
     QApplication::setApplicationName(QStringLiteral("TessaBoard"));
+    const bool browser = std::any_of(argv + 1, argv + argc, [](const char* a) { return !strcmp(a, "--browser"); });
+    if (browser)
+        QCefContext::prepareRendering();
     QApplication app(argc, argv);
+    if (browser) {
+        const QCefConfig config = BrowserConfiguration::config();
+        new QCefContext(&app, &config);
+    }
     TBLog::install(Utilities::getLogsPath(),
                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")));
 

@@ -1,0 +1,77 @@
+// Web-page plugins: the hidden view that runs a plugin written as a page, its
+// connect call, and the reload of every such page after the system wakes.
+
+#include "tbpluginmanager.h"
+
+#include <QColor>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "qcefsetting.h"
+#include "qtcefviewwidget.h"
+#include "tbcoreconfiguration.h"
+#include "tbtypes.h"
+
+QString TBPluginManager::javaScriptCall(const QString& function, const QStringList& arguments)
+{
+    // A JSON string is a JavaScript string literal that decodes to the original
+    // text; the array's brackets are the call's parentheses.
+    QByteArray list = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
+    list.front() = '(';
+    list.back() = ')';
+    return function + QString::fromUtf8(list);
+}
+
+QtCefViewWidget* TBPluginManager::openWebPage(const QString& codePath, const QString& pluginFolderName,
+                                              const QJsonObject& manifest, const QStringList& connectValues)
+{
+    // Read as the manifest record reads it, so a number counts as a version.
+    const QString function = PluginData(manifest).APIVersion.isEmpty()
+                                 ? QStringLiteral("connectElgatoStreamDeckSocket")
+                                 : QStringLiteral("connectQuorVexTBSocket");
+    QCefSetting setting;
+    setting.setBackgroundColor(QColor(TBCoreConfiguration::getBrowserBackgroundColor()));
+    // Never shown: the page only talks to the plugin server.
+    auto* view = new QtCefViewWidget(QStringLiteral("file:///") + QFileInfo(codePath).absoluteFilePath(),
+                                     &setting, nullptr);
+    // Closing it (every stop does) must not end a program that shows no
+    // window, as one running in the background.
+    view->setAttribute(Qt::WA_QuitOnClose, false);
+    view->setProperty("pluginName", pluginFolderName);
+    view->setProperty("jsCommand", javaScriptCall(function, connectValues));
+    // After every load, a failed one too: a page that reloads connects again
+    // with the same values, and so under the same UUID.
+    connect(view, &QCefView::loadEnd, this, [view](int, qint64 frameId, bool, int) {
+        view->executeJavascript(frameId, view->property("jsCommand").toString(), QString());
+    });
+    return view;
+}
+
+void TBPluginManager::reloadWebPlugins(bool wakeUp)
+{
+    QList<QPointer<QWebSocket>> sockets;
+    QList<QPointer<QtCefViewWidget>> views;
+    {
+        QMutexLocker locker(&recordLock);
+        for (PluginRuntimeRecord& record : records) {
+            if (!record.webView)
+                continue;
+            if (record.socket)
+                sockets.append(record.socket);
+            record.socket.clear();
+            record.wakeUpPending = wakeUp;
+            views.append(record.webView);
+        }
+    }
+    // Outside the lock, as the stop paths close sockets. The record no longer
+    // holds the socket, so its close is no lost connection of the plugin.
+    for (const QPointer<QWebSocket>& socket : sockets) {
+        if (socket)
+            closeSocket(socket);
+    }
+    for (const QPointer<QtCefViewWidget>& view : views) {
+        if (view)
+            view->browserReload();
+    }
+}
