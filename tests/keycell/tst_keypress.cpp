@@ -52,7 +52,7 @@ const int markerKey = 250;
 // Built-in actions are available only while a plugin declares them; a copy of
 // the echo plugin does, as the program's own folders do.
 const QStringList builtIns{
-    "system.hotkey", "system.hotkeySwitch", "system.text", "system.password", "system.multimedia",
+    "system.hotkey", "system.super.hotkey", "system.hotkeySwitch", "system.text", "system.password", "system.multimedia",
     "quickcontrol.sleep", "quicktool.calculator", "mouse.event", "vmix.shortcut", "quickcontrol.microphone",
     "system.open", "system.close", "system.website", "soundboard.playaudio", "system.openApps",
     "device.brightness", "device.devsleep", "page.next", "profile.rotate", "multiactions.routine",
@@ -174,6 +174,7 @@ private slots:
     void storeHotkey();
     void hotkeySwitch_data();
     void hotkeySwitch();
+    void superHotkey();
     void typedAndPastedText();
     void passwordClipboardComesBack();
 
@@ -543,6 +544,37 @@ void TestKeyPress::hotkeySwitch()
     QCOMPARE(action.value("State").toInt(), withStates ? 1 : 0);
     QCOMPARE(radio.size(), 3);
     QCOMPARE(radio.last().at(1).toInt(), 1);
+}
+
+void TestKeyPress::superHotkey()
+{
+    // Ctrl+Shift+C through the deck's own keyboard report.
+    Deck deck("QVox-W6", "KPSUPER");
+    QVERIFY(deck.opened);
+    const QJsonObject keys{{"KeyCtrl", true}, {"KeyShift", true}, {"VKeyCode", 67}};
+    auto c = cell(prefix + "system.super.hotkey", keys, {}, &deck.device);
+    int from = recorded().size();
+    c->performActionKeyDown();
+    QVERIFY(deck.process.waitFor("image"));
+    QCOMPARE(deck.process.log("image").last().value("type").toInt(), 15);
+    QFile report(deck.process.imagePath(15, 0, "bin"));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QCOMPARE(report.readAll().toHex(' '), QByteArray("43 52 54 00 00 4b 45 59 00 00 03 00 06 00 00 00"));
+    c->performActionKeyUp();
+    QVERIFY(deck.process.waitFor("keyboardUp"));
+    QCOMPARE(deck.process.log("keyboardUp").last().value("pairs").toArray(), (QJsonArray{QJsonArray{6, false}}));
+    // A whole press: the report, then the key-up of its last pair.
+    c->performAction(true, true, 50, QString());
+    QVERIFY(deck.process.waitFor("keyboardUp", 2));
+    QCOMPARE(deck.process.log("image").size(), 2);
+    QCOMPARE(recordedUpToMarker(from), QStringList());
+
+    // A function key cannot go through the report: simulated at key-down and key-up.
+    auto function = cell(prefix + "system.super.hotkey", {{"KeyCtrl", true}, {"VKeyCode", 116}}, {}, &deck.device);
+    from = recorded().size();
+    function->performActionKeyDown();
+    function->performActionKeyUp();
+    QCOMPARE(recordedUpToMarker(from), tokens("162↓ 116↓ 116↑ 162↑ 162↓ 116↓ 116↑ 162↑"));
 }
 
 // ---- Text --------------------------------------------------------------------------------
