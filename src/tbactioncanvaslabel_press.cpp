@@ -164,9 +164,12 @@ void TBActionCanvasLabel::performActionKeyUp()
 
 void TBActionCanvasLabel::performAction(bool pressKey, bool releaseKey, int releaseDelay, QString actionUUID)
 {
-    if (!isActionAvailable())
+    // The availability is the own action's, also for an id given by the caller.
+    if (TBPluginManager::isActionUnavailable(deviceModel(), m_actionData.UUID))
         return;
     const QString id = actionUUID.isEmpty() ? m_actionData.UUID : actionUUID;
+    if (id.isEmpty())
+        return;
     if (!pressKey && releaseKey) {
         sendKeyUp();
         return;

@@ -56,7 +56,7 @@ const QStringList builtIns{
     "quickcontrol.sleep", "quicktool.calculator", "mouse.event", "vmix.shortcut", "quickcontrol.microphone",
     "system.open", "system.close", "system.website", "soundboard.playaudio", "system.openApps",
     "device.brightness", "device.devsleep", "page.next", "profile.rotate", "multiactions.routine",
-    "multiactions.toggle", "multiactions.delay"};
+    "multiactions.toggle", "multiactions.delay", "multiactions.LunBo"};
 
 QJsonObject parse(const QString& frame)
 {
@@ -854,6 +854,19 @@ void TestKeyPress::runnerRoutine()
     twice->performActionKeyDown();
     QVERIFY(waitIdle(*twice));
     QCOMPARE(recordedUpToMarker(from), tokens("65↓ 65↑ 66↓ 66↑ 65↓ 65↑ 66↓ 66↑"));
+
+    // A carousel runs at key-up the step it shows (the counter is past it);
+    // before it has shown one, the whole list.
+    auto carousel = cell(prefix + "multiactions.LunBo", {}, {tap(65), tap(66)});
+    from = recorded().size();
+    carousel->carouselCounter = 2;
+    carousel->performActionKeyDown();
+    carousel->performActionKeyUp();
+    QVERIFY(waitIdle(*carousel));
+    carousel->carouselCounter = 0;
+    carousel->performActionKeyUp();
+    QVERIFY(waitIdle(*carousel));
+    QCOMPARE(recordedUpToMarker(from), tokens("66↓ 66↑ 65↓ 65↑ 66↓ 66↑"));
 }
 
 void TestKeyPress::runnerStops()
