@@ -292,6 +292,7 @@ void TBActionCanvasLabel::dispatchPress(const QString& id, bool fullPress, bool 
         else
             startPerformMultiAction(-1);
     } else if (id == B::Carousel || id == B::Random) {
+        // The carousel runs its shown step at key-up; a random action runs nothing here.
     } else if (B::isObsIntegration(id)) {
         emit sigKeyDownForPrivatePluginAction(id, edited, false);
     } else if (id == B::VmixShortcut) {
