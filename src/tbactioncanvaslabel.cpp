@@ -43,13 +43,17 @@ TBActionCanvasLabel::TBActionCanvasLabel(TBDevice* device, QWidget* parent)
     resetAction();
     connect(this, &TBActionCanvasLabel::sigDeleteThisAction, this,
             &TBActionCanvasLabel::requestDeleteAction);
+    connect(device, &TBDevice::sigClosedHidDeviceConnection, this, [this]() { releaseHeldKeys(); });
+    connect(device, &TBDevice::sigClosedHidDeviceConnectionOnError, this, [this]() { releaseHeldKeys(); });
 }
 
 // Everything that holds the cell is stopped before the members go: worker
-// loops see their flags fall, the runner wakes from its timed wait, and its
-// thread is waited for, so no worker touches a destroyed cell.
+// loops see their flags fall, the runs wake from their timed waits, and every
+// worker thread is waited for, so no worker touches a destroyed cell. Keys the
+// cell still holds down are released last.
 TBActionCanvasLabel::~TBActionCanvasLabel()
 {
+    closing = true;
     repeatRunning = false;
     {
         QMutexLocker locker(&runningFlagsMutex);
@@ -62,13 +66,14 @@ TBActionCanvasLabel::~TBActionCanvasLabel()
             }
         }
     }
-    runnerMutex.lock();
+    runnerWaitMutex.lock();
     runnerWait.wakeAll();
-    runnerMutex.unlock();
-    if (multiActionThread) {
-        multiActionThread->wait();
-        multiActionThread = nullptr;
+    runnerWaitMutex.unlock();
+    for (const QPointer<QThread>& worker : qAsConst(workers)) {
+        if (worker)
+            worker->wait();
     }
+    releaseHeldKeys();
     if (carouselTimer) {
         carouselTimer->stop();
         delete carouselTimer;
@@ -151,6 +156,7 @@ void TBActionCanvasLabel::resetAction()
     if (m_controller == QLatin1String("btn"))
         return;
 
+    releaseHeldKeys();
     subActionIndex = -1;
     m_propertyInspectorUUID.clear();
     m_pluginTitle.clear();
@@ -213,6 +219,7 @@ void TBActionCanvasLabel::repairStates()
 
 void TBActionCanvasLabel::setActionData(const ActionData& record)
 {
+    releaseHeldKeys();
     adoptRecord(record);
     if (m_actionLocation == DetachedLocation || m_actionLocation == UnplacedLocation)
         return;

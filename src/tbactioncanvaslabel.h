@@ -234,9 +234,41 @@ public:
     void sendLampControlBytes(const QList<quint8>& bytes);
     void sendLampControlText(const QString& text);
 
-    // Every keep-running flag of this key falls and the key forgets them
-    // (tbactioncanvaslabel_loops.cpp).
+    // ---- Key presses (tbactioncanvaslabel_press.cpp) -------------------------
+
+    // A deck key pressed and released; GUI thread.
+    void performActionKeyDown();
+    void performActionKeyUp();
+    // A whole press: of actionUUID when it is given, else of the own action.
+    // With only releaseKey, just the plugin's keyUp.
+    void performAction(bool pressKey, bool releaseKey, int releaseDelay, QString actionUUID);
+
+    // ---- Hotkeys and text (tbactioncanvaslabel_hotkeys.cpp) -----------------
+
+    // Fields of hotkey slot `slot` of the edited action: -1 or false when absent.
+    int hotkeyCoalesce(const QString& key, int slot) const;
+    bool hotkeyCoalesceAt(const QString& key, int slot) const;
+    // Display names and the codes to send (modifiers first, the main key last).
+    QStringList hotkeyKeyList(int slot) const;
+    QList<uchar> hotkeyKeyCodes(int slot) const;
+    static int hotkeyIntFromSettings(const QJsonObject& settings, const QString& key, int slot);
+    static bool hotkeyBoolFromSettings(const QJsonObject& settings, const QString& key, int slot);
+    static QList<uchar> hotkeyKeyCodesFromSettings(const QJsonObject& settings, int slot);
+    // Empties a slot of the edited action (before the inspector captures one) and stores it.
+    void storeHotkey(int slot);
+    // Whether the one hotkey repeat of the program is running.
+    static bool isHotkeyRepeatActive();
+
+    // ---- Multi-actions and repeat loops (tbactioncanvaslabel_runner.cpp,
+    // tbactioncanvaslabel_loops.cpp) -----------------------------------------
+
+    // A run of the multi-action on a worker thread: index -1 the whole list
+    // (a toggle: its next step), else only that sub-action.
+    void startPerformMultiAction(int index);
+    // Both keep-running flags of every run of this key fall and the key forgets them.
     void stopRepeatLoops();
+    // Worker threads of the cell (runs and repeat loops) that have not ended.
+    int runningWorkerCount() const;
 
     // ---- Look and composition (tbactioncanvaslabel_image.cpp) --------------
 
@@ -424,9 +456,44 @@ private:
     // Keep-running flags of the worker loops, by key index in decimal.
     QMutex runningFlagsMutex;
     QMap<QString, QList<RunFlags>> runningFlags;
-    QThread* multiActionThread = nullptr;
+    // Held by a run from its start to its end, so that runs of one cell take turns.
     QMutex runnerMutex;
+    // The timed waits of the runs, on a mutex of their own: a wait must not let
+    // the next run in.
+    QMutex runnerWaitMutex;
     QWaitCondition runnerWait;
+
+    // Key presses (tbactioncanvaslabel_press.cpp, _hotkeys.cpp, _runner.cpp, _loops.cpp).
+    struct RunPlan;
+    struct RunStep;
+    void dispatchPress(const QString& id, bool fullPress, bool releaseKey, int releaseDelay);
+    void rotateProfile(const QJsonObject& settings, int page, bool compareShownPage);
+    void hotkeyKeyDown();
+    void hotkeyKeyUp();
+    void hotkeyFullPress();
+    enum class SuperPhase { KeyDown, KeyUp, FullPress };
+    void superHotkey(SuperPhase phase);
+    void hotkeySwitch();
+    void sendText(const QJsonObject& settings, const QString& id);
+    // Pastes through the clipboard; a password's earlier clipboard text comes back afterwards.
+    void pasteText(const QString& text, bool sendEnterKey, bool restoreClipboard);
+    // Codes pressed by this cell and not yet released; any thread.
+    void pressHeldKey(uchar code);
+    void releaseHeldKey(uchar code);
+    // Releases them in reverse and stops a repeat the cell owns: the deck that
+    // would release them went away, or the key now does something else.
+    void releaseHeldKeys();
+    void startRepeatLoop(std::function<void()> body);
+    void startWorker(std::function<void()> body);
+    void runMultiAction(const std::shared_ptr<const RunPlan>& plan, RunFlags flags);
+    // A timed wait on runnerWait; a negative time is none.
+    void runnerSleep(int milliseconds);
+    void runStep(const RunPlan& plan, const RunStep& step, bool moreQueued);
+    QMutex heldKeysMutex;
+    QList<uchar> heldKeys;
+    QList<QPointer<QThread>> workers;
+    // Set by the destructor: runs stop waiting and do nothing more.
+    std::atomic<bool> closing{false};
 
     std::unique_ptr<QImage> alertImage;
     std::unique_ptr<QImage> okImage;

@@ -77,15 +77,3 @@ void TBActionCanvasLabel::requestDeleteAction()
 void TBActionCanvasLabel::deleteAction()
 {
 }
-
-void TBActionCanvasLabel::onCopyPasteTextData(QString text, bool sendEnterKey)
-{
-    Q_UNUSED(text);
-    Q_UNUSED(sendEnterKey);
-}
-
-void TBActionCanvasLabel::onSendString(QString text, bool sendEnterKey)
-{
-    Q_UNUSED(text);
-    Q_UNUSED(sendEnterKey);
-}

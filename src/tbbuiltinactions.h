@@ -39,6 +39,76 @@ constexpr QLatin1String ProfileRotate("com.velmora.tessaboard.profile.rotate");
 constexpr QLatin1String OpenChild("com.velmora.tessaboard.profile.openchild");
 constexpr QLatin1String BackToParent("com.velmora.tessaboard.profile.backtoparent");
 constexpr QLatin1String YouTubeViewers("com.velmora.tessaboard.youtube.viewers");
+constexpr QLatin1String YouTubeChatMessage("com.velmora.tessaboard.youtube.chatmessage");
+constexpr QLatin1String PagePrevious("com.velmora.tessaboard.page.previous");
+constexpr QLatin1String PageNext("com.velmora.tessaboard.page.next");
+constexpr QLatin1String ComputerSleep("com.velmora.tessaboard.quickcontrol.sleep");
+constexpr QLatin1String Calculator("com.velmora.tessaboard.quicktool.calculator");
+constexpr QLatin1String Mail("com.velmora.tessaboard.quicktool.mail");
+constexpr QLatin1String Music("com.velmora.tessaboard.quicktool.music");
+constexpr QLatin1String HomePage("com.velmora.tessaboard.quicktool.homepage");
+constexpr QLatin1String ControlPanel("com.velmora.tessaboard.quicktool.controlpanel");
+constexpr QLatin1String Website("com.velmora.tessaboard.system.website");
+constexpr QLatin1String HardwareHotkey("com.velmora.tessaboard.hardware.system.hotkey");
+constexpr QLatin1String HotkeySwitch("com.velmora.tessaboard.system.hotkeySwitch");
+constexpr QLatin1String SuperHotkey("com.velmora.tessaboard.system.super.hotkey");
+constexpr QLatin1String OpenProgram("com.velmora.tessaboard.system.open");
+constexpr QLatin1String CloseProgram("com.velmora.tessaboard.system.close");
+constexpr QLatin1String Text("com.velmora.tessaboard.system.text");
+constexpr QLatin1String HardwareText("com.velmora.tessaboard.hardware.system.text");
+constexpr QLatin1String Password("com.velmora.tessaboard.system.password");
+constexpr QLatin1String HardwarePassword("com.velmora.tessaboard.hardware.system.password");
+constexpr QLatin1String MouseEvent("com.velmora.tessaboard.mouse.event");
+constexpr QLatin1String PlayAudio("com.velmora.tessaboard.soundboard.playaudio");
+constexpr QLatin1String StopAudio("com.velmora.tessaboard.soundboard.stopaudioplay");
+constexpr QLatin1String Delay("com.velmora.tessaboard.multiactions.delay");
+constexpr QLatin1String VmixShortcut("com.velmora.tessaboard.vmix.shortcut");
+constexpr QLatin1String ObsShortcutUp("com.velmora.tessaboard.obsstudio.shortcutup");
+constexpr QLatin1String ObsShortcutDown("com.velmora.tessaboard.obsstudio.shortcutdn");
+
+// ---- Families of ids ----------------------------------------------------------
+
+// Preset hotkeys (browser back ...) and the knob hotkeys share the hotkey's handling.
+constexpr QLatin1String HotkeyPresetPrefix("com.velmora.tessaboard.hotkey");
+constexpr QLatin1String KnobHotkeyPrefix("com.quorvex.tessaboard.knob.hotkey");
+constexpr QLatin1String SuperHotkeyPrefix("com.velmora.tessaboard.super.hotkey");
+// The built-in OBS Studio integration handles these itself.
+constexpr QLatin1String ObsPrefix("com.velmora.tessaboard.obsstudio.");
+constexpr QLatin1String obsIntegrationActions[] = {
+    QLatin1String("record"), QLatin1String("stream"),     QLatin1String("virtualcamera"),
+    QLatin1String("scene"),  QLatin1String("source"),     QLatin1String("mixeraudio"),
+    QLatin1String("studiomode"), QLatin1String("screenshot"), QLatin1String("transition"),
+};
+
+inline bool isHotkey(const QString& id)
+{
+    return id == Hotkey || id == HardwareHotkey || id.startsWith(HotkeyPresetPrefix)
+           || id.startsWith(KnobHotkeyPrefix) || id == ObsShortcutUp || id == ObsShortcutDown;
+}
+
+inline bool isSuperHotkey(const QString& id)
+{
+    return id == SuperHotkey || id.startsWith(SuperHotkeyPrefix);
+}
+
+inline bool isPassword(const QString& id)
+{
+    return id == Password || id == HardwarePassword;
+}
+
+inline bool isText(const QString& id)
+{
+    return id == Text || id == HardwareText || isPassword(id);
+}
+
+inline bool isObsIntegration(const QString& id)
+{
+    if (!id.startsWith(ObsPrefix))
+        return false;
+    const QStringRef rest = id.midRef(ObsPrefix.size());
+    return std::any_of(std::begin(obsIntegrationActions), std::end(obsIntegrationActions),
+                       [&](QLatin1String name) { return rest == name; });
+}
 
 // ---- Traits -------------------------------------------------------------------
 

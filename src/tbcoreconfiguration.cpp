@@ -288,6 +288,11 @@ bool TBCoreConfiguration::isDefaultPluginsInstalledAtFirstStart()
     return entryValue("InstallsDefaultPluginsAtFirstStart").toBool(false);
 }
 
+bool TBCoreConfiguration::isCapsLockKeyShown()
+{
+    return entryValue("ShowsCapsLockKey").toBool(false);
+}
+
 int TBCoreConfiguration::getDefaultKeyBrightness(const QString& softwareUUID)
 {
     return editionField(softwareUUID, "DefaultKeyBrightness").toInt(25);

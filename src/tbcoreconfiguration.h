@@ -61,6 +61,9 @@ public:
     // "InstallsDefaultPluginsAtFirstStart": the program folder's default plugins
     // are copied in at the first start, else false.
     static bool isDefaultPluginsInstalledAtFirstStart();
+    // "ShowsCapsLockKey": hotkeys name Caps Lock among their keys, else false
+    // (it is sent in every edition).
+    static bool isCapsLockKeyShown();
     // "DefaultKeyBrightness" of the edition with that SoftwareUUID (the
     // configuration in force when it is that edition's, else the embedded file):
     // a deck's brightness before one is set, else 25.

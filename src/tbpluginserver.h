@@ -112,6 +112,10 @@ public:
     void sendDidReceiveSettings(const QString& propertyInspectorUUID, const QString& action, const QString& context,
                                 const QString& device, const QJsonObject& settings, int column, int row, int state,
                                 bool isInMultiAction, const QString& controller);
+    // An event object built by the caller (a multi-action's step), sent as it
+    // is to the plugin that declares its "action"; dropped when that plugin's
+    // socket is gone by the time it is sent.
+    void sendActionEvent(const QJsonObject& event);
     void sendPropertyInspectorDidAppear(const QString& action, const QString& context, const QString& device);
     void sendPropertyInspectorDidDisappear(const QString& action, const QString& context, const QString& device);
 

@@ -326,6 +326,11 @@ void TBPluginServer::sendDidReceiveSettings(const QString& propertyInspectorUUID
     });
 }
 
+void TBPluginServer::sendActionEvent(const QJsonObject& event)
+{
+    sendOnOwnThread([=]() { sendActionFrame(socketForAction(event.value(keyAction).toString()), event); });
+}
+
 void TBPluginServer::sendPropertyInspectorDidAppear(const QString& action, const QString& context,
                                                     const QString& device)
 {

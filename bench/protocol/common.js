@@ -19,16 +19,17 @@ exports.loadWs = function loadWs() {
 };
 
 // Parses every frame as a plugin would; counts key presses, answers a ping
-// with its number and "done" with the count so far.
+// (also one in a key press's settings) with its number and "done" with the
+// count so far.
 exports.handler = function handler(reply) {
   let count = 0;
   return (data) => {
     const frame = JSON.parse(data.toString());
-    if (frame.event === 'keyDown') {
+    const settings = frame.payload && frame.payload.settings;
+    if (frame.event === 'keyDown' && !(settings && settings.ping !== undefined)) {
       ++count;
       return;
     }
-    const settings = frame.payload && frame.payload.settings;
     if (!settings)
       return;
     if (settings.ping !== undefined) {

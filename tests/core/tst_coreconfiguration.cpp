@@ -38,6 +38,7 @@ const QMap<QString, std::function<QVariant()>>& fieldGetters()
         {"FixedPageCount", [] { return QVariant(C::getFixedPageCount()); }},
         {"ExitWarnsKeysStop", [] { return QVariant(C::isExitWarningShown()); }},
         {"InstallsDefaultPluginsAtFirstStart", [] { return QVariant(C::isDefaultPluginsInstalledAtFirstStart()); }},
+        {"ShowsCapsLockKey", [] { return QVariant(C::isCapsLockKeyShown()); }},
         {"DefaultKeyBrightness", [] { return QVariant(C::getDefaultKeyBrightness(C::getSoftwareUUID())); }},
         {"Languages", [] { return QVariant(C::getLanguageCodes(C::getSoftwareUUID())); }},
         {"DeviceLanguages", [] { return QVariant(C::getLanguageCodes(C::getSoftwareUUID())); }},
@@ -275,6 +276,7 @@ void TestCoreConfiguration::editionFields_data()
     // Read from the entry of the file in force, whose SoftwareUUID is "lumoro".
     both("ExitWarnsKeysStop", "lumoro_Command_Tile", true, "ZOKA", false);
     both("InstallsDefaultPluginsAtFirstStart", "ZOKA", true, "Tavernix", false);
+    both("ShowsCapsLockKey", "KQT-ONE", true, "ZOKA", false);
     both("DefaultKeyBrightness", "DRAXU_ru", 50, "ZOKA", 25);
     both("Languages", "UVRA", QStringList{"ja", "en"}, "ZOKA", common);
     both("DeviceLanguages", "K-PressLM", QStringList{"ko", "en"}, "ZOKA", common, "TB73W7V25");

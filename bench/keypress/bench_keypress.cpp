@@ -1,0 +1,156 @@
+// bench_keypress [presses=10000]
+//
+// A deck key's press of a plugin action, in-process: from
+// TBActionCanvasLabel::performActionKeyDown to the plugin's answer (the
+// benchmark plugin of bench/protocol answers a key press whose settings hold a
+// ping), p50 and p99; beside it, measured in the same run with the same plugin,
+// the plugin server's own event round trip (didReceiveGlobalSettings with a
+// ping, as bench_pluginprotocol measures it). Target: the press's p50 at most
+// 1.5 times the round trip's.
+// Needs node and the ws package in tests/fixtures/plugins.
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "tbactioncanvaslabel.h"
+#include "tbdevice.h"
+#include "tbpluginmanager.h"
+#include "tbpluginserver.h"
+#include "tbprofilemanager.h"
+#include "utilities.h"
+
+namespace {
+
+const QString benchDir = QStringLiteral(TB_BENCH_PROTOCOL_DIR);
+const QString action = QStringLiteral("com.bench.protocol.act");
+
+template <typename Condition>
+bool waitFor(Condition condition, int milliseconds = 60000)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+double percentile(QList<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(qMin(values.size() - 1, int(fraction * values.size())));
+}
+
+// Microseconds from each call of send to the answer it expects.
+QList<double> trips(int count, const QString& expected, const QString& answer, QString& lastAnswer,
+                    const std::function<void(int)>& send)
+{
+    QList<double> out;
+    for (int i = 0; i < count; ++i) {
+        lastAnswer.clear();
+        const QString wanted = expected.isEmpty() ? QStringLiteral("pong %1").arg(i) : expected;
+        QElapsedTimer timer;
+        timer.start();
+        send(i);
+        if (!waitFor([&]() { return lastAnswer == wanted; })) {
+            fprintf(stderr, "no answer %s (%s)\n", qPrintable(wanted), qPrintable(answer));
+            return {};
+        }
+        out.append(timer.nsecsElapsed() / 1000.0);
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("TB_BENCH_PROTOCOL_DIR", benchDir.toUtf8());
+    if (qEnvironmentVariableIsEmpty("TB_PLUGIN_SERVER_PORT"))
+        qputenv("TB_PLUGIN_SERVER_PORT", "0");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
+    const int presses = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+
+    const QString folder = Utilities::getPluginsPath() + QStringLiteral("/com.bench.protocol.sdPlugin");
+    QDir().mkpath(folder);
+    for (const char* name : {"manifest.json", "plugin.js"}) {
+        if (!QFile::copy(benchDir + QStringLiteral("/com.bench.protocol.sdPlugin/") + QLatin1String(name),
+                         folder + QLatin1Char('/') + QLatin1String(name))) {
+            fprintf(stderr, "cannot install the benchmark plugin into %s\n", qPrintable(folder));
+            return 1;
+        }
+    }
+    TBPluginServer* server = TBPluginServer::instance();
+    QString uuid;
+    QObject::connect(server, &TBPluginServer::sigRegisterPlugin, [&uuid](const QString& context) { uuid = context; });
+    TBPluginManager::instance()->loadPlugin(folder);
+    if (!waitFor([&]() { return !uuid.isEmpty(); })) {
+        fprintf(stderr, "the benchmark plugin did not register\n");
+        return 1;
+    }
+    QString lastAnswer;
+    QObject::connect(server, &TBPluginServer::sigPrintLog,
+                     [&lastAnswer](const QString& message) { lastAnswer = message; });
+
+    // A key of a deck that is not open: the press path is the cell's and the server's.
+    TBDevice device(nullptr);
+    device.setCurrentDeviceUUID(QStringLiteral("QVox-W6"));
+    const QString profile = QStringLiteral("BENCH000-0000-0000-0000-000000000000.sdProfile");
+    const QString profilePath = QDir::toNativeSeparators(Utilities::getProfilesPath() + QLatin1Char('/') + profile);
+    QDir().mkpath(profilePath);
+    TBActionCanvasLabel cell(&device);
+    cell.setActionLocation(1);
+    cell.setProfileKey(profile);
+    cell.setProfilePath(profilePath);
+    cell.resetAction();
+    ActionData record;
+    record.UUID = action;
+    record.ActionID = QStringLiteral("BENCHKEY-0000-0000-0000-000000000000");
+    record.Settings = QJsonObject{{"ping", 0}};
+    record.States = QJsonArray{QJsonObject()};
+    cell.setActionData(record);
+
+    QList<double> rounds;
+    QList<double> pressesTaken;
+    // Alternated in slices, so that both see the same machine.
+    for (int done = 0; done < presses; done += 1000) {
+        const int slice = qMin(1000, presses - done);
+        rounds += trips(slice, QString(), QStringLiteral("round trip"), lastAnswer, [server, &uuid](int i) {
+            server->sendDidReceiveGlobalSettings(uuid, QJsonObject{{"ping", i}});
+        });
+        pressesTaken += trips(slice, QStringLiteral("pong 0"), QStringLiteral("key press"), lastAnswer,
+                              [&cell](int) { cell.performActionKeyDown(); });
+    }
+    if (rounds.size() != presses || pressesTaken.size() != presses)
+        return 1;
+    const double roundP50 = percentile(rounds, 0.5);
+    const double pressP50 = percentile(pressesTaken, 0.5);
+    printf("%-36s %12s %12s\n", "", "p50 (us)", "p99 (us)");
+    printf("%-36s %12.1f %12.1f\n", "key press -> plugin answer", pressP50, percentile(pressesTaken, 0.99));
+    printf("%-36s %12.1f %12.1f\n", "server event -> plugin answer", roundP50, percentile(rounds, 0.99));
+    printf("key press / round trip: p50 %.2fx (target: at most 1.5x)\n", roundP50 > 0 ? pressP50 / roundP50 : 0.0);
+    fflush(stdout);
+    TBPluginManager::release();
+    TBPluginServer::release();
+    TBProfileManager::release();
+    return 0;
+}
