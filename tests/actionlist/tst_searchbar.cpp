@@ -113,6 +113,13 @@ private slots:
         QVERIFY(without.imagebtnBox && without.imagebtnBox->isHidden());
         without.setControllerFilterHidden(true);
         QVERIFY(without.controllerSelection->isHidden());
+        // One edition keeps the toggle out of the field's row.
+        qputenv("TB_EDITION", "UVRA");
+        TBSearchWidget placed(nullptr, true);
+        qunsetenv("TB_EDITION");
+        placed.show();
+        QCOMPARE(placed.imagebtnBox->pos(), QPoint(400, 400));
+        QVERIFY(withToggle.imagebtnBox->pos() != QPoint(400, 400));
     }
 };
 
