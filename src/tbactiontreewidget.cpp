@@ -16,30 +16,6 @@ namespace {
 
 const QString pluginSuffix = QStringLiteral(".sdPlugin");
 
-struct EditionLook
-{
-    const char* edition;  // nullptr: every other edition
-    const char* styleSheet;
-    QColor categoryColour;
-    QColor rowColour;
-};
-
-const EditionLook editionLooks[] = {
-    {"TROMVAL_DECK", ":/qss/ActionTreeWidget_TROMVAL_DECK.qss", QColor(50, 51, 56), QColor(35, 35, 35)},
-    {"Glimmerwave", ":/qss/ActionTreeWidget_Glimmerwave.qss", QColor(44, 3, 50), QColor(112, 41, 121)},
-    {nullptr, ":/qss/ActionTreeWidget.qss", QColor(45, 45, 45), QColor(35, 35, 35)},
-};
-
-const EditionLook& editionLook()
-{
-    const QString edition = TBCoreConfiguration::getSoftwareUUID();
-    for (const EditionLook& look : editionLooks) {
-        if (!look.edition || edition == QLatin1String(look.edition))
-            return look;
-    }
-    return editionLooks[std::size(editionLooks) - 1];
-}
-
 QString readStyleSheet(const QString& resource)
 {
     QFile file(resource);
@@ -84,8 +60,7 @@ TBActionTreeWidget::TBActionTreeWidget(QWidget* parent, TBSearchWidget* searchWi
 {
     connect(this, &TBActionTreeWidget::sigUpdateMyself, this, &TBActionTreeWidget::onUpdateMyself);
 
-    const EditionLook& look = editionLook();
-    const QString sheet = readStyleSheet(QString::fromLatin1(look.styleSheet));
+    const QString sheet = readStyleSheet(TBCoreConfiguration::getActionListStyleSheet());
     if (!sheet.isEmpty())
         setStyleSheet(sheet);
 
@@ -98,7 +73,9 @@ TBActionTreeWidget::TBActionTreeWidget(QWidget* parent, TBSearchWidget* searchWi
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setIndentation(0);
 
-    itemDelegate = new TBActionTreeWidgetItemDelegate(look.categoryColour, look.rowColour, this, searchWidget);
+    itemDelegate = new TBActionTreeWidgetItemDelegate(TBCoreConfiguration::getActionListCategoryColor(),
+                                                      TBCoreConfiguration::getActionListRowColor(), this,
+                                                      searchWidget);
     setItemDelegate(itemDelegate);
 
     // The event filter is the list's only drag source.

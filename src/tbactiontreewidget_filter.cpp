@@ -174,8 +174,7 @@ void TBActionTreeWidget::rebuildActionList(QJsonArray& result, const QString& de
     int visibleCategories = 0;
     for (int i = 0; i < topLevelItemCount(); ++i)
         visibleCategories += topLevelItem(i)->isHidden() ? 0 : 1;
-    if (TBCoreConfiguration::getSoftwareUUID() != QLatin1String("KQT-ONE") && visibleCategories == 0
-        && !searchText.isEmpty()) {
+    if (TBCoreConfiguration::isSearchFailureNoticeShown() && visibleCategories == 0 && !searchText.isEmpty()) {
         searchFailureBanner->setText(LanguageUtilities::instance()->translate(
             QStringLiteral("SearchFailureWarning"), QStringLiteral("您正在使用搜索\n没有找到匹配的应用")));
         searchFailureBanner->show();

@@ -41,8 +41,6 @@ struct OfferRow
     QStringList actions;  // suffixes after the built-in prefix, or full ids with a "=" in front
     Base base;
     QStringList models;   // Exactly: the list; otherwise the ids removed from the base
-    QString editionOnlyModel = {};  // Exactly: added only in edition
-    QString edition = {};
 };
 
 const std::vector<OfferRow>& offerRows()
@@ -76,8 +74,7 @@ const std::vector<OfferRow>& offerRows()
          Base::Exactly,
          {"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "428V8", "Y71V25", "QVox-W6E", "QVox-W8 ",
           "TB74W8V25", "QVox-W8E ", "W8-R", "J224", "RJ10", "428V8E", "QVox-W8E", "PK75W6V25", "TB76W6V25",
-          "PK73W8V25", "KQT-TWOV25"},
-         "BX995V3", "Brimwolf"},
+          "PK73W8V25", "KQT-TWOV25"}},
         {{"network.udp"}, Base::Exactly, {"TessaBoard[429]"}},
         {{"plain.text"}, Base::SecondaryScreen, {}},
         {{"page.previous", "page.next", "page.change", "page.goto", "page.indicator"}, Base::AllDecks, {}},
@@ -128,11 +125,6 @@ const QStringList skippedActions = {"com.velmora.tessaboard.quicktool.mail", "co
 
 const QString monitorFolder = QStringLiteral("com.velmora.tessaboard.system.monitor.sdPlugin");
 
-struct CategoryFolder
-{
-    const char* group;  // the folder is the built-in prefix + group + ".sdPlugin"
-    const char* notInEdition = nullptr;
-};
 
 struct BuiltInCategory
 {
@@ -141,31 +133,31 @@ struct BuiltInCategory
     Name name;
     const char* key;
     const char* fallback;
-    std::vector<CategoryFolder> folders;
+    std::vector<const char*> folders;  // each the built-in prefix + it + ".sdPlugin"
 };
 
 const std::vector<BuiltInCategory>& builtInCategories()
 {
     static const std::vector<BuiltInCategory> categories = {
         {":/images/CategoryIcon/tessaboard.png", BuiltInCategory::EditionCategory, nullptr, nullptr,
-         {{"profile.openchild"}, {"profile.rotate"}, {"page"}, {"device.brightness", "TROMVAL_DECK"}}},
+         {"profile.openchild", "profile.rotate", "page", "device.brightness"}},
         {":/images/CategoryIcon/system.png", BuiltInCategory::Translated, "Toolbox", "工具箱",
-         {{"system.website"}, {"system.hotkey"}, {"system.hotkeySwitch"}, {"system.KnobOperatingGroup"},
-          {"system.super.hotkey"}, {"mouse.event"}, {"system.open"}, {"system.close"}, {"system.text"},
-          {"system.password"}, {"system.multimedia"}}},
+         {"system.website", "system.hotkey", "system.hotkeySwitch", "system.KnobOperatingGroup",
+          "system.super.hotkey", "mouse.event", "system.open", "system.close", "system.text", "system.password",
+          "system.multimedia"}},
         {":/images/CategoryIcon/soundboard.png", BuiltInCategory::Translated, "AudioPlayer", "音频播放器",
-         {{"soundboard"}}},
+         {"soundboard"}},
         {":/images/CategoryIcon/pluginIcon.png", BuiltInCategory::FolderRule, "system.monitor", nullptr,
-         {{"system.monitor"}}},
+         {"system.monitor"}},
         {":/images/CategoryIcon/touchbar.png", BuiltInCategory::Translated, "Touchbar", "Touchbar",
-         {{"quickcontrol"}, {"quicktool"}}},
+         {"quickcontrol", "quicktool"}},
         {":/images/CategoryIcon/multiAction.png", BuiltInCategory::Translated, "Multiaction", "操作流",
-         {{"multiactions"}}},
+         {"multiactions"}},
         {":/images/CategoryIcon/obsstudio.png", BuiltInCategory::Translated, "OBSStudio", "OBS Studio",
-         {{"obsstudio"}}},
-        {":/images/CategoryIcon/network.png", BuiltInCategory::Translated, "Network", "网络", {{"network"}}},
+         {"obsstudio"}},
+        {":/images/CategoryIcon/network.png", BuiltInCategory::Translated, "Network", "网络", {"network"}},
         {":/images/CategoryIcon/plainText.png", BuiltInCategory::Translated, "PlainText", "纯文本",
-         {{"plain.text"}}},
+         {"plain.text"}},
     };
     return categories;
 }
@@ -207,15 +199,13 @@ QStringList TBActionTreeWidget::builtInDeviceModels(const QString& actionUUID, c
         case Base::Series421: models = series421Models; break;
         case Base::SecondaryScreen: models = secondaryScreenModels; break;
         case Base::Brightness: models = Utilities::getAdjustBrightnessDevices(); break;
-        case Base::Exactly:
-            models = row.models;
-            if (!row.edition.isEmpty() && TBCoreConfiguration::getSoftwareUUID() == row.edition)
-                models.append(row.editionOnlyModel);
-            return models;
+        case Base::Exactly: models = row.models; break;
         }
-        for (const QString& without : row.models)
-            models.removeAll(without);
-        return models;
+        if (row.base != Base::Exactly) {
+            for (const QString& without : row.models)
+                models.removeAll(without);
+        }
+        return models + TBCoreConfiguration::getActionModelsAdded(actionUUID);
     }
     return {};
 }
@@ -231,6 +221,7 @@ void TBActionTreeWidget::buildBuiltInCategories()
                                                           : QHash<QString, QJsonObject>();
     const QString edition = TBCoreConfiguration::getSoftwareUUID();
     LanguageUtilities* language = LanguageUtilities::instance();
+    const QStringList withoutFolders = TBCoreConfiguration::getActionListWithoutFolders();
 
     for (const BuiltInCategory& entry : builtInCategories()) {
         QString name;
@@ -245,10 +236,10 @@ void TBActionTreeWidget::buildBuiltInCategories()
             break;
         }
         QTreeWidgetItem* category = addCategoryRow(QString::fromLatin1(entry.icon), name);
-        for (const CategoryFolder& folder : entry.folders) {
-            if (folder.notInEdition && edition == QLatin1String(folder.notInEdition))
+        for (const char* group : entry.folders) {
+            const QString folderName = folderOf(group);
+            if (withoutFolders.contains(folderName))
                 continue;
-            const QString folderName = folderOf(folder.group);
             const auto manifest = manifests.constFind(folderName);
             if (manifest != manifests.cend())
                 addBuiltInFolderRows(category, manifest.value(), pluginsFolder, folderName);

@@ -10,9 +10,7 @@ TBControllerButton::TBControllerButton(QWidget* parent) : QPushButton(parent)
     textLabel = new QLabel(this);
     textLabel->setWordWrap(true);
     textLabel->hide();
-    backgroundColor = TBCoreConfiguration::getSoftwareUUID() == QLatin1String("TROMVAL_DECK")
-                          ? QStringLiteral("#323338")
-                          : QStringLiteral("#2D2D2D");
+    backgroundColor = TBCoreConfiguration::getControllerTabBackground();
     auto* layout = new QHBoxLayout(this);
     layout->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     layout->setContentsMargins(0, 0, 0, 0);

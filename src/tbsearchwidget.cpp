@@ -48,21 +48,11 @@ const std::vector<TabGroup>& tabGroups()
     return groups;
 }
 
-const char* styleSheetFor(const QString& edition)
-{
-    if (edition == QLatin1String("TROMVAL_DECK"))
-        return ":/qss/ActionSearchWidget_TROMVAL_DECK.qss";
-    if (edition == QLatin1String("Glimmerwave"))
-        return ":/qss/ActionSearchWidget_Glimmerwave.qss";
-    return ":/qss/ActionSearchWidget.qss";
-}
-
 } // namespace
 
 TBSearchWidget::TBSearchWidget(QWidget* parent, bool showToggle) : QWidget(parent)
 {
-    const QString edition = TBCoreConfiguration::getSoftwareUUID();
-    QFile sheet(QString::fromLatin1(styleSheetFor(edition)));
+    QFile sheet(TBCoreConfiguration::getActionSearchStyleSheet());
     if (sheet.open(QIODevice::ReadOnly))
         setStyleSheet(QString::fromUtf8(sheet.readAll()));
     else
@@ -84,10 +74,11 @@ TBSearchWidget::TBSearchWidget(QWidget* parent, bool showToggle) : QWidget(paren
 
     auto* row = new QHBoxLayout;
     row->addWidget(searchBox);
-    if (edition == QLatin1String("UVRA"))
-        imagebtnBox->move(400, 400);
-    else
+    const QPoint togglePosition = TBCoreConfiguration::getSearchTogglePosition();
+    if (togglePosition.isNull())
         row->addWidget(imagebtnBox);
+    else
+        imagebtnBox->move(togglePosition);
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);

@@ -65,6 +65,18 @@ private slots:
         QCOMPARE(changed.last().first().toString(), QString("SecondaryScreen"));
     }
 
+    void tabBackgroundPerEdition()
+    {
+        TBControllerSelectionInterface plain(nullptr);
+        qputenv("TB_EDITION", "TROMVAL_DECK");
+        TBControllerSelectionInterface dark(nullptr);
+        qunsetenv("TB_EDITION");
+        QCOMPARE(plain.knobTab->backgroundColor, QString("#2D2D2D"));
+        QCOMPARE(dark.knobTab->backgroundColor, QString("#323338"));
+        dark.setCurrentController("Keypad");
+        QVERIFY(dark.knobTab->styleSheet().contains("background-color: #323338;"));
+    }
+
     void tabsPerModel_data()
     {
         QTest::addColumn<QString>("model");
