@@ -11,7 +11,9 @@
 #include <QJsonObject>
 #include <QTreeWidgetItem>
 
+#include "languageutilities.h"
 #include "tbactiontreewidget.h"
+#include "tbpluginmanager.h"
 #include "utilities.h"
 
 namespace ActionListFixture {
@@ -128,6 +130,14 @@ inline bool write(const QString& programFolder)
                      {"com.test.d1lang.a", QJsonObject{{"Name", "Localised A"}}},
                      {"com.test.d1lang.b", QJsonObject{{"Name", ""}}}});
     return ok;
+}
+
+// The fixture in the test's temporary folder, and the plugin manager that
+// reads it.
+inline bool prepare()
+{
+    return write(qEnvironmentVariable("TB_TEST_TMP") + "/program")
+           && TBPluginManager::instance(LanguageUtilities::instance(), nullptr);
 }
 
 // ---- Reading the tree ------------------------------------------------------

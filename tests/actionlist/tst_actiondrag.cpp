@@ -17,34 +17,16 @@
 #include "tbpluginmanager.h"
 #include "tbsearchwidget.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "xtestpointer.h"
 
 using namespace ActionListFixture;
 
 namespace {
 constexpr int kWait = 10000;
 
-class Pointer
+class Pointer : public XTestPointer
 {
 public:
-    Pointer() : display(XOpenDisplay(nullptr)) {}
-    ~Pointer()
-    {
-        if (display)
-            XCloseDisplay(display);
-    }
-    bool isOpen() const { return display; }
-    void moveTo(const QPoint& p)
-    {
-        XTestFakeMotionEvent(display, -1, p.x(), p.y(), CurrentTime);
-        XFlush(display);
-    }
-    void button(bool down)
-    {
-        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XFlush(display);
-    }
     // Moves in small steps from a timer, and releases the button at the end
     // when asked: a drag runs a nested event loop inside the list's move
     // handler, where the test's own code does not run until it ends.
@@ -67,9 +49,6 @@ public:
         QTRY_VERIFY_WITH_TIMEOUT(finished, kWait);
     }
     bool finished = false;
-
-private:
-    Display* display;
 };
 
 // Takes what the action list drags, as a key cell does.
@@ -101,11 +80,7 @@ class TestActionDrag : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(write(qEnvironmentVariable("TB_TEST_TMP") + "/program"));
-        QVERIFY(TBPluginManager::instance(LanguageUtilities::instance(), nullptr));
-    }
+    void initTestCase() { QVERIFY(prepare()); }
 
     void dropReceivesTheAction()
     {

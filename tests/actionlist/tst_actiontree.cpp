@@ -66,11 +66,7 @@ class TestActionTree : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(write(qEnvironmentVariable("TB_TEST_TMP") + "/program"));
-        QVERIFY(TBPluginManager::instance(LanguageUtilities::instance(), nullptr));
-    }
+    void initTestCase() { QVERIFY(prepare()); }
 
     void cleanup() { qunsetenv("TB_EDITION"); }
 
