@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QtDebug>
 
 #include "languageutilities.h"
 #include "tbactiontreewidgetitemdelegate.h"
@@ -124,10 +125,10 @@ QTreeWidgetItem* TBActionTreeWidget::addCategoryRow(const QString& iconPath, con
     return row;
 }
 
-QTreeWidgetItem* TBActionTreeWidget::addActionRow(QTreeWidgetItem* category, const QJsonObject& action,
-                                                  const QJsonObject& manifest, const QString& pluginsFolder,
-                                                  const QString& folderName, const QString& languageFile,
-                                                  const QStringList& deviceModels)
+void TBActionTreeWidget::addActionRow(QTreeWidgetItem* category, const QJsonObject& action,
+                                      const QJsonObject& manifest, const QString& pluginsFolder,
+                                      const QString& folderName, const QString& languageFile,
+                                      const QStringList& deviceModels)
 {
     auto* row = new QTreeWidgetItem(0);
     row->setSizeHint(0, QSize(width(), 40));
@@ -145,7 +146,6 @@ QTreeWidgetItem* TBActionTreeWidget::addActionRow(QTreeWidgetItem* category, con
     category->addChild(row);
     if (!action.value(QStringLiteral("VisibleInActionsList")).toBool(true))
         row->setHidden(true);
-    return row;
 }
 
 void TBActionTreeWidget::addPluginRows(const QJsonObject& manifest, const QString& pluginsFolder,

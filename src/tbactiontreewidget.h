@@ -115,10 +115,9 @@ private:
     void addBuiltInFolderRows(QTreeWidgetItem* category, const QJsonObject& manifest,
                               const QString& pluginsFolder, const QString& folderName);
     void addPluginRows(const QJsonObject& manifest, const QString& pluginsFolder, const QString& folderName);
-    QTreeWidgetItem* addActionRow(QTreeWidgetItem* category, const QJsonObject& action,
-                                  const QJsonObject& manifest, const QString& pluginsFolder,
-                                  const QString& folderName, const QString& languageFile,
-                                  const QStringList& deviceModels);
+    void addActionRow(QTreeWidgetItem* category, const QJsonObject& action, const QJsonObject& manifest,
+                      const QString& pluginsFolder, const QString& folderName, const QString& languageFile,
+                      const QStringList& deviceModels);
 
     void handlePress(QMouseEvent* event);
     void handleMove(QMouseEvent* event);

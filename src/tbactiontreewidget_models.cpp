@@ -4,8 +4,6 @@
 // the id.
 #include "tbactiontreewidget.h"
 
-#include <QDir>
-
 #include "languageutilities.h"
 #include "tbbuiltinactions.h"
 #include "tbcoreconfiguration.h"

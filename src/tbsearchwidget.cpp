@@ -37,12 +37,11 @@ const std::vector<TabGroup>& tabGroups()
           "KQT-ONE", "VB795", "DirectorModuleOptic01", "QTV428S-ARA", "VL-G8958A", "ZUL798", "ZUL798E", "ZUL798R",
           "PK779", "GH57", "ZOKA_R79", "Talsen_R79"}},
         {true, false, false, true, "Keypad",
-         {"QVox-W8",   "W8-R",       "J224",      "RJ10",      "QVox-W8 ",  "TB74W8V25",      "LP554",
-          "UVRADIALV25", "G8953A",   "QVox-W8E ", "W8E",       "PK73W8",    "PK73W8V25",      "KQT-TWO",
-          "KQT-TWOV25", "QVox-W8E",  "ZUL58",     "ZUL58E",    "ZUL58R",    "ZUL58V25",       "ZUL58EV25",
-          "ZUL58RV25", "RapidTapsProKB", "QVox-W6", "W6V25",   "ZUL59EV25", "ZUL59V25",       "ZUL59RV25",
-          "PK75W6V25", "TB76W6V25",  "QVox-W6E",  "EH_T755",   "QVox-W3",   "RUVOSAL",        "FY37",
-          "QVox-W7",   "TB73W7V25",  "OT7",       "QVox-W7E"}},
+         {"QVox-W8", "W8-R", "J224", "RJ10", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ",
+          "W8E", "PK73W8", "PK73W8V25", "KQT-TWO", "KQT-TWOV25", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25",
+          "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB", "QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25",
+          "PK75W6V25", "TB76W6V25", "QVox-W6E", "EH_T755", "QVox-W3", "RUVOSAL", "FY37", "QVox-W7", "TB73W7V25",
+          "OT7", "QVox-W7E"}},
         {false, false, true, false, "SecondaryScreen", {"TessaBoard[423]", "KE-NIMBUS_NEST"}},
     };
     return groups;
