@@ -1,5 +1,6 @@
 // The bar above the action list: the search field's clear button and signals,
 // the controller tabs, and which tabs each deck model shows.
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,6 +33,45 @@ private slots:
         QVERIFY(field.clearButton->isHidden());
         QCOMPARE(changed.count(), 3);
         QCOMPARE(cancelled.count(), 1);
+
+        // The clear button lights up under the pointer.
+        auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+        const QImage plain = image(QIcon(":/images/cancel_icon_e6e6e6.png"));
+        const QImage lit = image(QIcon(":/images/cancel_icon_ffffff.png"));
+        QVERIFY(plain != lit);
+        QCOMPARE(image(field.clearButton->icon()), plain);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(field.clearButton, &enter);
+        QCOMPARE(image(field.clearButton->icon()), lit);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(field.clearButton, &leave);
+        QCOMPARE(image(field.clearButton->icon()), plain);
+    }
+
+    void togglePainting()
+    {
+        ImagebtnBox toggle;
+        auto picture = [&toggle] { return toggle.grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+        const QImage idle = picture();
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(&toggle, &enter);
+        QVERIFY(toggle.isHovered);
+        const QImage hovered = picture();
+        QVERIFY(hovered != idle);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&toggle, &leave);
+        QCOMPARE(picture(), idle);
+        // Checked, it shows "OK" in blue, hovered or not.
+        toggle.setChecked(true);
+        QVERIFY(toggle.isEditing);
+        const QImage checked = picture();
+        bool blue = false;
+        for (int y = 0; y < checked.height() && !blue; ++y)
+            for (int x = 0; x < checked.width() && !blue; ++x)
+                blue = qBlue(checked.pixel(x, y)) > 150 && qRed(checked.pixel(x, y)) < 80;
+        QVERIFY(blue);
+        QApplication::sendEvent(&toggle, &enter);
+        QCOMPARE(picture(), checked);
     }
 
     void currentTabReportsAgain()

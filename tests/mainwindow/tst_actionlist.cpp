@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "../actionlist/actionlistfixture.h"
+#include "imagebtnbox.h"
 #include "tbactioncanvaswidget.h"
 #include "tbcontrollerbutton.h"
 #include "tbcontrollerselectioninterface.h"
@@ -60,6 +61,15 @@ private slots:
         QCOMPARE(tree->currentController, QString("Knob"));
         QVERIFY(isShown(volume) && isShown(hotkey) && !isShown(echo));
         QVERIFY(isShown(actionRow(*tree, prefix + "profile.rotate")));
+
+        // Leaving an editing mode lays the stored hiding state over the list again.
+        tree->enterMultiActionMode();
+        QVERIFY(bar->imagebtnBox->isHidden());
+        tree->actionStateMap.insert("stale", {{"x", 1}});
+        tree->leaveMultiActionMode();
+        QVERIFY(!bar->imagebtnBox->isHidden());
+        QVERIFY(!tree->actionStateMap.contains("stale"));
+        QVERIFY(tree->actionStateMap.contains(withCategory));
     }
 };
 
