@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Draws the program's own key-image pictures (knob overlays, fallbacks, mute
-faces, scene buttons) into src/resources/keyimage/, the question-mark picture of
-unavailable actions as base64 text into src/tbunavailableimage.h, and the icons
-and faces of the built-in plugin folders (those scripts/builtinplugins.py names).
+faces, scene buttons) into src/resources/keyimage/, the action list's icons into
+src/resources/actionlist/images/, the question-mark picture of unavailable
+actions as base64 text into src/tbunavailableimage.h, and the icons and faces of
+the built-in plugin folders (those scripts/builtinplugins.py names).
 
 Run again after changing a picture: /usr/bin/python3 scripts/draw-key-images.py
 """
@@ -42,6 +43,59 @@ def save(img, name, **kw):
 
 # Face of an action with an id but no loadable picture: plain magenta.
 save(Image.new("RGBA", (256, 256), (255, 0, 255, 255)), "defaultActionImage.png")
+
+# The action list's pictures: category icons, the search field's magnifier
+# and clear cross, and the hiding toggle's two faces.
+lists = os.path.join(top, "src", "resources", "actionlist", "images")
+os.makedirs(os.path.join(lists, "CategoryIcon"), exist_ok=True)
+LIGHT = (230, 230, 230, 255)
+
+
+def category_icon(name, draw):
+    img = Image.new("RGBA", (48, 48), (0, 0, 0, 0))
+    draw(ImageDraw.Draw(img))
+    img.save(os.path.join(lists, "CategoryIcon", name + ".png"), optimize=True)
+
+
+def letter_icon(name, text, fill=LIGHT):
+    def draw(d):
+        d.rounded_rectangle([3, 3, 45, 45], radius=9, outline=fill, width=3)
+        centred_text(d, (3, 3, 45, 45), text, 20, fill)
+    category_icon(name, draw)
+
+
+letter_icon("tessaboard", "TB")
+letter_icon("system", "T")
+letter_icon("soundboard", "S")
+letter_icon("pluginIcon", "M")
+letter_icon("touchbar", "=")
+letter_icon("multiAction", "+")
+letter_icon("obsstudio", "O")
+letter_icon("network", "N")
+letter_icon("plainText", "Aa")
+letter_icon("customplugin", "*")
+
+img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.ellipse([5, 5, 21, 21], outline=(100, 100, 100, 255), width=3)
+d.line([(19, 19), (28, 28)], fill=(100, 100, 100, 255), width=4)
+img.save(os.path.join(lists, "search_icon_646464.png"), optimize=True)
+
+for suffix, grey in (("e6e6e6", 230), ("ffffff", 255)):
+    img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.line([(8, 8), (24, 24)], fill=(grey, grey, grey, 255), width=3)
+    d.line([(8, 24), (24, 8)], fill=(grey, grey, grey, 255), width=3)
+    img.save(os.path.join(lists, "cancel_icon_%s.png" % suffix), optimize=True)
+
+for name, grey in (("treestatefc", 150), ("treestatenofc", 230)):
+    img = Image.new("RGBA", (40, 40), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    for y in (9, 19, 29):
+        d.rectangle([6, y - 2, 10, y + 2], fill=(grey, grey, grey, 255))
+        d.line([(14, y), (34, y)], fill=(grey, grey, grey, 255), width=3)
+    img.save(os.path.join(lists, name + ".png"), optimize=True)
+
 
 def cross(d, box, width=8):
     d.line([(box[0], box[3]), (box[2], box[1])], fill=CYAN, width=width)

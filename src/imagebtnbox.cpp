@@ -1,5 +1,7 @@
 #include "imagebtnbox.h"
 
+#include <QPainter>
+
 #include "tbactiontreewidget.h"
 #include "utilities.h"
 
@@ -13,6 +15,7 @@ ImagebtnBox::ImagebtnBox(QWidget* parent) : QPushButton(parent)
 void ImagebtnBox::onToggled(bool checked)
 {
     isEditing = checked;
+    update();
     // The list is the one of the window the search bar sits in.
     QWidget* bar = parentWidget();
     QWidget* window = bar ? bar->parentWidget() : nullptr;
@@ -26,4 +29,35 @@ void ImagebtnBox::onToggled(bool checked)
     if (!checked)
         Utilities::setActionListState(Utilities::getCurrentDevice(), tree->actionStateMap);
     emit tree->sigUpdateMyself();
+}
+
+void ImagebtnBox::enterEvent(QEvent* event)
+{
+    isHovered = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void ImagebtnBox::leaveEvent(QEvent* event)
+{
+    isHovered = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+void ImagebtnBox::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    if (isChecked()) {
+        QFont font(QStringLiteral("Arial"), 10);
+        font.setWeight(QFont::Bold);
+        painter.setFont(font);
+        painter.setPen(QColor(0, 120, 255));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("OK"));
+        return;
+    }
+    painter.fillRect(rect(), Qt::transparent);
+    painter.drawPixmap(rect(), QPixmap(isHovered ? QStringLiteral(":/images/treestatenofc.png")
+                                                 : QStringLiteral(":/images/treestatefc.png")));
 }

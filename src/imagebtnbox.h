@@ -4,7 +4,6 @@
 
 // The search bar's toggle of the action-hiding mode: on, the action list shows
 // a check box per action; off, the choices are applied and stored per model.
-// For now only the state the main window reloads through it.
 class ImagebtnBox : public QPushButton
 {
     Q_OBJECT
@@ -20,4 +19,9 @@ public:
 
 public slots:
     void onToggled(bool checked);
+
+protected:
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -1,30 +1,44 @@
 #include "tbactiontreewidget.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QtDebug>
 
+#include "languageutilities.h"
+#include "tbactiontreewidgetitemdelegate.h"
+#include "tbcoreconfiguration.h"
 #include "tbpluginmanager.h"
-
-TBActionTreeWidget::TBActionTreeWidget(QWidget* parent, TBSearchWidget* searchWidget)
-    : QTreeWidget(parent), searchWidget(searchWidget)
-{
-    setFixedWidth(260);
-    setHeaderHidden(true);
-    setRootIsDecorated(false);
-    setExpandsOnDoubleClick(false);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setIndentation(0);
-    connect(this, &TBActionTreeWidget::sigUpdateMyself, this, &TBActionTreeWidget::onUpdateMyself);
-}
-
-void TBActionTreeWidget::onUpdateMyself()
-{
-    viewport()->update();
-}
+#include "tbstore.h"
+#include "utilities.h"
 
 namespace {
+
+const QString pluginSuffix = QStringLiteral(".sdPlugin");
+
+QString readStyleSheet(const QString& resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "cannot read style sheet" << resource;
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+// The language file's text for an action, else the manifest's own.
+QString localised(const QString& languageFile, const QJsonObject& action, const QString& key)
+{
+    const QString text = Utilities::readJsonFileSubValue(
+        languageFile, action.value(QStringLiteral("UUID")).toString(), key);
+    return text.isEmpty() ? action.value(key).toString() : text;
+}
+
+bool isListedPlugin(const QString& folderName, const QJsonObject& manifest)
+{
+    return folderName.endsWith(pluginSuffix) && !manifest.isEmpty();
+}
 
 QMap<QString, int> actionsShown(const QJsonObject& manifest)
 {
@@ -34,11 +48,166 @@ QMap<QString, int> actionsShown(const QJsonObject& manifest)
     return actions;
 }
 
+void appendActionNames(QStringList& names, const QJsonObject& manifest, const QString& languageFile)
+{
+    for (const QJsonValue& action : manifest.value(QStringLiteral("Actions")).toArray())
+        names.append(localised(languageFile, action.toObject(), QStringLiteral("Name")));
+}
+
 } // namespace
+
+TBActionTreeWidget::TBActionTreeWidget(QWidget* parent, TBSearchWidget* searchWidget)
+    : QTreeWidget(parent), searchWidget(searchWidget)
+{
+    connect(this, &TBActionTreeWidget::sigUpdateMyself, this, &TBActionTreeWidget::onUpdateMyself);
+
+    const QString sheet = readStyleSheet(TBCoreConfiguration::getActionListStyleSheet());
+    if (!sheet.isEmpty())
+        setStyleSheet(sheet);
+
+    setFixedWidth(260);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setExpandsOnDoubleClick(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setIndentation(0);
+
+    itemDelegate = new TBActionTreeWidgetItemDelegate(TBCoreConfiguration::getActionListCategoryColor(),
+                                                      TBCoreConfiguration::getActionListRowColor(), this,
+                                                      searchWidget);
+    setItemDelegate(itemDelegate);
+
+    // The event filter is the list's only drag source.
+    setDragEnabled(false);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    viewport()->setMouseTracking(true);
+    viewport()->installEventFilter(this);
+
+    fillModelLists();
+    buildBuiltInCategories();
+
+    if (TBPluginManager* plugins = TBPluginManager::instance()) {
+        const QString userPlugins = Utilities::getPluginsPath();
+        for (const auto& [folder, manifest] : plugins->pluginManifests()) {
+            if (isListedPlugin(folder, manifest))
+                addPluginRows(manifest, userPlugins, folder);
+        }
+    }
+}
+
+QString TBActionTreeWidget::builtInPluginsFolder()
+{
+    return QDir::toNativeSeparators(Utilities::getProgramPath() + QDir::separator() + QStringLiteral("plugins"));
+}
+
+void TBActionTreeWidget::onUpdateMyself()
+{
+    viewport()->update();
+}
+
+void TBActionTreeWidget::showPluginContextMenu(QTreeWidgetItem* row, const QPoint& globalPos)
+{
+    Q_UNUSED(row)
+    Q_UNUSED(globalPos)
+}
+
+QTreeWidgetItem* TBActionTreeWidget::addCategoryRow(const QString& iconPath, const QString& name)
+{
+    auto* row = new QTreeWidgetItem(0);
+    row->setSizeHint(0, QSize(width(), 50));
+    row->setData(0, IsCategoryRole, true);
+    row->setData(0, IconPathRole, iconPath);
+    row->setData(0, DisplayNameRole, name);
+    row->setData(0, ExpandedRole, false);
+    addTopLevelItem(row);
+    return row;
+}
+
+void TBActionTreeWidget::addActionRow(QTreeWidgetItem* category, const QJsonObject& action,
+                                      const QJsonObject& manifest, const QString& pluginsFolder,
+                                      const QString& folderName, const QString& languageFile,
+                                      const QStringList& deviceModels)
+{
+    auto* row = new QTreeWidgetItem(0);
+    row->setSizeHint(0, QSize(width(), 40));
+    row->setData(0, IsCategoryRole, false);
+    row->setData(0, IconPathRole,
+                 QDir::toNativeSeparators(pluginsFolder + QDir::separator() + folderName + QDir::separator()
+                                          + action.value(QStringLiteral("Icon")).toString()));
+    row->setData(0, DisplayNameRole, localised(languageFile, action, QStringLiteral("Name")));
+    row->setData(0, ActionJsonRole, action);
+    row->setData(0, PluginManifestRole, manifest);
+    row->setData(0, PluginsFolderRole, pluginsFolder);
+    row->setData(0, PluginFolderRole, folderName);
+    row->setData(0, DeviceModelsRole, deviceModels);
+    row->setToolTip(0, localised(languageFile, action, QStringLiteral("Tooltip")));
+    category->addChild(row);
+    if (!action.value(QStringLiteral("VisibleInActionsList")).toBool(true))
+        row->setHidden(true);
+}
+
+void TBActionTreeWidget::addPluginRows(const QJsonObject& manifest, const QString& pluginsFolder,
+                                       const QString& folderName)
+{
+    const QString edition = TBCoreConfiguration::getSoftwareUUID();
+    const QString languageFile = Utilities::getPluginLanguageFilePath(edition, pluginsFolder, folderName);
+    QString category = Utilities::readJsonFileValue(languageFile, QStringLiteral("Category"));
+    if (category.isEmpty())
+        category = manifest.value(QStringLiteral("Category")).toString();
+
+    const QString shownName =
+        Utilities::getPluginCategory(folderName, pluginsFolder, TBCoreConfiguration::getCategory(), edition);
+    QTreeWidgetItem* row = nullptr;
+    if (!category.isEmpty()) {
+        // Every plugin with a category of its own gets its own row, even when
+        // another plugin uses the same text.
+        row = addCategoryRow(QDir::toNativeSeparators(pluginsFolder + QDir::separator() + folderName
+                                                      + QDir::separator()
+                                                      + manifest.value(QStringLiteral("CategoryIcon")).toString()),
+                             shownName);
+    } else {
+        const QString custom = LanguageUtilities::instance()->translate(QStringLiteral("Custom"),
+                                                                        QStringLiteral("自定义"));
+        for (int i = 0; i < topLevelItemCount() && !row; ++i) {
+            if (topLevelItem(i)->data(0, DisplayNameRole).toString() == custom)
+                row = topLevelItem(i);
+        }
+        if (!row) {
+            row = addCategoryRow(QStringLiteral(":/images/CategoryIcon/customplugin.png"), shownName);
+            row->setData(0, PluginFolderRole, folderName);
+        }
+    }
+
+    const QStringList devices = TBStore::cachedPluginDevices(folderName);
+    for (const QJsonValue& action : manifest.value(QStringLiteral("Actions")).toArray())
+        addActionRow(row, action.toObject(), manifest, pluginsFolder, folderName, languageFile, devices);
+}
+
+QStringList TBActionTreeWidget::pluginActionNames(const QString& pluginFolderName) const
+{
+    QStringList names;
+    TBPluginManager* plugins = TBPluginManager::instance();
+    if (!plugins)
+        return names;
+    const QString edition = TBCoreConfiguration::getSoftwareUUID();
+    const QHash<QString, QJsonObject> builtIn = plugins->privatePluginManifests();
+    const auto own = builtIn.constFind(pluginFolderName);
+    if (own != builtIn.cend())
+        appendActionNames(names, own.value(),
+                          Utilities::getPluginLanguageFilePath(edition, builtInPluginsFolder(), pluginFolderName));
+    const QString userPlugins = Utilities::getPluginsPath();
+    for (const auto& [folder, manifest] : plugins->pluginManifests()) {
+        if (folder == pluginFolderName && isListedPlugin(folder, manifest))
+            appendActionNames(names, manifest, Utilities::getPluginLanguageFilePath(edition, userPlugins, folder));
+    }
+    return names;
+}
 
 QMap<QString, QMap<QString, int>> collectPluginActions(TBActionTreeWidget* tree)
 {
-    Q_UNUSED(tree) // its category rows join the map once the list builds them
+    Q_UNUSED(tree) // its category rows join the map with the hiding mode
     QMap<QString, QMap<QString, int>> map;
     TBPluginManager* plugins = TBPluginManager::instance();
     if (!plugins)
@@ -47,7 +216,7 @@ QMap<QString, QMap<QString, int>> collectPluginActions(TBActionTreeWidget* tree)
     for (auto it = builtIn.cbegin(); it != builtIn.cend(); ++it)
         map.insert(it.key(), actionsShown(it.value()));
     for (const auto& [folder, manifest] : plugins->pluginManifests()) {
-        if (folder.endsWith(QLatin1String(".sdPlugin")) && !manifest.isEmpty())
+        if (isListedPlugin(folder, manifest))
             map.insert(folder, actionsShown(manifest));
     }
     return map;

@@ -1,29 +1,132 @@
 #pragma once
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMap>
+#include <QPoint>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTreeWidget>
 
+class QLabel;
+class QMimeData;
+class QMouseEvent;
+class TBActionTreeWidgetItemDelegate;
 class TBSearchWidget;
 
-// The action list. For now only the per-model hiding state that the main
-// window reloads after a switch.
+// The action list: top-level rows are categories, their children the actions
+// of the built-in and installed plugins that the user drags onto a deck. Every
+// row that was ever added stays in the tree; the rebuild only shows and hides
+// rows for the model shown, the chosen controller, the search text and the
+// editing mode.
+//
+// Split by concern: tbactiontreewidget.cpp (construction, rows, names),
+// tbactiontreewidget_models.cpp (which built-in action is offered on which
+// model, and the built-in categories), tbactiontreewidget_input.cpp (press,
+// toggling and the drag), tbactiontreewidget_filter.cpp (the rebuild and its
+// entry points).
 class TBActionTreeWidget : public QTreeWidget
 {
     Q_OBJECT
 
 public:
+    // Data of column 0 of every row.
+    enum ItemRole {
+        IsCategoryRole = Qt::UserRole,  // bool
+        IconPathRole,                   // icon file or resource
+        DisplayNameRole,                // category name or localised action name
+        ExpandedRole,                   // category rows: the expanded state
+        ActionJsonRole = ExpandedRole,  // action rows: the manifest's action object
+        PluginManifestRole,             // the plugin's whole manifest
+        PluginsFolderRole,              // the folder that holds the plugin folder
+        PluginFolderRole,               // the plugin folder name (on the Custom row: its first plugin)
+        DeviceModelsRole                // models the action is offered for
+    };
+
     TBActionTreeWidget(QWidget* parent, TBSearchWidget* searchWidget);
 
+    // Localised names of the actions of a plugin folder: built-in first, then
+    // installed (duplicates kept).
+    QStringList pluginActionNames(const QString& pluginFolderName) const;
+
+    // What a drag of an action row carries: no MIME formats, recognised by the
+    // object name "tbAction", with the properties "tbActionData" (the
+    // manifest's action object), "tbPluginData" (the manifest), "tbPluginDirPath"
+    // and "tbPluginName". The caller owns the result.
+    static QMimeData* createActionDragData(const QTreeWidgetItem* row);
+
+    void enterMultiActionMode();
+    void enterKnobOperatingGroupMode();
+    void leaveMultiActionMode();
+    // Shows and hides every row; result gets one {"pluginName", "pluginPath"}
+    // per plugin with a shown action row, in the order of their first rows.
+    void rebuildActionList(QJsonArray& result, const QString& deviceModel);
+
+    // The context menu of an action row (plugin packages); nothing yet.
+    void showPluginContextMenu(QTreeWidgetItem* row, const QPoint& globalPos);
+
+    QString pressedRowName;
+    QPoint pressPoint;
     // Plugin folder (or category) -> action or folder name -> 0 shown, 1 hidden.
     QMap<QString, QMap<QString, int>> actionStateMap;
     TBSearchWidget* searchWidget = nullptr;
+    QString searchText;
+    QString currentController;
+    QStringList allDeckModels;
+    QStringList baseKeypadModels;
+    QStringList series421Models;
+    QStringList series5751DModels;
+    QStringList knobModels;
+    QStringList secondaryScreenModels;
+    bool builtInCategoriesBuilt = false;
+    bool dragArmed = false;
+    QPoint dragStartPos;
+    QTreeWidgetItem* dragItem = nullptr;
+    QRect dragItemRect;
+    bool multiActionMode = false;
+    bool knobGroupMode = false;
+    TBActionTreeWidgetItemDelegate* itemDelegate = nullptr;
 
 signals:
+    void sigUpdateTessaBoardStoreDownloadedData(QString module, QString pluginName);
+    void sigInstallPlugin(QString tbPluginName, QString tbPluginPath);
+    void sigClickUninstallPlugin(QString tbPluginName, QString tbPluginPath);
+    void sigUninstallPlugin(QString tbPluginName, QString tbPluginPath, bool deleteKey = true);
     void sigUpdateMyself();
 
 public slots:
     void onUpdateMyself();
+    QJsonArray setCurrentController(QString controller);
+    void onSearchContentChanged(QString searchContent);
+    void onCancelSearch();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // tbactiontreewidget_models.cpp
+    void fillModelLists();
+    QStringList builtInDeviceModels(const QString& actionUUID, const QString& categoryName) const;
+    void buildBuiltInCategories();
+
+    static QString builtInPluginsFolder();
+    QTreeWidgetItem* addCategoryRow(const QString& iconPath, const QString& name);
+    void addBuiltInFolderRows(QTreeWidgetItem* category, const QJsonObject& manifest,
+                              const QString& pluginsFolder, const QString& folderName);
+    void addPluginRows(const QJsonObject& manifest, const QString& pluginsFolder, const QString& folderName);
+    void addActionRow(QTreeWidgetItem* category, const QJsonObject& action, const QJsonObject& manifest,
+                      const QString& pluginsFolder, const QString& folderName, const QString& languageFile,
+                      const QStringList& deviceModels);
+
+    void handlePress(QMouseEvent* event);
+    void handleMove(QMouseEvent* event);
+    void clearDragState();
+    void rebuild();
+    void setToggleHidden(bool hidden);
+
+    // Created on the first rebuild; shown while a search finds nothing.
+    QLabel* searchFailureBanner = nullptr;
 };
 
 // A fresh state map with every action of the built-in and installed plugins

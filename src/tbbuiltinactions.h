@@ -25,6 +25,7 @@ constexpr QLatin1String ActionTrigger("com.velmora.tessaboard.multiactions.Actio
 constexpr QLatin1String ActionWheel("com.velmora.tessaboard.multiactions.ActionWheel");
 constexpr QLatin1String Carousel("com.velmora.tessaboard.multiactions.LunBo");
 constexpr QLatin1String KnobGroup("com.velmora.tessaboard.system.KnobOperatingGroup");
+constexpr QLatin1String HotkeySwitch("com.velmora.tessaboard.system.hotkeySwitch");
 constexpr QLatin1String Hotkey("com.velmora.tessaboard.system.hotkey");
 constexpr QLatin1String Multimedia("com.velmora.tessaboard.system.multimedia");
 constexpr QLatin1String Volume("com.velmora.tessaboard.system.volume");

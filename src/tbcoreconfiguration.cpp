@@ -263,6 +263,52 @@ QString TBCoreConfiguration::getCanvasStyleSheet()
     return entryValue("CanvasStyleSheet").toString(QStringLiteral(":/qss/ActionCanvasWidget.qss"));
 }
 
+QString TBCoreConfiguration::getActionListStyleSheet()
+{
+    return entryValue("ActionListStyleSheet").toString(QStringLiteral(":/qss/ActionTreeWidget.qss"));
+}
+
+QColor TBCoreConfiguration::getActionListCategoryColor()
+{
+    return QColor(entryValue("ActionListCategoryColor").toString(QStringLiteral("#2D2D2D")));
+}
+
+QColor TBCoreConfiguration::getActionListRowColor()
+{
+    return QColor(entryValue("ActionListRowColor").toString(QStringLiteral("#232323")));
+}
+
+QStringList TBCoreConfiguration::getActionListWithoutFolders()
+{
+    return stringList(entryValue("ActionListWithoutFolders"));
+}
+
+QStringList TBCoreConfiguration::getActionModelsAdded(const QString& actionUUID)
+{
+    return stringList(entryValue("ActionModelsAdded").toObject().value(actionUUID));
+}
+
+bool TBCoreConfiguration::isSearchFailureNoticeShown()
+{
+    return entryValue("SearchFailureNoticeShown").toBool(true);
+}
+
+QString TBCoreConfiguration::getActionSearchStyleSheet()
+{
+    return entryValue("ActionSearchStyleSheet").toString(QStringLiteral(":/qss/ActionSearchWidget.qss"));
+}
+
+QString TBCoreConfiguration::getControllerTabBackground()
+{
+    return entryValue("ControllerTabBackground").toString(QStringLiteral("#2D2D2D"));
+}
+
+QPoint TBCoreConfiguration::getSearchTogglePosition()
+{
+    const QJsonArray position = entryValue("SearchTogglePosition").toArray();
+    return position.size() == 2 ? QPoint(position.at(0).toInt(), position.at(1).toInt()) : QPoint();
+}
+
 bool TBCoreConfiguration::isCanvasLogoShown()
 {
     return entryValue("CanvasShowsLogo").toBool(false);

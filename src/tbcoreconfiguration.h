@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,30 @@ public:
     // "CanvasStyleSheet": the key canvas's style sheet resource, else
     // ":/qss/ActionCanvasWidget.qss".
     static QString getCanvasStyleSheet();
+    // "ActionListStyleSheet": the action list's style sheet resource, else
+    // ":/qss/ActionTreeWidget.qss"; "ActionListCategoryColor" and
+    // "ActionListRowColor" paint its category and action rows, else #2D2D2D and
+    // #232323.
+    static QString getActionListStyleSheet();
+    static QColor getActionListCategoryColor();
+    static QColor getActionListRowColor();
+    // "ActionListWithoutFolders": built-in plugin folders the action list does
+    // not list, else none.
+    static QStringList getActionListWithoutFolders();
+    // "ActionModelsAdded" {action id: model ids}: models a built-in action is
+    // offered on besides its own list, else none.
+    static QStringList getActionModelsAdded(const QString& actionUUID);
+    // "SearchFailureNoticeShown": a search of the action list that finds
+    // nothing says so, else true.
+    static bool isSearchFailureNoticeShown();
+    // "ActionSearchStyleSheet": the search bar's style sheet resource, else
+    // ":/qss/ActionSearchWidget.qss"; "ControllerTabBackground" of the
+    // unselected controller tabs, else "#2D2D2D".
+    static QString getActionSearchStyleSheet();
+    static QString getControllerTabBackground();
+    // "SearchTogglePosition" [x, y]: the hiding toggle sits there in the search
+    // bar instead of beside the field, else (0, 0) (beside the field).
+    static QPoint getSearchTogglePosition();
     // "CanvasShowsLogo": the program folder's CoreConfiguration/LogoImage.png
     // above the deck, else false.
     static bool isCanvasLogoShown();

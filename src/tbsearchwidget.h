@@ -3,19 +3,32 @@
 #include <QWidget>
 
 class ImagebtnBox;
+class TBControllerSelectionInterface;
+class TBSearchBox;
 
-// The action list's search bar. For now its action-hiding toggle and what the
-// device switch calls.
+// The bar above the action list: the search field, the action-hiding toggle
+// and the controller tabs. It only relays; the main window connects its
+// signals to the list.
 class TBSearchWidget : public QWidget
 {
     Q_OBJECT
 
 public:
-    // The main window's bar has the toggle; the icon library's has none.
+    // The main window's bar shows the toggle; the icon library's does not.
     TBSearchWidget(QWidget* parent, bool showToggle);
 
-    void setDeviceModel(const QString& deviceUUID);
+    // Shows the tabs the model has controls for and selects one; a model in
+    // no group changes nothing.
+    void setDeviceModel(const QString& deviceModel);
+    void setControllerFilterHidden(bool hidden);
 
-    // Null when the bar was made without it.
     ImagebtnBox* imagebtnBox = nullptr;
+    TBSearchBox* searchBox = nullptr;
+    TBControllerSelectionInterface* controllerSelection = nullptr;
+
+signals:
+    void sigCancelSearch();
+    void sigSearchContentChanged(QString searchContent);
+    void sigControllerChanged(QString controller);
+    void sigOnclickController(QString controller);
 };

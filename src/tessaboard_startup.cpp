@@ -6,6 +6,7 @@
 #include "monitorpluginprogresstool.h"
 #include "qtcefviewwidget.h"
 #include "qtsqlite.h"
+#include "tbactioncanvaswidget.h"
 #include "tbactiontreewidget.h"
 #include "tbcoreconfiguration.h"
 #include "tbdebugger.h"
@@ -325,6 +326,20 @@ void TessaBoard::initWidget()
     rightColumn->addWidget(searchWidget, 0);
     rightColumn->addWidget(actionTree, 1);
     mainRow->addLayout(rightColumn);
+    // A controller chosen on the canvas selects the same tab, and every tab
+    // change refilters the list before its hiding state is laid over it again.
+    connect(actionCanvasWidget, &TBActionCanvasWidget::sigControllerChanged, searchWidget,
+            &TBSearchWidget::sigOnclickController);
+    connect(searchWidget, &TBSearchWidget::sigCancelSearch, actionTree, &TBActionTreeWidget::onCancelSearch);
+    connect(searchWidget, &TBSearchWidget::sigSearchContentChanged, actionTree,
+            &TBActionTreeWidget::onSearchContentChanged);
+    connect(
+        searchWidget, &TBSearchWidget::sigControllerChanged, searchWidget,
+        [this](QString controller) {
+            actionTree->setCurrentController(controller);
+            loadActionStatesForCurrentDevice(actionTree, searchWidget);
+        },
+        Qt::DirectConnection);
 
     activateDeviceView(Utilities::getCurrentDevice());
     switchAllToDefaultScene();

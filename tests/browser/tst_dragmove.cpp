@@ -6,33 +6,14 @@
 #include "browsertestkit.h"
 #include "qtcefviewwidget.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "xtestpointer.h"
 
 namespace {
 constexpr int kWait = 10000;
 
-// Real pointer input through the X server, as a person's mouse would give it.
-class Pointer
+class Pointer : public XTestPointer
 {
 public:
-    Pointer() : display(XOpenDisplay(nullptr)) {}
-    ~Pointer()
-    {
-        if (display)
-            XCloseDisplay(display);
-    }
-    bool isOpen() const { return display; }
-    void moveTo(const QPoint& p)
-    {
-        XTestFakeMotionEvent(display, -1, p.x(), p.y(), CurrentTime);
-        XFlush(display);
-    }
-    void button(bool down)
-    {
-        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XFlush(display);
-    }
     // Press at from; once pressed() holds (the program has seen the press), move in
     // small steps to to and release there.
     template <typename Pressed>
@@ -50,9 +31,6 @@ public:
         }
         button(false);
     }
-
-private:
-    Display* display;
 };
 } // namespace
 

@@ -1,0 +1,166 @@
+// bench_actionlist [rows ...]   (default: 500 1000)
+//
+// The cost of one keystroke in the action list's search field: each keystroke
+// rebuilds the whole list (every row's action object parsed again). The list
+// holds the built-in rows of the program folder plus installed fixture plugins
+// (20 actions each, half in the Custom category, half in categories of their
+// own) up to the row count. The plugin manager reads its folders once per
+// process, so every row count runs in a child process of its own. Reported:
+// the median over the keystrokes of typing and deleting a search text, once
+// for the rebuild alone and once with the view's relayout that follows it.
+// Targets: under 5 ms for 500 rows, under 10 ms for 1,000.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "languageutilities.h"
+#include "tbactiontreewidget.h"
+#include "tbpluginmanager.h"
+#include "tbsearchwidget.h"
+#include "utilities.h"
+
+namespace {
+
+const QString monitorFolder = QStringLiteral("com.velmora.tessaboard.system.monitor.sdPlugin");
+
+bool writeJson(const QString& path, const QJsonObject& object)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) > 0;
+}
+
+// The real built-in plugins, without the system monitor, which would start.
+int linkBuiltIns(const QString& programFolder)
+{
+    const QDir real(QStringLiteral(TB_BIN_DIR "/plugins"));
+    QDir().mkpath(programFolder + QStringLiteral("/plugins"));
+    int actions = 0;
+    for (const QString& folder : real.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (folder == monitorFolder)
+            continue;
+        QFile::link(real.filePath(folder), programFolder + QStringLiteral("/plugins/") + folder);
+        QFile manifest(real.filePath(folder) + QStringLiteral("/manifest.json"));
+        if (manifest.open(QIODevice::ReadOnly))
+            actions += QJsonDocument::fromJson(manifest.readAll()).object().value("Actions").toArray().size();
+    }
+    return actions;
+}
+
+bool installFixtures(int actions)
+{
+    for (int plugin = 0; actions > 0; ++plugin) {
+        QJsonArray list;
+        for (int i = 0; i < 20 && actions > 0; ++i, --actions) {
+            const QString uuid = QStringLiteral("com.bench.p%1.a%2").arg(plugin).arg(i);
+            list.append(QJsonObject{{"UUID", uuid},
+                                    {"Name", QStringLiteral("Bench Action %1 %2").arg(plugin).arg(i)},
+                                    {"Icon", "Images/icon"},
+                                    {"Controllers", QJsonArray{"Keypad", "Knob"}},
+                                    {"States", QJsonArray{QJsonObject{{"Image", "Images/state"}}}},
+                                    {"Tooltip", "A benchmark action"}});
+        }
+        QJsonObject manifest{{"Name", "bench"}, {"CodePath", "missing-code"}, {"Actions", list}};
+        if (plugin % 2)
+            manifest.insert("Category", QStringLiteral("Bench %1").arg(plugin));
+        const QString folder = QStringLiteral("%1/com.bench.p%2.sdPlugin").arg(Utilities::getPluginsPath()).arg(plugin);
+        if (!writeJson(folder + QStringLiteral("/manifest.json"), manifest))
+            return false;
+    }
+    return true;
+}
+
+double median(std::vector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2] / 1e6;
+}
+
+int runOne(int argc, char** argv, int rows)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    qputenv("TB_PLUGIN_SERVER_PORT", "0");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString program = home.path() + QStringLiteral("/program");
+    qputenv("TB_PROGRAM_DIR", program.toUtf8());
+    QApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+
+    const int builtIn = linkBuiltIns(program);
+    if (!installFixtures(std::max(0, rows - builtIn))) {
+        fprintf(stderr, "cannot install the fixture plugins\n");
+        return 1;
+    }
+    TBPluginManager::instance(LanguageUtilities::instance(), nullptr);
+    Utilities::setCurrentDevice(QStringLiteral("TessaBoard[428]"));
+    TBSearchWidget bar(nullptr, true);
+    TBActionTreeWidget tree(nullptr, &bar);
+    tree.resize(260, 900);
+    tree.show();
+    tree.setCurrentController(QStringLiteral("Keypad"));
+    int actionRows = 0;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        actionRows += tree.topLevelItem(i)->childCount();
+
+    // Typing a text and deleting it again, several times over.
+    const QString text = QStringLiteral("Bench Action 1");
+    QStringList keystrokes;
+    for (int i = 1; i <= text.size(); ++i)
+        keystrokes << text.left(i);
+    for (int i = text.size() - 1; i >= 1; --i)
+        keystrokes << text.left(i);
+    std::vector<qint64> rebuild;
+    std::vector<qint64> withLayout;
+    for (int round = 0; round < 10; ++round) {
+        for (const QString& keystroke : keystrokes) {
+            QElapsedTimer timer;
+            timer.start();
+            tree.onSearchContentChanged(keystroke);
+            rebuild.push_back(timer.nsecsElapsed());
+            QApplication::processEvents();
+            withLayout.push_back(timer.nsecsElapsed());
+        }
+    }
+    printf("%d action rows (%d built-in manifest actions): median per keystroke %.2f ms rebuild, "
+           "%.2f ms with relayout, over %zu keystrokes; target %d ms\n",
+           actionRows, builtIn, median(rebuild), median(withLayout), rebuild.size(), rows <= 500 ? 5 : 10);
+    TBPluginManager::release();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && QByteArray(argv[1]) == "--child")
+        return runOne(argc, argv, QByteArray(argv[2]).toInt());
+    QStringList sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QString::fromLocal8Bit(argv[i]);
+    if (sizes.isEmpty())
+        sizes = QStringList{QStringLiteral("500"), QStringLiteral("1000")};
+    int failures = 0;
+    for (const QString& size : sizes) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--child"), size});
+        child.waitForFinished(-1);
+        failures += child.exitCode() != 0;
+    }
+    return failures ? 1 : 0;
+}
