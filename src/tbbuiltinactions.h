@@ -51,7 +51,6 @@ constexpr QLatin1String HomePage("com.velmora.tessaboard.quicktool.homepage");
 constexpr QLatin1String ControlPanel("com.velmora.tessaboard.quicktool.controlpanel");
 constexpr QLatin1String Website("com.velmora.tessaboard.system.website");
 constexpr QLatin1String HardwareHotkey("com.velmora.tessaboard.hardware.system.hotkey");
-constexpr QLatin1String HotkeySwitch("com.velmora.tessaboard.system.hotkeySwitch");
 constexpr QLatin1String SuperHotkey("com.velmora.tessaboard.system.super.hotkey");
 constexpr QLatin1String OpenProgram("com.velmora.tessaboard.system.open");
 constexpr QLatin1String CloseProgram("com.velmora.tessaboard.system.close");
