@@ -8,6 +8,7 @@
 #include "tbactioncanvaswidget.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbpages.h"
+#include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
 #include "tessaboard.h"
@@ -159,9 +160,12 @@ private slots:
         deck = std::make_unique<VDeckProcess>(QStringLiteral("VSE1"));
         QVERIFY(deck->start({"--model", model}));
         Utilities::setCurrentDevice(model);
-        // The window's plugin host starts the installed echo plugin.
-        connect(TBPluginServer::instance(), &TBPluginServer::sigRegisterPlugin, this,
-                [this](const QString& uuid) { echo = uuid; });
+        // The window's plugin host starts the installed echo plugin (and the
+        // built-in plugins that carry code, which register too).
+        connect(TBPluginServer::instance(), &TBPluginServer::sigRegisterPlugin, this, [this](const QString& uuid) {
+            if (TBPluginManager::instance()->pluginRecord(uuid).pluginName == QLatin1String("com.test.echo.sdPlugin"))
+                echo = uuid;
+        });
         window = std::make_unique<TessaBoard>();
         window->connectToDevices();
         QVERIFY(deck->waitFor("clearAll"));
