@@ -12,7 +12,9 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -101,7 +103,20 @@ Coverage coverageOf(const QPainterPath& path)
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
     });
-    return c;
+    // Trimmed to what it covers: the margin above is only room for the stroke.
+    QRect covered;
+    for (int y = 0; y < c.size.height(); ++y)
+        for (int x = 0; x < c.size.width(); ++x)
+            if (c.outline.at(y * c.size.width() + x) || c.fill.at(y * c.size.width() + x))
+                covered |= QRect(x, y, 1, 1);
+    Coverage trimmed;
+    trimmed.topLeft = c.topLeft + covered.topLeft();
+    trimmed.size = covered.size();
+    for (int y = covered.top(); y <= covered.bottom(); ++y) {
+        trimmed.outline += c.outline.mid(y * c.size.width() + covered.left(), covered.width());
+        trimmed.fill += c.fill.mid(y * c.size.width() + covered.left(), covered.width());
+    }
+    return trimmed;
 }
 
 // A piece's coverage at pixel position at, laid over what the title's
@@ -296,19 +311,30 @@ QImage TBActionCanvasLabel::titleLayer(const QSize& size, const QString& text)
 // the outline in the colour opposite to the title's, the fill over it.
 QImage TBActionCanvasLabel::titleLayerFor(const TitleLook& look)
 {
-    const QFont font = look.font();
     const QColor& color = look.color;
-    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6|").arg(look.size.width()).arg(look.size.height())
-                            .arg(font.key(), QString::number(color.rgba(), 16), look.alignment)
-                            .arg(look.largeKey ? 1 : 0)
+    // The font is made of the look's fields alone, so they name it.
+    const QChar style[] = {look.bold ? 'b' : '-', look.italic ? 'i' : '-', look.underline ? 'u' : '-',
+                           look.largeKey ? 'L' : '-'};
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6|%7|")
+                            .arg(QString::number(look.size.width()), QString::number(look.size.height()), look.family,
+                                 QString::number(look.pointSize), QString(style, 4),
+                                 QString::number(color.rgba(), 16), look.alignment)
                         + look.text;
     TBImageCache* cache = TBImageCache::instance();
     const QImage kept = cache->drawn(key);
     if (!kept.isNull())
         return kept;
+    const QFont font = look.font();
 
+    // The coverage masks of the layer's size, kept per thread all clear
+    // between titles: only the part a title touched is cleared after it.
+    thread_local std::vector<uchar> outline, fill;
     const int width = look.size.width();
-    std::vector<uchar> outline(size_t(width) * size_t(look.size.height())), fill(outline.size());
+    const size_t pixels = size_t(width) * size_t(look.size.height());
+    if (outline.size() < pixels) {
+        outline.resize(pixels);
+        fill.resize(pixels);
+    }
     const QRect touched = addTitleCoverage(look.size, titleFont(font, look.largeKey), look.text, look.alignment,
                                            outline.data(), fill.data());
     // Only the part the title covers: less to keep, to fill and to lay over.
@@ -316,21 +342,25 @@ QImage TBActionCanvasLabel::titleLayerFor(const TitleLook& look)
     layer.setOffset(touched.topLeft());
     const QRgb outlineColor = qRgb(255 - color.red(), 255 - color.green(), 255 - color.blue());
     const QRgb fillColor = qPremultiply(color.rgba());
+    const auto clearEight = [](const uchar* coverage) {
+        quint64 eight;
+        memcpy(&eight, coverage, sizeof eight);
+        return eight == 0;
+    };
     for (int y = 0; y < touched.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(layer.scanLine(y));
         const size_t from = size_t(touched.top() + y) * size_t(width) + size_t(touched.left());
         const uchar* o = outline.data() + from;
         const uchar* f = fill.data() + from;
+        // The fill over the outline, each as much as it covers. Glyph edges mix
+        // covered and clear pixels, so a pixel takes no branch of its own;
+        // clear stretches between glyphs and lines go eight pixels at a time.
         for (int x = 0; x < touched.width(); ++x) {
-            if (!f[x] && !o[x]) {
-                line[x] = 0;
+            if (x + 8 <= touched.width() && clearEight(o + x) && clearEight(f + x)) {
+                std::fill_n(line + x, 8, 0u);
+                x += 7;
                 continue;
             }
-            if (f[x] == 255 && qAlpha(fillColor) == 255) {
-                line[x] = fillColor;
-                continue;
-            }
-            // The fill over the outline, each as much as it covers.
             const int fillAlpha = qAlpha(fillColor) * f[x] / 255;
             const int below = o[x] * (255 - fillAlpha) / 255;
             const auto channel = [&](int fillPart, int outlinePart) {
@@ -339,6 +369,8 @@ QImage TBActionCanvasLabel::titleLayerFor(const TitleLook& look)
             line[x] = qRgba(channel(qRed(fillColor), qRed(outlineColor)), channel(qGreen(fillColor), qGreen(outlineColor)),
                             channel(qBlue(fillColor), qBlue(outlineColor)), fillAlpha + below);
         }
+        std::fill_n(outline.begin() + from, touched.width(), 0);
+        std::fill_n(fill.begin() + from, touched.width(), 0);
     }
     cache->keepDrawn(key, layer);
     return layer;
