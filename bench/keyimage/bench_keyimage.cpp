@@ -88,7 +88,8 @@ void BM_KeyParts(benchmark::State& state)
     const QImage icon = benchIcon();
     QImage fitted = icon;
     cell.fitImageIntoSize(fitted, QSize(112, 112));
-    // Part 3 draws a title the cell has not drawn before: two titles taking turns.
+    // Part 3 draws a title layer afresh from two titles taking turns (their
+    // lines were laid out before; a new title each time is the table's row).
     const ActionData other = actionTitled(QStringLiteral("Other\nTitle"));
     const ActionData titled = titledAction();
     bool flip = false;
@@ -210,6 +211,8 @@ double median(std::vector<double> v)
 
 // The rows of ours: each times one key, composed and encoded; what happens
 // before the clock starts (a new title given, the cache emptied) is not timed.
+// "Nothing kept" empties the shared image cache; the glyph coverage and the
+// laid-out lines each thread keeps stay, as they do in the running program.
 enum Row { NewTitle, SameTitleNothingKept, PhotoLike, FlatIcon, PlainQt, RowCount };
 const char* const rowNames[RowCount] = {"new title each time", "same title, nothing kept",
                                         "photo-like picture, title kept", "flat icon, title kept",
