@@ -298,7 +298,8 @@ public:
     QPainterPath titlePath(const QRect& rect, QFont font, QString title, QString alignment) const;
     static QPainterPath titlePathFor(const QRect& rect, QFont font, const QString& text, const QString& alignment,
                                      bool largeKey);
-    // The outlined title of look on a transparent layer of its size.
+    // The outlined title of look on a picture of its size: a layer of the part
+    // it covers, to be drawn at the layer's offset; null when it covers none.
     static QImage titleLayerFor(const TitleLook& look);
     void drawTitleOnImage(QImage& image);
     void drawTitleOnPixmap(QPixmap& pixmap);

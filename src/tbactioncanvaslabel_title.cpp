@@ -12,7 +12,9 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -35,12 +37,13 @@ QFont titleFont(QFont font, bool largeKey)
     return font;
 }
 
-// Where each line of the title starts: its left end on its baseline.
-QVector<QPoint> titleLineOrigins(const QSize& size, const QFontMetrics& metrics, const QStringList& lines,
+// Where each line of the title starts: its left end on its baseline, the
+// lines as wide as advances (whole pixels, as QFontMetrics::horizontalAdvance).
+QVector<QPoint> titleLineOrigins(const QSize& size, const QFontMetrics& metrics, const QVector<int>& advances,
                                  const QString& alignment)
 {
     const int h = metrics.height();
-    const int n = lines.size();
+    const int n = advances.size();
     int y0;
     if (alignment == QLatin1String("top"))
         y0 = h / 7 >= 2 ? h / 2 + h / 7 : h / 2 + 2;
@@ -51,7 +54,7 @@ QVector<QPoint> titleLineOrigins(const QSize& size, const QFontMetrics& metrics,
     const bool bottom = alignment == QLatin1String("bottom");
     QVector<QPoint> origins;
     for (int i = 0; i < n; ++i)
-        origins.append(QPoint((size.width() - metrics.horizontalAdvance(lines.at(i))) / 2,
+        origins.append(QPoint((size.width() - advances.at(i)) / 2,
                               bottom ? y0 - h * (n - 1 - i) : y0 + h * i));
     return origins;
 }
@@ -100,7 +103,20 @@ Coverage coverageOf(const QPainterPath& path)
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
     });
-    return c;
+    // Trimmed to what it covers: the margin above is only room for the stroke.
+    QRect covered;
+    for (int y = 0; y < c.size.height(); ++y)
+        for (int x = 0; x < c.size.width(); ++x)
+            if (c.outline.at(y * c.size.width() + x) || c.fill.at(y * c.size.width() + x))
+                covered |= QRect(x, y, 1, 1);
+    Coverage trimmed;
+    trimmed.topLeft = c.topLeft + covered.topLeft();
+    trimmed.size = covered.size();
+    for (int y = covered.top(); y <= covered.bottom(); ++y) {
+        trimmed.outline += c.outline.mid(y * c.size.width() + covered.left(), covered.width());
+        trimmed.fill += c.fill.mid(y * c.size.width() + covered.left(), covered.width());
+    }
+    return trimmed;
 }
 
 // A piece's coverage at pixel position at, laid over what the title's
@@ -132,22 +148,51 @@ void addCoverage(const Coverage& c, const QPoint& at, const QSize& size, uchar* 
 // font's is emptied past a few thousand glyphs.
 thread_local QHash<QString, QHash<quint32, Coverage>> glyphCoverage;
 
+// A line of a title as the text layout places its glyphs, as the title's
+// path places them; its advance is the one QFontMetrics gives.
+struct TitleLine {
+    QList<QGlyphRun> runs;
+    qreal ascent = 0;
+    qreal advance = 0;
+};
+
+// Lines laid out before, by font and text, for each thread as the glyph
+// coverage: a title that changes mostly keeps some of its lines (a label over
+// a changing value), and laying out a line costs more than laying together its
+// glyphs' coverage. A font's are emptied past a few hundred.
+thread_local QHash<QFont, QHash<QString, TitleLine>> laidOutLines;
+
+TitleLine laidOut(const QFont& font, const QString& text)
+{
+    QHash<QString, TitleLine>& ofFont = laidOutLines[font];
+    const auto kept = ofFont.constFind(text);
+    if (kept != ofFont.constEnd())
+        return *kept;
+    if (ofFont.size() > 512)
+        ofFont.clear();
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return *ofFont.insert(text, {layout.glyphRuns(), line.ascent(), line.horizontalAdvance()});
+}
+
 // The coverage of everything the title's path is made of: each line's glyphs
 // as the text layout places them, and its underline where the font has one.
 QRect addTitleCoverage(const QSize& size, const QFont& font, const QString& text, const QString& alignment,
                        uchar* outline, uchar* fill)
 {
+    QVector<TitleLine> lines;
+    QVector<int> advances;
+    for (const QString& lineText : text.split(QLatin1Char('\n'))) {
+        lines.append(laidOut(font, lineText));
+        advances.append(qRound(lines.last().advance));
+    }
+    const QVector<QPoint> origins = titleLineOrigins(size, QFontMetrics(font), advances, alignment);
     const QFontMetricsF metricsF(font);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    const QVector<QPoint> origins = titleLineOrigins(size, QFontMetrics(font), lines, alignment);
     QRect touched;
     for (int i = 0; i < lines.size(); ++i) {
-        // Placed as the title's path places its glyphs.
-        QTextLayout layout(lines.at(i), font);
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (const QGlyphRun& run : lines.at(i).runs) {
             const QRawFont raw = run.rawFont();
             QHash<quint32, Coverage>& ofFont =
                 glyphCoverage[QStringLiteral("%1|%2|%3").arg(raw.familyName(), raw.styleName()).arg(raw.pixelSize())];
@@ -156,7 +201,7 @@ QRect addTitleCoverage(const QSize& size, const QFont& font, const QString& text
             const QVector<quint32> glyphs = run.glyphIndexes();
             const QVector<QPointF> positions = run.positions();
             for (int g = 0; g < glyphs.size(); ++g) {
-                const QPointF exact = QPointF(origins.at(i)) + positions.at(g) - QPointF(0, line.ascent());
+                const QPointF exact = QPointF(origins.at(i)) + positions.at(g) - QPointF(0, lines.at(i).ascent);
                 const QPoint steps((exact * SubPixelSteps).toPoint());
                 const QPoint pixel(int(std::floor(double(steps.x()) / SubPixelSteps)),
                                    int(std::floor(double(steps.y()) / SubPixelSteps)));
@@ -171,7 +216,7 @@ QRect addTitleCoverage(const QSize& size, const QFont& font, const QString& text
         }
         if (font.underline()) {
             QPainterPath underline;
-            underline.addRect(0, metricsF.underlinePos(), metricsF.horizontalAdvance(lines.at(i)), metricsF.lineWidth());
+            underline.addRect(0, metricsF.underlinePos(), lines.at(i).advance, metricsF.lineWidth());
             addCoverage(coverageOf(underline), origins.at(i), size, outline, fill, touched);
         }
     }
@@ -185,7 +230,11 @@ QPainterPath TBActionCanvasLabel::titlePathFor(const QRect& rect, QFont font, co
 {
     font = titleFont(font, largeKey);
     const QStringList lines = text.split(QLatin1Char('\n'));
-    const QVector<QPoint> origins = titleLineOrigins(rect.size(), QFontMetrics(font), lines, alignment);
+    const QFontMetrics metrics(font);
+    QVector<int> advances;
+    for (const QString& line : lines)
+        advances.append(metrics.horizontalAdvance(line));
+    const QVector<QPoint> origins = titleLineOrigins(rect.size(), metrics, advances, alignment);
     QPainterPath path;
     for (int i = 0; i < lines.size(); ++i)
         path.addText(origins.at(i), font, lines.at(i));
@@ -262,39 +311,56 @@ QImage TBActionCanvasLabel::titleLayer(const QSize& size, const QString& text)
 // the outline in the colour opposite to the title's, the fill over it.
 QImage TBActionCanvasLabel::titleLayerFor(const TitleLook& look)
 {
-    const QFont font = look.font();
     const QColor& color = look.color;
-    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6|").arg(look.size.width()).arg(look.size.height())
-                            .arg(font.key(), QString::number(color.rgba(), 16), look.alignment)
-                            .arg(look.largeKey ? 1 : 0)
+    // The font is made of the look's fields alone, so they name it.
+    const QChar style[] = {look.bold ? 'b' : '-', look.italic ? 'i' : '-', look.underline ? 'u' : '-',
+                           look.largeKey ? 'L' : '-'};
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6|%7|")
+                            .arg(QString::number(look.size.width()), QString::number(look.size.height()), look.family,
+                                 QString::number(look.pointSize), QString(style, 4),
+                                 QString::number(color.rgba(), 16), look.alignment)
                         + look.text;
     TBImageCache* cache = TBImageCache::instance();
     const QImage kept = cache->drawn(key);
     if (!kept.isNull())
         return kept;
+    const QFont font = look.font();
 
+    // The coverage masks of the layer's size, kept per thread all clear
+    // between titles: only the part a title touched is cleared after it.
+    thread_local std::vector<uchar> outline, fill;
     const int width = look.size.width();
-    std::vector<uchar> outline(size_t(width) * size_t(look.size.height())), fill(outline.size());
+    const size_t pixels = size_t(width) * size_t(look.size.height());
+    if (outline.size() < pixels) {
+        outline.resize(pixels);
+        fill.resize(pixels);
+    }
     const QRect touched = addTitleCoverage(look.size, titleFont(font, look.largeKey), look.text, look.alignment,
                                            outline.data(), fill.data());
-    QImage layer(look.size, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
+    // Only the part the title covers: less to keep, to fill and to lay over.
+    QImage layer(touched.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.setOffset(touched.topLeft());
     const QRgb outlineColor = qRgb(255 - color.red(), 255 - color.green(), 255 - color.blue());
     const QRgb fillColor = qPremultiply(color.rgba());
-    for (int y = touched.top(); y <= touched.bottom(); ++y) {
+    const auto clearEight = [](const uchar* coverage) {
+        quint64 eight;
+        memcpy(&eight, coverage, sizeof eight);
+        return eight == 0;
+    };
+    for (int y = 0; y < touched.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(layer.scanLine(y));
-        const uchar* o = outline.data() + y * width;
-        const uchar* f = fill.data() + y * width;
-        for (int x = touched.left(); x <= touched.right(); ++x) {
-            if (!f[x] && !o[x]) {
-                line[x] = 0;
+        const size_t from = size_t(touched.top() + y) * size_t(width) + size_t(touched.left());
+        const uchar* o = outline.data() + from;
+        const uchar* f = fill.data() + from;
+        // The fill over the outline, each as much as it covers. Glyph edges mix
+        // covered and clear pixels, so a pixel takes no branch of its own;
+        // clear stretches between glyphs and lines go eight pixels at a time.
+        for (int x = 0; x < touched.width(); ++x) {
+            if (x + 8 <= touched.width() && clearEight(o + x) && clearEight(f + x)) {
+                std::fill_n(line + x, 8, 0u);
+                x += 7;
                 continue;
             }
-            if (f[x] == 255 && qAlpha(fillColor) == 255) {
-                line[x] = fillColor;
-                continue;
-            }
-            // The fill over the outline, each as much as it covers.
             const int fillAlpha = qAlpha(fillColor) * f[x] / 255;
             const int below = o[x] * (255 - fillAlpha) / 255;
             const auto channel = [&](int fillPart, int outlinePart) {
@@ -303,6 +369,8 @@ QImage TBActionCanvasLabel::titleLayerFor(const TitleLook& look)
             line[x] = qRgba(channel(qRed(fillColor), qRed(outlineColor)), channel(qGreen(fillColor), qGreen(outlineColor)),
                             channel(qBlue(fillColor), qBlue(outlineColor)), fillAlpha + below);
         }
+        std::fill_n(outline.begin() + from, touched.width(), 0);
+        std::fill_n(fill.begin() + from, touched.width(), 0);
     }
     cache->keepDrawn(key, layer);
     return layer;
@@ -314,7 +382,7 @@ void TBActionCanvasLabel::paintTitle(QPaintDevice* target, const QSize& size, co
         return;
     const QImage layer = titleLayer(size, text);
     QPainter onto(target);
-    onto.drawImage(0, 0, layer);
+    onto.drawImage(layer.offset(), layer);
 }
 
 void TBActionCanvasLabel::drawTitleOnImage(QImage& image)

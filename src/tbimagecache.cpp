@@ -239,7 +239,7 @@ QImage TBImageCache::stretch(const QImage& source, const QSize& target)
 QImage TBImageCache::overlay(QImage base, const QImage& layer)
 {
     QPainter painter(&base);
-    painter.drawImage(0, 0, layer);
+    painter.drawImage(layer.offset(), layer);
     painter.end();
     return base;
 }

@@ -49,7 +49,7 @@ public:
     QImage fitted(const QImage& source, const QSize& target);
     // source stretched to target.
     QImage stretched(const QImage& source, const QSize& target);
-    // layer drawn over base at the top left corner (on base itself when nothing
+    // layer drawn over base at the layer's offset (on base itself when nothing
     // is kept and the caller holds no other copy).
     QImage overlaid(QImage base, const QImage& layer);
     // source clipped to a rounded rectangle of its size, both radii radius.

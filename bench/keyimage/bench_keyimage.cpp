@@ -1,9 +1,10 @@
 // One key composed and encoded as the deck receives it (icon fitted into the
 // key, a two-line outlined title, JPEG within the byte limit): a table of a
 // new title each time, the same title with nothing kept, a photo-like picture
-// and the fully kept key, beside the same composition done with Pillow at its
-// fast and its best-quality settings in alternating rounds, and plain Qt's
-// scale, draw and encode without a title as the floor. Then the parts of one
+// and a flat icon with the title kept (with the JPEG encodings each took),
+// beside the same composition done with Pillow at its fast and its
+// best-quality settings in alternating rounds, and plain Qt's scale, draw and
+// encode without a title as the floor. Then the parts of one
 // key and a whole 15-key page through the cells' packet building.
 
 #include "tbactioncanvaslabel.h"
@@ -87,7 +88,8 @@ void BM_KeyParts(benchmark::State& state)
     const QImage icon = benchIcon();
     QImage fitted = icon;
     cell.fitImageIntoSize(fitted, QSize(112, 112));
-    // Part 3 draws a title the cell has not drawn before: two titles taking turns.
+    // Part 3 draws a title layer afresh from two titles taking turns (their
+    // lines were laid out before; a new title each time is the table's row).
     const ActionData other = actionTitled(QStringLiteral("Other\nTitle"));
     const ActionData titled = titledAction();
     bool flip = false;
@@ -209,13 +211,15 @@ double median(std::vector<double> v)
 
 // The rows of ours: each times one key, composed and encoded; what happens
 // before the clock starts (a new title given, the cache emptied) is not timed.
-enum Row { NewTitle, SameTitleNothingKept, PhotoLike, FullyKept, PlainQt, RowCount };
+// "Nothing kept" empties the shared image cache; the glyph coverage and the
+// laid-out lines each thread keeps stay, as they do in the running program.
+enum Row { NewTitle, SameTitleNothingKept, PhotoLike, FlatIcon, PlainQt, RowCount };
 const char* const rowNames[RowCount] = {"new title each time", "same title, nothing kept",
-                                        "photo-like picture, title kept", "fully kept (flat icon key)",
+                                        "photo-like picture, title kept", "flat icon, title kept",
                                         "plain Qt: scale, draw, encode, no title"};
 
 void runKeyRows(DetachedTitledCell& titled, const QImage& icon, const QImage& photo, int& titles,
-                std::vector<double> (&ours)[RowCount])
+                std::vector<double> (&ours)[RowCount], int (&encodes)[RowCount])
 {
     TBActionCanvasLabel& cell = titled.cell;
     const QString device = QStringLiteral("QVox-W6");
@@ -223,6 +227,7 @@ void runKeyRows(DetachedTitledCell& titled, const QImage& icon, const QImage& ph
     for (int row = 0; row < RowCount; ++row) {
         // A new title comes as a plugin's, as a counter or a clock sets it.
         cell.setActionData(row == NewTitle ? actionTitled(QString()) : titledAction());
+        const int encodesBefore = Utilities::keyImageEncodeCount();
         for (int i = 0; i < PerRound; ++i) {
             if (row == NewTitle)
                 cell.setPluginTitle(QStringLiteral("Key %1\nTitle").arg(++titles));
@@ -247,6 +252,7 @@ void runKeyRows(DetachedTitledCell& titled, const QImage& icon, const QImage& ph
             }
             ours[row].push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
         }
+        encodes[row] += Utilities::keyImageEncodeCount() - encodesBefore;
     }
 }
 
@@ -264,34 +270,39 @@ void printKeyTable()
         fprintf(stderr, "Pillow reference did not run (python3-pil missing?)\n");
     std::vector<double> ours[RowCount], fast, best;
     int titles = 0;
+    int encodes[RowCount] = {};
     {
         std::vector<double> warmUp[RowCount];
-        runKeyRows(titled, icon, photo, titles, warmUp);
+        int warmUpEncodes[RowCount] = {};
+        runKeyRows(titled, icon, photo, titles, warmUp, warmUpEncodes);
     }
     for (int r = 0; r < Rounds; ++r) {
         if (withPillow) {
             const std::vector<double> f = pillow.round("fast", PerRound);
             fast.insert(fast.end(), f.begin(), f.end());
         }
-        runKeyRows(titled, icon, photo, titles, ours);
+        runKeyRows(titled, icon, photo, titles, ours, encodes);
         if (withPillow) {
             const std::vector<double> b = pillow.round("best", PerRound);
             best.insert(best.end(), b.begin(), b.end());
         }
     }
     const double fastUs = median(fast) / 1000, bestUs = median(best) / 1000;
-    const double floorUs = median(ours[PlainQt]) / 1000, flatUs = median(ours[FullyKept]) / 1000;
+    const double floorUs = median(ours[PlainQt]) / 1000, flatUs = median(ours[FlatIcon]) / 1000;
     printf("One %d px key composed and encoded: medians of %d alternating rounds of %d keys\n", KeySide, Rounds,
            PerRound);
-    printf("%-42s %10s %12s %12s %12s\n", "row", "median_us", "x_faster_vs", "x_faster_vs", "x_of");
-    printf("%-42s %10s %12s %12s %12s\n", "", "", "pillow_fast", "pillow_best", "plain_qt");
+    printf("%-42s %10s %12s %12s %12s %9s\n", "row", "median_us", "x_faster_vs", "x_faster_vs", "x_of", "jpeg");
+    printf("%-42s %10s %12s %12s %12s %9s\n", "", "", "pillow_fast", "pillow_best", "plain_qt", "encodes");
     for (int row = 0; row < RowCount; ++row) {
         const double us = median(ours[row]) / 1000;
-        printf("%-42s %10.1f %12.2f %12.2f %12.2f\n", rowNames[row], us, fastUs / us, bestUs / us, us / floorUs);
+        // The plain Qt row encodes once by itself, past the counter.
+        const double perKey = row == PlainQt ? 1 : double(encodes[row]) / (Rounds * PerRound);
+        printf("%-42s %10.1f %12.2f %12.2f %12.2f %9.2f\n", rowNames[row], us, fastUs / us, bestUs / us,
+               us / floorUs, perKey);
     }
     printf("%-42s %10.1f\n", "Pillow fast (bilinear, basic layout)", fastUs);
     printf("%-42s %10.1f\n", "Pillow best (LANCZOS, complex layout)", bestUs);
-    printf("%-42s %10.2f x the fully kept flat icon key\n", "photo-like picture, title kept",
+    printf("%-42s %10.2f x the flat icon, title kept\n", "photo-like picture, title kept",
            median(ours[PhotoLike]) / 1000 / flatUs);
     fflush(stdout);
 }

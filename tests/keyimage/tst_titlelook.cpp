@@ -85,8 +85,10 @@ private slots:
         look.alignment = alignment;
 
         const QImage reference = referenceLayer(look);
-        const QImage layer =
-            TBActionCanvasLabel::titleLayerFor(look).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage layer(look.size, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        const QImage covered = TBActionCanvasLabel::titleLayerFor(look);
+        QPainter(&layer).drawImage(covered.offset(), covered);
         QCOMPARE(layer.size(), reference.size());
         int worst = 0;
         int inked = 0;

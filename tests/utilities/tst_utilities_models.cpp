@@ -305,27 +305,36 @@ private slots:
         QCOMPARE(decodedSize(Utilities::imageToDeviceData("QVox-W6", noise, 0)), QSize(120, 90));
     }
 
-    // The quality search starts where the last one for the same size and limit
-    // ended; it still ends where the search from full quality down did.
+    // A picture is encoded first at the quality remembered for its size and
+    // limit: one about as busy as the last is sent at it in one encoding, and
+    // any other is searched for and ends where the search from full quality did.
+    // The bytes stay within the limit in every row.
     void imageToDeviceDataQualitySearch_data()
     {
         QTest::addColumn<QImage>("first");
-        QTest::addColumn<QImage>("second"); // encoded next, with the estimate warm
+        QTest::addColumn<QImage>("second"); // encoded next, with the quality remembered
         QTest::addColumn<int>("limit");
         QTest::addColumn<int>("firstQuality"); // -1: none fits; -2: one between 0 and 100
-        QTest::addColumn<int>("warmEncodes");  // the most the second picture may take
+        QTest::addColumn<bool>("remembered");  // the second is sent at the first's quality in one encoding
+        QTest::addColumn<int>("warmEncodes");  // otherwise the most the second may take
         // Each row has a key size of its own, so no row warms another's estimate.
-        QTest::newRow("flat icon") << flatIcon(72, Qt::darkBlue) << flatIcon(72, Qt::darkRed) << 9000 << 100 << 1;
+        QTest::newRow("flat icon") << flatIcon(72, Qt::darkBlue) << flatIcon(72, Qt::darkRed) << 9000 << 100 << true
+                                   << 1;
         const QImage photo = noise(112, 1);
-        QTest::newRow("photo-like") << photo << marked(photo) << 9000 << -2 << 2;
-        // The estimate far off: a flat icon, and a calmer picture that fits higher.
-        QTest::newRow("flat icon after a photo") << noise(100, 7) << flatIcon(100, Qt::darkGreen) << 9000 << -2 << 2;
-        QTest::newRow("calmer after a photo") << noise(80, 8) << noise(80, 9, 64) << 6000 << -2 << 6;
+        QTest::newRow("photo-like") << photo << marked(photo) << 9000 << -2 << true << 1;
+        // The remembered quality far off: a flat icon, a calmer picture that fits
+        // higher, a busier one that does not fit at it.
+        QTest::newRow("flat icon after a photo") << noise(100, 7) << flatIcon(100, Qt::darkGreen) << 9000 << -2
+                                                 << false << 2;
+        QTest::newRow("calmer after a photo") << noise(80, 8) << noise(80, 9, 64) << 6000 << -2 << false << 6;
+        // Far off below, it costs at most one encoding more than no estimate.
+        QTest::newRow("busier after a calmer") << noise(88, 10, 96) << noise(88, 11) << 6000 << -2 << false << 7;
         const QImage lowest = noise(96, 3);
         QTest::newRow("needs the lowest") << lowest << marked(lowest)
-                                          << (jpeg(lowest, 0).size() + jpeg(lowest, 4).size()) / 2 << 0 << 2;
+                                          << (jpeg(lowest, 0).size() + jpeg(lowest, 4).size()) / 2 << 0 << true << 1;
         const QImage tooLarge = noise(120, 5);
-        QTest::newRow("fits at none") << tooLarge << marked(tooLarge) << jpeg(tooLarge, 0).size() - 1 << -1 << 2;
+        QTest::newRow("fits at none") << tooLarge << marked(tooLarge) << jpeg(tooLarge, 0).size() - 1 << -1 << true
+                                      << 1;
     }
 
     void imageToDeviceDataQualitySearch()
@@ -334,6 +343,7 @@ private slots:
         QFETCH(QImage, second);
         QFETCH(int, limit);
         QFETCH(int, firstQuality);
+        QFETCH(bool, remembered);
         QFETCH(int, warmEncodes);
         const int quality = searchFromFullQuality(first, limit);
         if (firstQuality == -2)
@@ -345,12 +355,14 @@ private slots:
             const int before = Utilities::keyImageEncodeCount();
             const QByteArray bytes = Utilities::imageToDeviceData("QVox-W6", picture, limit);
             encodes = Utilities::keyImageEncodeCount() - before;
-            const int expected = searchFromFullQuality(picture, limit);
+            const int expected = remembered && picture == second ? quality : searchFromFullQuality(picture, limit);
             // When nothing fits the device is sent the smallest there is, as always.
             QCOMPARE(bytes, jpeg(picture, qMax(expected, 0)));
             QVERIFY(bytes.size() <= limit || expected == -1);
         }
-        QVERIFY2(encodes <= warmEncodes, qPrintable(QString::number(encodes)));
+        QVERIFY2(encodes <= (remembered ? 1 : warmEncodes), qPrintable(QString::number(encodes)));
+        if (!remembered)
+            QVERIFY2(encodes > 1, "the second is searched for");
     }
 
     void animationFiles()

@@ -301,12 +301,13 @@ public:
 
     // ---- Key images -------------------------------------------------------------
 
-    // The JPEG of a key image for a model, turned as the model needs, at the best
-    // quality (in steps of 4) that stays within maxBytes; the lowest quality when
-    // none does. Empty for a null image.
+    // The JPEG of a key image for a model, turned as the model needs, within
+    // maxBytes: at the best quality (in steps of 4) that does, or at the quality
+    // found for the last picture of the same size and limit when this one is
+    // about as busy; the lowest quality when none fits. Empty for a null image.
     static QByteArray imageToDeviceData(const QString& deviceUUID, const QImage& image, int maxBytes);
-    // How many JPEG encodings the key images have taken in this run: the search
-    // for the quality starts where it ended last time for the same size and limit.
+    // How many JPEG encodings the key images have taken in this run: a picture
+    // is encoded first at the quality remembered for its size and limit.
     static int keyImageEncodeCount();
     // The GIF held in a ".mbg" file (our scrambled store of animated key images);
     // null when it cannot be read, is shorter than 671 bytes or is not of our format.

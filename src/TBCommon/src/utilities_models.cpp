@@ -295,12 +295,13 @@ namespace {
 constexpr int fullStep = 25;
 
 // Where the last search for one key size and limit ended: the key pictures a
-// deck is sent are mostly alike, so the next search starts there. Read and
-// written from the worker threads that prepare key images.
+// deck is sent are mostly alike, so the next picture is encoded there first.
+// Read and written from the worker threads that prepare key images.
 struct JpegEstimate
 {
     bool lastFull = true; // the last picture fitted at full quality
     int step = -1;        // the step found for the last picture that did not; -1 none yet
+    int bytes = 0;        // that picture's size at the step
 };
 
 QMutex jpegEstimateMutex;
@@ -326,6 +327,7 @@ QByteArray jpegWithin(const QImage& image, int maxBytes, bool rotate, int angle)
     int tooLarge = fullStep + 1;
     QByteArray best;
     QByteArray lowest;
+    bool kept = false; // the remembered step taken as it is
     const auto probe = [&](int step) {
         if (step <= fits || step >= tooLarge)
             return;
@@ -343,23 +345,34 @@ QByteArray jpegWithin(const QImage& image, int maxBytes, bool rotate, int angle)
         probe(fullStep);
     if (estimate.step >= 0) {
         probe(estimate.step);
-        // The neighbour settles a picture like the last one; a picture with plenty
-        // of room at the estimate is more likely a flat one that fits at full quality.
-        if (fits == estimate.step)
+        // The remembered step is kept when the picture comes to at least 3/4 of
+        // the bytes there of the picture it was found for: one about as busy has
+        // about the same best step, so it takes one encoding. A calmer one, or one
+        // that does not fit, is searched for from there (the neighbour settles a
+        // picture a little off; plenty of room means more likely a flat one that
+        // fits at full quality), and that search sets the step and its bytes
+        // anew, so calmer pictures do not stay at a needlessly low quality.
+        kept = fits == estimate.step && best.size() * 4 >= estimate.bytes * 3;
+        if (kept)
+            tooLarge = fits + 1;
+        else if (fits == estimate.step)
             probe(best.size() * 2 <= maxBytes ? fullStep : estimate.step + 1);
         else
             probe(estimate.step - 1);
     }
     while (tooLarge - fits > 1)
         probe((fits + tooLarge) / 2);
+    const QByteArray& chosen = fits >= 0 ? best : lowest;
     {
         QMutexLocker lock(&jpegEstimateMutex);
-        JpegEstimate& kept = jpegEstimates[key];
-        kept.lastFull = fits == fullStep;
-        if (!kept.lastFull)
-            kept.step = qMax(fits, 0);
+        JpegEstimate& next = jpegEstimates[key];
+        next.lastFull = fits == fullStep;
+        if (!next.lastFull && !kept) {
+            next.step = qMax(fits, 0);
+            next.bytes = chosen.size();
+        }
     }
-    return fits >= 0 ? best : lowest;
+    return chosen;
 }
 
 } // namespace
