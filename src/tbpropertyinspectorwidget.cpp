@@ -319,6 +319,7 @@ QWidget* TBPropertyInspectorWidget::buildLoopPanel()
     auto* details = new QVBoxLayout(loopDetailsWidget);
     details->setContentsMargins(0, 0, 0, 0);
     cycleNumberLineEdit = numberEdit(translated("CycleNumber", "循环次数"), loopDetailsWidget);
+    cycleNumberLineEdit->setObjectName(QStringLiteral("cycleNumberLineEdit"));
     auto* numberRow = new QHBoxLayout;
     numberRow->addWidget(caption(translated("CycleNumber", "循环次数") + QStringLiteral("："), loopDetailsWidget));
     numberRow->addWidget(cycleNumberLineEdit);
