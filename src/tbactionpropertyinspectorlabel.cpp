@@ -80,11 +80,9 @@ void TBActionPropertyInspectorLabel::setControllerLayout(const QString& controll
 void TBActionPropertyInspectorLabel::setActionCanvasLabel(TBActionCanvasLabel* cell)
 {
     clearHighlight();
-    if (actionCanvasLabel) {
-        disconnect(pixmapConnection);
-        disconnect(stepConnection);
-        disconnect(radioConnection);
-    }
+    disconnect(pixmapConnection);
+    disconnect(stepConnection);
+    disconnect(radioConnection);
     actionCanvasLabel = cell;
     if (!cell) {
         delete networkManager;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMetaObject>
+#include <QPointer>
 
 class QNetworkAccessManager;
 class QPushButton;
@@ -29,8 +30,9 @@ public:
     bool isHighlighted() const { return highlighted; }
     void clearHighlight();
 
-    // The bound cell; not owned.
-    TBActionCanvasLabel* actionCanvasLabel = nullptr;
+    // The bound cell; not owned, and null once the cell is gone (a page
+    // switch deletes cells before the inspector hears of it).
+    QPointer<TBActionCanvasLabel> actionCanvasLabel;
 
 public slots:
     // The menu of picture sources; it offers nothing yet.

@@ -127,11 +127,10 @@ private:
     void fillRoutineItem(TBActionCanvasLabel* cell);
     void fillCarousel(TBActionCanvasLabel* cell);
     void fillToggle(TBActionCanvasLabel* cell);
-    void fillSubActionCount(TBActionCanvasLabel* cell);
     void fillKnobGroup(TBActionCanvasLabel* cell);
     void fillDelay(TBActionCanvasLabel* cell);
     void fillPluginPage(TBActionCanvasLabel* cell);
-    void fillLoopValues(TBActionCanvasLabel* cell, bool uncheckStep);
+    void fillLoopValues(TBActionCanvasLabel* cell);
     void showTitleOf(const QJsonArray& states, bool enabled);
 
     // ---- The plugin's HTML page (tbpropertyinspectorwidget_plugin.cpp) ---------
@@ -140,9 +139,6 @@ private:
     QJsonObject actionInformation(TBActionCanvasLabel* cell) const;
 
     TBDeviceProfileManageWidget* deviceProfileManageWidget = nullptr;
-    bool multiActionMode = false;
-    int textLengthLimit = 500;
-    int packetLengthLimit = 256;
     QMutex webViewMutex;
     QtCefViewWidget* propertyInspectorWebView = nullptr;
 

@@ -87,7 +87,7 @@ const TBPropertyInspectorWidget::PageRow* TBPropertyInspectorWidget::pageRow(con
         {Random, Page::MultiAction, &W::fillRoutineItem, false, true},
         {QStringLiteral("multiactions.LunBo"), Page::MultiAction, &W::fillCarousel, false, false},
         {QStringLiteral("multiactions.toggle"), Page::MultiAction, &W::fillToggle, false, false},
-        {QStringLiteral("multiactions.ActionWheel"), Page::MultiAction, &W::fillSubActionCount, false, false},
+        {QStringLiteral("multiactions.ActionWheel"), Page::MultiAction, nullptr, false, false},
         {QStringLiteral("multiactions.ActionTrigger"), Page::None, nullptr, false, false},
         {KnobGroup, Page::MultiAction, &W::fillKnobGroup, false, false},
         {Delay, Page::None, &W::fillDelay, false, true},
@@ -283,7 +283,7 @@ void TBPropertyInspectorWidget::fillFolderCount(TBActionCanvasLabel* cell)
     setActionCount(count);
 }
 
-void TBPropertyInspectorWidget::fillLoopValues(TBActionCanvasLabel* cell, bool uncheckStep)
+void TBPropertyInspectorWidget::fillLoopValues(TBActionCanvasLabel* cell)
 {
     int enabling = cell->enablingCycle();
     if (enabling < 0)
@@ -307,13 +307,11 @@ void TBPropertyInspectorWidget::fillLoopValues(TBActionCanvasLabel* cell, bool u
         storeDefault(cell, QStringLiteral("cycleDelay"), delay = 0);
     cycleNumberLineEdit->setText(QString::number(number));
     cycleDelayLineEdit->setText(QString::number(delay));
-    if (uncheckStep)
-        stepCheckBox->setChecked(false);
 }
 
 void TBPropertyInspectorWidget::fillRoutine(TBActionCanvasLabel* cell)
 {
-    fillLoopValues(cell, false);
+    fillLoopValues(cell);
     loopCaption->show();
     loopSelectButton->show();
     stepCaption->hide();
@@ -324,8 +322,8 @@ void TBPropertyInspectorWidget::fillRoutine(TBActionCanvasLabel* cell)
 
 void TBPropertyInspectorWidget::fillRoutineItem(TBActionCanvasLabel* cell)
 {
-    fillRoutine(cell);
     stepCheckBox->setChecked(false);
+    fillRoutine(cell);
 }
 
 void TBPropertyInspectorWidget::fillCarousel(TBActionCanvasLabel* cell)
@@ -348,11 +346,6 @@ void TBPropertyInspectorWidget::fillToggle(TBActionCanvasLabel* cell)
     currentStepLabel->setText(translated("CurrentStepBy", "当前执行：%1步").arg(qMax(cell->stateIndexSetting(), 0)));
     currentStepLabel->show();
     loopWidget->show();
-}
-
-void TBPropertyInspectorWidget::fillSubActionCount(TBActionCanvasLabel*)
-{
-    // The count the multi-action panel shows is all this row needs.
 }
 
 void TBPropertyInspectorWidget::fillKnobGroup(TBActionCanvasLabel*)
@@ -406,7 +399,7 @@ void TBPropertyInspectorWidget::showMultiActionPropertyInspector()
     const ActionData action = cell->actionData();
     fillHeader(cell, action.UUID, action.Name);
     setActionCount(cell->subActions().size());
-    fillLoopValues(cell, false);
+    fillLoopValues(cell);
     multiActionWidget->show();
     loopWidget->setVisible(action.UUID == Prefix + Random);
     showTitleOf(action.States, true);

@@ -448,7 +448,7 @@ private slots:
         TBActionCanvasLabel* cell = cellAt(routineKey);
         QVERIFY(cell);
         select(cell);
-        QCOMPARE(inspector()->actionPropertyInspectorLabel()->actionCanvasLabel, cell);
+        QCOMPARE(inspector()->actionPropertyInspectorLabel()->actionCanvasLabel.data(), cell);
         cell->subActionIndex = 1;
         inspector()->showMultiActionItemPropertyInspector(1, EchoAction);
         const QJsonObject report = connectedPage(cell);

@@ -247,6 +247,16 @@ private slots:
         qunsetenv("TB_HOOK_BACKEND");
     }
 
+    void aDeletedCellIsLetGo()
+    {
+        // A page switch deletes the cells before the inspector shows its tips.
+        show(action(Prefix + "multiactions.ActionWheel"));
+        cell.reset();
+        QVERIFY(!inspector->actionPropertyInspectorLabel()->actionCanvasLabel);
+        inspector->showSelectActionTipsWidget();
+        QVERIFY(visible("selectActionTipsLabel"));
+    }
+
     // ---- The rows of the page table ------------------------------------------------------
 
     void rows_data()
