@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -94,6 +95,23 @@ class TestPropertyInspector : public QObject
         cell->setProfilePath(profilePath);
         cell->resetAction();
         cell->setActionData(ActionData::fromJson(stored));
+    }
+
+    // Clicks the button and picks item index of the menu it opens.
+    static void pick(CustomSelectButton* button, int index)
+    {
+        bool picked = false;
+        QTimer::singleShot(0, button, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu && index < menu->actions().size()) {
+                menu->actions().at(index)->trigger();
+                picked = true;
+            }
+            if (menu)
+                menu->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(picked);
     }
 
     // A built-in plugin folder of the test's program folder declaring these actions.
@@ -344,11 +362,18 @@ private slots:
         show(action(Prefix + "multiactions.routine"));
         auto* select = part<CustomSelectButton>("loopSelectButton");
         QVERIFY(select);
-        emit select->sigIndexChanged(1);
+        QSignalSpy picks(select, &CustomSelectButton::sigIndexChanged);
+        pick(select, 1);
+        QCOMPARE(picks.count(), 1);
+        QCOMPARE(picks.at(0).at(0).toInt(), 1);
+        QVERIFY(select->text().startsWith("YES"));
         QCOMPARE(storedSettings().value("enablingCycle").toInt(), 1);
         QCOMPARE(storedSettings().value("Step").toInt(), 0);
         QVERIFY(visible("loopDetailsWidget"));
-        emit select->sigIndexChanged(0);
+        pick(select, 1);  // the item shown already: nothing to report
+        QCOMPARE(picks.count(), 1);
+        pick(select, 0);
+        QCOMPARE(picks.count(), 2);
         QCOMPARE(storedSettings().value("enablingCycle").toInt(), 0);
         QVERIFY(!visible("loopDetailsWidget"));
     }
