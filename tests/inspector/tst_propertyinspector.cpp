@@ -275,6 +275,30 @@ private slots:
         QVERIFY(visible("selectActionTipsLabel"));
     }
 
+    void iconBoxRelaysTheSelectedCell()
+    {
+        show(action(Prefix + "multiactions.ActionWheel"));
+        TBActionPropertyInspectorLabel* box = inspector->actionPropertyInspectorLabel();
+        QCOMPARE(box->actionCanvasLabel.data(), cell.get());
+        QCOMPARE(box->size(), QSize(76, 76));
+        QSignalSpy radio(box, &TBActionPropertyInspectorLabel::sigHotkeySwitchRadio);
+        emit cell->sigHotkeySwitchRadio(cell.get(), 1);  // not selected on the canvas
+        QCOMPARE(radio.count(), 0);
+        cell->select();
+        emit cell->sigHotkeySwitchRadio(cell.get(), 1);
+        QCOMPARE(radio.count(), 1);
+        QCOMPARE(radio.at(0).at(0).toInt(), 1);
+        emit cell->sigUpdatePropertyInspectorStep(3);
+        QCOMPARE(part<QLabel>("currentStepLabel")->text(), translated("CurrentStepBy", "当前执行：%1步").arg(3));
+
+        inspector->showSelectActionTipsWidget();
+        QVERIFY(!box->actionCanvasLabel);
+        emit cell->sigHotkeySwitchRadio(cell.get(), 0);
+        emit cell->sigUpdatePropertyInspectorStep(4);
+        QCOMPARE(radio.count(), 1);
+        QCOMPARE(part<QLabel>("currentStepLabel")->text(), translated("CurrentStepBy", "当前执行：%1步").arg(3));
+    }
+
     // ---- The rows of the page table ------------------------------------------------------
 
     void rows_data()
