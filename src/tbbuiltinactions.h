@@ -39,6 +39,13 @@ constexpr QLatin1String ProfileRotate("com.velmora.tessaboard.profile.rotate");
 constexpr QLatin1String OpenChild("com.velmora.tessaboard.profile.openchild");
 constexpr QLatin1String BackToParent("com.velmora.tessaboard.profile.backtoparent");
 constexpr QLatin1String YouTubeViewers("com.velmora.tessaboard.youtube.viewers");
+constexpr QLatin1String PagePrevious("com.velmora.tessaboard.page.previous");
+constexpr QLatin1String PageNext("com.velmora.tessaboard.page.next");
+constexpr QLatin1String StopAudioPlay("com.velmora.tessaboard.soundboard.stopaudioplay");
+constexpr QLatin1String MultiActionDelay("com.velmora.tessaboard.multiactions.delay");
+// Not ours: the action of the vMix shortcuts plugin, whose inspector page
+// defines a connect function of its own.
+constexpr QLatin1String VMixShortcut("com.vmix.shortcuts.shortcut");
 
 // ---- Traits -------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "languageutilities.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactionpropertyinspectorlabel.h"
+#include "tbbuiltinactions.h"
 #include "tbcoreconfiguration.h"
 #include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
@@ -28,13 +29,7 @@
 
 namespace {
 
-const QString Prefix = QStringLiteral("com.velmora.tessaboard.");
-const QString BackToParent = QStringLiteral("profile.backtoparent");
-const QString OpenChild = QStringLiteral("profile.openchild");
-const QString Routine = QStringLiteral("multiactions.routine");
-const QString Random = QStringLiteral("multiactions.random");
-const QString KnobGroup = QStringLiteral("system.KnobOperatingGroup");
-const QString Delay = QStringLiteral("multiactions.delay");
+using namespace TBBuiltInActions;
 
 QString translated(const char* key, const char* fallback)
 {
@@ -57,13 +52,13 @@ QJsonObject readJsonObject(const QString& path)
 
 } // namespace
 
-// One row of the page table: the action (without the common prefix), the page
-// it shows, and the step that fills it from the settings. keyOnly rows do not
-// apply to the items of a multi-action, whose folder and page actions reach
-// the plugin row; itemOnly rows apply to items alone.
+// One row of the page table: the action, the page it shows, and the step
+// that fills it from the settings. keyOnly rows do not apply to the items of a
+// multi-action, whose folder and page actions reach the plugin row; itemOnly
+// rows apply to items alone.
 struct TBPropertyInspectorWidget::PageRow
 {
-    QString action;
+    QLatin1String action;
     Page page;
     Fill fill;
     bool keyOnly;
@@ -76,29 +71,26 @@ const TBPropertyInspectorWidget::PageRow* TBPropertyInspectorWidget::pageRow(con
     static const PageRow table[] = {
         {BackToParent, Page::None, &W::fillHideDeleteButton, true, false},
         {OpenChild, Page::MultiAction, &W::fillFolderCount, true, false},
-        {QStringLiteral("page.previous"), Page::None, nullptr, true, false},
-        {QStringLiteral("page.next"), Page::None, nullptr, true, false},
-        {QStringLiteral("page.change"), Page::None, nullptr, true, false},
-        {QStringLiteral("page.indicator"), Page::None, nullptr, true, false},
-        {QStringLiteral("soundboard.stopaudioplay"), Page::None, nullptr, false, false},
+        {PagePrevious, Page::None, nullptr, true, false},
+        {PageNext, Page::None, nullptr, true, false},
+        {PageChange, Page::None, nullptr, true, false},
+        {PageIndicator, Page::None, nullptr, true, false},
+        {StopAudioPlay, Page::None, nullptr, false, false},
         {Routine, Page::MultiAction, &W::fillRoutine, true, false},
         {Random, Page::MultiAction, &W::fillRoutine, true, false},
         {Routine, Page::MultiAction, &W::fillRoutineItem, false, true},
         {Random, Page::MultiAction, &W::fillRoutineItem, false, true},
-        {QStringLiteral("multiactions.LunBo"), Page::MultiAction, &W::fillCarousel, false, false},
-        {QStringLiteral("multiactions.toggle"), Page::MultiAction, &W::fillToggle, false, false},
-        {QStringLiteral("multiactions.ActionWheel"), Page::MultiAction, nullptr, false, false},
-        {QStringLiteral("multiactions.ActionTrigger"), Page::None, nullptr, false, false},
+        {Carousel, Page::MultiAction, &W::fillCarousel, false, false},
+        {Toggle, Page::MultiAction, &W::fillToggle, false, false},
+        {ActionWheel, Page::MultiAction, nullptr, false, false},
+        {ActionTrigger, Page::None, nullptr, false, false},
         {KnobGroup, Page::MultiAction, &W::fillKnobGroup, false, false},
-        {Delay, Page::None, &W::fillDelay, false, true},
+        {MultiActionDelay, Page::None, &W::fillDelay, false, true},
     };
-    static const PageRow plugin{QString(), Page::Plugin, &W::fillPluginPage, false, false};
-    if (actionUUID.startsWith(Prefix)) {
-        const QString name = actionUUID.mid(Prefix.size());
-        for (const PageRow& row : table) {
-            if (row.action == name && !(forItem ? row.keyOnly : row.itemOnly))
-                return &row;
-        }
+    static const PageRow plugin{QLatin1String(), Page::Plugin, &W::fillPluginPage, false, false};
+    for (const PageRow& row : table) {
+        if (actionUUID == row.action && !(forItem ? row.keyOnly : row.itemOnly))
+            return &row;
     }
     return &plugin;
 }
@@ -276,7 +268,7 @@ void TBPropertyInspectorWidget::fillFolderCount(TBActionCanvasLabel* cell)
         const ProfileData child = store->getProfileData(childName, QDir::toNativeSeparators(childPath));
         const QJsonObject actions = child.manifest.object().value(QStringLiteral("Actions")).toObject();
         for (const QJsonValue& value : actions) {
-            if (value.toObject().value(QStringLiteral("UUID")).toString() != Prefix + BackToParent)
+            if (value.toObject().value(QStringLiteral("UUID")).toString() != BackToParent)
                 ++count;
         }
     }
@@ -401,7 +393,7 @@ void TBPropertyInspectorWidget::showMultiActionPropertyInspector()
     setActionCount(cell->subActions().size());
     fillLoopValues(cell);
     multiActionWidget->show();
-    loopWidget->setVisible(action.UUID == Prefix + Random);
+    loopWidget->setVisible(action.UUID == Random);
     showTitleOf(action.States, true);
 }
 
@@ -413,20 +405,20 @@ void TBPropertyInspectorWidget::showDirWidget()
     if (!cell)
         return;
     const QString action = cell->actionUUID();
-    if (action == Prefix + OpenChild) {
+    if (action == OpenChild) {
         emit cell->doubleClickedFolderAction(cell->actionData());
         emit cell->sigShowSelectActionTipsWidget();
-    } else if (action == Prefix + Routine || action == Prefix + Random) {
+    } else if (action == Routine || action == Random) {
         emit cell->doubleClickedMultiAction(cell);
-    } else if (action == Prefix + KnobGroup) {
+    } else if (action == KnobGroup) {
         emit cell->doubleClickedKnobOperatingGroupAction(cell);
-    } else if (action == Prefix + QStringLiteral("multiactions.LunBo")) {
+    } else if (action == Carousel) {
         emit cell->sigDoubleClickedMultiActionLunBo(cell);
-    } else if (action == Prefix + QStringLiteral("multiactions.toggle")) {
+    } else if (action == Toggle) {
         emit cell->sigDoubleClickedMultiActionToggle(cell);
-    } else if (action == Prefix + QStringLiteral("multiactions.ActionWheel")) {
+    } else if (action == ActionWheel) {
         emit cell->sigDoubleClickedMultiActionWheel(cell);
-    } else if (action == Prefix + QStringLiteral("multiactions.ActionTrigger")) {
+    } else if (action == ActionTrigger) {
         emit cell->sigDoubleClickedMultiActionTrigger(cell);
     }
 }

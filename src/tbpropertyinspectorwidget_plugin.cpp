@@ -6,6 +6,7 @@
 #include "qtcefviewwidget.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactionpropertyinspectorlabel.h"
+#include "tbbuiltinactions.h"
 #include "tbcoreconfiguration.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
@@ -125,7 +126,7 @@ void TBPropertyInspectorWidget::onPropertyInspectorLoadEnd(int browserId, qint64
     QString function = apiVersion.isString() && !apiVersion.toString().isEmpty()
                            ? QStringLiteral("connectQuorVexTBSocket")
                            : QStringLiteral("connectElgatoStreamDeckSocket");
-    if (actionUUID == QLatin1String("com.vmix.shortcuts.shortcut"))
+    if (actionUUID == TBBuiltInActions::VMixShortcut)
         function = QStringLiteral("connectSocket");
     const QString code = Utilities::javaScriptCall(
         function, {QString::number(TBPluginServer::instance()->port()), identifier,
