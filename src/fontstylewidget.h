@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
+#include <QWidget>
 
 // Registers the fonts carried in the program's resources and chooses the
 // application's default family. Called once by main before any window.
@@ -9,8 +11,6 @@ void registerApplicationFonts();
 // default font could not be registered.
 QString defaultFontFamily();
 
-#include <QColor>
-#include <QWidget>
 
 // The title style popup of the property inspector. For now it keeps the style
 // it is given and declares what it reports; its controls come with the title

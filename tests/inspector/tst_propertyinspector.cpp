@@ -3,6 +3,7 @@
 // the editor button and the multi-action delay item. The built-in plugins are
 // manifests in a program folder of the test's own.
 #include "customselectbutton.h"
+#include "fontstylewidget.h"
 #include "hook.h"
 #include "languageutilities.h"
 #include "tbactioncanvaslabel.h"
@@ -297,6 +298,32 @@ private slots:
         emit cell->sigUpdatePropertyInspectorStep(4);
         QCOMPARE(radio.count(), 1);
         QCOMPARE(part<QLabel>("currentStepLabel")->text(), translated("CurrentStepBy", "当前执行：%1步").arg(3));
+    }
+
+    void titleStylePopupGetsTheKeysTitle_data()
+    {
+        QTest::addColumn<QJsonObject>("state");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<int>("checkState");
+        QTest::newRow("top, hidden") << QJsonObject{{"TitleAlignment", "top"}, {"ShowTitle", false}} << 0x24
+                                     << int(Qt::Checked);
+        QTest::newRow("bottom, shown") << QJsonObject{{"TitleAlignment", "bottom"}, {"ShowTitle", true}} << 0x44
+                                       << int(Qt::Unchecked);
+        QTest::newRow("middle") << QJsonObject{{"TitleAlignment", "middle"}} << 0x84 << int(Qt::Unchecked);
+    }
+
+    void titleStylePopupGetsTheKeysTitle()
+    {
+        QFETCH(QJsonObject, state);
+        QFETCH(int, alignment);
+        QFETCH(int, checkState);
+        show(action(Prefix + "multiactions.ActionWheel", {}, {state}));
+        QTest::mouseClick(part<QPushButton>("titleStyleButton"), Qt::LeftButton);
+        auto* popup = inspector->findChild<FontStyleWidget*>();
+        QVERIFY(popup && popup->isVisibleTo(inspector.get()));
+        QCOMPARE(popup->size(), QSize(300, 150));
+        QCOMPARE(popup->alignment(), alignment);
+        QCOMPARE(int(popup->showTitleState()), checkState);
     }
 
     // ---- The rows of the page table ------------------------------------------------------
