@@ -373,3 +373,54 @@ for (folder, name), spec in sorted(builtinplugins.pictures().items()):
     # Greyed copies too: the pages that follow a knob-group edit show "<image>_grey".
     put(folder, base, new_face(name, spec, False))
     put(folder, base + "_grey", new_face(name, spec, True))
+
+# ---- The property inspector's frame pictures --------------------------------------
+inspector = os.path.join(top, "src", "resources", "inspector", "images")
+os.makedirs(inspector, exist_ok=True)
+GREY = (150, 150, 150, 255)
+
+
+def inspector_save(img, name, **kw):
+    img.save(os.path.join(inspector, name), **kw)
+
+
+# The board animation: a deck outline whose keys light up one after another.
+frames = []
+for lit in range(6):
+    img = Image.new("RGB", (160, 100), (45, 45, 45))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle((10, 10, 150, 90), radius=10, outline=(120, 120, 120), width=3)
+    for i in range(6):
+        x = 24 + (i % 3) * 40
+        y = 20 + (i // 3) * 36
+        d.rounded_rectangle((x, y, x + 32, y + 28), radius=5, fill=(0, 120, 255) if i == lit else (80, 80, 80))
+    frames.append(img)
+frames[0].save(os.path.join(inspector, "drawBoard.gif"), save_all=True, append_images=frames[1:],
+               duration=300, loop=0)
+
+# The delete button: a bin.
+img = Image.new("RGBA", (20, 20), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.rectangle((4, 3, 15, 5), fill=GREY)
+d.rectangle((8, 1, 11, 3), fill=GREY)
+d.rectangle((5, 6, 14, 18), outline=GREY, width=2)
+for x in (8, 11):
+    d.line((x, 8, x, 16), fill=GREY, width=1)
+inspector_save(img, "delete.png")
+
+# The title style button: a letter T.
+img = Image.new("RGBA", (20, 20), (0, 0, 0, 0))
+centred_text(ImageDraw.Draw(img), (0, 0, 20, 20), "T", 16, GREY)
+inspector_save(img, "title_icon.png")
+
+# The editor button of the multi-action panel: an arrow to the right.
+img = Image.new("RGBA", (12, 12), (0, 0, 0, 0))
+ImageDraw.Draw(img).polygon([(3, 1), (10, 6), (3, 11)], fill=(45, 45, 45, 255))
+inspector_save(img, "button_arrow_right.png")
+
+# The icon box's corner button: three dots.
+img = Image.new("RGBA", (30, 30), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+for x in (12, 17, 22):
+    d.ellipse((x - 2, 8 - 2, x + 2, 8 + 2), fill=(71, 71, 71, 255))
+inspector_save(img, "tp-2.png")

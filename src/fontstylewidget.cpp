@@ -72,3 +72,22 @@ QString defaultFontFamily()
     const QStringList families = QFontDatabase::applicationFontFamilies(defaultFontId);
     return families.isEmpty() ? QApplication::font().family() : families.first();
 }
+
+FontStyleWidget::FontStyleWidget(QWidget* parent) : QWidget(parent)
+{
+    // The popup's place beside the title style button is computed from this size.
+    setFixedSize(300, 150);
+}
+
+void FontStyleWidget::setTitleStyle(Qt::CheckState showTitleState, int alignment, QString fontFamily, int fontSize,
+                                    bool bold, bool italic, bool underLine, const QColor& color)
+{
+    m_showTitleState = showTitleState;
+    m_alignment = alignment;
+    m_fontFamily = fontFamily;
+    m_fontSize = fontSize;
+    m_bold = bold;
+    m_italic = italic;
+    m_underLine = underLine;
+    m_color = color;
+}

@@ -80,10 +80,6 @@ public:
     // connects again under the same UUID; with wakeUp it is then told that the
     // system woke up.
     void reloadWebPlugins(bool wakeUp);
-    // A call of a page's function (a plugin page's or an inspector's connect
-    // function) with each argument as a JavaScript string literal, so that the
-    // page receives every text exactly as given, quotes and backslashes too.
-    static QString javaScriptCall(const QString& function, const QStringList& arguments);
 
     // ---- Records (tbpluginmanager_records.cpp) ----------------------------
 

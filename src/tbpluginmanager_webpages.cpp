@@ -12,16 +12,7 @@
 #include "qtcefviewwidget.h"
 #include "tbcoreconfiguration.h"
 #include "tbtypes.h"
-
-QString TBPluginManager::javaScriptCall(const QString& function, const QStringList& arguments)
-{
-    // A JSON string is a JavaScript string literal that decodes to the original
-    // text; the array's brackets are the call's parentheses.
-    QByteArray list = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
-    list.front() = '(';
-    list.back() = ')';
-    return function + QString::fromUtf8(list);
-}
+#include "utilities.h"
 
 QtCefViewWidget* TBPluginManager::openWebPage(const QString& codePath, const QString& pluginFolderName,
                                               const QJsonObject& manifest, const QStringList& connectValues)
@@ -39,7 +30,7 @@ QtCefViewWidget* TBPluginManager::openWebPage(const QString& codePath, const QSt
     // window, as one running in the background.
     view->setAttribute(Qt::WA_QuitOnClose, false);
     view->setProperty("pluginName", pluginFolderName);
-    view->setProperty("jsCommand", javaScriptCall(function, connectValues));
+    view->setProperty("jsCommand", Utilities::javaScriptCall(function, connectValues));
     // After every load, a failed one too: a page that reloads connects again
     // with the same values, and so under the same UUID.
     connect(view, &QCefView::loadEnd, this, [view](int, qint64 frameId, bool, int) {

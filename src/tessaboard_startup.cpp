@@ -10,8 +10,10 @@
 #include "tbactiontreewidget.h"
 #include "tbcoreconfiguration.h"
 #include "tbdebugger.h"
+#include "tbdeviceprofilemanagewidget.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
+#include "tbpropertyinspectorwidget.h"
 #include "tbprofilemanager.h"
 #include "tbsearchwidget.h"
 #include "tbsetting.h"
@@ -314,6 +316,21 @@ void TessaBoard::initWidget()
     mainRow->setSpacing(1);
     setLayout(mainRow);
     setupDeviceCanvas();
+
+    // The property inspector, below the canvas in the centre column.
+    propertyInspector = new TBPropertyInspectorWidget(this);
+    propertyInspector->setDeviceProfileManageWidget(profileManageWidget);
+    propertyInspector->setFixedHeight(288);
+    propertyInspector->setMinimumWidth(540);
+    actionCanvasWidget->propertyInspector = propertyInspector;
+    connect(propertyInspector, &TBPropertyInspectorWidget::sigPrintLog, debugger, &TBDebugger::onPrintLog);
+    auto* centreColumn = new QVBoxLayout;
+    centreColumn->setContentsMargins(0, 0, 0, 0);
+    centreColumn->setSpacing(mainRow->spacing());
+    mainRow->removeWidget(actionCanvasWidget);
+    centreColumn->addWidget(actionCanvasWidget, 1);
+    centreColumn->addWidget(propertyInspector);
+    mainRow->addLayout(centreColumn, 1);
 
     // The action list and its search bar make the right column.
     searchWidget = new TBSearchWidget(this, true);

@@ -247,6 +247,10 @@ public:
                                      const QJsonObject& manifest);
     // The same from a plugin folder's own manifest; {} when the folder is missing.
     static QJsonObject getPluginInfoFromFolder(const QString& softwareUUID, const QString& pluginFolder);
+    // The JavaScript call function(arguments...) with every argument written as a
+    // JSON string literal, so that the page receives exactly these texts, whatever
+    // quotes, backslashes or line breaks they hold.
+    static QString javaScriptCall(const QString& function, const QStringList& arguments);
 
     // ---- Identifiers and data URLs ------------------------------------------------
 

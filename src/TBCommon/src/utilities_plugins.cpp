@@ -334,3 +334,14 @@ QByteArray Utilities::readLoadingPackage(const QString& path)
     }
     return plain;
 }
+
+QString Utilities::javaScriptCall(const QString& function, const QStringList& arguments)
+{
+    QStringList literals;
+    for (const QString& argument : arguments) {
+        // A one-element JSON array is the string's JSON literal between brackets.
+        const QByteArray array = QJsonDocument(QJsonArray{argument}).toJson(QJsonDocument::Compact);
+        literals.append(QString::fromUtf8(array.mid(1, array.size() - 2)));
+    }
+    return function + QLatin1Char('(') + literals.join(QLatin1Char(',')) + QLatin1Char(')');
+}

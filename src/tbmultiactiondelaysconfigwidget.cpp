@@ -1,0 +1,5 @@
+#include "tbmultiactiondelaysconfigwidget.h"
+
+TBMultiActionDelaysConfigWidget::TBMultiActionDelaysConfigWidget(QWidget* parent) : QWidget(parent)
+{
+}

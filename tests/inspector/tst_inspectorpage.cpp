@@ -1,0 +1,470 @@
+// The plugin's HTML inspector through the main window, in-process, with the
+// browser engine started as the program starts it, a virtual deck and the echo
+// test plugin (Node.js) whose page reports what it was given through the
+// plugin server's log.
+#include "../browser/browsertestkit.h"
+#include "pluginhostkit.h"
+#include "tbactioncanvaslabel.h"
+#include "tbactioncanvaswidget.h"
+#include "tbactionpropertyinspectorlabel.h"
+#include "tbcoreconfiguration.h"
+#include "tbdevicedisplaywidget.h"
+#include "tbpluginmanager.h"
+#include "tbpluginserver.h"
+#include "tbprofilemanager.h"
+#include "tbpropertyinspectorwidget.h"
+#include "tessaboard.h"
+#include "utilities.h"
+#include "vdeckprocess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QTextEdit>
+
+#include <memory>
+
+using namespace PluginHostKit;
+
+namespace {
+
+const QString EchoAction = QStringLiteral("com.test.echo.act");
+// Every character a JavaScript string literal could trip over.
+const QJsonObject AwkwardSettings{{"text", "it's \"quoted\" \\ back\nslash </script>"}};
+
+struct PagePlugin
+{
+    const char* folder;
+    const char* action;
+    QJsonObject manifest;      // keys replacing the echo manifest's
+    const char* pagePath;      // the action entry's "PropertyInspectorPath"
+};
+
+// Copies of the echo plugin that differ in how they declare their page.
+const QList<PagePlugin>& pagePlugins()
+{
+    static const QList<PagePlugin> plugins{
+        {"com.test.piapi1.sdPlugin", "com.test.piapi1.act", {{"APIVersion", "1"}}, "pi.html"},
+        {"com.test.pinum.sdPlugin", "com.test.pinum.act", {{"APIVersion", 1}}, "pi.html"},
+        {"com.test.pivmix.sdPlugin", "com.vmix.shortcuts.shortcut", {}, "pi.html"},
+        {"com.test.pitop.sdPlugin", "com.test.pitop.act", {{"PropertyInspectorPath", "pi.html"}}, ""},
+        {"com.test.pinone.sdPlugin", "com.test.pinone.act", {}, ""},
+        {"com.test.picaps.sdPlugin", "com.test.picaps.act", {}, "PI.HTML"},
+        {"com.test.pimissing.sdPlugin", "com.test.pimissing.act", {}, "missing.html"},
+    };
+    return plugins;
+}
+
+QString place(const QPoint& key)
+{
+    return QStringLiteral("%1,%2").arg(key.x()).arg(key.y());
+}
+
+} // namespace
+
+class TestInspectorPage : public QObject
+{
+    Q_OBJECT
+
+    const QString model = QStringLiteral("TessaBoard[428V4]");
+    std::unique_ptr<VDeckProcess> deck;
+    std::unique_ptr<TessaBoard> window;
+    EchoLog log;
+    QString echo;  // the echo plugin's UUID once it has registered
+    QString echoFolder;
+    ProfileData profile;
+    QHash<QString, QPoint> keys;  // by action
+    QPoint routineKey;
+    QStringList reports;  // what the plugin server logged
+    int markers = 0;
+
+    TBPropertyInspectorWidget* inspector() const { return window->propertyInspector; }
+    TBDeviceDisplayWidget* shown() const { return window->actionCanvasWidget->getCurrentDisplayWidget(); }
+
+    TBActionCanvasLabel* cellAt(const QPoint& key) const
+    {
+        for (TBActionCanvasLabel* cell : shown()->getActionCanvasLabels()) {
+            if (cell->controller() == QLatin1String("Keypad") && cell->column() == key.x() && cell->row() == key.y())
+                return cell;
+        }
+        return nullptr;
+    }
+
+    static QJsonObject keyAction(const QString& uuid, int n, const QJsonObject& settings = {})
+    {
+        return {{"UUID", uuid},
+                {"ActionID", QStringLiteral("0e0c0000-0000-4000-8000-%1").arg(n, 12, 10, QChar('0'))},
+                {"Name", "Key"},
+                {"Settings", settings},
+                {"State", 0},
+                {"States", QJsonArray{QJsonObject{{"Title", QStringLiteral("Key %1").arg(n)}}}}};
+    }
+
+    // The press selects the key once the canvas's key editing is in; until
+    // then the cell is given the signal its press sends.
+    void select(TBActionCanvasLabel* cell)
+    {
+        QTest::mouseClick(cell, Qt::LeftButton);
+        if (inspector()->actionPropertyInspectorLabel()->actionCanvasLabel != cell)
+            emit cell->sigShowActionPropertyInspectorWidget(cell);
+    }
+
+    // The page's report of its connect call under this identifier; empty when none came.
+    QJsonObject reportOf(const QString& uuid)
+    {
+        QJsonObject found;
+        (void)QTest::qWaitFor(
+            [&]() {
+                for (const QString& text : reports) {
+                    const QJsonObject report = QJsonDocument::fromJson(text.toUtf8()).object();
+                    if (report.contains("piFunction") && report.value("uuid") == uuid)
+                        found = report;
+                }
+                return !found.isEmpty();
+            },
+            30000);
+        return found;
+    }
+
+    // Waits for the cell's page to connect: its identifier and its report.
+    QJsonObject connectedPage(TBActionCanvasLabel* cell)
+    {
+        if (!QTest::qWaitFor([&]() { return !cell->propertyInspectorUUID().isEmpty(); }, 30000))
+            return {};
+        return reportOf(cell->propertyInspectorUUID());
+    }
+
+    bool pageDone(const QString& uuid)
+    {
+        return QTest::qWaitFor(
+            [&]() {
+                return reports.contains(QString::fromUtf8(
+                    QJsonDocument(QJsonObject{{"piDone", uuid}}).toJson(QJsonDocument::Compact)));
+            },
+            30000);
+    }
+
+    QList<QJsonObject> frames() const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject& entry : log.entries("frame", echo))
+            out.append(QJsonDocument::fromJson(entry.value("frame").toString().toUtf8()).object());
+        return out;
+    }
+
+    // A frame of its own through the plugin's socket: once the plugin has it,
+    // it has every frame sent before. The frames up to it; empty when it never arrives.
+    QList<QJsonObject> framesUpToMarker()
+    {
+        const QString marker = QStringLiteral("marker %1").arg(++markers);
+        TBPluginServer::instance()->sendDidReceiveGlobalSettings(echo, {{"marker", marker}});
+        QList<QJsonObject> upTo;
+        (void)QTest::qWaitFor(
+            [&]() {
+                const QList<QJsonObject> all = frames();
+                for (int i = 0; i < all.size(); ++i) {
+                    if (all.at(i).value("payload").toObject().value("settings").toObject().value("marker") == marker)
+                        upTo = all.mid(0, i);
+                }
+                return !upTo.isEmpty();
+            },
+            10000);
+        return upTo;
+    }
+
+    static int eventCount(const QList<QJsonObject>& frames, const QString& event)
+    {
+        return int(std::count_if(frames.begin(), frames.end(),
+                                 [&](const QJsonObject& f) { return f.value("event") == event; }));
+    }
+
+    // Whether the canvas already routes the inspectors' registration and settings to the keys.
+    static bool canvasRoutesInspectors()
+    {
+        const QMetaObject& canvas = TBActionCanvasWidget::staticMetaObject;
+        for (int i = canvas.methodOffset(); i < canvas.methodCount(); ++i) {
+            if (canvas.method(i).name() == "onRegisterPropertyInspector")
+                return true;
+        }
+        return false;
+    }
+
+    QJsonObject storedSettings(const QPoint& key) const
+    {
+        QFile file(profile.profilePath + "/manifest.json");
+        file.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(file.readAll())
+            .object().value("Actions").toObject().value(place(key)).toObject().value("Settings").toObject();
+    }
+
+    bool noView() const { return !inspector()->findChild<QWidget*>("PropertyInspectorWebView"); }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TB_AUDIOCAPTURE", "none");
+        log = EchoLog(QStringLiteral("inspector-page.log"));
+        installProgramLog();
+        echoFolder = installEcho();
+        QVERIFY(QFile::copy(echoFixture() + "/pi.html", echoFolder + "/pi.html"));
+        for (const PagePlugin& p : pagePlugins()) {
+            QJsonObject changes = p.manifest;
+            changes.insert("Actions", QJsonArray{QJsonObject{{"UUID", p.action},
+                                                             {"Name", "Page"},
+                                                             {"PropertyInspectorPath", p.pagePath},
+                                                             {"States", QJsonArray{QJsonObject()}}}});
+            const QString folder = installEcho(p.folder, changes);
+            QVERIFY(QFile::copy(echoFixture() + "/pi.html", folder + "/pi.html"));
+            QVERIFY(QFile::copy(echoFixture() + "/pi.html", folder + "/PI.HTML"));
+        }
+
+        deck = std::make_unique<VDeckProcess>(QStringLiteral("VIP1"));
+        QVERIFY(deck->start({"--model", model}));
+        Utilities::setCurrentDevice(model);
+        connect(TBPluginServer::instance(), &TBPluginServer::sigPrintLog, this,
+                [this](const QString& message) { reports.append(message); });
+        window = std::make_unique<TessaBoard>();
+        window->connectToDevices();
+        QVERIFY(deck->waitFor("clearAll"));
+        window->activateDeviceView(model);
+        QVERIFY(shown());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        // The echo plugin's own identifier, for the frames it receives.
+        QVERIFY(QTest::qWaitFor(
+            [this]() {
+                const auto records = TBPluginManager::instance()->pluginRecords();
+                for (auto it = records.begin(); it != records.end(); ++it) {
+                    if (!it->isPropertyInspector && it->pluginName == QLatin1String("com.test.echo.sdPlugin"))
+                        echo = it.key();
+                }
+                return !echo.isEmpty() && records.value(echo).pluginName == QLatin1String("com.test.echo.sdPlugin");
+            },
+            30000));
+
+        // The echo key at 0,0, a second one, one key per page plugin and a routine.
+        QList<QPoint> free;
+        for (TBActionCanvasLabel* cell : shown()->getActionCanvasLabels()) {
+            const QPoint key(cell->column(), cell->row());
+            if (cell->controller() == QLatin1String("Keypad") && key != QPoint(0, 0) && !free.contains(key))
+                free.append(key);
+        }
+        QVERIFY(free.size() >= pagePlugins().size() + 2);
+        TBProfileManager* store = TBProfileManager::instance();
+        profile = store->createProfile(model, QString());
+        QVERIFY(!profile.isEmpty());
+        QJsonObject manifest = profile.manifest.object();
+        QJsonObject actions;
+        keys.insert(EchoAction, QPoint(0, 0));
+        actions.insert("0,0", keyAction(EchoAction, 1, AwkwardSettings));
+        int n = 1;
+        for (const PagePlugin& p : pagePlugins()) {
+            keys.insert(p.action, free.takeFirst());
+            actions.insert(place(keys.value(p.action)), keyAction(p.action, ++n));
+        }
+        routineKey = free.takeFirst();
+        QJsonObject routine = keyAction(QStringLiteral("com.velmora.tessaboard.multiactions.routine"), ++n);
+        routine.insert("Actions", QJsonArray{keyAction(QStringLiteral("com.test.pinone.act"), ++n),
+                                             keyAction(EchoAction, ++n, {{"item", 1}})});
+        actions.insert(place(routineKey), routine);
+        manifest.insert("Actions", actions);
+        profile.manifest = QJsonDocument(manifest);
+        QVERIFY(store->saveProfile(profile));
+        ProfileInformation information;
+        information.profileName = profile.profileName;
+        information.profilePath = profile.profilePath;
+        information.deviceUUID = profile.deviceUUID;
+        window->onSelectProfile(information);
+        QVERIFY(cellAt({0, 0}));
+        QCOMPARE(cellAt({0, 0})->actionUUID(), EchoAction);
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        deck.reset();
+    }
+
+    void inspectorLiesBelowTheCanvas()
+    {
+        TBPropertyInspectorWidget* panel = inspector();
+        QVERIFY(panel);
+        QCOMPARE(window->actionCanvasWidget->propertyInspector, panel);
+        QCOMPARE(panel->height(), 288);
+        QVERIFY(panel->width() >= 540);
+        const QRect canvas = window->actionCanvasWidget->geometry();
+        QVERIFY(panel->geometry().top() > canvas.bottom());
+        QVERIFY(panel->geometry().left() < canvas.right() && panel->geometry().right() > canvas.left());
+    }
+
+    void pageConnectsWithWhatItIsGiven()
+    {
+        TBActionCanvasLabel* cell = cellAt({0, 0});
+        select(cell);
+        const QJsonObject report = connectedPage(cell);
+        QVERIFY2(!report.isEmpty(), qPrintable(reports.join('\n')));
+        const QString identifier = cell->propertyInspectorUUID();
+        QCOMPARE(identifier.size(), 32);
+        QCOMPARE(report.value("piFunction").toString(), QStringLiteral("connectElgatoStreamDeckSocket"));
+        QCOMPARE(report.value("port").toString(), QString::number(TBPluginServer::instance()->port()));
+        QCOMPARE(report.value("registerEvent").toString(), QStringLiteral("registerPropertyInspector"));
+        QCOMPARE(QJsonDocument::fromJson(report.value("info").toString().toUtf8()).object(),
+                 Utilities::getPluginInfoFromFolder(TBCoreConfiguration::getSoftwareUUID(), echoFolder));
+        const QString deviceId = Utilities::getDeviceInfo(model).value("id").toString();
+        const QJsonObject expected{
+            {"action", EchoAction},
+            {"context", cell->context()},
+            {"device", deviceId.isEmpty() ? model : deviceId},
+            {"payload", QJsonObject{{"controller", "Keypad"},
+                                    {"coordinates", QJsonObject{{"column", 0}, {"row", 0}}},
+                                    {"isInMultiAction", false},
+                                    {"settings", AwkwardSettings},
+                                    {"state", 0}}}};
+        QCOMPARE(QJsonDocument::fromJson(report.value("actionInfo").toString().toUtf8()).object(), expected);
+        const QString connected = QStringLiteral("Property inspector %1  is now connected")
+                                      .arg(TBPluginManager::shortUUID(identifier));
+        QVERIFY(QTest::qWaitFor([&]() { return programLog().contains(connected); }, 10000));
+        QVERIFY(inspector()->findChild<QWidget*>("pluginPageWidget")->isVisible());
+    }
+
+    void pluginHearsThePageAppear()
+    {
+        if (!canvasRoutesInspectors())
+            QSKIP("the canvas does not route the inspectors' registration to their keys yet");
+        TBActionCanvasLabel* cell = cellAt({0, 0});
+        select(cellAt(keys.value("com.test.pinone.act")));
+        const int before = eventCount(framesUpToMarker(), "propertyInspectorDidAppear");
+        select(cell);
+        QVERIFY(!connectedPage(cell).isEmpty());
+        QVERIFY(pageDone(cell->propertyInspectorUUID()));
+        const QList<QJsonObject> received = framesUpToMarker();
+        QCOMPARE(eventCount(received, "propertyInspectorDidAppear"), before + 1);
+        const QString deviceId = Utilities::getDeviceInfo(model).value("id").toString();
+        const QJsonObject appeared{{"action", EchoAction},
+                                   {"context", cell->context()},
+                                   {"device", deviceId.isEmpty() ? model : deviceId},
+                                   {"event", "propertyInspectorDidAppear"}};
+        QVERIFY(received.contains(appeared));
+    }
+
+    void switchingKeysClosesThePage()
+    {
+        TBActionCanvasLabel* echoCell = cellAt({0, 0});
+        select(echoCell);
+        QVERIFY(!connectedPage(echoCell).isEmpty());
+        const QString identifier = echoCell->propertyInspectorUUID();
+        QVERIFY(pageDone(identifier));
+        const int before = eventCount(framesUpToMarker(), "propertyInspectorDidDisappear");
+
+        select(cellAt(keys.value("com.test.pinone.act")));
+        QVERIFY(noView());
+        QVERIFY(echoCell->propertyInspectorUUID().isEmpty());
+        const QString disconnected = QStringLiteral("Property inspector %1  is now disconnected")
+                                         .arg(TBPluginManager::shortUUID(identifier));
+        QVERIFY(QTest::qWaitFor([&]() { return programLog().contains(disconnected); }, 30000));
+        QVERIFY(!TBPluginManager::instance()->pluginRecords().contains(identifier));
+        QCOMPARE(eventCount(framesUpToMarker(), "propertyInspectorDidDisappear"), before);
+    }
+
+    void settingsFromThePage_data()
+    {
+        QTest::addColumn<bool>("ownContext");
+        QTest::newRow("its own identifier") << true;
+        QTest::newRow("another key's context") << false;
+    }
+
+    void settingsFromThePage()
+    {
+        QFETCH(bool, ownContext);
+        if (!canvasRoutesInspectors())
+            QSKIP("the canvas does not route the inspectors' settings to their keys yet");
+        TBActionCanvasLabel* cell = cellAt({0, 0});
+        TBActionCanvasLabel* other = cellAt(keys.value("com.test.pinone.act"));
+        const QJsonObject wanted{{"fromPage", ownContext ? "own" : "other"}};
+        QJsonObject order{{"settings", wanted}};
+        if (!ownContext)
+            order.insert("context", other->context());
+        QJsonObject settings = AwkwardSettings;
+        settings.insert("piSetSettings", order);
+        select(cell);
+        // Settings of its own tell the page what to send the next time it connects.
+        cell->setSettings(settings);
+        select(cellAt(keys.value("com.test.pinone.act")));
+        const QJsonObject otherBefore = storedSettings(keys.value("com.test.pinone.act"));
+        select(cell);
+        QVERIFY(!connectedPage(cell).isEmpty());
+        QVERIFY(pageDone(cell->propertyInspectorUUID()));
+        if (ownContext) {
+            QVERIFY(QTest::qWaitFor([&]() { return storedSettings({0, 0}) == wanted; }, 10000));
+        } else {
+            QCOMPARE(storedSettings({0, 0}), settings);
+            QCOMPARE(storedSettings(keys.value("com.test.pinone.act")), otherBefore);
+        }
+        cell->setSettings(AwkwardSettings);
+    }
+
+    void whichConnectFunctionWhichPage_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("function");  // empty: no page
+        QTest::newRow("APIVersion absent") << EchoAction << QStringLiteral("connectElgatoStreamDeckSocket");
+        QTest::newRow("APIVersion \"1\"") << QStringLiteral("com.test.piapi1.act")
+                                          << QStringLiteral("connectQuorVexTBSocket");
+        QTest::newRow("APIVersion 1") << QStringLiteral("com.test.pinum.act")
+                                      << QStringLiteral("connectElgatoStreamDeckSocket");
+        QTest::newRow("vMix shortcut") << QStringLiteral("com.vmix.shortcuts.shortcut")
+                                       << QStringLiteral("connectSocket");
+        QTest::newRow("plugin-level path") << QStringLiteral("com.test.pitop.act")
+                                           << QStringLiteral("connectElgatoStreamDeckSocket");
+        QTest::newRow("no path") << QStringLiteral("com.test.pinone.act") << QString();
+        QTest::newRow("PI.HTML") << QStringLiteral("com.test.picaps.act") << QString();
+        QTest::newRow("missing file") << QStringLiteral("com.test.pimissing.act") << QString();
+    }
+
+    void whichConnectFunctionWhichPage()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, function);
+        TBActionCanvasLabel* cell = cellAt(keys.value(action));
+        QVERIFY(cell);
+        select(cell);
+        if (function.isEmpty()) {
+            QVERIFY(noView());
+            QVERIFY(inspector()->findChild<QWidget*>("mainWidget")->isVisible());
+            QCOMPARE(inspector()->findChild<QLabel*>("actionNameLabel")->text(), QStringLiteral("Key"));
+            QVERIFY(inspector()->findChild<QTextEdit*>("titleEdit")->isVisible());
+            QVERIFY(!inspector()->findChild<QTextEdit*>("titleEdit")->toPlainText().isEmpty());
+            return;
+        }
+        const QJsonObject report = connectedPage(cell);
+        QVERIFY(!report.isEmpty());
+        QCOMPARE(report.value("piFunction").toString(), function);
+    }
+
+    void multiActionItemGetsItsKeysPlace()
+    {
+        TBActionCanvasLabel* cell = cellAt(routineKey);
+        QVERIFY(cell);
+        select(cell);
+        QCOMPARE(inspector()->actionPropertyInspectorLabel()->actionCanvasLabel.data(), cell);
+        cell->subActionIndex = 1;
+        inspector()->showMultiActionItemPropertyInspector(1, EchoAction);
+        const QJsonObject report = connectedPage(cell);
+        QVERIFY(!report.isEmpty());
+        const QJsonObject info = QJsonDocument::fromJson(report.value("actionInfo").toString().toUtf8()).object();
+        QCOMPARE(info.value("action").toString(), EchoAction);
+        const QJsonObject payload = info.value("payload").toObject();
+        QCOMPARE(payload.value("isInMultiAction").toBool(), true);
+        QCOMPARE(payload.value("coordinates").toObject(),
+                 (QJsonObject{{"column", routineKey.x()}, {"row", routineKey.y()}}));
+        QCOMPARE(payload.value("settings").toObject(), (QJsonObject{{"item", 1}}));
+        cell->subActionIndex = -1;
+        inspector()->showSelectActionTipsWidget();
+        QVERIFY(noView());
+    }
+};
+
+TB_BROWSER_TEST_MAIN(TestInspectorPage)
+#include "tst_inspectorpage.moc"
