@@ -313,7 +313,8 @@ public:
     int subActionIndex = -1;
     // -1 on the canvas; 1, 0 or 2 for the three slot cells of the trigger editor.
     int triggerSlotIndex = -1;
-    // Written by the alert and OK overlay jobs of the canvas.
+    // The alert and OK overlay the canvas shows on the deck (GUI thread); the
+    // key image packets read the flags on whichever thread uploads.
     QElapsedTimer overlayTimer;
     std::atomic<bool> overlayJobRunning{false};
     std::atomic<bool> showingAlert{false};

@@ -38,6 +38,19 @@ bool isInspectorOf(Cell* cell, const QString& context)
     return !context.isEmpty() && cell->propertyInspectorUUID() == context;
 }
 
+// Matches a cell whose context is context, else one whose inspector is;
+// byInspector tells which matched the cell found.
+std::function<bool(Cell*)> contextOrInspector(const QString& context, bool& byInspector)
+{
+    return [&context, &byInspector](Cell* cell) {
+        byInspector = false;
+        if (cell->context() == context)
+            return true;
+        byInspector = isInspectorOf(cell, context);
+        return byInspector;
+    };
+}
+
 // The folder name of the plugin declaring the cell's action: the key of its
 // global settings.
 QString pluginFolderName(Cell* cell)
@@ -281,12 +294,7 @@ void TBActionCanvasWidget::onGetSettings(QString context)
 void TBActionCanvasWidget::onSetSettings(QString context, QJsonObject payload)
 {
     bool byInspector = false;
-    Cell* cell = findCell([&](Cell* c) {
-        if (c->context() == context)
-            return true;
-        byInspector = isInspectorOf(c, context);
-        return byInspector;
-    });
+    Cell* cell = findCell(contextOrInspector(context, byInspector));
     if (!cell)
         return;
     cell->setSettings(payload);
@@ -341,12 +349,7 @@ void TBActionCanvasWidget::onSetGlobalSettings(QString context, QJsonObject sett
     TBPluginManager* manager = TBPluginManager::instance();
     TBPluginServer* server = TBPluginServer::instance();
     bool byInspector = false;
-    Cell* cell = findCell([&](Cell* c) {
-        if (c->context() == context)
-            return true;
-        byInspector = isInspectorOf(c, context);
-        return byInspector;
-    });
+    Cell* cell = findCell(contextOrInspector(context, byInspector));
     const QString key = cell ? pluginFolderName(cell) : manager->pluginRecord(context).pluginName;
     if (key.isEmpty())
         return;

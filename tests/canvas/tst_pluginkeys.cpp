@@ -4,6 +4,7 @@
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
 #include "tbbuiltinactions.h"
+#include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbmodelcatalogue.h"
 #include "tessaboard.h"
@@ -13,6 +14,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -216,6 +218,49 @@ private slots:
         canvas->onSetTitle(cell->context(), QStringLiteral("negative"), 0, -3);
         QCOMPARE(cell->pluginTitle(), QStringLiteral("negative"));
         QCOMPARE(cell->state(), 1);
+    }
+
+    // Image names come from imported manifests and from plugins: a state
+    // image is deleted only inside the profile's Images folder.
+    void stateImageFileDeletionStaysInside_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");  // relative to the profile folder
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("file of the Images folder") << "face.png" << "Images/face.png" << true;
+        QTest::newRow("dot-dot") << "../victim.png" << "victim.png" << false;
+        QTest::newRow("absolute name") << "{profile}/victim.png" << "victim.png" << false;
+        QTest::newRow("link pointing out") << "link.png" << "victim.png" << false;
+    }
+
+    void stateImageFileDeletionStaysInside()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QFETCH(bool, deleted);
+        QTemporaryDir dir;
+        const QString profile = dir.filePath("P.sdProfile");
+        QVERIFY(QDir().mkpath(profile + "/Images"));
+        for (const QString& made : {QStringLiteral("Images/face.png"), QStringLiteral("victim.png")}) {
+            QFile f(profile + "/" + made);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
+        }
+        QVERIFY(QFile::link(profile + "/victim.png", profile + "/Images/link.png"));
+
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID(Deck428);
+        TBActionCanvasLabel cell(&device);
+        cell.setProfilePath(profile);
+        ActionData action;
+        action.UUID = PlainAction;
+        action.ActionID = QStringLiteral("7e570000-0000-4000-8000-0000000000ff");
+        action.States = QJsonArray{QJsonObject()};
+        cell.setActionData(action);
+        cell.setStates(QJsonArray{QJsonObject{{"Image", QString(name).replace("{profile}", profile)}}});
+
+        cell.deleteStateImageFile();
+        QCOMPARE(!QFile::exists(profile + "/" + file), deleted);
+        QVERIFY(QFileInfo(profile + "/Images/link.png").isSymLink());
     }
 
     void overlayShowsOnTheDeckAndEnds_data()
