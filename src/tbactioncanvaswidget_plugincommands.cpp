@@ -338,7 +338,9 @@ void TBActionCanvasWidget::sendGlobalSettingsFromKeychain(const QString& context
         else
             settings = QJsonDocument::fromJson(static_cast<QKeychain::ReadPasswordJob*>(done)->textData().toUtf8())
                            .object();
-        TBPluginServer::instance()->sendDidReceiveGlobalSettings(context, settings);
+        // A late answer once the program quits has nobody to go to.
+        if (!TBPluginManager::isQuitting())
+            TBPluginServer::instance()->sendDidReceiveGlobalSettings(context, settings);
         done->deleteLater();
     });
     job->start();

@@ -204,11 +204,12 @@ class TestPluginCommands : public QObject
         return end < 0 ? QList<QJsonObject>{QJsonObject{{"cmd", "marker never seen"}}} : all.mid(from, end - from);
     }
 
-    QList<QJsonObject> keyImages(const QList<QJsonObject>& lines) const
+    QList<QJsonObject> keyImages(const QList<QJsonObject>& lines, TBActionCanvasLabel* of = nullptr) const
     {
+        const int location = (of ? of : key())->actionLocation();
         QList<QJsonObject> out;
         for (const QJsonObject& line : lines) {
-            if (line.value("cmd") == "image" && line.value("key").toInt() == key()->actionLocation())
+            if (line.value("cmd") == "image" && line.value("key").toInt() == location)
                 out.append(line);
         }
         return out;
@@ -705,6 +706,8 @@ private slots:
                 n += f.value("context") == ctx ? 1 : 0;
             return n;
         };
+        key()->setPluginTitle(QString());
+        key()->setState(0);
         // Installed without a store-cache entry, folder present: still available.
         int from = frames().size();
         window->actionCanvasWidget->refreshPluginActions(QString(), CopyName, Utilities::getPluginsPath());
@@ -726,6 +729,20 @@ private slots:
         const QList<QJsonObject> after = keyImages(deckLinesUntilMarker(deckFrom));
         QVERIFY(!after.isEmpty());
         QVERIFY(after.last().value("sha1") != before.last().value("sha1"));
+
+        // The face of a key whose action no plugin offers, drawn the same way.
+        TBActionCanvasLabel* reference = cellAt(2, 0);
+        QVERIFY(reference);
+        ActionData unknown;
+        unknown.UUID = QStringLiteral("com.test.nowhere.act");
+        unknown.ActionID = QStringLiteral("0e0c0000-0000-4000-8000-0000000000a3");
+        unknown.States = twoStates;
+        reference->setActionData(unknown);
+        deckFrom = deck->log().size();
+        reference->refreshKeyOnDevice();
+        const QList<QJsonObject> unavailable = keyImages(deckLinesUntilMarker(deckFrom), reference);
+        QVERIFY(!unavailable.isEmpty());
+        QCOMPARE(after.last().value("sha1").toString(), unavailable.last().value("sha1").toString());
     }
 };
 
