@@ -7,12 +7,14 @@
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbmodelcatalogue.h"
+#include "tbprofilemanager.h"
 #include "tessaboard.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -261,6 +263,59 @@ private slots:
         cell.deleteStateImageFile();
         QCOMPARE(!QFile::exists(profile + "/" + file), deleted);
         QVERIFY(QFileInfo(profile + "/Images/link.png").isSymLink());
+    }
+
+    // A knob's page-change face is one for all pages on the models that say
+    // so: a new image is stored on every page of the profile.
+    void knobPageChangeImageGoesToEveryPage_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("everyPage");
+        QTest::newRow("shared face") << "QVox-W8" << true;
+        QTest::newRow("face of its own page") << "QVox-W6E" << false;
+    }
+
+    void knobPageChangeImageGoesToEveryPage()
+    {
+        QFETCH(QString, model);
+        QFETCH(bool, everyPage);
+        TBProfileManager* store = TBProfileManager::instance();
+        const ProfileData first = store->createProfile(model, QString());
+        QVERIFY(!first.isEmpty());
+        const ProfileData second = store->createPageProfile(model, first.profileName, QJsonObject());
+        QVERIFY(!second.isEmpty());
+        store->updateProfilePages(QJsonObject{{"Current", first.profileName},
+                                              {"Pages", QJsonArray{first.profileName, second.profileName}}},
+                                  first.profileName, first.profilePath);
+        Utilities::setCurrentDevice(model);
+        Utilities::setDeviceCurrentProfile(model, first.profileName, first.profilePath);
+        QCOMPARE(store->getAllPageProfilePaths().size(), 2);
+
+        TBDevice device(nullptr);
+        device.setCurrentDeviceUUID(model);
+        TBActionCanvasLabel cell(&device);
+        cell.setController(QStringLiteral("Knob"));
+        cell.setActionLocation(1);
+        cell.setProfileKey(first.profileName);
+        cell.setProfilePath(first.profilePath);
+        ActionData action;
+        action.UUID = TBBuiltInActions::PageChange;
+        action.ActionID = QStringLiteral("7e570000-0000-4000-8000-0000000000fe");
+        action.States = QJsonArray{QJsonObject()};
+        cell.setActionData(action);
+        cell.setStateImage(QStringLiteral("knob-face.png"));
+
+        auto imageOn = [&](const ProfileData& page) {
+            const QJsonObject stored = store->getProfileData(page.profileName, page.profilePath)
+                                           .manifest.object()
+                                           .value("Actions")
+                                           .toObject()
+                                           .value(cell.actionData().coordinates)
+                                           .toObject();
+            return stored.value("States").toArray().at(0).toObject().value("Image").toString();
+        };
+        QCOMPARE(imageOn(first), QStringLiteral("knob-face.png"));
+        QCOMPARE(imageOn(second), everyPage ? QStringLiteral("knob-face.png") : QString());
     }
 
     void overlayShowsOnTheDeckAndEnds_data()
