@@ -14,10 +14,10 @@
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
 #include "tessaboard.h"
+#include "testfiles.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,30 +47,6 @@ constexpr int LampPid = 0x0001;
 QString contextOf(const QString& actionID)
 {
     return QString(actionID).remove('-');
-}
-
-QByteArray pngBytes(const QColor& color)
-{
-    QImage image(72, 72, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QJsonObject lampCommand(const QJsonObject& extra)
@@ -122,7 +98,7 @@ class TestPluginCommands : public QObject
     QString manifestPath() const { return QDir(key()->profilePath()).filePath("manifest.json"); }
     QJsonObject storedKey() const
     {
-        return QJsonDocument::fromJson(readFile(manifestPath()))
+        return QJsonDocument::fromJson(TestFiles::readFile(manifestPath()))
             .object()
             .value("Actions")
             .toObject()
@@ -259,7 +235,7 @@ private slots:
         log = EchoLog(QStringLiteral("plugin-commands.log"));
         commands = PluginProtocolKit::EchoCommands(QStringLiteral("plugin-commands.cmd"));
         otherCommands = PluginProtocolKit::EchoCommands(QStringLiteral("plugin-other.cmd"));
-        png = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes(Qt::red).toBase64());
+        png = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(TestFiles::pngOf(Qt::red).toBase64());
 
         deck = std::make_unique<VDeckProcess>(QStringLiteral("VPC1"));
         QVERIFY(deck->start({"--model", Model}));
@@ -302,10 +278,10 @@ private slots:
             CopyName, {{"ApplicationsToMonitor", QJsonObject{{"windows", QJsonArray{"player"}}}},
                        {"Actions", QJsonArray{QJsonObject{{"UUID", EchoAction}, {"Name", "Echo"},
                                                           {"States", twoStates}}}}});
-        QVERIFY(writeFile(copyFolder + "/Images/face.png", pngBytes(Qt::green)));
-        QVERIFY(writeFile(copyFolder + "/Images/other.png", pngBytes(Qt::blue)));
+        TestFiles::writeFile(copyFolder + "/Images/face.png", TestFiles::pngOf(Qt::green));
+        TestFiles::writeFile(copyFolder + "/Images/other.png", TestFiles::pngOf(Qt::blue));
         outsideFile = Utilities::getPluginsPath() + "/outside.png";
-        QVERIFY(writeFile(outsideFile, pngBytes(Qt::yellow)));
+        TestFiles::writeFile(outsideFile, TestFiles::pngOf(Qt::yellow));
         QVERIFY(QFile::link(outsideFile, copyFolder + "/Images/link.png"));
 
         otherCommands.select();
@@ -417,7 +393,7 @@ private slots:
         const QList<QJsonObject> before = keyImages(deckLinesUntilMarker(from));
         QVERIFY(!before.isEmpty());
         const QString normalFace = before.last().value("sha1").toString();
-        const QByteArray manifest = readFile(manifestPath());
+        const QByteArray manifest = TestFiles::readFile(manifestPath());
         QVERIFY(!manifest.isEmpty());
         const int warnings = programLog().count("setImage: refused");
 
@@ -444,7 +420,7 @@ private slots:
             QCOMPARE(images.last().value("sha1").toString(), normalFace);
 
         if (storedImage.isEmpty() && storedState < 0) {
-            QCOMPARE(readFile(manifestPath()), manifest);
+            QCOMPARE(TestFiles::readFile(manifestPath()), manifest);
         } else {
             const QJsonObject stored = storedKey();
             const int state = stored.value("State").toInt();
@@ -480,7 +456,7 @@ private slots:
         // An inspector for the key, while a process "player" runs.
         const QString root = qEnvironmentVariable("TB_TEST_TMP") + "/proc";
         QVERIFY(QDir().mkpath(root + "/4242"));
-        QVERIFY(writeFile(root + "/4242/comm", "player\n"));
+        TestFiles::writeFile(root + "/4242/comm", "player\n");
         qputenv("TB_PROC_ROOT", QFile::encodeName(root));
         from = frames().size();
         std::unique_ptr<PluginProtocolKit::PageClient> page = inspectorOn(cell);
@@ -605,7 +581,7 @@ private slots:
         QDirIterator files(Utilities::getAppDataPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString file = files.next();
-            QVERIFY2(!readFile(file).contains(Secret.toUtf8()), qPrintable(file));
+            QVERIFY2(!TestFiles::readFile(file).contains(Secret.toUtf8()), qPrintable(file));
         }
 
         const int from = frames().size();

@@ -9,10 +9,10 @@
 #include "tbmodelcatalogue.h"
 #include "tbprofilemanager.h"
 #include "tessaboard.h"
+#include "testfiles.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -30,13 +30,7 @@ constexpr int OverlayGuard = 30000;
 
 QString pngDataUrl(const QColor& color)
 {
-    QImage image(72, 72, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(TestFiles::pngOf(color).toBase64());
 }
 
 } // namespace
