@@ -79,13 +79,7 @@ TBActionCanvasLabel::~TBActionCanvasLabel()
         delete carouselTimer;
         carouselTimer = nullptr;
     }
-    if (movie) {
-        movie->stop();
-        delete movie;
-        movie = nullptr;
-    }
-    delete animationFile;
-    animationFile = nullptr;
+    stopAnimation();
 }
 
 // ---- Binding -----------------------------------------------------------------

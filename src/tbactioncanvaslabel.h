@@ -293,6 +293,17 @@ public:
     void drawLevelOverlay(QPaintDevice* target, const TBKeyFace::Levels& levels);
     QImage carouselFrameImage(int index);
 
+    // ---- Image sources (tbactioncanvaslabel_sources.cpp) --------------------
+
+    // Makes image the image of the current state and stores the action; the
+    // old state image file goes, and so does a plugin's image.
+    void setStateImage(const QString& image);
+    // An image a plugin's setImage animates; the running animation stops.
+    void setImageFromPlugin(QString image);
+    void stopAnimation();
+    // Deletes the file of the current state's image from the profile's Images folder.
+    void deleteStateImageFile();
+
     // ---- Titles (tbactioncanvaslabel_title.cpp) ----------------------------
 
     QPainterPath titlePath(const QRect& rect, QFont font, QString title, QString alignment) const;
@@ -335,7 +346,8 @@ public:
     int subActionIndex = -1;
     // -1 on the canvas; 1, 0 or 2 for the three slot cells of the trigger editor.
     int triggerSlotIndex = -1;
-    // Written by the alert and OK overlay jobs of the canvas.
+    // The alert and OK overlay the canvas shows on the deck (GUI thread); the
+    // key image packets read the flags on whichever thread uploads.
     QElapsedTimer overlayTimer;
     std::atomic<bool> overlayJobRunning{false};
     std::atomic<bool> showingAlert{false};
@@ -537,6 +549,10 @@ private:
     bool dragIsSymlink = false;
 
     static QJsonArray blankStates();
+    // The one way the cell deletes an image file: folder/name when it lies
+    // inside folder once links are resolved. Image names come from imported
+    // manifests and from plugins; ".." or an absolute name deletes nothing.
+    static bool deleteImageFileInside(const QString& folder, const QString& name);
     // Key image work (tbactioncanvaslabel_image, _title, _upload).
     QSize keyImageSize() const;
     bool isLargeKey() const;

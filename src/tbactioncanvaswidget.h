@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "tbtypes.h"
@@ -29,7 +31,8 @@ class TessaBoard;
 // tbactioncanvaswidget_keys.cpp (key events and what plugins hear of the
 // decks), tbactioncanvaswidget_sound.cpp (the soundboard),
 // tbactioncanvaswidget_status.cpp (status faces), tbactioncanvaswidget_lamps.cpp
-// (light-control devices).
+// (light-control devices), tbactioncanvaswidget_plugincommands.cpp (what
+// plugins and their inspectors ask of the keys).
 class TBActionCanvasWidget : public QWidget
 {
     Q_OBJECT
@@ -60,10 +63,14 @@ public:
     // Utilities::modelRevisionFlag); empty until such a deck connected.
     std::optional<bool> modelRevisionFlag(const QString& deviceUUID) const;
 
-    // Later work: plugin actions, soundboard and light-control devices.
+    // The keys of a plugin bound again after it was installed, updated,
+    // reloaded or removed (name and path), or every key redrawn (neither).
     void refreshPluginActions(const QString& deviceUUID, const QString& pluginName, const QString& pluginPath);
-    void openLampControlDevice(int vid, int pid, const QString& serialNumber);
-    void closeLampControlDevice(int vid, int pid, const QString& serialNumber);
+    // The open light-control device of that identity, opened on demand; null
+    // when it cannot be opened (tbactioncanvaswidget_lamps.cpp).
+    TBDevice* openLampControlDevice(int vid, int pid, const QString& serialNumber);
+    // True when such a device was open and has been closed.
+    bool closeLampControlDevice(int vid, int pid, const QString& serialNumber);
     void sendScreenOffToAllDevices();
     void sendDisconnectToAllDevices();
 
@@ -72,19 +79,48 @@ public:
     bool touchClickEnabled = false;
 
 public slots:
-    // The deck's page drawn again (a new display angle).
-    void refreshDisplay(TBDevice* tmpDevice);
     // The current profile into the storage of a deck that stores profiles
     // (tbactioncanvaswidget_settings.cpp).
     void sendSettingsToDevice();
     void onUsbDeviceConnected(TBDevice* tmpDevice = nullptr);
     void onUsbDeviceDisconnected(TBDevice* tmpDevice = nullptr);
-    void updateSomeActionStatus(TBActionCanvasLabel* actionCanvasLabel);
-    void updatecurrentDisplayWidget();
     void handleKeyEvents(TBDevice* tmpDevice, int actionLocation, int keyEvent);
+    // The deck's page drawn again (a new display angle).
+    void refreshDisplay(TBDevice* tmpDevice);
+    void updatecurrentDisplayWidget();
+
+    // Commands of plugins and their inspectors, as the plugin server emits
+    // them for a context the sender may address
+    // (tbactioncanvaswidget_plugincommands.cpp).
+    void onPluginLoaded(QString tbPluginName, QString tbPluginPath);
+    void onRegisterPlugin(QString context);
+    void onRegisterPropertyInspector(QString context);
+    void onPropertyInspectorDidDisappear(QString context);
+    void onSetTitle(QString context, QString title, int target, int state);
+    void onSetImage(QString context, QString image, int target, int state);
+    void onShowAlert(QString context);
+    void onShowOk(QString context);
+    void onGetSettings(QString context);
+    void onSetSettings(QString context, QJsonObject payload);
+    void onSetPrivatePluginActionSettings(QString context, QJsonObject settings);
+    void onGetGlobalSettings(QString context);
+    void onSetGlobalSettings(QString context, QJsonObject settings);
+    void onSetState(QString context, int state);
+    void onSwitchToProfile(QString context, QString action, QString device, QString profile);
+    void onSendToPropertyInspector(QString context, QString message, QString action);
+    void onSendToPlugin(QString context, QString message, QString action, QJsonObject payload);
+    // (tbactioncanvaswidget_lamps.cpp)
+    void onSendToDevice(QString context, QString action, QJsonObject payload);
+    void privatePluginActionWillAppear();
+
+    // The soundboard (tbactioncanvaswidget_sound.cpp).
     void startAudioPlay(TBActionCanvasLabel* actionCanvasLabel, int index);
     void adjustAudioPlayVolume(TBActionCanvasLabel* actionCanvasLabel, QString actionID, double volume);
-    void stopAudioPlay(QString actionID);
+    void stopAudioPlay(QString actionID = QString());
+    void startPlaying(QString actionID);
+    void stopPlaying(QString actionID);
+
+    void updateSomeActionStatus(TBActionCanvasLabel* actionCanvasLabel);
     void updateDeviceBrightnessDisplay(TBDevice* tmpDevice);
     void updateActionProgressDisplay(TBDevice* tmpDevice);
     void updateKnobPressedDisplay(TBDevice* tmpDevice);
@@ -92,17 +128,20 @@ public slots:
 
 signals:
     void sigPrintLog(QString logText);
-    void sigShowUploadProgressDialog(TBDevice* tmpDevice, int packetCount);
     void sigDeviceDisconnectNotification(TBDevice* notifier, QString noticeContent);
     void sigDeviceConnected(TBDevice* tmpDevice);
     void sigDeviceDisconnected(TBDevice* tmpDevice);
+    void sigSendImageData(QString actionID, int column, int row, QByteArray base64ImageData);
     void sigConnectActionCanvasLabelSignal(QList<TBActionCanvasLabel*> actionCanvasLabelList);
+    void sigShowActionCanvasWidget();
+    void sigShowUploadProgressDialog(TBDevice* tmpDevice, int packetCount);
     void sigSwitchProfile(QString deviceUUID, QString ProfileUUID);
     void sigSwitchProfile(QString deviceUUID, QString ProfileUUID, int page);
     void sigSwitchToDefaultProfile(QString deviceUUID);
     void sigSwitchToPreviousProfile(QString deviceUUID);
     void sigSwitchToNextProfile(QString deviceUUID);
     void sigControllerChanged(QString controller);
+    void sigHandleKeyEvents(TBDevice* tmpDevice, int actionLocation, int keyEvent);
     void sigAddMultiActionItem(TBActionCanvasLabel* sigSender, PluginData& inPluginData, ActionData& inActionData,
                                QPoint eventPos);
 
@@ -123,6 +162,15 @@ private:
     void applyHardwareRevision(int vid, int pid, TBDevice* device);
     void updateConnectedDevices();
     void announceDeviceToPlugins(const QString& deviceUUID, const QString& name, bool connected);
+    // Plugin commands (tbactioncanvaswidget_plugincommands.cpp): the first
+    // cell with an action, over every deck in registry order, that meets the
+    // test; null when none does.
+    TBActionCanvasLabel* findCell(const std::function<bool(TBActionCanvasLabel*)>& meets) const;
+    // A key changed by a plugin drawn in the window and, where the shown deck
+    // takes it, uploaded.
+    void redrawKeyForPlugin(TBActionCanvasLabel* cell);
+    void showOverlay(const QString& context, bool alert);
+    void sendGlobalSettingsFromKeychain(const QString& context, const QString& key);
 
     TessaBoard* mainWindow = nullptr;
     QVBoxLayout* deviceLayout = nullptr;

@@ -28,11 +28,3 @@ void TBActionCanvasWidget::updateSomeActionStatus(TBActionCanvasLabel* actionCan
 {
     Q_UNUSED(actionCanvasLabel)
 }
-
-void TBActionCanvasWidget::refreshPluginActions(const QString& deviceUUID, const QString& pluginName,
-                                                const QString& pluginPath)
-{
-    Q_UNUSED(deviceUUID)
-    Q_UNUSED(pluginName)
-    Q_UNUSED(pluginPath)
-}

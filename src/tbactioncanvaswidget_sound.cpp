@@ -21,3 +21,13 @@ void TBActionCanvasWidget::stopAudioPlay(QString actionID)
 {
     Q_UNUSED(actionID)
 }
+
+void TBActionCanvasWidget::startPlaying(QString actionID)
+{
+    Q_UNUSED(actionID)
+}
+
+void TBActionCanvasWidget::stopPlaying(QString actionID)
+{
+    Q_UNUSED(actionID)
+}

@@ -181,6 +181,13 @@ inline bool storesSubActions(const QString& id)
     return t && t->storesSubActions;
 }
 
+// The multi-action containers whose key a plugin's title, image or state
+// change neither redraws nor uploads: the change stays in the cell.
+inline bool keepsFaceOnPluginChange(const QString& id)
+{
+    return id == Routine || id == Toggle || id == ActionWheel || id == ActionTrigger || id == Random;
+}
+
 // ---- Plugin folders -----------------------------------------------------------
 
 constexpr QLatin1String BackToParentFolder("com.velmora.tessaboard.profile.backtoparent.sdPlugin");

@@ -100,6 +100,7 @@ struct TBModelInfo
     bool secondaryScreenPacket = false;
     bool knobFeedbackSecondaryScreenPacket = false;
     bool privatePluginActions = false;  // plugins of the private interface offer their actions to it
+    bool sharedKnobPageFace = false;    // a knob's page-change face is the same on every page
 
     // Key cells and the window.
     bool largeKey = false;          // the key at column 3, row 0 is a large key

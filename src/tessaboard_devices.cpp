@@ -12,6 +12,7 @@
 #include "tbdevicedisplaywidget.h"
 #include "tbdeviceprofilemanagewidget.h"
 #include "tbmodelcatalogue.h"
+#include "tbpluginserver.h"
 #include "tbprofilemanager.h"
 #include "tbpropertyinspectorwidget.h"
 #include "tbsearchwidget.h"
@@ -39,6 +40,31 @@ QString notDetectedText()
                                                     QStringLiteral("未检测到设备！"));
 }
 
+// The plugin commands that address keys, settings and lamps, one to one to
+// the canvas. The sensors request has no receiver.
+void connectPluginCommands(TBPluginServer* server, TBActionCanvasWidget* canvas)
+{
+    using Server = TBPluginServer;
+    using Canvas = TBActionCanvasWidget;
+    QObject::connect(server, &Server::sigRegisterPlugin, canvas, &Canvas::onRegisterPlugin);
+    QObject::connect(server, &Server::sigRegisterPropertyInspector, canvas, &Canvas::onRegisterPropertyInspector);
+    QObject::connect(server, &Server::sigPropertyInspectorDidDisappear, canvas,
+                     &Canvas::onPropertyInspectorDidDisappear);
+    QObject::connect(server, &Server::sigSetTitle, canvas, &Canvas::onSetTitle);
+    QObject::connect(server, &Server::sigSetImage, canvas, &Canvas::onSetImage);
+    QObject::connect(server, &Server::sigShowAlert, canvas, &Canvas::onShowAlert);
+    QObject::connect(server, &Server::sigShowOk, canvas, &Canvas::onShowOk);
+    QObject::connect(server, &Server::sigGetSettings, canvas, &Canvas::onGetSettings);
+    QObject::connect(server, &Server::sigSetSettings, canvas, &Canvas::onSetSettings);
+    QObject::connect(server, &Server::sigGetGlobalSettings, canvas, &Canvas::onGetGlobalSettings);
+    QObject::connect(server, &Server::sigSetGlobalSettings, canvas, &Canvas::onSetGlobalSettings);
+    QObject::connect(server, &Server::sigSetState, canvas, &Canvas::onSetState);
+    QObject::connect(server, &Server::sigSwitchToProfile, canvas, &Canvas::onSwitchToProfile);
+    QObject::connect(server, &Server::sigSendToPropertyInspector, canvas, &Canvas::onSendToPropertyInspector);
+    QObject::connect(server, &Server::sigSendToPlugin, canvas, &Canvas::onSendToPlugin);
+    QObject::connect(server, &Server::sigSendToDevice, canvas, &Canvas::onSendToDevice);
+}
+
 } // namespace
 
 TessaBoard::ConnectionParameters TessaBoard::connectionParameters(const QString& deviceUUID)
@@ -63,6 +89,8 @@ void TessaBoard::setupDeviceCanvas()
             &TessaBoard::onDeviceDisconnected);
     connect(actionCanvasWidget, &TBActionCanvasWidget::sigConnectActionCanvasLabelSignal, this,
             &TessaBoard::onConnectActionCanvasLabelSignal);
+    if (TBPluginServer* server = TBPluginServer::instance())
+        connectPluginCommands(server, actionCanvasWidget);
     if (profileManageWidget) {
         connect(profileManageWidget, &TBDeviceProfileManageWidget::sigUsbDeviceChanged, this,
                 &TessaBoard::onUsbDeviceChanged);

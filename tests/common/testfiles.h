@@ -2,9 +2,12 @@
 
 // Small file helpers shared by the test suites (tests/common is on every
 // test's include path).
+#include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -36,6 +39,18 @@ inline QJsonObject readJson(const QString& path)
 inline void writeJson(const QString& path, const QJsonObject& object)
 {
     writeFile(path, QJsonDocument(object).toJson());
+}
+
+// A square PNG of one colour.
+inline QByteArray pngOf(const QColor& color, int side = 72)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 // gif in the stored form of animated key images: a 670-byte header beginning

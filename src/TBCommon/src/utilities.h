@@ -189,6 +189,9 @@ public:
     // name is a single path component (no separator, not "." or "..", no control
     // character) that stays inside root once links are resolved; "" otherwise.
     static QString safeChild(const QString& root, const QString& name);
+    // The canonical path of the existing file root/path (path may be absolute),
+    // links resolved, when it lies strictly inside the canonical root; "" otherwise.
+    static QString canonicalFileInside(const QString& root, const QString& path);
     // deletePath for a path that must lie strictly inside root, which itself must be
     // the data root or inside it; false (nothing removed) otherwise.
     static bool deleteInside(const QString& root, const QString& path);

@@ -294,6 +294,18 @@ QString Utilities::safeChild(const QString& root, const QString& name)
     return QDir::toNativeSeparators(child);
 }
 
+QString Utilities::canonicalFileInside(const QString& root, const QString& path)
+{
+    const QString rootLocation = root.isEmpty() ? QString() : QFileInfo(root).canonicalFilePath();
+    if (rootLocation.isEmpty() || path.isEmpty())
+        return QString();
+    const QFileInfo info(QDir(rootLocation).absoluteFilePath(QDir::fromNativeSeparators(path)));
+    const QString location = info.canonicalFilePath();
+    if (!info.isFile() || !isInside(location, rootLocation))
+        return QString();
+    return location;
+}
+
 bool Utilities::deleteInside(const QString& root, const QString& path)
 {
     if (const char* reason = outsideOwnFolder(root, path))
