@@ -556,6 +556,8 @@ void TestKeyCellDrops::defaults_data()
     QTest::newRow("action trigger") << k << "Keypad" << builtIn("multiactions.ActionTrigger", {{"keep", "me"}})
                                     << QJsonObject{{"keep", "me"}}
                                     << QJsonArray{QJsonObject(), QJsonObject(), QJsonObject()} << QJsonObject();
+    QTest::newRow("carousel") << k << "Keypad" << builtIn("multiactions.LunBo", {{"StepTime", 900}})
+                              << QJsonObject{{"StepTime", 900}} << QJsonArray() << QJsonObject();
     QTest::newRow("text") << k << "Keypad" << builtIn("system.text", {{"pastedText", "old"}})
                           << QJsonObject{{"isSendingEnter", false}, {"pastedText", ""}} << QJsonArray()
                           << QJsonObject();
@@ -602,6 +604,9 @@ void TestKeyCellDrops::defaults()
         QCOMPARE(stored0.value(it.key()), it.value());
     if (!state.isEmpty())
         QVERIFY(!stored0.contains("FSize") && !stored0.contains("TitleShow"));
+    // A dropped carousel steps through its images at once.
+    const bool carousel = action.value("UUID").toString().endsWith("LunBo");
+    QCOMPARE(cell.carouselTimer && cell.carouselTimer->isActive(), carousel);
 }
 
 void TestKeyCellDrops::pageKnobOnEveryPage_data()
