@@ -159,6 +159,7 @@ private slots:
     void legacyImageMoves_data();
     void legacyImageMoves();
     void moveFromAnotherPage();
+    void pageKnobMovesOnEveryPage();
     void fileDrops_data();
     void fileDrops();
     void fileDropOntoMultiActionAndFolder();
@@ -901,6 +902,41 @@ void TestKeyCellDrops::moveFromAnotherPage()
     expected.insert("2,0", page.actions().value("2,0"));
     QCOMPARE(page.actions().value("2,0").toObject().value("UUID").toString(), echoAction);
     QCOMPARE(page.actions(), expected);
+}
+
+void TestKeyCellDrops::pageKnobMovesOnEveryPage()
+{
+    const QString model = QStringLiteral("QVox-W6E");
+    TBProfileManager* store = TBProfileManager::instance();
+    const Page page = makeProfile(model);
+    const ProfileData second = store->createPageProfile(model, page.name, {});
+    const Page other{second.profileName, second.profilePath};
+    QJsonObject pages = store->getPages(page.name, page.path);
+    pages.insert("Pages", QJsonArray{page.name, second.profileName});
+    store->updateProfilePages(pages, page.name, page.path);
+
+    TBDevice device(nullptr);
+    device.setCurrentDeviceUUID(model);
+    TBActionCanvasLabel source(&device);
+    TBActionCanvasLabel target(&device);
+    place(source, page, 0, 0, QStringLiteral("Knob"));
+    place(target, page, 1, 0, QStringLiteral("Knob"));
+    const QJsonObject knob{{"UUID", prefix + "page.change"}, {"States", QJsonArray{QJsonObject()}}};
+    bindStored(source, page, knob);
+    QVERIFY(store->onInsertAction(other.name, other.path, source.actionData()));
+    // The second page holds a key of its own where the knob goes.
+    ActionData own(QJsonObject{{"UUID", prefix + "system.text"}, {"States", QJsonArray{QJsonObject()}}});
+    own.coordinates = target.actionData().coordinates;
+    QVERIFY(store->onInsertAction(other.name, other.path, own));
+
+    QVERIFY(dropOn(target, source.createDragData()));
+    const QString from = source.actionData().coordinates;
+    const QString to = target.actionData().coordinates;
+    QCOMPARE(page.actions().value(to).toObject().value("UUID").toString(), prefix + "page.change");
+    QVERIFY(!page.actions().contains(from));
+    // On the other page the knob swapped places with what stood there.
+    QCOMPARE(other.actions().value(to).toObject().value("UUID").toString(), prefix + "page.change");
+    QCOMPARE(other.actions().value(from).toObject().value("UUID").toString(), prefix + "system.text");
 }
 
 // ---- Files from the desktop --------------------------------------------------------------------
