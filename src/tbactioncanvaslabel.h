@@ -335,6 +335,32 @@ public:
     // Also taken by drops that move key images between cells.
     static QMutex& keyImageUploadMutex();
 
+    // ---- Image files and the carousel (tbactioncanvaslabel_imagefiles.cpp) --
+
+    // Removes the action's image files from the profile's folders.
+    void deleteActionImageFiles();
+    // The carousel timer of a carousel action, not started.
+    void createCarouselTimer();
+    // The entry of a file, folder or program for an action that opens it.
+    static ApplicationData applicationEntryFromPath(const QString& path);
+
+    // ---- Drags and drops (tbactioncanvaslabel_dragdrop.cpp) ----------------
+
+    // The question before the cell's action is replaced; true for Replace.
+    bool confirmReplace();
+    // A greyed placeholder, copied onto another page: the current state's image
+    // names a greyed picture, or, without an image, the state says so. In an
+    // exchange an installed-applications action is judged by the image of its
+    // current application (applicationImage).
+    static bool isGreyedState(const ActionData& record, bool applicationImage = false);
+
+    // ---- Mouse (tbactioncanvaslabel_mouse.cpp) -----------------------------
+
+    // Whether a mouse move to position may start dragging the cell away.
+    bool mayStartDrag(const QPoint& position) const;
+    // The data of a drag of the cell; its parent is the cell.
+    QMimeData* createDragData();
+
     // ---- Members other classes assign directly ------------------------------
 
     bool greyedNoDrag = false;
@@ -353,6 +379,9 @@ public:
     std::atomic<bool> showingAlert{false};
     std::atomic<bool> showingOk{false};
     QList<QPointer<TBActionCanvasLabel>> linkedTriggerCells;
+    // The first drop of an installed-applications action in this run also makes
+    // the greyed icons and the store's application list.
+    static bool firstInstalledApplicationsDrop;
 
 signals:
     void sigGotoFirstPage(QString page);
@@ -412,17 +441,20 @@ public slots:
     void onSendString(QString text, bool sendEnterKey);
     void onViewersCountsChanged(QString viewersCounts);
     void onUpdateMultiActionThisSendImage();
+    void showNextCarouselFrame();
 
 protected:
-    // ---- Mouse, keyboard and drag input (tbactioncanvaslabel_input.cpp) -----
+    // ---- Mouse input (tbactioncanvaslabel_mouse.cpp) ------------------------
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // ---- Keyboard input (tbactioncanvaslabel_input.cpp) ---------------------
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // ---- Drops (tbactioncanvaslabel_dragdrop.cpp) ---------------------------
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -465,6 +497,24 @@ private:
     QString deviceModel() const;
     // Action, context and title values of one sub-action entry.
     void sendSubActionEvents(const QStringList& actionUUIDs, int kind);
+
+    // The three drops and what they share (tbactioncanvaslabel_dragdrop.cpp).
+    // Each returns false when it refused or was declined and the common exit
+    // is not to run.
+    bool isOwnDrag(const QDropEvent* event) const;
+    bool dropActionFromList(QDropEvent* event);
+    bool dropCell(QDropEvent* event);
+    bool dropFile(QDropEvent* event);
+    // Tells the action's plugin goodbye and forgets what it last set.
+    void releaseOldAction();
+    void sayGoodbye();
+    QJsonObject defaultSettings(ActionData& action);
+    QJsonArray installedApplicationEntries();
+    QJsonObject rewrittenState(const QJsonObject& state, const QString& uuid) const;
+    void stopCarousel();
+    void storePageKnobOnEveryPage(TBActionCanvasLabel* source);
+    void uploadTwoKeys(TBActionCanvasLabel* source);
+    void carryLegacyImages(ActionData& action, const TBActionCanvasLabel* from, const QString& toProfile) const;
 
     // Keep-running flags of the worker loops, by key index in decimal.
     QMutex runningFlagsMutex;
@@ -530,7 +580,7 @@ private:
     int m_column = -1;
     int m_row = -1;
     ActionData m_actionData;
-    const QMimeData* dragMimeData = nullptr;
+    QMimeData* dragMimeData = nullptr;
     bool dragAccepted = false;
     QPoint pressPos;
     bool leftPressed = false;
@@ -577,6 +627,10 @@ private:
     static QJsonObject ownState(const ActionData& record, int stateIndex);
     static bool showsTitle(const QJsonObject& state);
     QString imagesFolder() const;
+    // The legacy per-key image of the position column,row of fromProfile, moved
+    // into the Images folder of toProfile: the fresh name, or "" when the copy
+    // failed (then the old file stays, the only copy).
+    static QString carryLegacyImage(const QString& fromProfile, int column, int row, const QString& toProfile);
     QSize pictureTargetSize() const;
     int canvasCornerRadius(int w) const;
     QImage devicePicture(bool selectShownSubAction);
@@ -586,6 +640,8 @@ private:
     void uploadPacket(const ImageStruct& packet);
     void logText(const QString& text);
     void emitPendingSignals();
+    // The picture of a key as network decks receive it.
+    static QByteArray dataUrlPayload(const QByteArray& jpeg);
     // Signals of an upload wait until the upload mutex is released, so that a
     // receiver may upload again.
     bool uploading = false;

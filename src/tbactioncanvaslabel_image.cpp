@@ -127,16 +127,9 @@ QString TBActionCanvasLabel::imageFilePath(const QString& name)
         return folder + name;
 
     // A key image left in the older per-key folder layout moves into Images.
-    TBProfileManager* store = m_profilePath.isEmpty() ? nullptr : TBProfileManager::instance();
-    const QString fresh = store ? store->getNewImageFileName(m_profilePath, QStringLiteral("png")) : QString();
-    const QString source = QDir::toNativeSeparators(
-        m_profilePath + QDir::separator() + QStringLiteral("%1,%2").arg(m_column).arg(m_row) + QDir::separator()
-        + QStringLiteral("CustomImages") + QDir::separator() + QStringLiteral("state0.png"));
-    // The old file is the only copy until the new one exists: on a failed copy
-    // it stays, and so does the reference to it.
-    if (fresh.isEmpty() || !QFile::copy(source, folder + fresh))
+    const QString fresh = carryLegacyImage(m_profilePath, m_column, m_row, m_profilePath);
+    if (fresh.isEmpty())
         return folder + name;
-    Utilities::deleteFile(source);
     QJsonArray all = states();
     const int current = state();
     if (current >= 0 && current < all.size()) {
@@ -147,6 +140,25 @@ QString TBActionCanvasLabel::imageFilePath(const QString& name)
     }
     updateDisplay();
     return folder + fresh;
+}
+
+QString TBActionCanvasLabel::carryLegacyImage(const QString& fromProfile, int column, int row,
+                                              const QString& toProfile)
+{
+    if (fromProfile.isEmpty() || toProfile.isEmpty())
+        return QString();
+    const QString folder =
+        QDir::toNativeSeparators(toProfile + QDir::separator() + QStringLiteral("Images") + QDir::separator());
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        return QString();
+    const QString fresh = TBProfileManager::instance()->getNewImageFileName(toProfile, QStringLiteral("png"));
+    const QString source = QDir::toNativeSeparators(
+        fromProfile + QDir::separator() + QStringLiteral("%1,%2").arg(column).arg(row) + QDir::separator()
+        + QStringLiteral("CustomImages") + QDir::separator() + QStringLiteral("state0.png"));
+    if (!QFile::copy(source, folder + fresh))
+        return QString();
+    Utilities::deleteFile(source);
+    return fresh;
 }
 
 QString TBActionCanvasLabel::brightnessImageName(int which) const

@@ -26,12 +26,12 @@ QMutex uploadMutex;
 QTimer* knobFeedbackTimer = nullptr;
 QPointer<TBActionCanvasLabel> knobFeedbackCell;
 
-QByteArray dataUrlPayload(const QByteArray& jpeg)
+} // namespace
+
+QByteArray TBActionCanvasLabel::dataUrlPayload(const QByteArray& jpeg)
 {
     return QByteArrayLiteral("data:image/jpg;base64,") + jpeg.toBase64();
 }
-
-} // namespace
 
 QMutex& TBActionCanvasLabel::keyImageUploadMutex()
 {

@@ -254,14 +254,7 @@ void TBDeviceDisplayWidget::updateActionData(const ProfileData& profile, bool re
             cell->setActionData(*action);
         }
 
-        bool grey = false;
-        const QJsonArray states = cell->states();
-        if (!states.isEmpty()) {
-            const QJsonObject state = states.at(cell->state()).toObject();
-            const QString image = state.value(QStringLiteral("Image")).toString();
-            grey = image.isEmpty() ? state.value(QStringLiteral("isGrey")).toBool(false)
-                                   : image.contains(QLatin1String("_grey"));
-        }
+        const bool grey = TBActionCanvasLabel::isGreyedState(cell->actionData());
         cell->greyedNoDrag = grey;
         cell->greyedNoMenu = grey;
         cell->greyedNoReplaceQuery = grey;

@@ -114,6 +114,11 @@ struct TBModelInfo
     bool directionPanel = false;        // the display has a direction panel
     bool directionPanelHidden = false;  // a direction panel this model has no use for
     int layoutMode = -1;            // the layout mode the canvas builds the display in; -1: no display
+    // Editing: a page-change knob dropped from the action list is stored on
+    // every page of the profile; a moved or exchanged one where the second says.
+    bool pageKnobOnEveryPage = false;
+    bool pageKnobMovesOnEveryPage = false;
+    bool noNestedFolders = false;  // a folder action may be added only on the top-level profile
 
     // The layout families that code beyond the canvas blocks names.
     static constexpr int W6Family = 9;

@@ -268,7 +268,11 @@ const QVector<MemberRow>& memberRows()
         {{"QVox-W6", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "QVox-W6E"},
          [](TBModelInfo& m) { m.profileKnob = true; }},
         {{"TessaBoard[428]", "VL-G8957", "TessaBoard[429]"}, [](TBModelInfo& m) { m.keepsDataOnProfileSwitch = true; }},
-        {{"TessaBoard[429]"}, [](TBModelInfo& m) { m.storesProfiles = true; }},
+        {{"TessaBoard[429]"},
+         [](TBModelInfo& m) {
+             m.storesProfiles = true;
+             m.noNestedFolders = true;
+         }},
         {{"VUNE", "YT1IN7"}, [](TBModelInfo& m) { m.secondaryScreenPacket = true; }},
         {{"VUNE"}, [](TBModelInfo& m) { m.knobFeedbackSecondaryScreenPacket = true; }},
         {{"TessaBoard[5751D]", "U753"}, [](TBModelInfo& m) { m.privatePluginActions = true; }},
@@ -277,6 +281,15 @@ const QVector<MemberRow>& memberRows()
         // mode; a knob-routed deck without a picture of its own in the common one.
         {{"TessaBoard[428S]", "428S-R", "G8958A"}, [](TBModelInfo& m) { m.layoutMode = 0; }},
         {{"FY37"}, [](TBModelInfo& m) { m.layoutMode = 2; }},
+        {{"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W8", "W8-R",
+          "J224", "RJ10", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "W8E", "PK73W8", "PK73W8V25",
+          "KQT-TWO", "KQT-TWOV25", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25", "ZUL58EV25", "ZUL58RV25",
+          "RapidTapsProKB"},
+         [](TBModelInfo& m) {
+             m.pageKnobOnEveryPage = true;
+             m.pageKnobMovesOnEveryPage = true;
+         }},
+        {{"QVox-W6E"}, [](TBModelInfo& m) { m.pageKnobMovesOnEveryPage = true; }},
     };
     return rows;
 }

@@ -12,6 +12,7 @@
 #include "tbdebugger.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
+#include "tbquerydialog.h"
 #include "tbprofilemanager.h"
 #include "tbsetting.h"
 #include "tbstore.h"
@@ -20,15 +21,9 @@
 #include "tbwebsocketserver.h"
 #include "utilities.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QProcess>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 void TessaBoard::exitTessaBoard()
 {
@@ -50,40 +45,19 @@ void TessaBoard::exitTessaBoard()
                           .arg(name);
         }
 
-        QDialog dialog;
-        dialog.setObjectName(QStringLiteral("TBExitDialog"));
-        dialog.setWindowTitle(title);
-        dialog.setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
-        dialog.setMinimumSize(200, 120);
-        auto* label = new QLabel(message, &dialog);
-        label->setWordWrap(true);
-        auto* askNoMore = new QCheckBox(
-            language->translate(QStringLiteral("AskNoMore"), QStringLiteral("不再询问")), &dialog);
-        askNoMore->setObjectName(QStringLiteral("askNoMore"));
-        askNoMore->setStyleSheet(QStringLiteral("QCheckBox:focus { outline: none; }"));
-        auto* exitButton = new QPushButton(
-            language->translate(QStringLiteral("Exit"), QStringLiteral("退出")), &dialog);
-        exitButton->setObjectName(QStringLiteral("exitButton"));
-        auto* cancelButton = new QPushButton(
-            language->translate(QStringLiteral("Cancel"), QStringLiteral("取消")), &dialog);
-        cancelButton->setObjectName(QStringLiteral("cancelButton"));
-        connect(exitButton, &QPushButton::clicked, &dialog, &QDialog::accept);
-        connect(cancelButton, &QPushButton::clicked, &dialog, &QDialog::reject);
-
-        auto* layout = new QVBoxLayout(&dialog);
-        layout->setContentsMargins(10, 5, 10, 5);
-        layout->addWidget(label, 1);
-        layout->addWidget(askNoMore, 0);
-        auto* buttons = new QHBoxLayout;
-        buttons->setContentsMargins(0, 0, 0, 0);
-        buttons->addStretch();
-        buttons->addWidget(exitButton);
-        buttons->addWidget(cancelButton);
-        layout->addLayout(buttons);
-
-        if (dialog.exec() != QDialog::Accepted)
+        const TBQueryDialog::Texts texts{
+            title,
+            message,
+            language->translate(QStringLiteral("AskNoMore"), QStringLiteral("不再询问")),
+            language->translate(QStringLiteral("Exit"), QStringLiteral("退出")),
+            language->translate(QStringLiteral("Cancel"), QStringLiteral("取消")),
+            QStringLiteral("askNoMore"),
+            QStringLiteral("exitButton"),
+            QStringLiteral("cancelButton")};
+        bool askNoMore = false;
+        if (!TBQueryDialog::ask(texts, &askNoMore))
             return;
-        if (askNoMore->isChecked())
+        if (askNoMore)
             Utilities::setShowExitApplicationQuery(false);
     }
     quitApp();

@@ -151,21 +151,25 @@ void CustomMessageBox::clearTestAnswers()
     s.answers.clear();
 }
 
+bool CustomMessageBox::logAndTakeSeamAnswer(const char* kind, const QString& title, const QString& text,
+                                            Buttons buttons, Button* answer)
+{
+    appendLog(kind, title, text, buttons);
+    bool answered = false;
+    *answer = seamAnswer(&answered);
+    if (answered && *answer != QMessageBox::NoButton && !(buttons & *answer))
+        qWarning() << "CustomMessageBox: answer" << buttonName(*answer) << "is not a button of the box" << title;
+    return answered;
+}
+
 CustomMessageBox::Button CustomMessageBox::show(const char* kind, QMessageBox::Icon icon,
                                                 LanguageUtilities* language, QWidget* parent,
                                                 const QString& title, const QString& text,
                                                 Buttons buttons, Button defaultButton)
 {
-    appendLog(kind, title, text, buttons);
-
-    bool answered = false;
-    const Button answer = seamAnswer(&answered);
-    if (answered) {
-        if (answer != QMessageBox::NoButton && !(buttons & answer))
-            qWarning() << "CustomMessageBox: answer" << buttonName(answer)
-                       << "is not a button of the box" << title;
+    Button answer = QMessageBox::NoButton;
+    if (logAndTakeSeamAnswer(kind, title, text, buttons, &answer))
         return answer;
-    }
 
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         qWarning() << "CustomMessageBox: no widget application for the box" << title;

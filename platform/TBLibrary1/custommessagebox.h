@@ -55,6 +55,12 @@ public:
     static QString buttonName(Button button);
     static Button buttonFromName(const QString& name);
 
+    // For questions of the program's own dialogs: appends the box's log line
+    // and, while an answer source is active, takes its next answer into
+    // *answer and returns true (the dialog is then not shown).
+    static bool logAndTakeSeamAnswer(const char* kind, const QString& title, const QString& text,
+                                     Buttons buttons, Button* answer);
+
 private:
     static Button show(const char* kind, QMessageBox::Icon icon, LanguageUtilities* language,
                        QWidget* parent, const QString& title, const QString& text,

@@ -64,6 +64,15 @@ void answerDialog(QObject* context, bool tick, const QString& button)
     timer->start(20);
 }
 
+// The exit question is a real dialog only while no message-box answer source
+// is active: the test switches the script off for itself.
+struct RealDialogs
+{
+    RealDialogs() : script(qgetenv("TB_MSGBOX_SCRIPT")) { qunsetenv("TB_MSGBOX_SCRIPT"); }
+    ~RealDialogs() { qputenv("TB_MSGBOX_SCRIPT", script); }
+    QByteArray script;
+};
+
 }  // namespace
 
 class TestTessaBoard : public QObject
@@ -120,6 +129,7 @@ void TestTessaBoard::exitDialog()
     QFETCH(QString, button);
     QFETCH(bool, quits);
     QFETCH(bool, askAfterwards);
+    const RealDialogs realDialogs;
     Utilities::setShowExitApplicationQuery(true);
     TessaBoard window;
     window.show();
@@ -155,6 +165,7 @@ void TestTessaBoard::exitDialogTexts()
     QFETCH(QString, titleDefault);
     QFETCH(QString, messageKey);
     QFETCH(QString, messageDefault);
+    const RealDialogs realDialogs;
     qputenv("TB_EDITION", edition.toUtf8());
     Utilities::setShowExitApplicationQuery(true);
     const QString name = TBCoreConfiguration::getSoftwareName();
