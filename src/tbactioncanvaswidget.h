@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -84,7 +85,15 @@ public slots:
     void sendSettingsToDevice();
     void onUsbDeviceConnected(TBDevice* tmpDevice = nullptr);
     void onUsbDeviceDisconnected(TBDevice* tmpDevice = nullptr);
+    // Every deck event: the model's routing family decides what the key cell
+    // runs (tbactioncanvaswidget_keys.cpp).
     void handleKeyEvents(TBDevice* tmpDevice, int actionLocation, int keyEvent);
+    // Navigation of the deck's own display widget; a device no widget has: nothing.
+    void gotoPage(TBDevice* tmpDevice, int page);
+    void gotoNextPage(TBDevice* tmpDevice);
+    void gotoPreviousPage(TBDevice* tmpDevice);
+    void displayChildWidget(TBDevice* tmpDevice, ActionData tmpActionData);
+    void displayParentWidget(TBDevice* tmpDevice, ActionData tmpActionData);
     // The deck's page drawn again (a new display angle).
     void refreshDisplay(TBDevice* tmpDevice);
     void updatecurrentDisplayWidget();
@@ -146,6 +155,8 @@ signals:
                                QPoint eventPos);
 
 protected:
+    // A press on the empty canvas area deselects the selected key.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -171,6 +182,13 @@ private:
     void redrawKeyForPlugin(TBActionCanvasLabel* cell);
     void showOverlay(const QString& context, bool alert);
     void sendGlobalSettingsFromKeychain(const QString& context, const QString& key);
+    // Key events (tbactioncanvaswidget_keys.cpp).
+    void routeKeyEvent(TBDevice* tmpDevice, int actionLocation, int keyEvent);
+    // Press and release of one key cell; refreshFirst uploads the pressed
+    // picture before the key-down runs (the knob and strip decks) rather than after.
+    void runKeyProtocol(TBActionCanvasLabel* cell, int keyEvent, bool refreshFirst);
+    void logKeyEvent(int location, TBActionCanvasLabel* cell, int keyEvent);
+    TBDeviceDisplayWidget* displayWidgetOf(TBDevice* tmpDevice) const;
 
     TessaBoard* mainWindow = nullptr;
     QVBoxLayout* deviceLayout = nullptr;
@@ -181,6 +199,17 @@ private:
     // setCurrentDevice runs nested event loops through the cells it loads; a
     // second call meanwhile is queued rather than run inside the first.
     bool switchingDevice = false;
+    // An action may run a nested event loop (a message box, a download); a deck
+    // event arriving meanwhile waits here and the outer call handles it after
+    // its own, in arrival order.
+    struct PendingKeyEvent
+    {
+        QPointer<TBDevice> device;
+        int actionLocation;
+        int keyEvent;
+    };
+    QList<PendingKeyEvent> pendingKeyEvents;
+    bool handlingKeyEvent = false;
     // vid:pid of the decks whose firmware-variant retry ran in this plug-in.
     QSet<quint32> firmwareRetried;
 

@@ -1,10 +1,55 @@
 // Key events of the decks and the plugin-side state of their keys: the
 // routing to the cells and what plugins hear of the decks.
-// Until the routing is built the key slots do nothing, so the signals wired
-// to them are harmless.
 #include "tbactioncanvaswidget.h"
 
+#include <QEvent>
+
+#include "imagestruct.h"
+#include "tbactioncanvaslabel.h"
+#include "tbbuiltinactions.h"
+#include "tbdevice.h"
+#include "tbdevicedisplaywidget.h"
+#include "tbmodelcatalogue.h"
 #include "tbpluginserver.h"
+#include "utilities.h"
+
+namespace {
+
+namespace B = TBBuiltInActions;
+
+// The routing families of the dispatch, in the order they are tested; the
+// knob, strip and mode families are handled with their layouts.
+enum RoutingFamily { FifteenKeys = 1, InformationKeys = 2, SixKeys = 7, PortraitKeys = 9 };
+constexpr int PortraitKeyCount = 15;
+
+// Navigation and the random multi-action act once, on release; so does a
+// routine that runs its steps once through (cycle mode 0). They never get a
+// key-up.
+bool runsOnRelease(const TBActionCanvasLabel* cell)
+{
+    if (cell->uuidOfOwnAction() == B::ProfileRotate)
+        return true;
+    const QString id = cell->actionUUID();
+    return id == B::BackToParent || id == B::OpenChild || id == B::PagePrevious || id == B::PageNext
+           || id == B::PageGoto || id == B::Random || (id == B::Routine && cell->cycleMode() == 0);
+}
+
+TBActionCanvasLabel* cellAt(const QList<TBActionCanvasLabel*>& cells, int location)
+{
+    for (TBActionCanvasLabel* cell : cells) {
+        if (cell->actionLocation() == location)
+            return cell;
+    }
+    return nullptr;
+}
+
+// One complete activation of the cell's own action.
+void activate(TBActionCanvasLabel* cell)
+{
+    cell->performAction(true, true, 50, QString());
+}
+
+} // namespace
 
 void TBActionCanvasWidget::announceDeviceToPlugins(const QString& deviceUUID, const QString& name, bool connected)
 {
@@ -19,9 +64,160 @@ void TBActionCanvasWidget::announceDeviceToPlugins(const QString& deviceUUID, co
 
 void TBActionCanvasWidget::handleKeyEvents(TBDevice* tmpDevice, int actionLocation, int keyEvent)
 {
-    Q_UNUSED(tmpDevice)
-    Q_UNUSED(actionLocation)
-    Q_UNUSED(keyEvent)
+    if (!tmpDevice)
+        return;
+    pendingKeyEvents.append({tmpDevice, actionLocation, keyEvent});
+    if (handlingKeyEvent)
+        return;
+    handlingKeyEvent = true;
+    while (!pendingKeyEvents.isEmpty()) {
+        const PendingKeyEvent next = pendingKeyEvents.takeFirst();
+        // A deck closed meanwhile has nothing left to press.
+        if (next.device)
+            routeKeyEvent(next.device, next.actionLocation, next.keyEvent);
+    }
+    handlingKeyEvent = false;
+}
+
+void TBActionCanvasWidget::routeKeyEvent(TBDevice* tmpDevice, int actionLocation, int keyEvent)
+{
+    const QString model = tmpDevice->getCurrentDeviceUUID();
+    const QList<TBActionCanvasLabel*> cells = getActionCanvasLabels(model, QString());
+    if (cells.isEmpty())
+        return;
+    const TBModelInfo& info = TBModelCatalogue::row(model);
+    switch (info.routingFamily) {
+    case FifteenKeys: {
+        const int location = Utilities::getActionLocationByKeyValue(model, actionLocation);
+        TBActionCanvasLabel* cell = cellAt(cells, location);
+        if (!cell)
+            return;
+        logKeyEvent(location, cell, keyEvent);
+        if (info.oneEventPerPress) {
+            activate(cell);
+        } else if (info.sceneKeys && location >= ImageStruct::FirstExtraKey && location <= ImageStruct::LastExtraKey) {
+            // The small keys switch the profile while they hold no action of their own.
+            const int n = location - ImageStruct::FirstExtraKey + 1;
+            if (keyEvent == 1) {
+                if (cell->hasAction()) {
+                    emit sigPrintLog(n == 1 ? QStringLiteral("第一个按键被按下")
+                                            : QStringLiteral("第%1个按键被按下").arg(n));
+                    cell->performActionKeyDown();
+                } else if (n == 1) {
+                    emit sigSwitchToPreviousProfile(model);
+                } else if (n == 2) {
+                    emit sigSwitchToDefaultProfile(model);
+                } else {
+                    emit sigSwitchToNextProfile(model);
+                }
+            } else if (keyEvent == 0) {
+                emit sigPrintLog(QStringLiteral("第%1个按键被抬起").arg(n));
+                cell->performActionKeyUp();
+            }
+        } else {
+            runKeyProtocol(cell, keyEvent, false);
+        }
+        break;
+    }
+    case PortraitKeys:
+        if (actionLocation < 1 || actionLocation > PortraitKeyCount)
+            return;
+        Q_FALLTHROUGH();
+    case InformationKeys:
+    case SixKeys: {
+        TBActionCanvasLabel* cell = cellAt(cells, actionLocation);
+        if (!cell)
+            return;
+        logKeyEvent(actionLocation, cell, keyEvent);
+        activate(cell);
+        if (info.routingFamily == InformationKeys) {
+            cell->updateDisplay();
+            cell->refreshKeyOnDevice();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TBActionCanvasWidget::runKeyProtocol(TBActionCanvasLabel* cell, int keyEvent, bool refreshFirst)
+{
+    const bool onRelease = runsOnRelease(cell);
+    if (keyEvent == 1) {
+        cell->setPressed(true);
+        if (refreshFirst)
+            cell->refreshKeyOnDevice();
+        if (!onRelease)
+            cell->performActionKeyDown();
+        if (!refreshFirst)
+            cell->refreshKeyOnDevice();
+    } else if (keyEvent == 0) {
+        cell->setPressed(false);
+        // The profile changes under a rotating key: its old picture is not sent again.
+        if (cell->uuidOfOwnAction() != B::ProfileRotate)
+            cell->refreshKeyOnDevice();
+        if (onRelease)
+            cell->performActionKeyDown();
+        else
+            cell->performActionKeyUp();
+    } else {
+        activate(cell);
+    }
+}
+
+void TBActionCanvasWidget::logKeyEvent(int location, TBActionCanvasLabel* cell, int keyEvent)
+{
+    emit sigPrintLog(QStringLiteral("按键%1被按下，UUID是'%2' ， keyEvent = '%3'")
+                         .arg(QString::number(location), cell->actionData().UUID, QString::number(keyEvent)));
+}
+
+TBDeviceDisplayWidget* TBActionCanvasWidget::displayWidgetOf(TBDevice* tmpDevice) const
+{
+    for (TBDeviceDisplayWidget* widget : displayWidgets) {
+        if (widget->getDevice() == tmpDevice)
+            return widget;
+    }
+    return nullptr;
+}
+
+void TBActionCanvasWidget::gotoPage(TBDevice* tmpDevice, int page)
+{
+    if (TBDeviceDisplayWidget* widget = displayWidgetOf(tmpDevice))
+        widget->gotoPage(page);
+}
+
+void TBActionCanvasWidget::gotoNextPage(TBDevice* tmpDevice)
+{
+    if (TBDeviceDisplayWidget* widget = displayWidgetOf(tmpDevice))
+        widget->gotoNextPage();
+}
+
+void TBActionCanvasWidget::gotoPreviousPage(TBDevice* tmpDevice)
+{
+    if (TBDeviceDisplayWidget* widget = displayWidgetOf(tmpDevice))
+        widget->gotoPreviousPage();
+}
+
+void TBActionCanvasWidget::displayChildWidget(TBDevice* tmpDevice, ActionData tmpActionData)
+{
+    if (TBDeviceDisplayWidget* widget = displayWidgetOf(tmpDevice))
+        widget->displayChildWidget(tmpActionData);
+}
+
+void TBActionCanvasWidget::displayParentWidget(TBDevice* tmpDevice, ActionData tmpActionData)
+{
+    if (TBDeviceDisplayWidget* widget = displayWidgetOf(tmpDevice))
+        widget->displayParentWidget(tmpActionData);
+}
+
+bool TBActionCanvasWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::MouseButtonPress) {
+        clearCurrentSelection();
+        setFocus(Qt::OtherFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TBActionCanvasWidget::updateSomeActionStatus(TBActionCanvasLabel* actionCanvasLabel)

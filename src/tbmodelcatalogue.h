@@ -64,6 +64,7 @@ struct TBModelInfo
     // The columns below are filled from the tables of tbmodelcatalogue_columns.cpp.
     int layoutFamily = 0;   // the canvas block that builds the model's cells; 0: none
     int routingFamily = 0;  // how key events reach the cells; 0: none
+    bool oneEventPerPress = false;  // reports one event per press, never a release
     int deviceType = 0;     // "type" of the device info plugins receive
     int gridColumns = 0;    // the logical grid that every key cell lies in
     int gridRows = 0;

@@ -222,6 +222,8 @@ const QVector<MemberRow>& memberRows()
              m.cellKeys = {{7, 7}, {8, 8}, {9, 9}};
              m.thinKeyFrame = true;
          }},
+        {{"TessaBoard[428]", "VL-G8957", "VUNE", "YT1IN7", "FY89", "TessaBoard[429]"},
+         [](TBModelInfo& m) { m.oneEventPerPress = true; }},
         {{"TessaBoard[5751D]"},
          [](TBModelInfo& m) {
              m.hardwareRevision = true;

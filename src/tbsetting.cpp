@@ -1,10 +1,18 @@
 #include "tbsetting.h"
 
+#include "utilities.h"
+
+#include <QCheckBox>
+
 TBSetting* TBSetting::self = nullptr;
 
 TBSetting::TBSetting(QWidget* parent) : QWidget(parent)
 {
     self = this;
+    screenShutDownStateCheckBox = new QCheckBox(this);
+    screenShutDownStateCheckBox->hide();
+    connect(screenShutDownStateCheckBox, &QCheckBox::toggled, this,
+            [](bool checked) { Utilities::setScreenDeviceState(Utilities::getCurrentDevice(), checked); });
 }
 
 TBSetting::~TBSetting()
@@ -25,4 +33,9 @@ void TBSetting::autoCheckForUpdates(int type)
 
 void TBSetting::closeUpdater()
 {
+}
+
+void TBSetting::updateFirmwareVersionDisplay(QString version)
+{
+    Q_UNUSED(version)
 }

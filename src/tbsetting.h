@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class TBDevice;
 
 // The settings window. For now only what the main window calls and connects:
@@ -33,6 +34,10 @@ public:
 
     int lastUpdateCheckType() const { return updateCheckType; }
 
+    // Keep the decks lit while the computer sleeps or the screen is locked;
+    // hidden until the settings window's device page shows it.
+    QCheckBox* screenShutDownStateCheckBox = nullptr;
+
     // The main window, whose restart the window calls after a reset of the
     // current device's data.
     QWidget* mainWindow = nullptr;
@@ -42,6 +47,9 @@ public slots:
     void initEditProfileWidget(QString device);
     // The profile editor shows that profile (tbsetting_profiles.cpp).
     void updateProfileEditWidgetDisplay(ProfileInformation profileInformation, bool isRename);
+    // The firmware version read again from the deck; nothing until the
+    // window shows one.
+    void updateFirmwareVersionDisplay(QString version);
 
 signals:
     void sigRestartApplication();

@@ -14,7 +14,9 @@ class PasteWidget;
 class TBActionCanvasLabel;
 class TBActionCanvasWidget;
 class TBActionTreeWidget;
+class QTimer;
 class TBDevice;
+class TBDeviceChangeNotifier;
 class TBDeviceProfileManageWidget;
 class TBPropertyInspectorWidget;
 class TBSearchWidget;
@@ -33,7 +35,8 @@ class TBUploadDialog;
 // Split by concern: tessaboard_startup.cpp (construction, recovery, environment
 // check), tessaboard_window.cpp (show, close, bring to front, the child
 // windows), tessaboard_shutdown.cpp (exit, restart, reset, destructor),
-// tessaboard_tray.cpp (tray icon), tessaboard_messages.cpp (second instances).
+// tessaboard_tray.cpp (tray icon), tessaboard_messages.cpp (second instances),
+// tessaboard_notifications.cpp (hot-plug, sleep and lock).
 class TessaBoard : public QWidget
 {
     Q_OBJECT
@@ -111,6 +114,7 @@ public slots:
     void onDeviceDisconnected(TBDevice* tmpDevice);
     void onUsbDeviceChanged(QString device);
     void onConnectActionCanvasLabelSignal(QList<TBActionCanvasLabel*> actionCanvasLabelList);
+    // The shown deck's screen lit again when the window is pressed.
     void wakeUpCurrentDevice();
     void switchToDefaultScene(QString deviceUUID);
 
@@ -128,6 +132,10 @@ public slots:
     void onProfileAppIdentifierChanged(ProfileInformation newProfileInformation);
 
 public:
+    // A deck notification ("Access device:" or "Remove device:") logged and
+    // passed to the hot-plug path (tessaboard_notifications.cpp).
+    void displayDeviceInformation(const QString& eventText, int vid, int pid, const QString& serialNumber);
+
     // Makes that model the one shown, reloading its profile.
     void activateDeviceView(QString deviceUUID);
     // Brings the canvas page of the window to the front.
@@ -146,6 +154,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The system's events come as signals of the notification sources instead.
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
 private:
     // The profile panel's, settings window's and store's profile signals.
@@ -160,7 +170,14 @@ private:
     void loadPlugins();
     void setLoadingState(int state);
     void initWidget();
+    // Hot-plug, sleep and lock (tessaboard_notifications.cpp).
     void registerDeviceUnplugNotification();
+    void onSystemSuspend();
+    void onSystemResume();
+    void onSessionLocked();
+    void onSessionUnlocked();
+    // The keep-lit box of the settings window; unchecked without the window.
+    static bool keepsDecksLit();
     // The log-off path: every deck goes dark, then quitApp.
     void onLogOff();
     void createSystemTrayIcon();
@@ -180,6 +197,9 @@ private:
     bool switchingDeviceModel = false;
     bool sessionLocked = false;
     bool systemSleeping = false;
+    // The reconnect a moment after waking; a lock meanwhile stops it.
+    QTimer* wakeReconnectTimer = nullptr;
+    TBDeviceChangeNotifier* deviceChangeNotifier = nullptr;
 
     // Every model with profiles falls back to its default profile.
     void switchAllToDefaultScene();

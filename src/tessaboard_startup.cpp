@@ -365,10 +365,3 @@ void TessaBoard::initWidget()
     // be reached by the timer.
     QTimer::singleShot(1000, this, [this] { loadActionStatesForCurrentDevice(actionTree, searchWidget); });
 }
-
-void TessaBoard::registerDeviceUnplugNotification()
-{
-    // Hot-plug and session events reach the program through the device layer's
-    // change notifier and the system-notification source, which the device
-    // discovery and system notification work connect; nothing to register here.
-}

@@ -4,7 +4,10 @@
 #include "monitordisplayfrontapplicationtool.h"
 #include "monitorpluginprogresstool.h"
 #include "singleapplication.h"
+#include "tbactioncanvaswidget.h"
 #include "tbdebugger.h"
+#include "tbdevice.h"
+#include "tbdevicedisplaywidget.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
@@ -193,4 +196,11 @@ void TessaBoard::showStoreWindow(QString defaultDisplay)
 
 void TessaBoard::wakeUpCurrentDevice()
 {
+    TBDeviceDisplayWidget* shown = actionCanvasWidget ? actionCanvasWidget->getCurrentDisplayWidget() : nullptr;
+    TBDevice* device = shown ? shown->getDevice() : nullptr;
+    // -10087: the deck follows the computer's screen saver and is left to it.
+    if (!device || Utilities::getScreenOffTime(device->getCurrentDeviceUUID()) == -10087)
+        return;
+    device->resetScreenOffTimer(-1);
+    device->sendWakeUpScreenPack();
 }

@@ -1,0 +1,311 @@
+// Deck events through the canvas's router to the key cells: which of keyDown,
+// keyUp and a whole press each model family gives, as the echo test plugin
+// (Node.js, behind the real plugin server) receives them; the small scene keys,
+// events arriving inside a nested event loop, the navigation slots and a click
+// on the empty canvas.
+#include "languageutilities.h"
+#include "pluginhostkit.h"
+#include "tbactioncanvaslabel.h"
+#include "tbactioncanvaswidget.h"
+#include "tbcoreconfiguration.h"
+#include "tbdevice.h"
+#include "tbdevicedisplaywidget.h"
+#include "tbpages.h"
+#include "tbpluginmanager.h"
+#include "tbpluginserver.h"
+#include "tbprofilemanager.h"
+#include "utilities.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace PluginHostKit;
+
+namespace {
+
+const QString EchoAction = QStringLiteral("com.test.echo.act");
+const QString Routine = QStringLiteral("com.velmora.tessaboard.multiactions.routine");
+const QString ObsRecord = QStringLiteral("com.velmora.tessaboard.obsstudio.record");
+
+QJsonObject action(const QString& uuid, const QJsonObject& settings = {}, const QJsonArray& steps = {})
+{
+    static int n = 0;
+    QJsonObject a{{"UUID", uuid},
+                  {"ActionID", QStringLiteral("0e0c0000-0000-4000-8000-%1").arg(++n, 12, 10, QChar('0'))},
+                  {"Name", "Key"},
+                  {"Settings", settings},
+                  {"State", 0},
+                  {"States", QJsonArray{QJsonObject()}}};
+    if (!steps.isEmpty())
+        a.insert("Actions", steps);
+    return a;
+}
+
+QJsonObject routine(int cycleMode)
+{
+    const QJsonObject step{{"UUID", EchoAction},
+                           {"ActionID", "0e0c0000-0000-4000-8000-5ab000000001"},
+                           {"Settings", QJsonObject()},
+                           {"MultiActionDelays", QJsonObject{{"Delay1", 1}, {"Delay2", 1}}}};
+    return action(Routine, {{"cycleMode", cycleMode}}, {step});
+}
+
+} // namespace
+
+class TestKeyRouting : public QObject
+{
+    Q_OBJECT
+
+    EchoLog log;
+    QString echo;
+    std::unique_ptr<TBActionCanvasWidget> canvas;
+    int markers = 0;
+
+    TBDeviceDisplayWidget* shown() const { return canvas->getCurrentDisplayWidget(); }
+
+    // The key events the echo plugin received, in order.
+    QStringList keyFrames() const
+    {
+        QStringList out;
+        for (const QJsonObject& entry : log.entries("frame", echo)) {
+            const QString event =
+                QJsonDocument::fromJson(entry.value("frame").toString().toUtf8()).object().value("event").toString();
+            if (event == "keyDown" || event == "keyUp")
+                out.append(event);
+        }
+        return out;
+    }
+
+    // Everything sent before it has reached the plugin once the marker has.
+    bool sync()
+    {
+        const QString marker = QStringLiteral("marker %1").arg(++markers);
+        TBPluginServer::instance()->sendDidReceiveGlobalSettings(echo, {{"marker", marker}});
+        return QTest::qWaitFor(
+            [&]() {
+                for (const QJsonObject& entry : log.entries("frame", echo)) {
+                    if (entry.value("frame").toString().contains(marker))
+                        return true;
+                }
+                return false;
+            },
+            10000);
+    }
+
+    // A fresh profile of the model with these actions by key number, shown on the canvas.
+    void show(const QString& model, const QHash<int, QJsonObject>& keys)
+    {
+        TBProfileManager* store = TBProfileManager::instance();
+        ProfileData profile = store->createProfile(model, QString());
+        QVERIFY(!profile.isEmpty());
+        QJsonObject manifest = profile.manifest.object();
+        QJsonObject actions;
+        for (auto it = keys.begin(); it != keys.end(); ++it) {
+            const QPoint p = Utilities::getKeyPosition(model, it.key());
+            actions.insert(QStringLiteral("%1,%2").arg(p.x()).arg(p.y()), it.value());
+        }
+        manifest.insert("Actions", actions);
+        profile.manifest = QJsonDocument(manifest);
+        QVERIFY(store->saveProfile(profile));
+        Utilities::setDeviceCurrentProfile(model, profile.profileName, profile.profilePath);
+        canvas->setCurrentDevice(model, QString(), true);
+        QVERIFY(shown() && shown()->getDeviceUUID() == model);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TB_AUDIOCAPTURE", "none");
+        qRegisterMetaType<TBDevice*>();
+        log = EchoLog(QStringLiteral("keyrouting-echo.log"));
+        TBPluginManager* manager = TBPluginManager::instance(LanguageUtilities::instance(), nullptr);
+        QVERIFY(manager);
+        manager->setSoftwareUUID(TBCoreConfiguration::getSoftwareUUID());
+        QString registered;
+        connect(TBPluginServer::instance(), &TBPluginServer::sigRegisterPlugin, this,
+                [&registered](const QString& uuid) { registered = uuid; });
+        manager->loadPlugin(installEcho());
+        QVERIFY(QTest::qWaitFor([&]() { return !registered.isEmpty(); }, 10000));
+        echo = registered;
+        // Built-in actions are offered only while a plugin declares them.
+        registered.clear();
+        const auto declared = [](const QString& uuid) { return QJsonObject{{"UUID", uuid}, {"States", QJsonArray{QJsonObject()}}}; };
+        manager->loadPlugin(installEcho("com.test.builtins.sdPlugin",
+                                        {{"Actions", QJsonArray{declared(Routine), declared(ObsRecord)}}}));
+        QVERIFY(QTest::qWaitFor([&]() { return !registered.isEmpty(); }, 10000));
+        disconnect(TBPluginServer::instance(), &TBPluginServer::sigRegisterPlugin, this, nullptr);
+        canvas = std::make_unique<TBActionCanvasWidget>(nullptr);
+    }
+
+    void cleanupTestCase()
+    {
+        canvas.reset();
+        TBPluginManager::release();
+        TBPluginServer::release();
+        TBProfileManager::release();
+    }
+
+    void familiesGiveTheirKeyEvents_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("key");       // where the action is
+        QTest::addColumn<QJsonObject>("bound");
+        QTest::addColumn<int>("reported");  // the number the deck reports
+        QTest::addColumn<QList<int>>("events");
+        QTest::addColumn<QStringList>("expected");  // what the plugin hears of each event
+        const QJsonObject e = action(EchoAction);
+        const QString pair = QStringLiteral("keyDown keyUp");
+        QTest::newRow("one event per press") << "TessaBoard[428]" << 3 << e << 3 << QList<int>{1, 0}
+                                             << QStringList{pair, pair};
+        QTest::newRow("press") << "TessaBoard[428V4]" << 3 << e << 3 << QList<int>{1} << QStringList{"keyDown"};
+        QTest::newRow("release") << "TessaBoard[428V4]" << 3 << e << 3 << QList<int>{0} << QStringList{"keyUp"};
+        QTest::newRow("other code") << "TessaBoard[428V4]" << 3 << e << 3 << QList<int>{2} << QStringList{pair};
+        QTest::newRow("routine once through") << "TessaBoard[428V4]" << 4 << routine(0) << 4 << QList<int>{1, 0}
+                                              << QStringList{"", pair};
+        QTest::newRow("routine cycling, press") << "TessaBoard[428V4]" << 4 << routine(1) << 4 << QList<int>{1}
+                                                << QStringList{pair};
+        QTest::newRow("information keys") << "TessaBoard[428S]" << 5 << e << 5 << QList<int>{1, 0}
+                                          << QStringList{pair, pair};
+        QTest::newRow("six keys") << "J-224" << 2 << e << 2 << QList<int>{1, 0} << QStringList{pair, pair};
+        QTest::newRow("portrait beyond 15") << "TessaBoard[421]" << 16 << e << 16 << QList<int>{1} << QStringList{""};
+        QTest::newRow("portrait 15") << "TessaBoard[421]" << 15 << e << 15 << QList<int>{1} << QStringList{pair};
+        QTest::newRow("no such key") << "TessaBoard[428V4]" << 3 << e << 99 << QList<int>{1, 0}
+                                     << QStringList{"", ""};
+    }
+
+    void familiesGiveTheirKeyEvents()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, key);
+        QFETCH(QJsonObject, bound);
+        QFETCH(int, reported);
+        QFETCH(QList<int>, events);
+        QFETCH(QStringList, expected);
+
+        show(model, {{key, bound}});
+        QSignalSpy lines(canvas.get(), &TBActionCanvasWidget::sigPrintLog);
+        for (int i = 0; i < events.size(); ++i) {
+            QVERIFY(sync());
+            const int from = keyFrames().size();
+            canvas->handleKeyEvents(shown()->getDevice(), reported, events.at(i));
+            // A whole press sends its key-up a moment later.
+            const int count = expected.at(i).split(' ', Qt::SkipEmptyParts).size();
+            QVERIFY(QTest::qWaitFor([&]() { return keyFrames().size() - from >= count; }, 10000));
+            QVERIFY(sync());
+            QCOMPARE(keyFrames().mid(from).join(' '), expected.at(i));
+        }
+
+        QStringList logged;
+        for (const QList<QVariant>& line : lines) {
+            if (line.at(0).toString().startsWith(QStringLiteral("按键")))
+                logged.append(line.at(0).toString());
+        }
+        QStringList wanted;
+        const bool found = reported == key && !(model == "TessaBoard[421]" && key > 15);
+        for (int event : events) {
+            if (found)
+                wanted.append(QStringLiteral("按键%1被按下，UUID是'%2' ， keyEvent = '%3'")
+                                  .arg(key)
+                                  .arg(bound.value("UUID").toString())
+                                  .arg(event));
+        }
+        QCOMPARE(logged, wanted);
+    }
+
+    void smallSceneKeys()
+    {
+        const QString model = QStringLiteral("Y71V25");
+        QSignalSpy defaults(canvas.get(), &TBActionCanvasWidget::sigSwitchToDefaultProfile);
+        QSignalSpy previous(canvas.get(), &TBActionCanvasWidget::sigSwitchToPreviousProfile);
+        QSignalSpy next(canvas.get(), &TBActionCanvasWidget::sigSwitchToNextProfile);
+
+        // Without an action of its own the middle key picks the default profile.
+        show(model, {});
+        canvas->handleKeyEvents(shown()->getDevice(), 17, 1);
+        QCOMPARE(defaults.size(), 1);
+        QCOMPARE(defaults.at(0).at(0).toString(), model);
+        canvas->handleKeyEvents(shown()->getDevice(), 17, 0);
+        QCOMPARE(defaults.size(), 1);
+
+        // With one it runs the action and switches nothing.
+        show(model, {{17, action(EchoAction)}});
+        QVERIFY(sync());
+        const int from = keyFrames().size();
+        canvas->handleKeyEvents(shown()->getDevice(), 17, 1);
+        canvas->handleKeyEvents(shown()->getDevice(), 17, 0);
+        QVERIFY(QTest::qWaitFor([&]() { return keyFrames().size() - from >= 2; }, 10000));
+        QVERIFY(sync());
+        QCOMPARE(keyFrames().mid(from), (QStringList{"keyDown", "keyUp"}));
+        QCOMPARE(defaults.size(), 1);
+        QCOMPARE(previous.size() + next.size(), 0);
+    }
+
+    // A key event that arrives while an action waits in a nested event loop is
+    // handled after that handler returns, once.
+    void eventDuringANestedLoopWaits()
+    {
+        show("TessaBoard[428V4]", {{1, action(ObsRecord)}, {2, action(EchoAction)}});
+        QVERIFY(sync());
+        TBActionCanvasLabel* obs = nullptr;
+        for (TBActionCanvasLabel* cell : shown()->getActionCanvasLabels()) {
+            if (cell->actionLocation() == 1)
+                obs = cell;
+        }
+        QVERIFY(obs && obs->actionUUID() == ObsRecord);
+        TBDevice* device = shown()->getDevice();
+        const int from = keyFrames().size();
+        QStringList order;
+        connect(canvas.get(), &TBActionCanvasWidget::sigPrintLog, this, [&](const QString& line) {
+            if (line.startsWith(QStringLiteral("按键")))
+                order.append(line.left(3));
+        });
+        connect(obs, &TBActionCanvasLabel::sigKeyDownForPrivatePluginAction, this, [&] {
+            canvas->handleKeyEvents(device, 2, 1);
+            // A real nested loop: the marker's round trip through the plugin.
+            QVERIFY(sync());
+            order.append(QStringLiteral("inner done"));
+        });
+        canvas->handleKeyEvents(device, 1, 1);
+        disconnect(obs, nullptr, this, nullptr);
+        disconnect(canvas.get(), &TBActionCanvasWidget::sigPrintLog, this, nullptr);
+        QCOMPARE(order, (QStringList{"按键1", "inner done", "按键2"}));
+        QVERIFY(sync());
+        QCOMPARE(keyFrames().mid(from), QStringList{"keyDown"});
+    }
+
+    void navigationAndEmptyAreaClick()
+    {
+        const QString model = QStringLiteral("TessaBoard[428V4]");
+        show(model, {{1, action(EchoAction)}});
+        TBPages* bar = shown()->getPages();
+        bar->addButton->click();
+        QCOMPARE(bar->pageCount, 2);
+        bar->clickPage(1);
+        const QString firstPage = bar->currentPage();
+        TBDevice stranger(nullptr);
+        canvas->gotoNextPage(&stranger);
+        QCOMPARE(bar->currentPage(), firstPage);
+        canvas->gotoNextPage(shown()->getDevice());
+        QVERIFY(bar->currentPage() != firstPage);
+
+        canvas->resize(900, 700);
+        canvas->show();
+        QVERIFY(QTest::qWaitForWindowExposed(canvas.get()));
+        canvas->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(canvas.get()));
+        TBActionCanvasLabel* cell = shown()->getActionCanvasLabels().first();
+        cell->select();
+        cell->setFocus();
+        QVERIFY(cell->isSelected());
+        QTest::mouseClick(canvas.get(), Qt::LeftButton, {}, QPoint(2, canvas->height() - 2));
+        QVERIFY(!cell->isSelected());
+        QCOMPARE(QApplication::focusWidget(), canvas.get());
+        canvas->hide();
+    }
+};
+
+QTEST_MAIN(TestKeyRouting)
+#include "tst_keyrouting.moc"
