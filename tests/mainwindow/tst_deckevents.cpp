@@ -10,6 +10,7 @@
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbpages.h"
+#include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
 #include "tbsetting.h"
@@ -142,11 +143,11 @@ private slots:
         deck = std::make_unique<VDeckProcess>(QStringLiteral("VDE1"));
         QVERIFY(deck->start({"--model", model}));
         Utilities::setCurrentDevice(model);
-        connect(TBPluginServer::instance(), &TBPluginServer::sigRegisterPlugin, this,
-                [this](const QString& uuid) {
-                    if (uuid.contains(QLatin1String("echo")) || echo.isEmpty())
-                        echo = uuid;
-                });
+        // Built-in plugins that carry code register too: the echo plugin's own.
+        connect(TBPluginServer::instance(), &TBPluginServer::sigRegisterPlugin, this, [this](const QString& uuid) {
+            if (TBPluginManager::instance()->pluginRecord(uuid).pluginName == QLatin1String("com.test.echo.sdPlugin"))
+                echo = uuid;
+        });
         window = std::make_unique<TessaBoard>();
         window->connectToDevices();
         QVERIFY(deck->waitFor("clearAll"));
