@@ -150,6 +150,7 @@ private slots:
     void init();
 
     void copyAndPasteOntoTwoKeys();
+    void legacyImageTravels();
     void pastedCarouselCycles();
     void pasteRefusals_data();
     void pasteRefusals();
@@ -338,6 +339,28 @@ void TestKeyCellCopy::copyAndPasteOntoTwoKeys()
     QVERIFY(stateImage(self, 0) != QLatin1String("SOURCE.png"));
     QVERIFY(!QImage(page.path + "/Images/" + stateImage(self, 0)).isNull());
     QVERIFY(!QFileInfo::exists(page.path + "/Images/SOURCE.png"));
+}
+
+void TestKeyCellCopy::legacyImageTravels()
+{
+    const Page page = makeProfile(model);
+    TBActionCanvasLabel source(&deck->device);
+    TBActionCanvasLabel target(&deck->device);
+    place(source, page, 2, 0);
+    place(target, page, 3, 0);
+    writePng(page.path + "/2,0/CustomImages/state0.png");
+    bindStored(source, page, keyAction(echoAction, QJsonArray{QJsonObject{{"Image", "state0.png"}}}));
+
+    // Copying moves the older per-key image into Images first; the copy names it there.
+    Copies copies;
+    source.createCopyMimeData(copies.list);
+    const QString carried = copies.list.first()->property("tbActionCustomImageFilePath0").toString();
+    QVERIFY(!QImage(carried).isNull());
+    QCOMPARE(QFileInfo(carried).absolutePath(), QFileInfo(page.path + "/Images/x").absolutePath());
+    QVERIFY(target.pasteFromMimeData(copies.list.first(), false));
+    const QString pasted = stateImage(page.actions().value("3,0").toObject(), 0);
+    QVERIFY(pasted != QLatin1String("state0.png"));
+    QVERIFY(!QImage(page.path + "/Images/" + pasted).isNull());
 }
 
 void TestKeyCellCopy::pastedCarouselCycles()
