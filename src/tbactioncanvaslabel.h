@@ -34,6 +34,7 @@ class QTemporaryFile;
 class QThread;
 class QTimer;
 class TBDevice;
+class TessaBoard;
 
 // One key, knob, touch area, information cell or secondary-screen area of a
 // deck on the device canvas. The cell owns the action bound to its position,
@@ -354,6 +355,19 @@ public:
     // current application (applicationImage).
     static bool isGreyedState(const ActionData& record, bool applicationImage = false);
 
+    // ---- Copy, paste and deletion (tbactioncanvaslabel_clipboard.cpp,
+    // tbactioncanvaslabel_delete.cpp) -----------------------------------------
+
+    // Appends a copy of the action to list, which owns it from then on.
+    void createCopyMimeData(QList<QMimeData*>& list);
+    // True when the copy was pasted onto the cell as a new action.
+    bool pasteFromMimeData(QObject* copy, bool showInspector);
+    // The slot cells of the trigger editor copy through the system clipboard.
+    void copyToClipboard();
+    void pasteFromClipboard();
+    // The question before the action is deleted; true for Delete.
+    bool confirmDelete();
+
     // ---- Mouse (tbactioncanvaslabel_mouse.cpp) -----------------------------
 
     // Whether a mouse move to position may start dragging the cell away.
@@ -451,7 +465,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    // ---- Keyboard input (tbactioncanvaslabel_input.cpp) ---------------------
+    // ---- Keyboard input (tbactioncanvaslabel_clipboard.cpp) -----------------
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     // ---- Drops (tbactioncanvaslabel_dragdrop.cpp) ---------------------------
@@ -515,6 +529,20 @@ private:
     void storePageKnobOnEveryPage(TBActionCanvasLabel* source);
     void uploadTwoKeys(TBActionCanvasLabel* source);
     void carryLegacyImages(ActionData& action, const TBActionCanvasLabel* from, const QString& toProfile) const;
+
+    // Copy and paste (tbactioncanvaslabel_clipboard.cpp). The main window that
+    // keeps the copy list, reached through the device's display widget; null
+    // without either.
+    TessaBoard* copyListOwner() const;
+    QMimeData* newCopy();
+    QString copiedImagePath(int stateIndex);
+    // The refusals of a paste and the release of the old action; false when refused.
+    bool acceptCopy(const QObject* copy, ActionData& action);
+    QString copyImageIn(const QString& source);
+    // Copies the image files by state index into the profile and names them in action.
+    void takeInImages(ActionData& action, const QMap<int, QString>& sources);
+    void bindPasted(ActionData action);
+    bool isPasteAvailable() const;
 
     // Keep-running flags of the worker loops, by key index in decimal.
     QMutex runningFlagsMutex;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMimeData>
 #include <QTimer>
 
 TessaBoard::TessaBoard(QWidget* parent) : QWidget(parent)
@@ -75,4 +76,10 @@ void TessaBoard::setLoadingState(int state)
 {
     loadingState = state;
     Utilities::setLoadingState(state);
+}
+
+void TessaBoard::clearCopiedActions()
+{
+    qDeleteAll(copiedActions);
+    copiedActions.clear();
 }

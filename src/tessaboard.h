@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QRect>
@@ -10,6 +11,7 @@
 #include "profileinformation.h"
 
 class QCefContext;
+class QMimeData;
 class PasteWidget;
 class TBActionCanvasLabel;
 class TBActionCanvasWidget;
@@ -62,6 +64,10 @@ public:
 
     // Read by the key cells and the canvas.
     bool ctrlPressed = false;
+    // The copies of the last copy of key cells, in cell order; the window owns
+    // them, and clearCopiedActions deletes them.
+    QList<QMimeData*> copiedActions;
+    void clearCopiedActions();
 
     // How a model's deck is opened: its deck interface by usage page, usage and
     // interface number, or (-1, -1) to let the device layer choose.

@@ -116,6 +116,7 @@ void TessaBoard::onResetApplicationData()
 
 TessaBoard::~TessaBoard()
 {
+    clearCopiedActions();
     if (cefContext) {
         cefContext->deleteLater();
         cefContext = nullptr;

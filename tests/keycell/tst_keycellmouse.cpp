@@ -186,6 +186,13 @@ void TestKeyCellMouse::rightClickMovesTheSelection()
     cell(0)->select();
     cell(1)->select();
     cell(2)->setActionData(actionOf("com.test.echo.act"));
+    // The release opens the cell's menu, which runs modally until closed.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, &closer, [] {
+        if (QWidget* menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    closer.start(20);
     QTest::mouseClick(cell(2), Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
     QCOMPARE(signalsSeen, (QStringList{"0 selectTips", "1 selectTips"}));
     QVERIFY(!cell(0)->isSelected());
