@@ -101,13 +101,12 @@ class TestInspectorPage : public QObject
                 {"States", QJsonArray{QJsonObject{{"Title", QStringLiteral("Key %1").arg(n)}}}}};
     }
 
-    // The press selects the key once the canvas's key editing is in; until
-    // then the cell is given the signal its press sends.
+    // A click on the key selects it, and the inspector shows it.
     void select(TBActionCanvasLabel* cell)
     {
         QTest::mouseClick(cell, Qt::LeftButton);
-        if (inspector()->actionPropertyInspectorLabel()->actionCanvasLabel != cell)
-            emit cell->sigShowActionPropertyInspectorWidget(cell);
+        QVERIFY(QTest::qWaitFor(
+            [&]() { return inspector()->actionPropertyInspectorLabel()->actionCanvasLabel == cell; }, 10000));
     }
 
     // The page's report of its connect call under this identifier; empty when none came.
@@ -177,17 +176,6 @@ class TestInspectorPage : public QObject
     {
         return int(std::count_if(frames.begin(), frames.end(),
                                  [&](const QJsonObject& f) { return f.value("event") == event; }));
-    }
-
-    // Whether the canvas already routes the inspectors' registration and settings to the keys.
-    static bool canvasRoutesInspectors()
-    {
-        const QMetaObject& canvas = TBActionCanvasWidget::staticMetaObject;
-        for (int i = canvas.methodOffset(); i < canvas.methodCount(); ++i) {
-            if (canvas.method(i).name() == "onRegisterPropertyInspector")
-                return true;
-        }
-        return false;
     }
 
     QJsonObject storedSettings(const QPoint& key) const
@@ -331,8 +319,6 @@ private slots:
 
     void pluginHearsThePageAppear()
     {
-        if (!canvasRoutesInspectors())
-            QSKIP("the canvas does not route the inspectors' registration to their keys yet");
         TBActionCanvasLabel* cell = cellAt({0, 0});
         select(cellAt(keys.value("com.test.pinone.act")));
         const int before = eventCount(framesUpToMarker(), "propertyInspectorDidAppear");
@@ -378,8 +364,6 @@ private slots:
     void settingsFromThePage()
     {
         QFETCH(bool, ownContext);
-        if (!canvasRoutesInspectors())
-            QSKIP("the canvas does not route the inspectors' settings to their keys yet");
         TBActionCanvasLabel* cell = cellAt({0, 0});
         TBActionCanvasLabel* other = cellAt(keys.value("com.test.pinone.act"));
         const QJsonObject wanted{{"fromPage", ownContext ? "own" : "other"}};
@@ -463,6 +447,28 @@ private slots:
         cell->subActionIndex = -1;
         inspector()->showSelectActionTipsWidget();
         QVERIFY(noView());
+    }
+
+    // Last, because the echo key goes: deleting it while its page is open
+    // closes the page, and the plugin hears the page disappear once.
+    void deletingTheKeyClosesItsPage()
+    {
+        TBActionCanvasLabel* echoCell = cellAt({0, 0});
+        select(cellAt(keys.value("com.test.pinone.act")));
+        select(echoCell);
+        QVERIFY(!connectedPage(echoCell).isEmpty());
+        const QString identifier = echoCell->propertyInspectorUUID();
+        QVERIFY(pageDone(identifier));
+        const int before = eventCount(framesUpToMarker(), "propertyInspectorDidDisappear");
+
+        Utilities::setShowDeleteActionQuery(false);
+        echoCell->requestDeleteAction();
+        QVERIFY(echoCell->actionData().UUID.isEmpty());
+        QVERIFY(QTest::qWaitFor([&]() { return noView(); }, 10000));
+        const QString disconnected = QStringLiteral("Property inspector %1  is now disconnected")
+                                         .arg(TBPluginManager::shortUUID(identifier));
+        QVERIFY(QTest::qWaitFor([&]() { return programLog().contains(disconnected); }, 30000));
+        QCOMPARE(eventCount(framesUpToMarker(), "propertyInspectorDidDisappear"), before + 1);
     }
 };
 
