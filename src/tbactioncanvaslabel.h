@@ -306,6 +306,32 @@ public:
     QPixmap pixmapFromDataWithTitle(const QByteArray& data);
     static void roundCorners(QPixmap& pixmap, double xRadius, double yRadius);
 
+    // ---- Animation (tbactioncanvaslabel_animation.cpp, also loadActionImage
+    // above) --------------------------------------------------------------------
+
+    // Stops the player, removes its temporary file and clears the frame.
+    void stopAnimation();
+
+    // ---- Knob events (tbactioncanvaslabel_knob.cpp) ---------------------------
+
+    // One event of the cell's knob; pressed travels with a network deck's turn.
+    void performDialAction(KnobActionType type, bool pressed);
+    // The knob operation group: a press selects the next sub-action, a turn performs it.
+    void performKnobAction(KnobActionType type);
+
+    // ---- Multi-action faces (tbactioncanvaslabel_faces.cpp, also
+    // carouselFrameImage above) ------------------------------------------------
+
+    // Sub-action index's picture: at the key image size with its title; at
+    // the widget size without (a routine step; a carousel frame, which never
+    // stores a repaired image name); rounded for the inspector's lists.
+    QImage subActionImage(int index);
+    QImage routineStepImage(int index);
+    QPixmap subActionPixmap(int index);
+    // The 176 by 112 faces drawn from the sub-actions; null without any.
+    QImage actionWheelFace();
+    QImage actionTriggerFace();
+
     // ---- Upload to the deck (tbactioncanvaslabel_upload.cpp) ---------------
 
     // From any thread: a worker's call is carried out on the GUI thread.
@@ -472,8 +498,20 @@ private:
     void hotkeyKeyUp();
     void hotkeyFullPress();
     enum class SuperPhase { KeyDown, KeyUp, FullPress };
-    void superHotkey(SuperPhase phase);
+    // Slot 0 on keys; a knob's slot by its direction.
+    void superHotkey(SuperPhase phase, int slot = 0);
     void hotkeySwitch();
+    // Knob steps (tbactioncanvaslabel_knob.cpp); kind is a KnobActionType.
+    void brightnessStep(int kind);
+    void microphoneStep(int kind);
+    void knobHotkey(int kind);
+    void mediaStep(int kind);
+    void volumeStep(int kind);
+    void actionWheelStep(int kind);
+    void actionTriggerStep(int kind);
+    void knobMouseEvent(int kind);
+    void groupTurn(int kind, const QJsonObject& sub);
+    void groupMediaStep(int kind, int operation);
     void sendText(const QJsonObject& settings, const QString& id);
     // Pastes through the clipboard; a password's earlier clipboard text comes back afterwards.
     void pasteText(const QString& text, bool sendEnterKey, bool restoreClipboard);
@@ -536,6 +574,11 @@ private:
     bool dragIsSymlink = false;
 
     static QJsonArray blankStates();
+    // Multi-action faces (tbactioncanvaslabel_faces.cpp).
+    enum class SubActionVariant { Key, RoutineStep, CarouselFrame, Inspector };
+    QImage subActionPicture(int index, SubActionVariant variant);
+    QList<QImage> keySubActionImages(const QList<int>& indexes);
+    QImage multiActionFace();
     // Key image work (tbactioncanvaslabel_image, _title, _upload).
     QSize keyImageSize() const;
     bool isLargeKey() const;
