@@ -319,6 +319,14 @@ public:
     // The knob operation group: a press selects the next sub-action, a turn performs it.
     void performKnobAction(KnobActionType type);
 
+    // ---- Carousel (tbactioncanvaslabel_carousel.cpp) ---------------------------
+
+    // A new step timer of the carousel's StepTime (1500 ms without), not yet
+    // started; it replaces carouselTimer without touching an older one.
+    void createCarouselTimer();
+    // Shows and uploads the next sub-action; nothing without sub-actions.
+    void showNextCarouselFrame();
+
     // ---- Multi-action faces (tbactioncanvaslabel_faces.cpp, also
     // carouselFrameImage above) ------------------------------------------------
 

@@ -1,4 +1,4 @@
-// Knob events of knob cells on TBDevices opened on VirtualDecks: the input
+// Knob events of knob cells, and carousel keys, on TBDevices opened on VirtualDecks: the input
 // layer's record back end shows what the built-in knob actions send, the echo
 // test plugin behind the real plugin server what plugins receive, and the
 // profile store's page manifests what the knob stores.
@@ -41,6 +41,7 @@ const QString mouseEvent = prefix + "mouse.event";
 const QString groupAction = prefix + "system.KnobOperatingGroup";
 const QString wheel = prefix + "multiactions.ActionWheel";
 const QString trigger = prefix + "multiactions.ActionTrigger";
+const QString carousel = prefix + "multiactions.LunBo";
 const QString quickHotkey = QStringLiteral("com.quorvex.tessaboard.knob.quick.hotkey.test");
 const int markerKey = 250;
 
@@ -158,6 +159,9 @@ private slots:
     void actionWheel();
     void actionTrigger();
 
+    void carouselSteps();
+    void carouselWithoutSubActions();
+
 private:
     std::unique_ptr<TBActionCanvasLabel> knob(Deck& deck, const QString& uuid, const QJsonObject& settings,
                                               const QJsonArray& actions = {}, const QString& controller = "Knob");
@@ -204,7 +208,7 @@ void TestKnob::initTestCase()
     echoUUID = start("com.test.echo.sdPlugin", {action(echoAction)});
     // Built-in actions are available while a plugin declares them.
     QJsonArray builtIns;
-    for (const QString& id : QStringList{volume, multimedia, mouseEvent, groupAction, wheel, trigger, quickHotkey})
+    for (const QString& id : QStringList{volume, multimedia, mouseEvent, groupAction, wheel, trigger, carousel, quickHotkey})
         builtIns.append(action(id));
     QVERIFY(!start("com.test.builtins.sdPlugin", builtIns).isEmpty());
     QVERIFY(!echoUUID.isEmpty());
@@ -512,5 +516,64 @@ void TestKnob::actionTrigger()
     QCOMPARE(contexts, expected);
 }
 
+// ---- Carousel --------------------------------------------------------------------------
+
+void TestKnob::carouselSteps()
+{
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue};
+    QJsonArray subs;
+    for (int i = 0; i < 3; ++i)
+        subs.append(entry(echoAction, 31 + i, {}, dataUrl(colours.at(i))));
+    auto c = knob(*w6, carousel, {{"StepTime", 300}}, subs, "Keypad");
+    c->createCarouselTimer();
+    QVERIFY(c->carouselTimer);
+    c->carouselTimer->start();
+    QVERIFY(c->carouselTimer->isActive());
+    QCOMPARE(c->carouselTimer->interval(), 300);
+    // The test steps the carousel itself.
+    c->carouselTimer->stop();
+
+    const auto colourOf = [](const QImage& image) {
+        const QColor p = image.pixelColor(image.width() / 2, image.height() / 2);
+        return p.red() > 200 ? 0 : p.green() > 200 ? 1 : p.blue() > 200 ? 2 : -1;
+    };
+    QList<int> shown;
+    for (int i = 0; i < 4; ++i) {
+        const int images = w6->images();
+        c->showNextCarouselFrame();
+        QVERIFY(w6->process.waitFor("image", images + 1));
+        shown << colourOf(QImage(w6->process.imagePath(5, 1, "jpg")));
+    }
+    QCOMPARE(shown, (QList<int>{0, 1, 2, 0}));
+
+    // A press acts on the sub-action on show.
+    c->carouselCounter = 2;
+    int from = echoFrames();
+    (void)echoFramesUpToMarker(from);
+    from = echoFrames();
+    c->performActionKeyDown();
+    c->performActionKeyUp();
+    QVERIFY(QTest::qWaitFor([&]() { return c->runningWorkerCount() == 0 && echoFrames() >= from + 2; }, 20000));
+    QStringList events;
+    for (const QJsonObject& f : echoFramesUpToMarker(from))
+        events << f.value("event").toString() + ":" + f.value("context").toString();
+    const QString shownContext = contextOf(subs.at(1).toObject());
+    QCOMPARE(events, (QStringList{"keyDown:" + shownContext, "keyUp:" + shownContext}));
+}
+
+void TestKnob::carouselWithoutSubActions()
+{
+    auto c = knob(*w6, carousel, {}, {}, "Keypad");
+    c->createCarouselTimer();
+    QCOMPARE(c->carouselTimer->interval(), 1500);
+    const int images = w6->images();
+    c->showNextCarouselFrame();
+    // An upload behind it is the only image.
+    c->refreshKeyOnDevice();
+    QVERIFY(w6->process.waitFor("image", images + 1));
+    QCOMPARE(w6->images(), images + 1);
+    QCOMPARE(c->carouselCounter, 0);
+}
+
 QTEST_MAIN(TestKnob)
-#include "tst_knob.moc"
+#include "tst_knobsandcarousel.moc"
