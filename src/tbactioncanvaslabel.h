@@ -312,6 +312,16 @@ public:
     // Stops the player, removes its temporary file and clears the frame.
     void stopAnimation();
 
+    // ---- Default images and application entries
+    // (tbactioncanvaslabel_resetimages.cpp, tbactioncanvaslabel_application.cpp)
+
+    // The action's images become its manifest's defaults (a knob group edited
+    // in a sub-action gets its trigger face), and its greyed copies on the
+    // profile's other pages the greyed defaults.
+    void resetImagesToDefault();
+    // The entry of an application or file path; uses no cell state.
+    static ApplicationData applicationEntryFromPath(const QString& path);
+
     // ---- Knob events (tbactioncanvaslabel_knob.cpp) ---------------------------
 
     // One event of the cell's knob; pressed travels with a network deck's turn.
@@ -587,6 +597,11 @@ private:
     QImage subActionPicture(int index, SubActionVariant variant);
     QList<QImage> keySubActionImages(const QList<int>& indexes);
     QImage multiActionFace();
+    // Animation (tbactioncanvaslabel_animation.cpp).
+    QString writeAnimationFile(const QByteArray& bytes);
+    // loop: the player starts again whenever it finishes.
+    void startPlayer(const QString& source, bool loop);
+    void showAnimationFrame(QMovie* player, int frame);
     // Key image work (tbactioncanvaslabel_image, _title, _upload).
     QSize keyImageSize() const;
     bool isLargeKey() const;

@@ -264,11 +264,6 @@ void TBActionCanvasLabel::drawLevelOverlay(QPaintDevice* target, const TBKeyFace
     painter.fillPath(bar, Qt::white);
 }
 
-// Animations come with their own work; until then the still images stand.
-void TBActionCanvasLabel::loadActionImage()
-{
-}
-
 void TBActionCanvasLabel::onUpdateMultiActionThisSendImage()
 {
     loadActionImage();
