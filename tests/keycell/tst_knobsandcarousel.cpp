@@ -397,6 +397,13 @@ void TestKnob::mouseEventHoldsModifiers()
     QCOMPARE(recorded().mid(from), (QStringList{"17↓", "wheel", "wheel", "wheel"}));
     QVERIFY(QTest::qWaitFor([&]() { return state->modifiersReleased(); }, 10000));
     QCOMPARE(recordedUpToMarker(from), (QStringList{"17↓", "wheel", "wheel", "wheel", "17↑"}));
+
+    // A cell that goes lets go of them at once.
+    const int again = recorded().size();
+    c->performDialAction(KnobStepMinus, false);
+    c.reset();
+    QVERIFY(state->modifiersReleased());
+    QCOMPARE(recordedUpToMarker(again), (QStringList{"17↓", "wheel", "17↑"}));
 }
 
 // ---- Plugins, groups, wheels and triggers ---------------------------------------------
