@@ -246,16 +246,19 @@ private slots:
     {
         QTest::addColumn<int>("variant");
         QTest::addColumn<bool>("stores");
-        QTest::newRow("key") << 0 << true;
-        QTest::newRow("routine step") << 1 << true;
-        QTest::newRow("inspector") << 2 << true;
-        QTest::newRow("carousel frame") << 3 << false;
+        QTest::addColumn<QString>("image");
+        QTest::newRow("key, no state image") << 0 << true << "";
+        QTest::newRow("key") << 0 << true << "Images/gone.png";
+        QTest::newRow("routine step") << 1 << true << "Images/gone.png";
+        QTest::newRow("inspector") << 2 << true << "Images/gone.png";
+        QTest::newRow("carousel frame") << 3 << false << "Images/gone.png";
     }
     void manifestDefaultStandsIn()
     {
         QFETCH(int, variant);
         QFETCH(bool, stores);
-        auto c = cell("com.velmora.tessaboard.multiactions.LunBo", QJsonArray{sub("blue", "Images/gone.png")});
+        QFETCH(QString, image);
+        auto c = cell("com.velmora.tessaboard.multiactions.LunBo", QJsonArray{sub("blue", image)});
         QImage picture;
         switch (variant) {
         case 0: picture = c->subActionImage(0); break;
@@ -266,9 +269,9 @@ private slots:
         QVERIFY(!picture.isNull());
         const QColor centre = argb(picture).pixelColor(picture.width() / 2, picture.height() / 2);
         QCOMPARE(centre, QColor(0, 0, 255));
-        const QString image = c->actionData().Actions.at(0).toObject().value("States").toArray().at(0).toObject()
+        const QString after = c->actionData().Actions.at(0).toObject().value("States").toArray().at(0).toObject()
                                   .value("Image").toString();
-        QCOMPARE(image, stores ? QString("Images/blue.png") : QString("Images/gone.png"));
+        QCOMPARE(after, stores ? QString("Images/blue.png") : image);
         QCOMPARE(c->subActionIndex, -1);
     }
 };
