@@ -301,7 +301,6 @@ public:
     void setStateImage(const QString& image);
     // An image a plugin's setImage animates; the running animation stops.
     void setImageFromPlugin(QString image);
-    void stopAnimation();
     // Deletes the file of the current state's image from the profile's Images folder.
     void deleteStateImageFile();
 
@@ -318,6 +317,50 @@ public:
     QImage imageFromDataWithTitle(const QByteArray& data);
     QPixmap pixmapFromDataWithTitle(const QByteArray& data);
     static void roundCorners(QPixmap& pixmap, double xRadius, double yRadius);
+
+    // ---- Animation (tbactioncanvaslabel_animation.cpp, also loadActionImage
+    // above) --------------------------------------------------------------------
+
+    // Stops the player, removes its temporary file and clears the frame.
+    void stopAnimation();
+
+    // ---- Default images and application entries
+    // (tbactioncanvaslabel_resetimages.cpp, tbactioncanvaslabel_application.cpp)
+
+    // The action's images become its manifest's defaults (a knob group edited
+    // in a sub-action gets its trigger face), and its greyed copies on the
+    // profile's other pages the greyed defaults.
+    void resetImagesToDefault();
+    // The entry of an application or file path; uses no cell state.
+    static ApplicationData applicationEntryFromPath(const QString& path);
+
+    // ---- Knob events (tbactioncanvaslabel_knob.cpp) ---------------------------
+
+    // One event of the cell's knob; pressed travels with a network deck's turn.
+    void performDialAction(KnobActionType type, bool pressed);
+    // The knob operation group: a press selects the next sub-action, a turn performs it.
+    void performKnobAction(KnobActionType type);
+
+    // ---- Carousel (tbactioncanvaslabel_carousel.cpp) ---------------------------
+
+    // A new step timer of the carousel's StepTime (1500 ms without), not yet
+    // started; it replaces carouselTimer without touching an older one.
+    void createCarouselTimer();
+    // Shows and uploads the next sub-action; nothing without sub-actions.
+    void showNextCarouselFrame();
+
+    // ---- Multi-action faces (tbactioncanvaslabel_faces.cpp, also
+    // carouselFrameImage above) ------------------------------------------------
+
+    // Sub-action index's picture: at the key image size with its title; at
+    // the widget size without (a routine step; a carousel frame, which never
+    // stores a repaired image name); rounded for the inspector's lists.
+    QImage subActionImage(int index);
+    QImage routineStepImage(int index);
+    QPixmap subActionPixmap(int index);
+    // The 176 by 112 faces drawn from the sub-actions; null without any.
+    QImage actionWheelFace();
+    QImage actionTriggerFace();
 
     // ---- Upload to the deck (tbactioncanvaslabel_upload.cpp) ---------------
 
@@ -336,14 +379,11 @@ public:
     // Also taken by drops that move key images between cells.
     static QMutex& keyImageUploadMutex();
 
-    // ---- Image files and the carousel (tbactioncanvaslabel_imagefiles.cpp) --
+    // ---- Image files (tbactioncanvaslabel_imagefiles.cpp) --------------------
 
-    // Removes the action's image files from the profile's folders.
+    // Removes the action's image files from the profile's folders: only files
+    // inside them (through deleteImageFileInside).
     void deleteActionImageFiles();
-    // The carousel timer of a carousel action, not started.
-    void createCarouselTimer();
-    // The entry of a file, folder or program for an action that opens it.
-    static ApplicationData applicationEntryFromPath(const QString& path);
 
     // ---- Drags and drops (tbactioncanvaslabel_dragdrop.cpp) ----------------
 
@@ -455,7 +495,6 @@ public slots:
     void onSendString(QString text, bool sendEnterKey);
     void onViewersCountsChanged(QString viewersCounts);
     void onUpdateMultiActionThisSendImage();
-    void showNextCarouselFrame();
 
 protected:
     // ---- Mouse input (tbactioncanvaslabel_mouse.cpp) ------------------------
@@ -563,8 +602,20 @@ private:
     void hotkeyKeyUp();
     void hotkeyFullPress();
     enum class SuperPhase { KeyDown, KeyUp, FullPress };
-    void superHotkey(SuperPhase phase);
+    // Slot 0 on keys; a knob's slot by its direction.
+    void superHotkey(SuperPhase phase, int slot = 0);
     void hotkeySwitch();
+    // Knob steps (tbactioncanvaslabel_knob.cpp); kind is a KnobActionType.
+    void brightnessStep(int kind);
+    void microphoneStep(int kind);
+    void knobHotkey(int kind);
+    void mediaStep(int kind);
+    void volumeStep(int kind);
+    void actionWheelStep(int kind);
+    void actionTriggerStep(int kind);
+    void knobMouseEvent(int kind);
+    void groupTurn(int kind, const QJsonObject& sub);
+    void groupMediaStep(int kind, int operation);
     void sendText(const QJsonObject& settings, const QString& id);
     // Pastes through the clipboard; a password's earlier clipboard text comes back afterwards.
     void pasteText(const QString& text, bool sendEnterKey, bool restoreClipboard);
@@ -631,6 +682,16 @@ private:
     // inside folder once links are resolved. Image names come from imported
     // manifests and from plugins; ".." or an absolute name deletes nothing.
     static bool deleteImageFileInside(const QString& folder, const QString& name);
+    // Multi-action faces (tbactioncanvaslabel_faces.cpp).
+    enum class SubActionVariant { Key, RoutineStep, CarouselFrame, Inspector };
+    QImage subActionPicture(int index, SubActionVariant variant);
+    QList<QImage> keySubActionImages(const QList<int>& indexes);
+    QImage multiActionFace();
+    // Animation (tbactioncanvaslabel_animation.cpp).
+    QString writeAnimationFile(const QByteArray& bytes);
+    // loop: the player starts again whenever it finishes.
+    void startPlayer(const QString& source, bool loop);
+    void showAnimationFrame(QMovie* player, int frame);
     // Key image work (tbactioncanvaslabel_image, _title, _upload).
     QSize keyImageSize() const;
     bool isLargeKey() const;

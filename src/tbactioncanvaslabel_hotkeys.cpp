@@ -307,9 +307,9 @@ void TBActionCanvasLabel::hotkeyFullPress()
     repeatOwner = this;
 }
 
-void TBActionCanvasLabel::superHotkey(SuperPhase phase)
+void TBActionCanvasLabel::superHotkey(SuperPhase phase, int slot)
 {
-    const QList<uchar> codes = hotkeyKeyCodes(0);
+    const QList<uchar> codes = hotkeyKeyCodes(slot);
     // Function keys cannot go through the deck's keyboard report.
     if (hasFunctionKey(codes)) {
         stroke(codes);

@@ -276,18 +276,6 @@ void TBActionCanvasLabel::drawLevelOverlay(QPaintDevice* target, const TBKeyFace
     painter.fillPath(bar, Qt::white);
 }
 
-// Carousel frames and animations come with their own work; until then they
-// give nothing and the still images stand.
-QImage TBActionCanvasLabel::carouselFrameImage(int index)
-{
-    Q_UNUSED(index);
-    return QImage();
-}
-
-void TBActionCanvasLabel::loadActionImage()
-{
-}
-
 void TBActionCanvasLabel::onUpdateMultiActionThisSendImage()
 {
     loadActionImage();
@@ -392,9 +380,18 @@ QImage TBActionCanvasLabel::finishedFace(const TBKeyFace& face, const TBKeyFace:
 
 QImage TBActionCanvasLabel::composeKeyImage(bool forDevice)
 {
-    const TBKeyFace::Values values = faceValues(m_actionData, pluginPath, forDevice, true);
+    TBKeyFace::Values values = faceValues(m_actionData, pluginPath, forDevice, true);
+    if (forDevice && m_actionData.UUID == TBBuiltInActions::Routine && !m_actionData.Actions.isEmpty()
+        && m_actionData.Settings.value(QStringLiteral("Step")).toInt(0) == 1)
+        values.routineStepPicture =
+            routineStepImage(stateIndexSetting() % m_actionData.Actions.size());
     const TBKeyFace face = TBKeyFace::resolve(values);
     subActionIndex = face.subActionIndex;
+    if (face.multiActionFace) {
+        const QImage candidate = multiActionFace();
+        if (!candidate.isNull())
+            return candidate;
+    }
     return finishedFace(face, values.levels);
 }
 

@@ -307,7 +307,15 @@ void TBActionCanvasLabel::dispatchPress(const QString& id, bool fullPress, bool 
         if (fullPress && releaseKey) {
             const QString longpress = QStringLiteral("longpress");
             const int delay = own.contains(longpress) && own.value(longpress).toBool() ? 3015 : releaseDelay;
-            QTimer::singleShot(delay, this, [this]() { sendKeyUp(); });
+            // The release goes to the action pressed, also when the caller
+            // addressed a sub-action only for the press.
+            const int pressedIndex = subActionIndex;
+            QTimer::singleShot(delay, this, [this, pressedIndex]() {
+                const int current = subActionIndex;
+                subActionIndex = pressedIndex;
+                sendKeyUp();
+                subActionIndex = current;
+            });
         }
     }
 }

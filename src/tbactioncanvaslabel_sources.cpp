@@ -11,18 +11,6 @@
 #include "tbprofilemanager.h"
 #include "utilities.h"
 
-void TBActionCanvasLabel::stopAnimation()
-{
-    if (movie) {
-        movie->stop();
-        delete movie;
-        movie = nullptr;
-    }
-    delete animationFile;
-    animationFile = nullptr;
-    animationFrame = QImage();
-}
-
 void TBActionCanvasLabel::setImageFromPlugin(QString image)
 {
     // Until animations play, the plugin image shows the first frame.

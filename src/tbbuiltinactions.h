@@ -74,6 +74,8 @@ constexpr QLatin1String VMixPluginShortcut("com.vmix.shortcuts.shortcut");
 // Preset hotkeys (browser back ...) and the knob hotkeys share the hotkey's handling.
 constexpr QLatin1String HotkeyPresetPrefix("com.velmora.tessaboard.hotkey");
 constexpr QLatin1String KnobHotkeyPrefix("com.quorvex.tessaboard.knob.hotkey");
+// Knob hotkeys that repeat their chord while the knob turns fast.
+constexpr QLatin1String KnobQuickHotkeyPrefix("com.quorvex.tessaboard.knob.quick.hotkey");
 constexpr QLatin1String SuperHotkeyPrefix("com.velmora.tessaboard.super.hotkey");
 // The built-in OBS Studio integration handles these itself.
 constexpr QLatin1String ObsPrefix("com.velmora.tessaboard.obsstudio.");

@@ -178,7 +178,12 @@ void TBDeviceDisplayWidget::onPageChanged(QString PageID)
         scheduleDeckRefresh();
     }
 
-    // Carousel keys of the new page get their timers with the multi-action work.
+    for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
+        if (cell->uuidOfOwnAction() == TBBuiltInActions::Carousel) {
+            cell->createCarouselTimer();
+            cell->carouselTimer->start();
+        }
+    }
 }
 
 void TBDeviceDisplayWidget::displayChildWidget(ActionData tmpActionData)

@@ -199,8 +199,6 @@ TBKeyFace TBKeyFace::resolve(const Values& v)
         current = 0;
 
     // Knob groups and toggles on the deck show the face of the step they run.
-    // Sub-action, wheel, trigger and routine step faces come with the
-    // multi-action faces; until then the still images below stand.
     int& sub = face.subActionIndex;
     if (v.forDevice && uuid == KnobGroup) {
         const int index = record.Settings.value(QStringLiteral("Index")).toInt(0);
@@ -214,6 +212,9 @@ TBKeyFace TBKeyFace::resolve(const Values& v)
             sub = (index - 1) % n;
     }
     face.showsLinkedTriggers = !v.forDevice && uuid == ActionTrigger;
+    face.multiActionFace = v.forDevice
+                           && (uuid == KnobGroup || (uuid == Toggle && n >= 1) || uuid == ActionWheel
+                               || uuid == ActionTrigger);
 
     const QJsonObject settings = settingsOf(record, sub);
     QString name = stateImage(record, sub, current, false);
@@ -273,8 +274,12 @@ TBKeyFace TBKeyFace::resolve(const Values& v)
             return withPicture(face, Kind::Final, loadImage(QLatin1String(traits->mutedKnobFace)));
     }
 
-    if (name.startsWith(QLatin1String("data:image"), Qt::CaseInsensitive))
-        return withPicture(face, Kind::Picture, decode(Utilities::dataUrlToImageData(name)));
+    if (name.startsWith(QLatin1String("data:image"), Qt::CaseInsensitive)) {
+        const QImage decoded = decode(Utilities::dataUrlToImageData(name));
+        return withPicture(face, Kind::Picture, decoded.isNull() ? v.routineStepPicture : decoded);
+    }
+    if (!v.routineStepPicture.isNull())
+        return withPicture(face, Kind::Picture, v.routineStepPicture);
 
     const QJsonArray& manifestStates = v.manifestStates;
     if (name.isEmpty() && current >= 0 && current < manifestStates.size())

@@ -53,6 +53,8 @@ public:
         // The canvas and the deck may show an animation; the pixmap of a
         // profile stored on the deck is one still picture per key.
         bool animations = true;
+        // A routine in step mode on the deck: the picture of its step.
+        QImage routineStepPicture;
     };
 
     enum class Kind {
@@ -72,6 +74,9 @@ public:
     int subActionIndex = -1;
     // A trigger shown on the canvas: the cells linked to it show it too.
     bool showsLinkedTriggers = false;
+    // On the deck a knob group, toggle, wheel or trigger shows the live face
+    // the cell draws from its sub-actions, when it draws one, before this one.
+    bool multiActionFace = false;
     // Not empty when the addressed states name an image the face could not
     // find: the states with the manifest's image put back in the current one.
     QJsonArray repairedStates;

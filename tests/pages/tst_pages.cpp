@@ -414,6 +414,46 @@ private slots:
         QCOMPARE(changed.size(), 0);
     }
 
+    // Carousel timers live from one page change to the next: the carousel
+    // keys of the page on show run theirs, the other keys have none.
+    void carouselTimersFollowThePage()
+    {
+        const QString model = "TessaBoard[428V4]";
+        const ProfileData profile = makeProfile(model, {"0,0"});
+        TBProfileManager* store = TBProfileManager::instance();
+        const auto carousel = [](const QString& coordinates) {
+            return ActionData(QJsonObject{{"UUID", "com.velmora.tessaboard.multiactions.LunBo"},
+                                          {"ActionID", "6f1c2a3b-0000-4000-8000-0000000000c" + coordinates.left(1)},
+                                          {"Settings", QJsonObject{{"StepTime", 300}}},
+                                          {"States", QJsonArray{QJsonObject()}}});
+        };
+        ActionData first = carousel("0,0");
+        first.coordinates = "0,0";
+        store->onInsertAction(profile.profileName, profile.profilePath, first);
+        Setup s = open(model);
+        QVERIFY(s.widget);
+        TBPages* bar = s.widget->getPages();
+        bar->addButton->click();
+        const QString second = bar->currentPage();
+        ActionData other = carousel("1,0");
+        other.coordinates = "1,0";
+        store->onInsertAction(second, TBPages::pageFolder(profile.profilePath, second), other);
+
+        const auto running = [&]() {
+            QStringList out;
+            for (TBActionCanvasLabel* cell : s.widget->getActionCanvasLabels()) {
+                if (cell->carouselTimer && cell->carouselTimer->isActive())
+                    out << QStringLiteral("%1,%2").arg(cell->column()).arg(cell->row());
+            }
+            return out;
+        };
+        bar->previousPage();
+        QCOMPARE(running(), QStringList{"0,0"});
+        bar->nextPage();
+        QCOMPARE(bar->currentPage(), second);
+        QCOMPARE(running(), QStringList{"1,0"});
+    }
+
     void pastedPageTakesThePlaceOfTheClickedOne()
     {
         const ProfileData profile = makeProfile("TessaBoard[428V4]", {"1,1"});
