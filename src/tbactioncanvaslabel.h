@@ -299,7 +299,9 @@ public:
     // Makes image the image of the current state and stores the action; the
     // old state image file goes, and so does a plugin's image.
     void setStateImage(const QString& image);
-    // An image a plugin's setImage animates; the running animation stops.
+    // An image a plugin's setImage animates (a GIF data URL, a ".gif" or
+    // ".webp" file) plays on a model that animates; the running animation
+    // stops first (tbactioncanvaslabel_animation.cpp).
     void setImageFromPlugin(QString image);
     // Deletes the file of the current state's image from the profile's Images folder.
     void deleteStateImageFile();
@@ -689,6 +691,7 @@ private:
     QImage multiActionFace();
     // Animation (tbactioncanvaslabel_animation.cpp).
     QString writeAnimationFile(const QByteArray& bytes);
+    QString animationSourceFile(const QString& name);
     // loop: the player starts again whenever it finishes.
     void startPlayer(const QString& source, bool loop);
     void showAnimationFrame(QMovie* player, int frame);

@@ -76,12 +76,32 @@ void TBActionCanvasLabel::loadActionImage()
             gif = Utilities::readMbgFile(full);
         source = writeAnimationFile(gif);
     } else {
-        source = imageFilePath(name);
-        const QString inPlugin = QDir::toNativeSeparators(pluginPath + QDir::separator() + name);
-        if (!readsAsImage(source) && readsAsImage(inPlugin))
-            source = inPlugin;
+        source = animationSourceFile(name);
     }
     startPlayer(source, true);
+}
+
+// A plugin's animated setImage plays the number of loops its file holds.
+void TBActionCanvasLabel::setImageFromPlugin(QString image)
+{
+    stopAnimation();
+    if (!Utilities::isSupportAnimatedImage(deviceModel()))
+        return;
+    if (!image.startsWith(QLatin1String("data:image"), Qt::CaseInsensitive) && !image.endsWith(QLatin1String(".gif"))
+        && !image.endsWith(QLatin1String(".webp")))
+        return;
+    const QString source = image.startsWith(gifDataUrlPrefix, Qt::CaseInsensitive)
+                               ? writeAnimationFile(QByteArray::fromBase64(image.mid(gifDataUrlPrefix.size()).toLatin1()))
+                               : animationSourceFile(image);
+    startPlayer(source, false);
+}
+
+// The profile's image file of that name, else the plugin folder's.
+QString TBActionCanvasLabel::animationSourceFile(const QString& name)
+{
+    const QString inProfile = imageFilePath(name);
+    const QString inPlugin = QDir::toNativeSeparators(pluginPath + QDir::separator() + name);
+    return !readsAsImage(inProfile) && readsAsImage(inPlugin) ? inPlugin : inProfile;
 }
 
 // A new temporary file of the program's cache holding bytes; its name, or

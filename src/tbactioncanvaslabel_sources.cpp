@@ -11,13 +11,6 @@
 #include "tbprofilemanager.h"
 #include "utilities.h"
 
-void TBActionCanvasLabel::setImageFromPlugin(QString image)
-{
-    // Until animations play, the plugin image shows the first frame.
-    Q_UNUSED(image)
-    stopAnimation();
-}
-
 void TBActionCanvasLabel::setStateImage(const QString& image)
 {
     stopAnimation();

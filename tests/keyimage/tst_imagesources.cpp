@@ -220,6 +220,29 @@ private slots:
         QCOMPARE(animationFiles().size(), before.size() + 1);
         c.reset();
         QCOMPARE(animationFiles(), before);
+
+        // The same through a plugin's setImage: gone after stopAnimation, after
+        // the next state image and with the cell.
+        c = cell(device, animAction, "still.png");
+        c->setImageFromPlugin(gifDataUrl);
+        QCOMPARE(animationFiles().size(), before.size() + 1);
+        QCOMPARE(playing(*c).size(), 1);
+        c->stopAnimation();
+        QCOMPARE(animationFiles(), before);
+        c->setImageFromPlugin(gifDataUrl);
+        c->setStateImage("other.png");
+        QCOMPARE(animationFiles(), before);
+        c->setImageFromPlugin(gifDataUrl);
+        c.reset();
+        QCOMPARE(animationFiles(), before);
+        // A still image or a model that does not animate plays nothing.
+        c = cell(device, animAction, "still.png");
+        c->setImageFromPlugin("data:image/png;base64,AAAA");
+        QCOMPARE(animationFiles(), before);
+        device.setCurrentDeviceUUID("QVox-W8");
+        c->setImageFromPlugin(gifDataUrl);
+        QCOMPARE(animationFiles(), before);
+        QCOMPARE(playing(*c), QStringList());
     }
 
     // The key's own images become the manifest's; a greyed copy on another
