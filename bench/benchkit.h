@@ -128,6 +128,14 @@ inline QString installBenchPlugin(const QString& source)
     return folder;
 }
 
+// Keeps the latest message a plugin logged (the benchmark plugins' answers)
+// in lastAnswer, which must outlive the plugin server.
+inline void keepLastAnswer(QString& lastAnswer)
+{
+    QObject::connect(TBPluginServer::instance(), &TBPluginServer::sigPrintLog,
+                     [&lastAnswer](const QString& message) { lastAnswer = message; });
+}
+
 // Installs and loads a benchmark plugin and waits for its registration, whose
 // context uuid keeps (uuid must outlive the plugin server); false, with a line
 // on stderr, when it does not register.

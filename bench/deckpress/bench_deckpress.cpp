@@ -50,8 +50,7 @@ int main(int argc, char* argv[])
         return 1;
     TBPluginServer* server = TBPluginServer::instance();
     QString lastAnswer;
-    QObject::connect(server, &TBPluginServer::sigPrintLog,
-                     [&lastAnswer](const QString& message) { lastAnswer = message; });
+    keepLastAnswer(lastAnswer);
 
     // The deck, and a profile with the benchmark action on its first key.
     QProcess deck;

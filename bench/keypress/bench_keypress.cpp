@@ -41,8 +41,7 @@ int main(int argc, char* argv[])
         return 1;
     TBPluginServer* server = TBPluginServer::instance();
     QString lastAnswer;
-    QObject::connect(server, &TBPluginServer::sigPrintLog,
-                     [&lastAnswer](const QString& message) { lastAnswer = message; });
+    keepLastAnswer(lastAnswer);
 
     // A key of a deck that is not open: the press path is the cell's and the server's.
     TBDevice device(nullptr);

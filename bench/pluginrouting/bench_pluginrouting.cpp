@@ -130,7 +130,7 @@ int main(int argc, char* argv[])
     });
     QObject::connect(server, &TBPluginServer::sigSetTitle, &canvas, &TBActionCanvasWidget::onSetTitle);
     QObject::connect(server, &TBPluginServer::sigSetImage, &canvas, &TBActionCanvasWidget::onSetImage);
-    QObject::connect(server, &TBPluginServer::sigPrintLog, [&answer](const QString& message) { answer = message; });
+    keepLastAnswer(answer);
 
     const QString folder = installBenchPlugin(routingDir + QStringLiteral("/com.bench.routing.sdPlugin"));
     if (folder.isEmpty())

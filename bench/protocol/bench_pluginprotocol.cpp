@@ -114,8 +114,7 @@ int main(int argc, char* argv[])
         return 1;
     TBPluginServer* server = TBPluginServer::instance();
     Peer program;
-    QObject::connect(server, &TBPluginServer::sigPrintLog,
-                     [&program](const QString& message) { program.lastAnswer = message; });
+    keepLastAnswer(program.lastAnswer);
     program.sendEvents = [server](int count) {
         for (int i = 0; i < count; ++i)
             server->sendKeyDown(action, context, model, QStringLiteral("Keypad"), {}, 1, 0, 0, false);
