@@ -4,16 +4,10 @@
 // The engine needs a display; without one this reruns itself under xvfb-run.
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 
-#include <cstdio>
-#include <unistd.h>
-#include <vector>
-
+#include "../benchkit.h"
 #include "browserconfiguration.h"
 #include "qcefcontext.h"
 #include "qtcefviewwidget.h"
@@ -77,17 +71,8 @@ void settle(int ms)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-        ::execvp("xvfb-run", args.data());
-        std::fprintf(stderr, "bench_browser: needs a display or xvfb-run\n");
+    if (!rerunUnderXvfbWithoutDisplay(argc, argv, "bench_browser"))
         return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "xcb");
     // Drawn the way the program draws (in software where there is no graphics device).
     QCefContext::prepareRendering();

@@ -11,29 +11,18 @@
 // Needs node and the ws package in tests/fixtures/plugins.
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QTemporaryDir>
 
-#include <algorithm>
-#include <cstdio>
-#include <functional>
-
+#include "../benchkit.h"
 #include "tbactioncanvaswidget.h"
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbmodelcatalogue.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
 #include "tbprofilemanager.h"
 #include "tessaboard.h"
-#include "utilities.h"
 
 namespace {
 
@@ -41,88 +30,27 @@ const QString benchDir = QStringLiteral(TB_BENCH_PROTOCOL_DIR);
 const QString action = QStringLiteral("com.bench.protocol.act");
 const QString model = QStringLiteral("TessaBoard[428V4]");
 
-template <typename Condition>
-bool waitFor(Condition condition, int milliseconds = 60000)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-double percentile(QList<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(qMin(values.size() - 1, int(fraction * values.size())));
-}
-
-// Microseconds from each call of send to the answer it expects.
-QList<double> trips(int count, const QString& expected, QString& lastAnswer, const std::function<void(int)>& send,
-                    const std::function<void()>& after = {})
-{
-    QList<double> out;
-    for (int i = 0; i < count; ++i) {
-        lastAnswer.clear();
-        const QString wanted = expected.isEmpty() ? QStringLiteral("pong %1").arg(i) : expected;
-        QElapsedTimer timer;
-        timer.start();
-        send(i);
-        if (!waitFor([&]() { return lastAnswer == wanted; })) {
-            fprintf(stderr, "no answer %s\n", qPrintable(wanted));
-            return {};
-        }
-        out.append(timer.nsecsElapsed() / 1000.0);
-        if (after)
-            after();
-    }
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toUtf8());
-    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    usePrivateHome(home);
+    usePrivateRuntimeDir(home);
     qputenv("TB_DEVICE_BACKEND", "virtual");
     qputenv("TB_BENCH_PROTOCOL_DIR", benchDir.toUtf8());
-    if (qEnvironmentVariableIsEmpty("TB_PLUGIN_SERVER_PORT"))
-        qputenv("TB_PLUGIN_SERVER_PORT", "0");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useAnyPortOffscreenByDefault();
 
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
     const int presses = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
 
-    const QString folder = Utilities::getPluginsPath() + QStringLiteral("/com.bench.protocol.sdPlugin");
-    QDir().mkpath(folder);
-    for (const char* name : {"manifest.json", "plugin.js"}) {
-        if (!QFile::copy(benchDir + QStringLiteral("/com.bench.protocol.sdPlugin/") + QLatin1String(name),
-                         folder + QLatin1Char('/') + QLatin1String(name))) {
-            fprintf(stderr, "cannot install the benchmark plugin into %s\n", qPrintable(folder));
-            return 1;
-        }
-    }
-    TBPluginServer* server = TBPluginServer::instance();
     QString uuid;
-    QObject::connect(server, &TBPluginServer::sigRegisterPlugin, [&uuid](const QString& context) { uuid = context; });
-    TBPluginManager::instance()->loadPlugin(folder);
-    if (!waitFor([&]() { return !uuid.isEmpty(); })) {
-        fprintf(stderr, "the benchmark plugin did not register\n");
+    if (!installAndRegisterBenchPlugin(benchDir + QStringLiteral("/com.bench.protocol.sdPlugin"), uuid))
         return 1;
-    }
+    TBPluginServer* server = TBPluginServer::instance();
     QString lastAnswer;
-    QObject::connect(server, &TBPluginServer::sigPrintLog,
-                     [&lastAnswer](const QString& message) { lastAnswer = message; });
+    keepLastAnswer(lastAnswer);
 
     // The deck, and a profile with the benchmark action on its first key.
     QProcess deck;
@@ -174,10 +102,10 @@ int main(int argc, char* argv[])
     // Alternated in slices, so that both see the same machine.
     for (int done = 0; done < presses; done += 100) {
         const int slice = qMin(100, presses - done);
-        rounds += trips(slice, QString(), lastAnswer, [server, &uuid](int i) {
+        rounds += trips(slice, QString(), QStringLiteral("round trip"), lastAnswer, [server, &uuid](int i) {
             server->sendDidReceiveGlobalSettings(uuid, QJsonObject{{"ping", i}});
         });
-        pressesTaken += trips(slice, QStringLiteral("pong 0"), lastAnswer, [&](int) { control("press 1\n"); }, release);
+        pressesTaken += trips(slice, QStringLiteral("pong 0"), QStringLiteral("deck press"), lastAnswer, [&](int) { control("press 1\n"); }, release);
     }
     deck.terminate();
     deck.waitForFinished(5000);

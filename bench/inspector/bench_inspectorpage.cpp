@@ -4,6 +4,7 @@
 // and registers. The first selection (which starts the browser's renderer)
 // is reported apart from the median of 20 switches between two such keys.
 // The engine needs a display; without one this reruns itself under xvfb-run.
+#include "../benchkit.h"
 #include "browserconfiguration.h"
 #include "languageutilities.h"
 #include "qcefcontext.h"
@@ -17,20 +18,12 @@
 #include "utilities.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
-#include <cstdio>
 #include <memory>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -79,21 +72,10 @@ qint64 selectAndWait(TBPropertyInspectorWidget& inspector, TBActionCanvasLabel* 
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-        ::execvp("xvfb-run", args.data());
-        std::fprintf(stderr, "bench_inspectorpage: needs a display or xvfb-run\n");
+    if (!rerunUnderXvfbWithoutDisplay(argc, argv, "bench_inspectorpage"))
         return 1;
-    }
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    usePrivateHome(home);
     qputenv("TB_PLUGIN_SERVER_PORT", "0");
     // Where the echo plugin finds its WebSocket package.
     qputenv("TB_TEST_FIXTURES", TB_TEST_FIXTURES);

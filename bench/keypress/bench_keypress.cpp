@@ -10,106 +10,38 @@
 // Needs node and the ws package in tests/fixtures/plugins.
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 
-#include <algorithm>
-#include <cstdio>
-#include <functional>
-
+#include "../benchkit.h"
 #include "tbactioncanvaslabel.h"
 #include "tbdevice.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
 #include "tbprofilemanager.h"
-#include "utilities.h"
 
 namespace {
 
 const QString benchDir = QStringLiteral(TB_BENCH_PROTOCOL_DIR);
 const QString action = QStringLiteral("com.bench.protocol.act");
 
-template <typename Condition>
-bool waitFor(Condition condition, int milliseconds = 60000)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-double percentile(QList<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(qMin(values.size() - 1, int(fraction * values.size())));
-}
-
-// Microseconds from each call of send to the answer it expects.
-QList<double> trips(int count, const QString& expected, const QString& answer, QString& lastAnswer,
-                    const std::function<void(int)>& send)
-{
-    QList<double> out;
-    for (int i = 0; i < count; ++i) {
-        lastAnswer.clear();
-        const QString wanted = expected.isEmpty() ? QStringLiteral("pong %1").arg(i) : expected;
-        QElapsedTimer timer;
-        timer.start();
-        send(i);
-        if (!waitFor([&]() { return lastAnswer == wanted; })) {
-            fprintf(stderr, "no answer %s (%s)\n", qPrintable(wanted), qPrintable(answer));
-            return {};
-        }
-        out.append(timer.nsecsElapsed() / 1000.0);
-    }
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    usePrivateHome(home);
     qputenv("TB_BENCH_PROTOCOL_DIR", benchDir.toUtf8());
-    if (qEnvironmentVariableIsEmpty("TB_PLUGIN_SERVER_PORT"))
-        qputenv("TB_PLUGIN_SERVER_PORT", "0");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useAnyPortOffscreenByDefault();
 
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
     const int presses = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
 
-    const QString folder = Utilities::getPluginsPath() + QStringLiteral("/com.bench.protocol.sdPlugin");
-    QDir().mkpath(folder);
-    for (const char* name : {"manifest.json", "plugin.js"}) {
-        if (!QFile::copy(benchDir + QStringLiteral("/com.bench.protocol.sdPlugin/") + QLatin1String(name),
-                         folder + QLatin1Char('/') + QLatin1String(name))) {
-            fprintf(stderr, "cannot install the benchmark plugin into %s\n", qPrintable(folder));
-            return 1;
-        }
-    }
-    TBPluginServer* server = TBPluginServer::instance();
     QString uuid;
-    QObject::connect(server, &TBPluginServer::sigRegisterPlugin, [&uuid](const QString& context) { uuid = context; });
-    TBPluginManager::instance()->loadPlugin(folder);
-    if (!waitFor([&]() { return !uuid.isEmpty(); })) {
-        fprintf(stderr, "the benchmark plugin did not register\n");
+    if (!installAndRegisterBenchPlugin(benchDir + QStringLiteral("/com.bench.protocol.sdPlugin"), uuid))
         return 1;
-    }
+    TBPluginServer* server = TBPluginServer::instance();
     QString lastAnswer;
-    QObject::connect(server, &TBPluginServer::sigPrintLog,
-                     [&lastAnswer](const QString& message) { lastAnswer = message; });
+    keepLastAnswer(lastAnswer);
 
     // A key of a deck that is not open: the press path is the cell's and the server's.
     TBDevice device(nullptr);

@@ -10,49 +10,27 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
-
-#include <algorithm>
-#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../benchkit.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbmodelcatalogue.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
 #include "tessaboard.h"
-#include "utilities.h"
 
 namespace {
 
 const QString routingDir = QStringLiteral(TB_BENCH_ROUTING_DIR);
 const QString action = QStringLiteral("com.bench.routing.act");
 const QString model = QStringLiteral("TessaBoard[428V4]");
-
-template <typename Condition>
-bool waitFor(Condition condition, int milliseconds = 120000)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Counts the image lines of the deck's log, read from a FIFO as they come.
 class ImageLines
@@ -98,42 +76,17 @@ QString pngDataUrl(int atLeastBytes)
     }
 }
 
-bool install(const QString& folder)
-{
-    QDir().mkpath(folder);
-    for (const char* name : {"manifest.json", "plugin.js"}) {
-        if (!QFile::copy(routingDir + QStringLiteral("/com.bench.routing.sdPlugin/") + QLatin1String(name),
-                         folder + QLatin1Char('/') + QLatin1String(name)))
-            return false;
-    }
-    return true;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    const QString runtime = home.path() + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    ::chmod(QFile::encodeName(runtime).constData(), 0700);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    usePrivateHome(home);
+    usePrivateRuntimeDir(home);
     qputenv("TB_DEVICE_BACKEND", "virtual");
     qputenv("TB_AUDIOCAPTURE", "none");
     qputenv("TB_BENCH_PROTOCOL_DIR", TB_BENCH_PROTOCOL_DIR);
-    if (qEnvironmentVariableIsEmpty("TB_PLUGIN_SERVER_PORT"))
-        qputenv("TB_PLUGIN_SERVER_PORT", "0");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useAnyPortOffscreenByDefault();
 
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false\ndefault.debug=false"));
@@ -177,13 +130,11 @@ int main(int argc, char* argv[])
     });
     QObject::connect(server, &TBPluginServer::sigSetTitle, &canvas, &TBActionCanvasWidget::onSetTitle);
     QObject::connect(server, &TBPluginServer::sigSetImage, &canvas, &TBActionCanvasWidget::onSetImage);
-    QObject::connect(server, &TBPluginServer::sigPrintLog, [&answer](const QString& message) { answer = message; });
+    keepLastAnswer(answer);
 
-    const QString folder = Utilities::getPluginsPath() + QStringLiteral("/com.bench.routing.sdPlugin");
-    if (!install(folder)) {
-        fprintf(stderr, "cannot install the benchmark plugin into %s\n", qPrintable(folder));
+    const QString folder = installBenchPlugin(routingDir + QStringLiteral("/com.bench.routing.sdPlugin"));
+    if (folder.isEmpty())
         return 1;
-    }
     TBPluginManager::instance()->loadPlugin(folder);
     // The plugin's action on every key, before the plugin registers and is told of them.
     int keys = 0;
@@ -222,14 +173,14 @@ int main(int argc, char* argv[])
             QElapsedTimer timer;
             timer.start();
             server->sendDidReceiveGlobalSettings(uuid, settings);
-            if (!waitFor([&]() { return lines.count() >= until; })) {
+            if (!waitFor([&]() { return lines.count() >= until; }, 120000)) {
                 fprintf(stderr, "the deck did not get every key image (%lld of %lld)\n",
                         static_cast<long long>(lines.count() - until + count), static_cast<long long>(count));
                 return 0.0;
             }
             rates.append(count * 1000.0 / qMax<qint64>(1, timer.elapsed()));
         }
-        return median(rates);
+        return percentile(rates, 0.5);
     };
 
     const double titleRate = measure(titles, {});

@@ -10,24 +10,13 @@
 // folder again.
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSet>
-#include <QTemporaryDir>
-#include <QDeadlineTimer>
-#include <QThread>
 
-#include <algorithm>
-#include <cstdio>
-
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
-#include "utilities.h"
+#include "../benchkit.h"
 
 namespace {
 
@@ -60,32 +49,14 @@ int framesReceived(const QString& echoLog)
     return plugins.size();
 }
 
-template <typename Condition>
-bool waitFor(Condition condition, int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    usePrivateHome(home);
     qputenv("TB_TEST_FIXTURES", TB_FIXTURES_DIR);
-    if (qEnvironmentVariableIsEmpty("TB_PLUGIN_SERVER_PORT"))
-        qputenv("TB_PLUGIN_SERVER_PORT", "0");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useAnyPortOffscreenByDefault();
     const QString echoLog = home.path() + QStringLiteral("/echo.log");
     qputenv("TB_ECHO_LOG", echoLog.toUtf8());
 
@@ -121,12 +92,12 @@ int main(int argc, char* argv[])
             for (const QString& folder : folders)
                 manager->loadPlugin(folder);
         }
-        if (!waitFor([&]() { return registered >= count; }, 120000)) {
+        if (!waitFor([&]() { return registered >= count; }, 120000, 1)) {
             fprintf(stderr, "only %d of %d plugins registered\n", registered, count);
             return 1;
         }
         registerTimes.append(timer.elapsed());
-        if (!waitFor([&]() { return framesReceived(echoLog) >= count; }, 120000)) {
+        if (!waitFor([&]() { return framesReceived(echoLog) >= count; }, 120000, 1)) {
             fprintf(stderr, "not every plugin received its first event\n");
             return 1;
         }

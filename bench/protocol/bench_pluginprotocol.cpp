@@ -12,25 +12,13 @@
 // Needs node and the ws package in tests/fixtures/plugins.
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QWebSocket>
 
-#include <algorithm>
-#include <cstdio>
-#include <functional>
-
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
-#include "utilities.h"
+#include "../benchkit.h"
 
 namespace {
 
@@ -38,35 +26,6 @@ const QString benchDir = QStringLiteral(TB_BENCH_PROTOCOL_DIR);
 const QString action = QStringLiteral("com.bench.protocol.act");
 const QString context = QStringLiteral("BENCHCONTEXT00000000000000000000");
 const QString model = QStringLiteral("TessaBoard[428]");
-
-template <typename Condition>
-bool waitFor(Condition condition, int milliseconds = 60000)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-bool install(const QString& folder)
-{
-    QDir().mkpath(folder);
-    for (const char* name : {"manifest.json", "plugin.js"}) {
-        if (!QFile::copy(benchDir + QStringLiteral("/com.bench.protocol.sdPlugin/") + QLatin1String(name),
-                         folder + QLatin1Char('/') + QLatin1String(name)))
-            return false;
-    }
-    return true;
-}
-
-double percentile(QList<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(qMin(values.size() - 1, int(fraction * values.size())));
-}
 
 // One side of the comparison: how to send the events and a ping, and the
 // answers ("done <n>", "pong <i>") as they arrive.
@@ -139,14 +98,9 @@ QJsonObject keyDownFrame(const QString& device)
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    usePrivateHome(home);
     qputenv("TB_BENCH_PROTOCOL_DIR", benchDir.toUtf8());
-    if (qEnvironmentVariableIsEmpty("TB_PLUGIN_SERVER_PORT"))
-        qputenv("TB_PLUGIN_SERVER_PORT", "0");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useAnyPortOffscreenByDefault();
 
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
@@ -155,22 +109,12 @@ int main(int argc, char* argv[])
     const int rounds = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 3;
 
     // The program's side: the server and one registered plugin.
-    const QString folder = Utilities::getPluginsPath() + QStringLiteral("/com.bench.protocol.sdPlugin");
-    if (!install(folder)) {
-        fprintf(stderr, "cannot install the benchmark plugin into %s\n", qPrintable(folder));
-        return 1;
-    }
-    TBPluginServer* server = TBPluginServer::instance();
     QString uuid;
-    QObject::connect(server, &TBPluginServer::sigRegisterPlugin, [&uuid](const QString& context) { uuid = context; });
-    TBPluginManager::instance()->loadPlugin(folder);
-    if (!waitFor([&]() { return !uuid.isEmpty(); })) {
-        fprintf(stderr, "the benchmark plugin did not register\n");
+    if (!installAndRegisterBenchPlugin(benchDir + QStringLiteral("/com.bench.protocol.sdPlugin"), uuid))
         return 1;
-    }
+    TBPluginServer* server = TBPluginServer::instance();
     Peer program;
-    QObject::connect(server, &TBPluginServer::sigPrintLog,
-                     [&program](const QString& message) { program.lastAnswer = message; });
+    keepLastAnswer(program.lastAnswer);
     program.sendEvents = [server](int count) {
         for (int i = 0; i < count; ++i)
             server->sendKeyDown(action, context, model, QStringLiteral("Keypad"), {}, 1, 0, 0, false);

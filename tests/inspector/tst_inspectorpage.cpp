@@ -3,6 +3,7 @@
 // test plugin (Node.js) whose page reports what it was given through the
 // plugin server's log.
 #include "../browser/browsertestkit.h"
+#include "mainwindowkit.h"
 #include "pluginhostkit.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
@@ -26,6 +27,7 @@
 #include <memory>
 
 using namespace PluginHostKit;
+using MainWindowKit::place;
 
 namespace {
 
@@ -54,11 +56,6 @@ const QList<PagePlugin>& pagePlugins()
         {"com.test.pimissing.sdPlugin", "com.test.pimissing.act", {}, "missing.html"},
     };
     return plugins;
-}
-
-QString place(const QPoint& key)
-{
-    return QStringLiteral("%1,%2").arg(key.x()).arg(key.y());
 }
 
 } // namespace
@@ -207,16 +204,11 @@ private slots:
             QVERIFY(QFile::copy(echoFixture() + "/pi.html", folder + "/PI.HTML"));
         }
 
-        deck = std::make_unique<VDeckProcess>(QStringLiteral("VIP1"));
-        QVERIFY(deck->start({"--model", model}));
-        Utilities::setCurrentDevice(model);
         connect(TBPluginServer::instance(), &TBPluginServer::sigPrintLog, this,
                 [this](const QString& message) { reports.append(message); });
-        window = std::make_unique<TessaBoard>();
-        window->connectToDevices();
-        QVERIFY(deck->waitFor("clearAll"));
-        window->activateDeviceView(model);
-        QVERIFY(shown());
+        MainWindowKit::openWindowOnDeck(model, QStringLiteral("VIP1"), deck, window);
+        if (QTest::currentTestFailed())
+            return;
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 

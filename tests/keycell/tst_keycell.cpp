@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "keycellkit.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
 #include "tbactioncanvaslabel.h"
@@ -22,9 +23,9 @@
 #include "tbprofilemanager.h"
 #include "testfiles.h"
 #include "utilities.h"
-#include "vdeckprocess.h"
 
 using namespace PluginHostKit;
+using KeyCellKit::Deck;
 using TestFiles::readFile;
 using TestFiles::readJson;
 
@@ -53,24 +54,6 @@ QString withoutDashes(QString id)
 {
     return id.remove(QLatin1Char('-'));
 }
-
-// A deck of one model played by a VirtualDeck, and the TBDevice opened on it.
-struct Deck
-{
-    explicit Deck(const QString& model, const QString& serial) : process(serial), device(nullptr)
-    {
-        const TBModelInfo* info = TBModelCatalogue::find(model);
-        started = info && process.start({"--model", model});
-        device.setCurrentDeviceUUID(model);
-        if (started)
-            opened = device.openHidDevice(info->vendorId, info->productId, serial);
-    }
-
-    VDeckProcess process;
-    TBDevice device;
-    bool started = false;
-    bool opened = false;
-};
 
 }  // namespace
 
@@ -131,13 +114,7 @@ void TestKeyCell::initTestCase()
     server = TBPluginServer::instance();
 
     const auto start = [this](const QString& folder, const QJsonObject& changes) {
-        QString registered;
-        const QMetaObject::Connection connection = connect(
-            server, &TBPluginServer::sigRegisterPlugin, this, [&registered](const QString& uuid) { registered = uuid; });
-        manager->loadPlugin(installEcho(folder, changes));
-        (void)QTest::qWaitFor([&]() { return !registered.isEmpty(); }, 10000);
-        disconnect(connection);
-        return registered;
+        return KeyCellKit::startEcho(manager, folder, changes);
     };
     echoUUID = start(QStringLiteral("com.test.echo.sdPlugin"), {});
     const QJsonArray unoffered{QJsonObject{{"UUID", unofferedAction}, {"Name", "Unoffered"},
@@ -180,30 +157,13 @@ void TestKeyCell::bind(TBActionCanvasLabel& cell, const QString& profileName, co
 
 QStringList TestKeyCell::frames(const QString& pluginUUID) const
 {
-    QStringList out;
-    for (const QJsonObject& entry : log.entries(QStringLiteral("frame"), pluginUUID))
-        out.append(entry.value(QStringLiteral("frame")).toString());
-    return out;
+    return KeyCellKit::frames(log, pluginUUID);
 }
 
 QStringList TestKeyCell::framesUpToMarker(const QString& pluginUUID, const QString& action, int from)
 {
-    const QString marker = QStringLiteral("MARKER%1").arg(++markers);
-    server->sendPropertyInspectorDidAppear(action, marker, QStringLiteral("QVox-W6"));
-    QStringList received;
-    const bool seen = QTest::qWaitFor(
-        [&]() {
-            received = frames(pluginUUID).mid(from);
-            for (int i = 0; i < received.size(); ++i) {
-                if (parse(received.at(i)).value("context").toString() == marker) {
-                    received = received.mid(0, i);
-                    return true;
-                }
-            }
-            return false;
-        },
-        10000);
-    return seen ? received : QStringList{QStringLiteral("(no marker)")};
+    return KeyCellKit::framesUpToMarker(log, pluginUUID, action, QStringLiteral("QVox-W6"),
+                                        QStringLiteral("MARKER%1").arg(++markers), from);
 }
 
 int TestKeyCell::settled(const QString& pluginUUID, const QString& action)

@@ -17,22 +17,22 @@
 #include <QtTest>
 
 #include "custommessagebox.h"
+#include "keycellkit.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
 #include "tbactioncanvaslabel.h"
 #include "tbcoreconfiguration.h"
 #include "tbdevice.h"
-#include "tbmodelcatalogue.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
 #include "testfiles.h"
 #include "utilities.h"
-#include "vdeckprocess.h"
 
 #include <memory>
 
 using namespace PluginHostKit;
+using KeyCellKit::Deck;
 using TestFiles::readJson;
 
 namespace {
@@ -40,23 +40,6 @@ namespace {
 const QString echoAction = QStringLiteral("com.test.echo.act");
 const QString prefix = QStringLiteral("com.velmora.tessaboard.");
 const QString idPattern = QStringLiteral("^[0-9A-Za-z]{8}-[0-9A-Za-z]{4}-[0-9A-Za-z]{4}-[0-9A-Za-z]{4}-[0-9A-Za-z]{12}$");
-
-// A deck of one model played by a VirtualDeck, and the TBDevice opened on it.
-struct Deck
-{
-    Deck(const QString& model, const QString& serial) : process(serial), device(nullptr)
-    {
-        const TBModelInfo* info = TBModelCatalogue::find(model);
-        started = info && process.start({"--model", model});
-        device.setCurrentDeviceUUID(model);
-        if (started)
-            opened = device.openHidDevice(info->vendorId, info->productId, serial);
-    }
-    VDeckProcess process;
-    TBDevice device;
-    bool started = false;
-    bool opened = false;
-};
 
 struct Page
 {
@@ -245,32 +228,15 @@ void TestKeyCellDrops::bindStored(TBActionCanvasLabel& cell, const Page& page, c
 
 QStringList TestKeyCellDrops::frames() const
 {
-    QStringList out;
-    for (const QJsonObject& entry : log.entries(QStringLiteral("frame"), echoUUID))
-        out.append(entry.value(QStringLiteral("frame")).toString());
-    return out;
+    return KeyCellKit::frames(log, echoUUID);
 }
 
 QStringList TestKeyCellDrops::framesSettled(int from)
 {
     // A marker goes straight to the same plugin socket: what came before it is
     // everything the cells sent.
-    const QString marker = QStringLiteral("DROPMARK%1").arg(++markers);
-    server->sendPropertyInspectorDidAppear(echoAction, marker, QStringLiteral("TessaBoard[428V4]"));
-    QStringList received;
-    const bool seen = QTest::qWaitFor(
-        [&]() {
-            received = frames().mid(from);
-            for (int i = 0; i < received.size(); ++i) {
-                if (QJsonDocument::fromJson(received.at(i).toUtf8()).object().value("context").toString() == marker) {
-                    received = received.mid(0, i);
-                    return true;
-                }
-            }
-            return false;
-        },
-        10000);
-    return seen ? received : QStringList{QStringLiteral("(no marker)")};
+    return KeyCellKit::framesUpToMarker(log, echoUUID, echoAction, QStringLiteral("TessaBoard[428V4]"),
+                                        QStringLiteral("DROPMARK%1").arg(++markers), from);
 }
 
 int TestKeyCellDrops::settledCount()

@@ -13,9 +13,7 @@
 #include "tbprofilemanager.h"
 #include "testfiles.h"
 #include "utilities.h"
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "xtestpointer.h"
 
 #include <atomic>
 #include <thread>
@@ -74,27 +72,7 @@ protected:
 };
 
 // One XTest connection of the thread that uses it.
-class Pointer
-{
-public:
-    Pointer() : display(XOpenDisplay(nullptr)) {}
-    ~Pointer()
-    {
-        if (display)
-            XCloseDisplay(display);
-    }
-    void moveTo(const QPoint& p)
-    {
-        XTestFakeMotionEvent(display, -1, p.x(), p.y(), CurrentTime);
-        XFlush(display);
-    }
-    void button(bool down)
-    {
-        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XFlush(display);
-    }
-    Display* display;
-};
+using Pointer = XTestPointer;
 
 void pause(int ms)
 {

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+#include "keycellkit.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
 #include "pluginprotocolkit.h"
@@ -26,15 +27,14 @@
 #include "tbactioncanvaslabel.h"
 #include "tbcoreconfiguration.h"
 #include "tbdevice.h"
-#include "tbmodelcatalogue.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
 #include "testfiles.h"
 #include "utilities.h"
-#include "vdeckprocess.h"
 
 using namespace PluginHostKit;
+using KeyCellKit::Deck;
 using TestFiles::readJson;
 
 namespace {
@@ -126,23 +126,6 @@ QJsonObject tap(int vk, int delay1 = 1, int delay2 = 30)
 {
     return subAction(hotkey, {{"VKeyCode", vk}, {"hotkeyRadioButtonIndex", 0}}, delay1, delay2);
 }
-
-struct Deck
-{
-    explicit Deck(const QString& model, const QString& serial) : process(serial), device(nullptr)
-    {
-        const TBModelInfo* info = TBModelCatalogue::find(model);
-        started = info && process.start({"--model", model});
-        device.setCurrentDeviceUUID(model);
-        if (started)
-            opened = device.openHidDevice(info->vendorId, info->productId, serial);
-    }
-
-    VDeckProcess process;
-    TBDevice device;
-    bool started = false;
-    bool opened = false;
-};
 
 // Every message of the program while it is installed.
 QStringList messages;
@@ -241,13 +224,7 @@ void TestKeyPress::initTestCase()
     server = TBPluginServer::instance();
 
     const auto start = [this](const QString& folder, const QJsonArray& actions) {
-        QString registered;
-        const QMetaObject::Connection connection = connect(
-            server, &TBPluginServer::sigRegisterPlugin, this, [&registered](const QString& uuid) { registered = uuid; });
-        manager->loadPlugin(installEcho(folder, {{"Actions", actions}}));
-        (void)QTest::qWaitFor([&]() { return !registered.isEmpty(); }, 10000);
-        disconnect(connection);
-        return registered;
+        return KeyCellKit::startEcho(manager, folder, {{"Actions", actions}});
     };
     const auto action = [](const QString& uuid) { return QJsonObject{{"UUID", uuid}, {"States", QJsonArray{QJsonObject()}}}; };
     QJsonArray echoActions{action(echoAction), action(singleAction)};
@@ -317,32 +294,15 @@ QJsonObject TestKeyPress::stored(const TBActionCanvasLabel& c) const
 
 QStringList TestKeyPress::frames(const QString& pluginUUID) const
 {
-    QStringList out;
-    for (const QJsonObject& entry : log.entries(QStringLiteral("frame"), pluginUUID))
-        out.append(entry.value(QStringLiteral("frame")).toString());
-    return out;
+    return KeyCellKit::frames(log, pluginUUID);
 }
 
 QStringList TestKeyPress::framesUpToMarker(const QString& pluginUUID, const QString& action, int from)
 {
     // Sends the workers queued reach the server before the marker.
     QCoreApplication::sendPostedEvents();
-    const QString marker = QStringLiteral("MARKER%1").arg(++markers);
-    server->sendPropertyInspectorDidAppear(action, marker, QStringLiteral("QVox-W6"));
-    QStringList received;
-    const bool seen = QTest::qWaitFor(
-        [&]() {
-            received = frames(pluginUUID).mid(from);
-            for (int i = 0; i < received.size(); ++i) {
-                if (parse(received.at(i)).value("context").toString() == marker) {
-                    received = received.mid(0, i);
-                    return true;
-                }
-            }
-            return false;
-        },
-        10000);
-    return seen ? received : QStringList{QStringLiteral("(no marker)")};
+    return KeyCellKit::framesUpToMarker(log, pluginUUID, action, QStringLiteral("QVox-W6"),
+                                        QStringLiteral("MARKER%1").arg(++markers), from);
 }
 
 // ---- Hotkeys ---------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "tbkeyface.h"
 #include "testfiles.h"
 
-#include <QBuffer>
 #include <QtTest>
 
 // The face search order over one small plugin folder and a profile's Images
@@ -14,16 +13,7 @@ class TestKeyFace : public QObject
     QString plugin;
     QString images;
 
-    static QByteArray png(QColor color)
-    {
-        QImage image(24, 24, QImage::Format_ARGB32);
-        image.fill(color);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
+    static QByteArray png(QColor color) { return TestFiles::pngOf(color, 24); }
 
 
     static QColor centre(const QImage& image)

@@ -4,14 +4,13 @@
 // program runs, and sleep and screen lock as the system reports them (the
 // decks pass the control lines to the program's injection socket).
 #include "languageutilities.h"
+#include "mainwindowkit.h"
 #include "pluginhostkit.h"
 #include "tbactioncanvaswidget.h"
 #include "tbdebugger.h"
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbpages.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
 #include "tbprofilemanager.h"
 #include "tbsetting.h"
 #include "tessaboard.h"
@@ -140,19 +139,10 @@ private slots:
         installEcho();
         qRegisterMetaType<TBDevice*>();
 
-        deck = std::make_unique<VDeckProcess>(QStringLiteral("VDE1"));
-        QVERIFY(deck->start({"--model", model}));
-        Utilities::setCurrentDevice(model);
-        // Built-in plugins that carry code register too: the echo plugin's own.
-        connect(TBPluginServer::instance(), &TBPluginServer::sigRegisterPlugin, this, [this](const QString& uuid) {
-            if (TBPluginManager::instance()->pluginRecord(uuid).pluginName == QLatin1String("com.test.echo.sdPlugin"))
-                echo = uuid;
-        });
-        window = std::make_unique<TessaBoard>();
-        window->connectToDevices();
-        QVERIFY(deck->waitFor("clearAll"));
-        window->activateDeviceView(model);
-        QVERIFY(shown());
+        MainWindowKit::keepEchoRegistration(this, echo);
+        MainWindowKit::openWindowOnDeck(model, QStringLiteral("VDE1"), deck, window);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QTest::qWaitFor([this]() { return !echo.isEmpty(); }, 10000));
         window->showDebuggerWindow();
 

@@ -3,12 +3,12 @@
 // real virtual deck, every key of the old page gets willDisappear before any
 // key of the new page gets willAppear, for a page bar click, a folder opened
 // and left, and a profile switch.
+#include "mainwindowkit.h"
 #include "pluginhostkit.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbpages.h"
-#include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
 #include "tessaboard.h"
@@ -25,6 +25,7 @@
 #include <memory>
 
 using namespace PluginHostKit;
+using MainWindowKit::place;
 
 namespace {
 
@@ -40,11 +41,6 @@ ProfileInformation informationOf(const ProfileData& profile)
     information.profilePath = profile.profilePath;
     information.deviceUUID = profile.deviceUUID;
     return information;
-}
-
-QString place(const QPoint& key)
-{
-    return QStringLiteral("%1,%2").arg(key.x()).arg(key.y());
 }
 
 } // namespace
@@ -157,20 +153,12 @@ private slots:
         log = EchoLog(QStringLiteral("switch-events.log"));
         installEcho();
 
-        deck = std::make_unique<VDeckProcess>(QStringLiteral("VSE1"));
-        QVERIFY(deck->start({"--model", model}));
-        Utilities::setCurrentDevice(model);
         // The window's plugin host starts the installed echo plugin (and the
         // built-in plugins that carry code, which register too).
-        connect(TBPluginServer::instance(), &TBPluginServer::sigRegisterPlugin, this, [this](const QString& uuid) {
-            if (TBPluginManager::instance()->pluginRecord(uuid).pluginName == QLatin1String("com.test.echo.sdPlugin"))
-                echo = uuid;
-        });
-        window = std::make_unique<TessaBoard>();
-        window->connectToDevices();
-        QVERIFY(deck->waitFor("clearAll"));
-        window->activateDeviceView(model);
-        QVERIFY(shown());
+        MainWindowKit::keepEchoRegistration(this, echo);
+        MainWindowKit::openWindowOnDeck(model, QStringLiteral("VSE1"), deck, window);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QTest::qWaitFor([this]() { return !echo.isEmpty(); }, 10000));
 
         // Key places of this deck, the folder's back key (its first key) apart.

@@ -1,0 +1,86 @@
+#pragma once
+
+// The key-cell tests' neighbours: a TBDevice opened on a deck played by a
+// VirtualDeck, the echo test plugin behind the real plugin server, and the
+// frames it logged. Needs tests/plugins and tests/devices on the include path.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <QtTest>
+
+#include "pluginhostkit.h"
+#include "tbdevice.h"
+#include "tbmodelcatalogue.h"
+#include "tbpluginmanager.h"
+#include "tbpluginserver.h"
+#include "vdeckprocess.h"
+
+namespace KeyCellKit {
+
+// A deck of one model played by a VirtualDeck, and the TBDevice opened on it.
+struct Deck
+{
+    explicit Deck(const QString& model, const QString& serial) : process(serial), device(nullptr)
+    {
+        const TBModelInfo* info = TBModelCatalogue::find(model);
+        started = info && process.start({"--model", model});
+        device.setCurrentDeviceUUID(model);
+        if (started)
+            opened = device.openHidDevice(info->vendorId, info->productId, serial);
+    }
+
+    VDeckProcess process;
+    TBDevice device;
+    bool started = false;
+    bool opened = false;
+};
+
+// Installs a copy of the echo plugin in folder with changes to its manifest,
+// loads it and waits for its registration; the plugin's uuid, empty when it did
+// not register.
+inline QString startEcho(TBPluginManager* manager, const QString& folder, const QJsonObject& changes)
+{
+    QString registered;
+    const QMetaObject::Connection connection = QObject::connect(
+        TBPluginServer::instance(), &TBPluginServer::sigRegisterPlugin,
+        [&registered](const QString& uuid) { registered = uuid; });
+    manager->loadPlugin(PluginHostKit::installEcho(folder, changes));
+    (void)QTest::qWaitFor([&]() { return !registered.isEmpty(); }, 10000);
+    QObject::disconnect(connection);
+    return registered;
+}
+
+// The frames the plugin logged, in order.
+inline QStringList frames(const PluginHostKit::EchoLog& log, const QString& pluginUUID)
+{
+    QStringList out;
+    for (const QJsonObject& entry : log.entries(QStringLiteral("frame"), pluginUUID))
+        out.append(entry.value(QStringLiteral("frame")).toString());
+    return out;
+}
+
+// The frames the plugin received from `from` up to a marker (a property
+// inspector event of action on device, whose context is marker) sent now
+// straight through the server to the same plugin socket: what came before it
+// is everything sent before.
+inline QStringList framesUpToMarker(const PluginHostKit::EchoLog& log, const QString& pluginUUID,
+                                    const QString& action, const QString& device, const QString& marker, int from)
+{
+    TBPluginServer::instance()->sendPropertyInspectorDidAppear(action, marker, device);
+    QStringList received;
+    const bool seen = QTest::qWaitFor(
+        [&]() {
+            received = frames(log, pluginUUID).mid(from);
+            for (int i = 0; i < received.size(); ++i) {
+                if (QJsonDocument::fromJson(received.at(i).toUtf8()).object().value("context").toString() == marker) {
+                    received = received.mid(0, i);
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000);
+    return seen ? received : QStringList{QStringLiteral("(no marker)")};
+}
+
+}  // namespace KeyCellKit
