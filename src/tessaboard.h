@@ -33,7 +33,8 @@ class TBUploadDialog;
 // Split by concern: tessaboard_startup.cpp (construction, recovery, environment
 // check), tessaboard_window.cpp (show, close, bring to front, the child
 // windows), tessaboard_shutdown.cpp (exit, restart, reset, destructor),
-// tessaboard_tray.cpp (tray icon), tessaboard_messages.cpp (second instances).
+// tessaboard_tray.cpp (tray icon), tessaboard_messages.cpp (second instances),
+// tessaboard_plugins.cpp (plugins installed and uninstalled through the list).
 class TessaBoard : public QWidget
 {
     Q_OBJECT
@@ -126,6 +127,13 @@ public slots:
     void onRemoveProfile(ProfileInformation profileInformation);
     void onRenameProfile(ProfileInformation newProfileInformation);
     void onProfileAppIdentifierChanged(ProfileInformation newProfileInformation);
+    // Plugins installed, refreshed or uninstalled by the store, the settings
+    // window or the action list (tessaboard_plugins.cpp).
+    void loadPlugin(QString pluginName, QString pluginPath);
+    void updatePlugin(QString pluginName, QString pluginPath);
+    void uninstallPlugin(QString pluginName, QString pluginPath);
+    // Redraws the deck shown (a slot, despite its name).
+    void sigDisplayAngleChanged();
 
 public:
     // Makes that model the one shown, reloading its profile.
@@ -150,6 +158,9 @@ protected:
 private:
     // The profile panel's, settings window's and store's profile signals.
     void setupProfileSwitching();
+    // The action list's plugin signals and those of the store and settings
+    // windows that reach the list (tessaboard_plugins.cpp).
+    void setupPluginPackages();
     void switchProfile(const ProfileInformation& profileInformation, int page, bool willDisappear);
     // Start-up (tessaboard_startup.cpp)
     void recoverFromLastStart();
