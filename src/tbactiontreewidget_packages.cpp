@@ -123,7 +123,7 @@ bool TBActionTreeWidget::importThirdPartyPlugins(const QString packagePath)
             && suffix != QLatin1String("tromvaldeckPlugin")))
         return false;
     const QString copy = nativeJoin(Utilities::getPluginsPath(), package.fileName() + QStringLiteral(".zip"));
-    if (!Utilities::copyFile(package.absoluteFilePath(), copy, true))
+    if (!QDir().mkpath(Utilities::getPluginsPath()) || !Utilities::copyFile(package.absoluteFilePath(), copy, true))
         return false;
     pendingImports.append(copy);
     startNextImport();
