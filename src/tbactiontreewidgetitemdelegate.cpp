@@ -1,6 +1,8 @@
 #include "tbactiontreewidgetitemdelegate.h"
 
 #include <QPainter>
+#include <QStaticText>
+#include <QTextOption>
 
 #include "imagebtnbox.h"
 #include "tbactiontreewidget.h"
@@ -75,13 +77,15 @@ void TBActionTreeWidgetItemDelegate::paint(QPainter* painter, const QStyleOption
     // Every painted row gets its entry, shown unless stored otherwise.
     map[key][name];
     painter->save();
+    // The row's fill comes before the render hints: an antialiased fill of a
+    // whole-pixel rectangle looks the same and costs several times as much.
+    painter->fillRect(rect, isCategory ? categoryColour : rowColour);
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     QFont font = painter->font();
     int iconSide = 20;
     if (isCategory) {
         font.setWeight(QFont::Bold);
         painter->setFont(font);
-        painter->fillRect(rect, categoryColour);
         painter->setPen(QPen(rowColour, 2));
         painter->drawRect(rect.adjusted(-1, 1, 1, 1));
         painter->setPen(QPen(QColor(230, 230, 230), 1));
@@ -114,7 +118,6 @@ void TBActionTreeWidgetItemDelegate::paint(QPainter* painter, const QStyleOption
         font.setWeight(QFont::Normal);
         painter->setFont(font);
         painter->setPen(QPen(QColor(150, 150, 150), 1));
-        painter->fillRect(rect, rowColour);
     }
 
     const QRect iconBox = centred(rect, left + indent + 28, 28, iconSide);
@@ -125,8 +128,25 @@ void TBActionTreeWidgetItemDelegate::paint(QPainter* painter, const QStyleOption
     if (!icon.isNull())
         painter->drawImage(iconBox, cache->stretched(icon, iconBox.size()));
 
-    painter->drawText(QRect(left + indent + 66, rect.top(), rect.right() - (left + indent + 66) + 1, rect.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, name);
+    // Laying out a wrapped name costs more than all the rest of a row, so
+    // each name is laid out once per width and font.
+    const int textLeft = left + indent + 66;
+    const int textWidth = rect.right() - textLeft + 1;
+    const QString layoutKey = name + QLatin1Char('\n') + QString::number(textWidth) + QLatin1Char('\n') + font.key();
+    auto laidOut = names.find(layoutKey);
+    if (laidOut == names.end()) {
+        if (names.size() >= 4096)
+            names.clear();
+        QStaticText text(name);
+        text.setTextFormat(Qt::PlainText);
+        text.setTextWidth(textWidth);
+        QTextOption wrapping(Qt::AlignLeft);
+        wrapping.setWrapMode(QTextOption::WordWrap);
+        text.setTextOption(wrapping);
+        text.prepare(QTransform(), font);
+        laidOut = names.insert(layoutKey, text);
+    }
+    painter->drawStaticText(QPointF(textLeft, rect.top() + (rect.height() - laidOut->size().height()) / 2), *laidOut);
 
     if (!isCategory && editing) {
         const QRect box = centred(rect, left, indent + 28, checkSide);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 class TBSearchWidget;
@@ -24,4 +26,8 @@ public:
     TBSearchWidget* searchBar = nullptr;
     QColor categoryColour;
     QColor rowColour;
+
+private:
+    // Names laid out for painting, by text, width and font.
+    mutable QHash<QString, QStaticText> names;
 };
