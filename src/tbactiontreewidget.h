@@ -151,10 +151,10 @@ private:
     void finishImport();
     // The first category holding rows of the plugin, null when none does.
     QTreeWidgetItem* pluginCategory(const QString& pluginName, const QString& pluginsPath) const;
-    // Takes the plugin's rows (private plugins' excepted) out of the first
-    // category holding any, and that category too unless it is the Custom one
-    // with other rows left; false when no row was taken.
-    bool takePluginRows(const QString& pluginName, const QString& pluginsPath);
+    // Takes the plugin's rows out of the first category holding any (a
+    // private plugin's only when it is not kept), and that category too unless
+    // it is the Custom one with other rows left; false when no row was taken.
+    bool takePluginRows(const QString& pluginName, const QString& pluginsPath, bool keepPrivate);
     // Loads and starts an installed folder and adds its rows; false when the
     // plugin manager gives no manifest for it.
     bool addInstalledPlugin(const QString& dirName);

@@ -233,7 +233,8 @@ bool TBActionTreeWidget::replaceInstalledPlugin(const QString& unpackedFolder, c
         return false;
     }
     Utilities::clearDirectory(retired);
-    takePluginRows(dirName, pluginsPath);
+    // The new version's rows replace the old ones, a private plugin's too.
+    takePluginRows(dirName, pluginsPath, false);
     return addInstalledPlugin(dirName);
 }
 
@@ -251,7 +252,7 @@ QTreeWidgetItem* TBActionTreeWidget::pluginCategory(const QString& pluginName, c
     return nullptr;
 }
 
-bool TBActionTreeWidget::takePluginRows(const QString& pluginName, const QString& pluginsPath)
+bool TBActionTreeWidget::takePluginRows(const QString& pluginName, const QString& pluginsPath, bool keepPrivate)
 {
     const QString custom = LanguageUtilities::instance()->translate(QStringLiteral("Custom"), QStringLiteral("自定义"));
     for (int i = 0; i < topLevelItemCount(); ++i) {
@@ -260,7 +261,7 @@ bool TBActionTreeWidget::takePluginRows(const QString& pluginName, const QString
         for (int j = category->childCount() - 1; j >= 0; --j) {
             QTreeWidgetItem* row = category->child(j);
             if (belongsTo(row, pluginName, pluginsPath)
-                && !PluginData(row->data(0, PluginManifestRole).toJsonObject()).PrivateAPI) {
+                && !(keepPrivate && PluginData(row->data(0, PluginManifestRole).toJsonObject()).PrivateAPI)) {
                 if (row == dragItem)
                     clearDragState();
                 delete category->takeChild(j);
@@ -278,7 +279,8 @@ bool TBActionTreeWidget::takePluginRows(const QString& pluginName, const QString
 
 void TBActionTreeWidget::requestUninstallPlugin(QString tbPluginName, QString tbPluginPath)
 {
-    if (!tbPluginName.endsWith(pluginSuffix) || !takePluginRows(tbPluginName, tbPluginPath))
+    // Private plugins are never uninstalled here.
+    if (!tbPluginName.endsWith(pluginSuffix) || !takePluginRows(tbPluginName, tbPluginPath, true))
         return;
     TBPluginManager::instance()->stopPluginsInFolder(tbPluginName, tbPluginPath);
     Utilities::deletePath(nativeJoin(tbPluginPath, tbPluginName));

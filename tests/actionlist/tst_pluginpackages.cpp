@@ -114,6 +114,7 @@ private slots:
     void packagesBackToBack();
     void updateReplacesTheRunningVersion();
     void failedUpdateKeepsTheInstalledVersion();
+    void privatePluginUpdate();
     void rowsDecideShowAndUpdate();
 
 private:
@@ -313,6 +314,25 @@ void TestPluginPackages::failedUpdateKeepsTheInstalledVersion()
     QCOMPARE(rowsOf(*tree, echoFolder).value(0), row);
     QVERIFY(!QFileInfo::exists(plugins() + "/." + echoFolder + ".new"));
     QVERIFY(isEmptyOrMissing(tmpFolder()));
+}
+
+void TestPluginPackages::privatePluginUpdate()
+{
+    // A private plugin is never uninstalled from the list, but its update
+    // still replaces its rows.
+    const QString folder = "com.test.privatepkg.sdPlugin";
+    const QJsonObject manifest{{"PrivateAPI", true}, {"Category", "Private Tests"}};
+    QVERIFY(tree->importThirdPartyPlugins(packEcho("p1.TBPlugin", folder, manifest)));
+    QVERIFY(importSettled());
+    QCOMPARE(rowsOf(*tree, folder).size(), 1);
+    QJsonObject newer = manifest;
+    newer.insert("Version", "2.0");
+    QVERIFY(tree->importThirdPartyPlugins(packEcho("p2.TBPlugin", folder, newer)));
+    QVERIFY(importSettled());
+    QCOMPARE(TestFiles::readJson(plugins() + "/" + folder + "/manifest.json").value("Version").toString(),
+             QString("2.0"));
+    QCOMPARE(rowsOf(*tree, folder).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(records(folder, false).size(), 1, 20000);
 }
 
 void TestPluginPackages::rowsDecideShowAndUpdate()
