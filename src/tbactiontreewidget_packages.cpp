@@ -139,7 +139,6 @@ void TBActionTreeWidget::startNextImport()
     auto* zip = new ZipManager(this);
     runningImport = zip;
     const QString copy = pendingImports.takeFirst();
-    connect(zip, &ZipManager::unPackageProgress, this, [](QString, QString) {});
     connect(zip, &ZipManager::unPackageError, this, [this, copy](QString error) {
         qWarning() << "cannot unpack the plugin package" << copy << error;
         Utilities::clearDirectory(extractionFolder());
