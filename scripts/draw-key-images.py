@@ -96,6 +96,23 @@ for name, grey in (("treestatefc", 150), ("treestatenofc", 230)):
         d.line([(14, y), (34, y)], fill=(grey, grey, grey, 255), width=3)
     img.save(os.path.join(lists, name + ".png"), optimize=True)
 
+# The category arrows (light when the row is under the mouse) and the hiding
+# mode's check boxes.
+for name, grey in (("", 255), ("_dark", 150)):
+    for kind, points in (("down", [(8, 12), (24, 12), (16, 22)]), ("right", [(12, 8), (22, 16), (12, 24)])):
+        img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+        ImageDraw.Draw(img).polygon(points, fill=(grey, grey, grey, 255))
+        img.save(os.path.join(lists, "arrow_%s_icon%s.png" % (kind, name)), optimize=True)
+
+img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.rounded_rectangle([2, 2, 29, 29], radius=5, fill=(0, 120, 255, 255))
+d.line([(8, 16), (14, 22), (24, 10)], fill=WHITE, width=4)
+img.save(os.path.join(lists, "checkin.png"), optimize=True)
+img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+ImageDraw.Draw(img).rounded_rectangle([2, 2, 29, 29], radius=5, outline=(150, 150, 150, 255), width=3)
+img.save(os.path.join(lists, "notcheckin.png"), optimize=True)
+
 
 def cross(d, box, width=8):
     d.line([(box[0], box[3]), (box[2], box[1])], fill=CYAN, width=width)

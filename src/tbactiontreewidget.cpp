@@ -107,12 +107,6 @@ void TBActionTreeWidget::onUpdateMyself()
     viewport()->update();
 }
 
-void TBActionTreeWidget::showPluginContextMenu(QTreeWidgetItem* row, const QPoint& globalPos)
-{
-    Q_UNUSED(row)
-    Q_UNUSED(globalPos)
-}
-
 QTreeWidgetItem* TBActionTreeWidget::addCategoryRow(const QString& iconPath, const QString& name)
 {
     auto* row = new QTreeWidgetItem(0);
@@ -207,7 +201,6 @@ QStringList TBActionTreeWidget::pluginActionNames(const QString& pluginFolderNam
 
 QMap<QString, QMap<QString, int>> collectPluginActions(TBActionTreeWidget* tree)
 {
-    Q_UNUSED(tree) // its category rows join the map with the hiding mode
     QMap<QString, QMap<QString, int>> map;
     TBPluginManager* plugins = TBPluginManager::instance();
     if (!plugins)
@@ -218,6 +211,17 @@ QMap<QString, QMap<QString, int>> collectPluginActions(TBActionTreeWidget* tree)
     for (const auto& [folder, manifest] : plugins->pluginManifests()) {
         if (isListedPlugin(folder, manifest))
             map.insert(folder, actionsShown(manifest));
+    }
+    // A category's entry lists the plugin folders of its rows; the apply and
+    // editing steps pass over categories without one.
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* category = tree->topLevelItem(i);
+        if (category->isHidden())
+            continue;
+        QMap<QString, int> folders;
+        for (int j = 0; j < category->childCount(); ++j)
+            folders.insert(category->child(j)->data(0, TBActionTreeWidget::PluginFolderRole).toString(), 0);
+        map.insert(category->data(0, TBActionTreeWidget::DisplayNameRole).toString(), folders);
     }
     return map;
 }

@@ -4,14 +4,18 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
 
+#include "tbtypes.h"
+
 class QLabel;
 class QMimeData;
 class QMouseEvent;
+class ZipManager;
 class TBActionTreeWidgetItemDelegate;
 class TBSearchWidget;
 
@@ -25,7 +29,8 @@ class TBSearchWidget;
 // tbactiontreewidget_models.cpp (which built-in action is offered on which
 // model, and the built-in categories), tbactiontreewidget_input.cpp (press,
 // toggling and the drag), tbactiontreewidget_filter.cpp (the rebuild and its
-// entry points).
+// entry points), tbactiontreewidget_packages.cpp (plugin packages: install,
+// update, show, hide, uninstall and the rows' context menu).
 class TBActionTreeWidget : public QTreeWidget
 {
     Q_OBJECT
@@ -63,8 +68,17 @@ public:
     // per plugin with a shown action row, in the order of their first rows.
     void rebuildActionList(QJsonArray& result, const QString& deviceModel);
 
-    // The context menu of an action row (plugin packages); nothing yet.
+    // ---- Plugin packages (tbactiontreewidget_packages.cpp) ----------------
+
+    // The context menu of an action row: the plugin's name and version and
+    // its uninstall entry.
     void showPluginContextMenu(QTreeWidgetItem* row, const QPoint& globalPos);
+    // Copies a plugin package next to the installed plugins and unpacks it;
+    // false when the path is empty, missing, not a package or cannot be copied.
+    bool importThirdPartyPlugins(const QString packagePath);
+    // What an unpacked package becomes: installed, or an older installation
+    // replaced, when it holds one plugin folder and is newer.
+    void installUnpackedPlugin(QString filePath, QString dirName);
 
     QString pressedRowName;
     QPoint pressPoint;
@@ -97,6 +111,13 @@ signals:
 
 public slots:
     void onUpdateMyself();
+    void loadPlugin(QString tbPluginName, QString tbPluginPath);
+    void onUpdateActionList(QString pluginName, QString pluginPath, bool isEnable);
+    void requestUninstallPlugin(QString tbPluginName, QString tbPluginPath);
+    void requestHidePlugin(QString tbPluginName, QString tbPluginPath);
+    void requestShowPlugin(QString tbPluginName, QString tbPluginPath);
+    void requestUpdatePlugin(QString tbPluginName, QString tbPluginPath);
+    void displayConfirmationUninstallPluginWindow(PluginData pluginData);
     QJsonArray setCurrentController(QString controller);
     void onSearchContentChanged(QString searchContent);
     void onCancelSearch();
@@ -125,8 +146,26 @@ private:
     void rebuild();
     void setToggleHidden(bool hidden);
 
+    // tbactiontreewidget_packages.cpp
+    void startNextImport();
+    void finishImport();
+    // The first category holding rows of the plugin, null when none does.
+    QTreeWidgetItem* pluginCategory(const QString& pluginName, const QString& pluginsPath) const;
+    // Takes the plugin's rows out of the first category holding any (a
+    // private plugin's only when it is not kept), and that category too unless
+    // it is the Custom one with other rows left; false when no row was taken.
+    bool takePluginRows(const QString& pluginName, const QString& pluginsPath, bool keepPrivate);
+    // Loads and starts an installed folder and adds its rows; false when the
+    // plugin manager gives no manifest for it.
+    bool addInstalledPlugin(const QString& dirName);
+    bool replaceInstalledPlugin(const QString& unpackedFolder, const QString& dirName);
+
     // Created on the first rebuild; shown while a search finds nothing.
     QLabel* searchFailureBanner = nullptr;
+    // Package copies waiting to be unpacked; one unpacks at a time, as they
+    // share the extraction folder.
+    QStringList pendingImports;
+    QPointer<ZipManager> runningImport;
 };
 
 // A fresh state map with every action of the built-in and installed plugins

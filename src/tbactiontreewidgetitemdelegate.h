@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 class TBSearchWidget;
 
-// Draws the rows of the action list: each row's icon and name on the
-// category or row colour.
+// Draws the rows of the action list: categories with a border, an arrow, an
+// icon and a bold name, actions with an icon and a name. While the hiding
+// toggle of the search bar is on, every row moves right and shows a check box,
+// and the delegate carries out the check-box clicks: the list only records
+// where the user pressed, and the next paint of the row whose check box holds
+// that point flips the row's entry in the list's state map.
 class TBActionTreeWidgetItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -20,4 +26,8 @@ public:
     TBSearchWidget* searchBar = nullptr;
     QColor categoryColour;
     QColor rowColour;
+
+private:
+    // Names laid out for painting, by text, width and font.
+    mutable QHash<QString, QStaticText> names;
 };

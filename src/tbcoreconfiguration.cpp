@@ -283,6 +283,11 @@ QStringList TBCoreConfiguration::getActionListWithoutFolders()
     return stringList(entryValue("ActionListWithoutFolders"));
 }
 
+QStringList TBCoreConfiguration::getPluginsWithoutMenu()
+{
+    return stringList(entryValue("PluginsWithoutMenu"));
+}
+
 QStringList TBCoreConfiguration::getActionModelsAdded(const QString& actionUUID)
 {
     return stringList(entryValue("ActionModelsAdded").toObject().value(actionUUID));

@@ -59,6 +59,9 @@ public:
     // "ActionListWithoutFolders": built-in plugin folders the action list does
     // not list, else none.
     static QStringList getActionListWithoutFolders();
+    // "PluginsWithoutMenu": installed plugin folders whose action rows offer no
+    // context menu (no uninstall from the list), else none.
+    static QStringList getPluginsWithoutMenu();
     // "ActionModelsAdded" {action id: model ids}: models a built-in action is
     // offered on besides its own list, else none.
     static QStringList getActionModelsAdded(const QString& actionUUID);

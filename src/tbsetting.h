@@ -62,6 +62,8 @@ signals:
     void sigRenameProfile(ProfileInformation newProfileInformation);
     void sigProfileAppIdentifierChanged(ProfileInformation newProfileInformation);
     void sigDisplayAngleChanged(TBDevice* tmpDevice);
+    // A plugin switched on or off in the settings.
+    void sigUpdateActionList(QString pluginName, QString pluginPath, bool isEnable);
 
 private:
     int updateCheckType = -1;

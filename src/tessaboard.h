@@ -38,7 +38,8 @@ class TBUploadDialog;
 // check), tessaboard_window.cpp (show, close, bring to front, the child
 // windows), tessaboard_shutdown.cpp (exit, restart, reset, destructor),
 // tessaboard_tray.cpp (tray icon), tessaboard_messages.cpp (second instances),
-// tessaboard_notifications.cpp (hot-plug, sleep and lock).
+// tessaboard_notifications.cpp (hot-plug, sleep and lock),
+// tessaboard_plugins.cpp (plugins installed and uninstalled through the list).
 class TessaBoard : public QWidget
 {
     Q_OBJECT
@@ -136,6 +137,13 @@ public slots:
     void onRemoveProfile(ProfileInformation profileInformation);
     void onRenameProfile(ProfileInformation newProfileInformation);
     void onProfileAppIdentifierChanged(ProfileInformation newProfileInformation);
+    // Plugins installed, refreshed or uninstalled by the store, the settings
+    // window or the action list (tessaboard_plugins.cpp).
+    void loadPlugin(QString pluginName, QString pluginPath);
+    void updatePlugin(QString pluginName, QString pluginPath);
+    void uninstallPlugin(QString pluginName, QString pluginPath);
+    // Redraws the deck shown (a slot, despite its name).
+    void sigDisplayAngleChanged();
 
 public:
     // A deck notification ("Access device:" or "Remove device:") logged and
@@ -166,6 +174,9 @@ protected:
 private:
     // The profile panel's, settings window's and store's profile signals.
     void setupProfileSwitching();
+    // The action list's plugin signals and those of the store and settings
+    // windows that reach the list (tessaboard_plugins.cpp).
+    void setupPluginPackages();
     void switchProfile(const ProfileInformation& profileInformation, int page, bool willDisappear);
     // Start-up (tessaboard_startup.cpp)
     void recoverFromLastStart();

@@ -158,6 +158,9 @@ bool TessaBoard::loadActionStatesForCurrentDevice(TBActionTreeWidget* tree, TBSe
         return false;
     tree->actionStateMap = collectPluginActions(tree);
     const QMap<QString, QMap<QString, int>> saved = Utilities::getActionListState(Utilities::getCurrentDevice());
+    // Nothing stored, nothing applied: applying would store the fresh map.
+    if (saved.isEmpty())
+        return true;
     for (auto plugin = saved.cbegin(); plugin != saved.cend(); ++plugin) {
         auto fresh = tree->actionStateMap.find(plugin.key());
         if (fresh == tree->actionStateMap.end()) {

@@ -357,6 +357,7 @@ void TessaBoard::initWidget()
             loadActionStatesForCurrentDevice(actionTree, searchWidget);
         },
         Qt::DirectConnection);
+    setupPluginPackages();
 
     activateDeviceView(Utilities::getCurrentDevice());
     switchAllToDefaultScene();

@@ -9,10 +9,18 @@
 // the median over the keystrokes of typing and deleting a search text, once
 // for the rebuild alone and once with the view's relayout that follows it.
 // Targets: under 5 ms for 500 rows, under 10 ms for 1,000.
+//
+// Then one paint of every action row through the list's delegate, each row
+// with an icon file of its own: the first paint (every icon read from disk)
+// and the median of repeated paints, which is what scrolling costs. Target:
+// under 8 ms for a repeated paint of 500 rows.
 
 #include <QApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +34,7 @@
 
 #include "languageutilities.h"
 #include "tbactiontreewidget.h"
+#include "tbactiontreewidgetitemdelegate.h"
 #include "tbpluginmanager.h"
 #include "tbsearchwidget.h"
 #include "utilities.h"
@@ -87,6 +96,51 @@ double median(std::vector<qint64> values)
     return values[values.size() / 2] / 1e6;
 }
 
+// Every action row painted once through the delegate, one after another into
+// a row-sized image; nanoseconds.
+qint64 paintRows(TBActionTreeWidget& tree, const QModelIndexList& rows)
+{
+    QImage image(260, 40, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 260, 40);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QModelIndex& row : rows)
+        tree.itemDelegate->paint(&painter, option, row);
+    return timer.nsecsElapsed();
+}
+
+void benchPaint(TBActionTreeWidget& tree, const QString& iconFolder)
+{
+    QDir().mkpath(iconFolder);
+    QModelIndexList rows;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        QTreeWidgetItem* category = tree.topLevelItem(i);
+        const QModelIndex parent = tree.model()->index(i, 0);
+        for (int j = 0; j < category->childCount(); ++j) {
+            const QString icon = QStringLiteral("%1/%2.png").arg(iconFolder).arg(rows.size());
+            QImage picture(72, 72, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(rows.size() % 360, 200, 200));
+            picture.save(icon);
+            // Installed a while ago, as icons are: a file written just now
+            // is read again on every use until its time can tell a change.
+            QFile file(icon);
+            file.open(QIODevice::ReadWrite);
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+            category->child(j)->setData(0, TBActionTreeWidget::IconPathRole, icon);
+            rows.append(tree.model()->index(j, 0, parent));
+        }
+    }
+    const qint64 first = paintRows(tree, rows);
+    std::vector<qint64> repeated;
+    for (int round = 0; round < 20; ++round)
+        repeated.push_back(paintRows(tree, rows));
+    printf("%lld rows painted: first paint %.2f ms, repeated paint median %.2f ms over %zu paints; target 8 ms "
+           "for 500 rows\n",
+           static_cast<long long>(rows.size()), first / 1e6, median(repeated), repeated.size());
+}
+
 int runOne(int argc, char** argv, int rows)
 {
     QTemporaryDir home;
@@ -139,6 +193,7 @@ int runOne(int argc, char** argv, int rows)
     printf("%d action rows (%d built-in manifest actions): median per keystroke %.2f ms rebuild, "
            "%.2f ms with relayout, over %zu keystrokes; target %d ms\n",
            actionRows, builtIn, median(rebuild), median(withLayout), rebuild.size(), rows <= 500 ? 5 : 10);
+    benchPaint(tree, home.path() + QStringLiteral("/icons"));
     TBPluginManager::release();
     return 0;
 }

@@ -41,4 +41,9 @@ public:
 
     // The store's web view goes; nothing until the store page exists (tbstore.cpp).
     void releaseWebView();
+
+signals:
+    // A plugin downloaded again is offered on the models shown, or no longer.
+    void sigShowRedownloadedPlugin(QString pluginName, QString pluginPath);
+    void sigHideRedownloadedPlugin(QString pluginName, QString pluginPath);
 };

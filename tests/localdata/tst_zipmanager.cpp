@@ -1,41 +1,13 @@
 #include "testfiles.h"
+#include "zipentries.h"
 #include "zipmanager.h"
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
-struct ZipEntry
-{
-    QString name;
-    QByteArray content;
-    quint32 mode = 0100644; // Unix mode; 0120777 makes a link
-};
-
 namespace {
-
-bool writeZip(const QString& path, const QList<ZipEntry>& entries)
-{
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (const ZipEntry& e : entries) {
-        QuaZipFile out(&zip);
-        QuaZipNewInfo info(e.name);
-        info.externalAttr = e.mode << 16;
-        if (!out.open(QIODevice::WriteOnly, info))
-            return false;
-        out.write(e.content);
-        out.close();
-    }
-    zip.close();
-    return zip.getZipError() == ZIP_OK;
-}
 
 // Relative path -> content ("<dir>" for folders) of everything below `root`.
 QMap<QString, QByteArray> tree(const QString& root)

@@ -51,6 +51,40 @@ StateMap withBuiltInActions(StateMap map)
     return map;
 }
 
+// The entries of the list's shown categories: each lists its rows' plugin folders.
+StateMap withCategories(const TBActionTreeWidget& tree, StateMap map)
+{
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* category = tree.topLevelItem(i);
+        if (category->isHidden())
+            continue;
+        QMap<QString, int> folders;
+        for (int j = 0; j < category->childCount(); ++j)
+            folders.insert(category->child(j)->data(0, TBActionTreeWidget::PluginFolderRole).toString(), 0);
+        map.insert(category->data(0, TBActionTreeWidget::DisplayNameRole).toString(), folders);
+    }
+    return map;
+}
+
+// Every expected entry is in the map, and whatever else is there counts as
+// shown: applying and painting add the rows' names with 0.
+bool holds(const StateMap& map, const StateMap& expected)
+{
+    for (auto outer = expected.cbegin(); outer != expected.cend(); ++outer) {
+        for (auto inner = outer->cbegin(); inner != outer->cend(); ++inner) {
+            if (map.value(outer.key()).value(inner.key(), -1) != inner.value())
+                return false;
+        }
+    }
+    for (auto outer = map.cbegin(); outer != map.cend(); ++outer) {
+        for (auto inner = outer->cbegin(); inner != outer->cend(); ++inner) {
+            if (inner.value() != 0 && expected.value(outer.key()).value(inner.key(), -1) != inner.value())
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class TestActionStates : public QObject
@@ -80,9 +114,11 @@ private slots:
         TessaBoard window;
         QVERIFY(window.actionTree && window.searchWidget && window.searchWidget->imagebtnBox);
         // The window reloads the state a moment after it stands up.
-        QTRY_COMPARE_WITH_TIMEOUT(window.actionTree->actionStateMap, expected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(holds(window.actionTree->actionStateMap, withCategories(*window.actionTree, expected)),
+                                 10000);
+        QVERIFY(window.actionTree->actionStateMap.size() > expected.size());
         // The toggle is off: the result is what is stored for the model.
-        QCOMPARE(Utilities::getActionListState(model), expected);
+        QCOMPARE(Utilities::getActionListState(model), window.actionTree->actionStateMap);
 
         // A profile switch reloads: a newly stored choice shows, a stale
         // in-memory entry does not survive.
@@ -97,12 +133,13 @@ private slots:
         const StateMap afterSwitch = withBuiltInActions({
             {"com.test.states.sdPlugin", {{"com.test.states.a1", 0}, {"com.test.states.a2", 0}}},
             {"com.test.private.sdPlugin", {{"com.test.private.p1", 1}}}});
-        QCOMPARE(window.actionTree->actionStateMap, afterSwitch);
+        QVERIFY(holds(window.actionTree->actionStateMap, withCategories(*window.actionTree, afterSwitch)));
+        const StateMap reloaded = window.actionTree->actionStateMap;
 
         // Without both the list and its bar nothing changes.
         QVERIFY(!window.loadActionStatesForCurrentDevice(nullptr, window.searchWidget));
         QVERIFY(!window.loadActionStatesForCurrentDevice(window.actionTree, nullptr));
-        QCOMPARE(window.actionTree->actionStateMap, afterSwitch);
+        QCOMPARE(window.actionTree->actionStateMap, reloaded);
     }
 };
 
