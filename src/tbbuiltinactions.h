@@ -65,6 +65,7 @@ constexpr QLatin1String Delay("com.velmora.tessaboard.multiactions.delay");
 constexpr QLatin1String VmixShortcut("com.velmora.tessaboard.vmix.shortcut");
 constexpr QLatin1String ObsShortcutUp("com.velmora.tessaboard.obsstudio.shortcutup");
 constexpr QLatin1String ObsShortcutDown("com.velmora.tessaboard.obsstudio.shortcutdn");
+constexpr QLatin1String NetworkUdp("com.velmora.tessaboard.network.udp");
 // Not ours: the action of the vMix shortcuts plugin, whose inspector page
 // defines a connect function of its own.
 constexpr QLatin1String VMixPluginShortcut("com.vmix.shortcuts.shortcut");
