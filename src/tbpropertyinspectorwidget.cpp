@@ -439,18 +439,3 @@ void TBPropertyInspectorWidget::getMousePressValue(uint vk)
 {
     Q_UNUSED(vk)
 }
-
-void TBPropertyInspectorWidget::getCurrentMouseCoordinate(int x, int y)
-{
-    Q_UNUSED(x)
-    Q_UNUSED(y)
-}
-
-void TBPropertyInspectorWidget::sendYouTubeChatMessage(QString message)
-{
-    Q_UNUSED(message)
-}
-
-void TBPropertyInspectorWidget::getYouTubeViewersCounts()
-{
-}

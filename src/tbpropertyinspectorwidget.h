@@ -2,10 +2,20 @@
 
 #include <QColor>
 #include <QJsonObject>
+#include <QMap>
 #include <QMutex>
 #include <QWidget>
 
+class AudioOutputDeviceSelectButton;
+class AudioPlayTypeSelectButton;
 class CustomSelectButton;
+class MouseEventPluginWidget;
+class OBSPropertyInspector;
+class QAudioDeviceInfo;
+class QScrollArea;
+class QSlider;
+class YouTubePluginWidget;
+class vMixActionSelectButton;
 class FontStyleWidget;
 class HotkeySelectButton;
 class ListenHotKeyInputButton;
@@ -100,6 +110,19 @@ public slots:
     void textEditContentChanged();
     void textCheckStateChanged(int checkState);
     void useCopyAndPasteStateChanged(int checkState);
+    void amountOfWheelMovementChanged(int amountOfWheelMovement);
+    void selectAudioFile();
+    void audioPlayTypeChanged(int actionType);
+    void volumeChanged(int volume);
+    void audioOutputDeviceChanged(QAudioDeviceInfo device);
+    void vMixShortcutChanged(int vMixShortcutIndex);
+    void youtubeChatMessageChanged(QString message);
+    // The open-apps page's reload: the installed applications become the key's settings.
+    void reloadApplications();
+    // The mouse page's knob handlers.
+    void onKnobEventChanged(int eventIndex);
+    void onKnobCoordinateChanged(int x, int y);
+    void onModifierSettingChanged(QMap<QString, bool> modifiers);
 
     // ---- The plugin's HTML page (tbpropertyinspectorwidget_plugin.cpp) ---------
     void createPropertyInspectorWebView(QString url);
@@ -157,6 +180,12 @@ private:
     QWidget* buildTextPage(QWidget* column);
     QWidget* buildPasswordPage(QWidget* column);
     QWidget* buildMediaPage(QWidget* column);
+    QWidget* buildOpenAppsPage(QWidget* column);
+    QWidget* buildMousePage(QWidget* column);
+    QWidget* buildSoundPage(QWidget* column);
+    QWidget* buildObsPanel(QWidget* column);
+    QWidget* buildVMixPage(QWidget* column);
+    QWidget* buildYouTubePanel(QWidget* column);
     QWidget* buildNetworkPage(QWidget* column);
     void connectTitleWriters();
 
@@ -178,6 +207,13 @@ private:
     void fillMedia(TBActionCanvasLabel* cell);
     void fillMediaItem(TBActionCanvasLabel* cell);
     void fillNetwork(TBActionCanvasLabel* cell);
+    void fillOpenApps(TBActionCanvasLabel* cell);
+    void fillMouse(TBActionCanvasLabel* cell);
+    void fillSound(TBActionCanvasLabel* cell);
+    void fillObs(TBActionCanvasLabel* cell);
+    void fillVMix(TBActionCanvasLabel* cell);
+    void fillYouTubeChat(TBActionCanvasLabel* cell);
+    void fillYouTubeViewers(TBActionCanvasLabel* cell);
     void showHotkeyRows(TBActionCanvasLabel* cell, bool withRemarks);
     void setTextCounter(int length);
 
@@ -326,4 +362,20 @@ private:
     QLineEdit* networkPortLineEdit = nullptr;
     TBTextEdit* networkPacketEdit = nullptr;
     QLabel* packetCounterLabel = nullptr;
+
+    QWidget* openAppsPage = nullptr;
+    QComboBox* appComboBox = nullptr;
+    // The application names every open-apps key offers, kept for the program's life.
+    static QStringList sharedApplicationNames;
+    QScrollArea* mouseScrollArea = nullptr;
+    MouseEventPluginWidget* mouseEventWidget = nullptr;
+    QWidget* soundPage = nullptr;
+    TBDropTextEdit* audioPathEdit = nullptr;
+    AudioPlayTypeSelectButton* audioPlayTypeSelectButton = nullptr;
+    QSlider* volumeSlider = nullptr;
+    AudioOutputDeviceSelectButton* audioOutputDeviceSelectButton = nullptr;
+    OBSPropertyInspector* obsPanel = nullptr;
+    QWidget* vMixPage = nullptr;
+    vMixActionSelectButton* vMixShortcutSelectButton = nullptr;
+    YouTubePluginWidget* youTubePanel = nullptr;
 };

@@ -115,6 +115,21 @@ const TBPropertyInspectorWidget::PageRow* TBPropertyInspectorWidget::pageRow(con
         {Multimedia, Page::None, &W::fillMediaItem, false, true},
         {Volume, Page::None, &W::fillMediaItem, false, true},
         {NetworkUdp, Page::None, &W::fillNetwork, false, false},
+        {OpenApps, Page::None, &W::fillOpenApps, false, false},
+        {MouseEvent, Page::None, &W::fillMouse, false, false},
+        {PlayAudio, Page::None, &W::fillSound, false, false},
+        {ObsRecord, Page::None, &W::fillObs, false, false},
+        {ObsStream, Page::None, &W::fillObs, false, false},
+        {ObsVirtualCamera, Page::None, &W::fillObs, false, false},
+        {ObsScene, Page::None, &W::fillObs, false, false},
+        {ObsSource, Page::None, &W::fillObs, false, false},
+        {ObsMixerAudio, Page::None, &W::fillObs, false, false},
+        {ObsStudioMode, Page::None, &W::fillObs, false, false},
+        {ObsScreenshot, Page::None, &W::fillObs, false, false},
+        {ObsTransition, Page::None, &W::fillObs, false, false},
+        {VmixShortcut, Page::None, &W::fillVMix, false, false},
+        {YouTubeChatMessage, Page::None, &W::fillYouTubeChat, false, false},
+        {YouTubeViewers, Page::None, &W::fillYouTubeViewers, false, false},
     };
     static const PageRow plugin{QLatin1String(), Page::Plugin, &W::fillPluginPage, false, false};
     for (const PageRow& row : table) {

@@ -3,23 +3,34 @@
 // never stores: the controls' signals are blocked while they are set.
 #include "tbpropertyinspectorwidget.h"
 
+#include "audiooutputdeviceselectbutton.h"
+#include "audioplaytypeselectbutton.h"
+#include "hook.h"
 #include "hotkeyselectbutton.h"
 #include "listenhotkeyinputbutton.h"
+#include "mouseeventpluginwidget.h"
 #include "multimediaactionselectbutton.h"
+#include "obspropertyinspector.h"
 #include "tbactioncanvaslabel.h"
 #include "tbbaseselectbutton.h"
 #include "tbbuiltinactions.h"
+#include "tbcomboboxwidget.h"
 #include "tbdeviceprofilemanagewidget.h"
 #include "tbdroptextedit.h"
 #include "tbprofilemanager.h"
 #include "tbpropertyinspectorwidget_pagekit.h"
 #include "tbtextedit.h"
+#include "vmixactionselectbutton.h"
+#include "youtubepluginwidget.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QSlider>
 #include <QTextEdit>
 
 using namespace InspectorPageKit;
@@ -277,4 +288,127 @@ void TBPropertyInspectorWidget::fillNetwork(TBActionCanvasLabel* cell)
     setPlainText(networkPacketEdit, packet);
     packetCounterLabel->setText(QStringLiteral("%1 / %2").arg(packet.size()).arg(packetLengthLimit));
     networkPage->show();
+}
+
+QStringList TBPropertyInspectorWidget::sharedApplicationNames;
+
+void TBPropertyInspectorWidget::fillOpenApps(TBActionCanvasLabel* cell)
+{
+    const QJsonObject settings = cell->settings();
+    if (sharedApplicationNames.isEmpty()) {
+        for (const QJsonValue& application : settings.value(QStringLiteral("applications")).toArray())
+            sharedApplicationNames.append(application.toObject().value(QStringLiteral("name")).toString());
+    }
+    const QSignalBlocker quiet(appComboBox);
+    appComboBox->clear();
+    appComboBox->addItems(sharedApplicationNames);
+    appComboBox->setCurrentIndex(settings.value(QStringLiteral("appId")).toInt());
+    openAppsPage->show();
+}
+
+void TBPropertyInspectorWidget::fillMouse(TBActionCanvasLabel* cell)
+{
+    const auto defaulted = [this, cell](const char* key, int value) {
+        if (value >= 0)
+            return value;
+        storeDefault(cell, QLatin1String(key), 0);
+        return 0;
+    };
+    mouseEventWidget->setController(cell->controller());
+    mouseEventWidget->setupEventList();
+    const int event = defaulted("mouseEventIndex", cell->mouseEventIndex());
+    const int button = defaulted("mouseButtonIndex", cell->mouseButtonIndex());
+    const int radio = defaulted("mouseRadioButtonIndex", cell->mouseRadioButtonIndex());
+    mouseEventWidget->setEventIndex(event);
+    mouseEventWidget->setButtonIndex(button);
+    mouseEventWidget->setRadioButtonIndex(radio);
+    mouseEventWidget->clearInputs();
+    if (cell->xCoordinate() != -1)
+        mouseEventWidget->setXCoordinate(cell->xCoordinate());
+    if (cell->yCoordinate() != -1)
+        mouseEventWidget->setYCoordinate(cell->yCoordinate());
+    if (cell->amountOfWheelMovement() != 0)
+        mouseEventWidget->setAmountOfWheelMovement(cell->amountOfWheelMovement());
+    if (event == 0)
+        mouseEventWidget->showClickPage(button);
+    else if (event == 1)
+        mouseEventWidget->showDoubleClickPage(button);
+    else if (event == 2)
+        mouseEventWidget->showMovePage();
+    else if (event == 3)
+        mouseEventWidget->showWheelPage(button);
+
+    if (isKnob(cell)) {
+        const QJsonObject settings = cell->settings();
+        const auto value = [&settings](const char* key, int absent) {
+            return settings.value(QLatin1String(key)).toInt(absent);
+        };
+        const int knobEvent = defaulted("mouseEventIndexKnob", value("mouseEventIndexKnob", -1));
+        const int knobButton = defaulted("mouseButtonIndexKnob", value("mouseButtonIndexKnob", -1));
+        mouseEventWidget->setKnobEventIndex(knobEvent);
+        mouseEventWidget->setKnobButtonIndex(knobButton);
+        if (value("xCoordinateKnob", -1) > 0)
+            mouseEventWidget->setKnobXCoordinate(value("xCoordinateKnob", -1));
+        if (value("yCoordinateKnob", -1) > 0)
+            mouseEventWidget->setKnobYCoordinate(value("yCoordinateKnob", -1));
+        if (value("amountOfWheelMovementknob", 0) != 0)
+            mouseEventWidget->setKnobAmountOfWheelMovement(value("amountOfWheelMovementknob", 0));
+        if (knobEvent == 0)
+            mouseEventWidget->showKnobWheelPage(knobButton);
+        else if (knobEvent == 1)
+            mouseEventWidget->showKnobMovePage();
+        mouseEventWidget->setOpenModifier(defaulted("openModifier", value("openModifier", -1)));
+        QMap<QString, bool> modifiers;
+        const QJsonObject current = cell->settings();
+        for (const QString& name : mouseEventWidget->modifierPicker()->modifierNames())
+            modifiers.insert(name, current.value(name).toBool(false));
+        // Showing the stored flags is no edit of them.
+        const QSignalBlocker quiet(mouseEventWidget->modifierPicker());
+        mouseEventWidget->modifierPicker()->setModifierSetting(modifiers);
+    }
+    mouseScrollArea->show();
+    if (Hook* hook = Hook::instance())
+        hook->enableMouseHook();
+}
+
+void TBPropertyInspectorWidget::fillSound(TBActionCanvasLabel* cell)
+{
+    setPlainText(audioPathEdit, cell->path());
+    audioPlayTypeSelectButton->setCurrentIndex(cell->actionType());
+    {
+        const QSignalBlocker quiet(volumeSlider);
+        volumeSlider->setValue(cell->volume());
+    }
+    audioOutputDeviceSelectButton->setCurrentDevice(cell->outputType());
+    soundPage->show();
+}
+
+void TBPropertyInspectorWidget::fillObs(TBActionCanvasLabel* cell)
+{
+    obsPanel->showActionSettings(cell->actionUUID(), cell->context(), cell->settings());
+    obsPanel->show();
+    if (!obsPanel->isConnectionAvailable())
+        obsPanel->showConnectInformation();
+}
+
+void TBPropertyInspectorWidget::fillVMix(TBActionCanvasLabel* cell)
+{
+    vMixShortcutSelectButton->setCurrentIndex(cell->shortcutIdx());
+    vMixPage->show();
+}
+
+void TBPropertyInspectorWidget::fillYouTubeChat(TBActionCanvasLabel* cell)
+{
+    youTubePanel->refreshAccount();
+    const QString message = cell->chatMessage();
+    youTubePanel->setChatMessage(message, message.size());
+    youTubePanel->showChatMessageControls();
+    youTubePanel->show();
+}
+
+void TBPropertyInspectorWidget::fillYouTubeViewers(TBActionCanvasLabel*)
+{
+    youTubePanel->refreshAccount();
+    youTubePanel->showViewersCountControls();
+    youTubePanel->show();
 }

@@ -3,23 +3,33 @@
 // fills and shows them; the writers store what they edit.
 #include "tbpropertyinspectorwidget.h"
 
+#include "audiooutputdeviceselectbutton.h"
+#include "audioplaytypeselectbutton.h"
 #include "fontstylewidget.h"
 #include "hotkeyselectbutton.h"
 #include "listenhotkeyinputbutton.h"
+#include "mouseeventpluginwidget.h"
 #include "multimediaactionselectbutton.h"
+#include "obspropertyinspector.h"
 #include "tbbaseselectbutton.h"
 #include "tbdroptextedit.h"
 #include "tbprofilemanager.h"
 #include "tbpropertyinspectorwidget_pagekit.h"
 #include "tbtextedit.h"
 #include "utilities.h"
+#include "vmixactionselectbutton.h"
+#include "youtubepluginwidget.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QSlider>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -108,17 +118,29 @@ QString turnCaption(bool left)
     return translated("Rotate", "旋转") + QLatin1Char(' ') + (left ? translated("CCW", "CCW：") : translated("CW", "CW："));
 }
 
+QString styleSheetText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "cannot read the style sheet" << path;
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
 } // namespace
 
 QList<QWidget*> TBPropertyInspectorWidget::buildNativePages(QWidget* column)
 {
-    const QList<QWidget*> beforeDelay{buildScenePage(column),  buildPageNumberPage(column),
-                                      buildBrightnessPage(column), buildMicrophonePage(column),
-                                      buildWebPage(column),    buildHotkeyPage(column),
-                                      buildHotkeySwitchPage(column), buildOpenPage(column),
-                                      buildClosePage(column),  buildTextPage(column),
-                                      buildPasswordPage(column), buildMediaPage(column)};
-    const QList<QWidget*> afterDelay{buildNetworkPage(column)};
+    qRegisterMetaType<QAudioDeviceInfo>("QAudioDeviceInfo");
+    const QList<QWidget*> beforeDelay{
+        buildScenePage(column),    buildPageNumberPage(column), buildBrightnessPage(column),
+        buildMicrophonePage(column), buildWebPage(column),      buildHotkeyPage(column),
+        buildHotkeySwitchPage(column), buildOpenPage(column),   buildOpenAppsPage(column),
+        buildClosePage(column),    buildTextPage(column),       buildPasswordPage(column),
+        buildMediaPage(column),    buildMousePage(column),      buildSoundPage(column)};
+    const QList<QWidget*> afterDelay{buildObsPanel(column), buildVMixPage(column), buildYouTubePanel(column),
+                                     buildNetworkPage(column)};
     nativePages = beforeDelay + afterDelay;
     return beforeDelay + QList<QWidget*>{delayWidget} + afterDelay;
 }
@@ -493,6 +515,166 @@ QWidget* TBPropertyInspectorWidget::buildNetworkPage(QWidget* column)
     counterRow->addWidget(packetCounterLabel);
     layoutOf(networkPage)->addLayout(counterRow);
     return networkPage;
+}
+
+QWidget* TBPropertyInspectorWidget::buildOpenAppsPage(QWidget* column)
+{
+    openAppsPage = newPage("openAppsPage", column);
+    appComboBox = new QComboBox(openAppsPage);
+    appComboBox->setObjectName(QStringLiteral("appComboBox"));
+    appComboBox->setFixedHeight(24);
+    appComboBox->setStyleSheet(styleSheetText(QStringLiteral(":/qss/QComboBox.qss")));
+    auto* appRow = rowLayout();
+    appRow->addWidget(pageCaption(translated("AppName_", "Nombre App"), openAppsPage));
+    appRow->addWidget(appComboBox, 1);
+    auto* reloadButton = new QPushButton(translated("ReloadApp", "Reload Apps"), openAppsPage);
+    reloadButton->setObjectName(QStringLiteral("reloadAppButton"));
+    reloadButton->setFixedSize(140, 32);
+    reloadButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: rgb(80, 80, 80); border: 2px solid #2980b9; color: white; padding: 5px; "
+        "border-radius: 5px; }"
+        "QPushButton:hover { background-color: rgb(55, 55, 55); border: 2px solid #1c6691; }"
+        "QPushButton:pressed { background-color: #1f77b4; border: 2px solid #1c6691; }"));
+    connect(reloadButton, &QPushButton::clicked, this, &TBPropertyInspectorWidget::reloadApplications);
+    auto* reloadRow = rowLayout();
+    reloadRow->addStretch();
+    reloadRow->addWidget(reloadButton);
+    reloadRow->addStretch();
+    layoutOf(openAppsPage)->addLayout(appRow);
+    layoutOf(openAppsPage)->addLayout(reloadRow);
+    return openAppsPage;
+}
+
+QWidget* TBPropertyInspectorWidget::buildMousePage(QWidget* column)
+{
+    mouseScrollArea = new QScrollArea(column);
+    mouseScrollArea->setObjectName(QStringLiteral("mouseScrollArea"));
+    mouseScrollArea->setContextMenuPolicy(Qt::NoContextMenu);
+    mouseScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mouseScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mouseScrollArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    mouseScrollArea->setFrameShape(QFrame::NoFrame);
+    mouseScrollArea->setWidgetResizable(true);
+    mouseScrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    mouseScrollArea->setStyleSheet(styleSheetText(QStringLiteral(":/qss/QScrollArea.qss"))
+                                   + QStringLiteral("QScrollArea {background-color: rgb(45, 45, 45); border: none; }"));
+    mouseEventWidget = new MouseEventPluginWidget(mouseScrollArea);
+    mouseEventWidget->setObjectName(QStringLiteral("mouseEventWidget"));
+    mouseScrollArea->setWidget(mouseEventWidget);
+    // The key events' writers come with the mouse editors.
+    connect(mouseEventWidget, &MouseEventPluginWidget::sigAmountOfWheelMovementChanged, this,
+            &TBPropertyInspectorWidget::amountOfWheelMovementChanged);
+    connect(mouseEventWidget, &MouseEventPluginWidget::sigKnobEventChanged, this,
+            &TBPropertyInspectorWidget::onKnobEventChanged);
+    connect(mouseEventWidget, &MouseEventPluginWidget::sigKnobCoordinateChanged, this,
+            &TBPropertyInspectorWidget::onKnobCoordinateChanged);
+    connect(mouseEventWidget, &MouseEventPluginWidget::sigUpdateModifierSetting, this,
+            &TBPropertyInspectorWidget::onModifierSettingChanged);
+    return mouseScrollArea;
+}
+
+QWidget* TBPropertyInspectorWidget::buildSoundPage(QWidget* column)
+{
+    soundPage = newPage("soundPage", column);
+    audioPathEdit = pathEdit("audioPathEdit", soundPage);
+    audioPathEdit->setToolTip(translated("SupportedFileFormats_", "支持的文件格式：")
+                              + QStringLiteral("mp3, wav, mp4, m4a, m4b, m4p, mov, aiff, flac"));
+    connect(audioPathEdit, &QTextEdit::textChanged, this, [this] { filePathChanged(audioPathEdit); });
+    QPushButton* fileButton =
+        chooserButton("audioFileSelectButton", translated("SelectAudioFile", "选择音频文件"), soundPage);
+    connect(fileButton, &QPushButton::clicked, this, &TBPropertyInspectorWidget::selectAudioFile);
+    auto* fileRow = rowLayout();
+    fileRow->addWidget(pageCaption(translated("File_", "文件："), soundPage));
+    fileRow->addWidget(audioPathEdit, 1);
+    fileRow->addWidget(fileButton);
+
+    audioPlayTypeSelectButton = new AudioPlayTypeSelectButton(soundPage);
+    audioPlayTypeSelectButton->setObjectName(QStringLiteral("audioPlayTypeSelectButton"));
+    audioPlayTypeSelectButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    audioPlayTypeSelectButton->setFixedHeight(24);
+    connect(audioPlayTypeSelectButton, &AudioPlayTypeSelectButton::audioPlayTypeChanged, this,
+            &TBPropertyInspectorWidget::audioPlayTypeChanged);
+    auto* typeRow = rowLayout();
+    typeRow->addWidget(pageCaption(translated("Operation_", "操作："), soundPage));
+    typeRow->addWidget(audioPlayTypeSelectButton);
+
+    volumeSlider = new QSlider(Qt::Horizontal, soundPage);
+    volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
+    volumeSlider->setRange(0, 100);
+    volumeSlider->setSingleStep(10);
+    volumeSlider->setFixedHeight(24);
+    volumeSlider->setStyleSheet(styleSheetText(QStringLiteral(":/qss/QSlider.qss")));
+    connect(volumeSlider, &QSlider::valueChanged, this, &TBPropertyInspectorWidget::volumeChanged);
+    auto* volumeRow = rowLayout();
+    volumeRow->addWidget(pageCaption(translated("Volume_", "音量："), soundPage));
+    volumeRow->addWidget(volumeSlider);
+
+    audioOutputDeviceSelectButton = new AudioOutputDeviceSelectButton(soundPage);
+    audioOutputDeviceSelectButton->setObjectName(QStringLiteral("audioOutputDeviceSelectButton"));
+    audioOutputDeviceSelectButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    audioOutputDeviceSelectButton->setFixedHeight(24);
+    connect(audioOutputDeviceSelectButton, &AudioOutputDeviceSelectButton::audioOutputDeviceChanged, this,
+            &TBPropertyInspectorWidget::audioOutputDeviceChanged);
+    auto* outputRow = rowLayout();
+    outputRow->addWidget(pageCaption(translated("Output_", "输出："), soundPage));
+    outputRow->addWidget(audioOutputDeviceSelectButton);
+    for (QHBoxLayout* row : {fileRow, typeRow, volumeRow, outputRow})
+        layoutOf(soundPage)->addLayout(row);
+    return soundPage;
+}
+
+QWidget* TBPropertyInspectorWidget::buildObsPanel(QWidget*)
+{
+    obsPanel = new OBSPropertyInspector(this);
+    obsPanel->setObjectName(QStringLiteral("obsPanel"));
+    connect(this, &TBPropertyInspectorWidget::sigKeyDownForPrivatePluginAction, obsPanel,
+            &OBSPropertyInspector::keyDown);
+    connect(this, &TBPropertyInspectorWidget::sigKeyUpForPrivatePluginAction, obsPanel, &OBSPropertyInspector::keyUp);
+    connect(this, &TBPropertyInspectorWidget::sigWillAppearForPrivatePluginAction, obsPanel,
+            &OBSPropertyInspector::willAppear);
+    connect(this, &TBPropertyInspectorWidget::sigWillDisappearForPrivatePluginAction, obsPanel,
+            &OBSPropertyInspector::willDisappear);
+    connect(obsPanel, &OBSPropertyInspector::sigSetSettings, this, &TBPropertyInspectorWidget::sigSetSettings);
+    connect(obsPanel, &OBSPropertyInspector::sigSetState, this, &TBPropertyInspectorWidget::sigSetState);
+    return obsPanel;
+}
+
+QWidget* TBPropertyInspectorWidget::buildVMixPage(QWidget* column)
+{
+    vMixPage = newPage("vMixPage", column);
+    vMixShortcutSelectButton = new vMixActionSelectButton(vMixPage);
+    vMixShortcutSelectButton->setObjectName(QStringLiteral("vMixShortcutSelectButton"));
+    vMixShortcutSelectButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    vMixShortcutSelectButton->setFixedHeight(24);
+    connect(vMixShortcutSelectButton, &vMixActionSelectButton::vMixShortcutIndexChanged, this,
+            &TBPropertyInspectorWidget::vMixShortcutChanged);
+    auto* shortcutRow = rowLayout();
+    shortcutRow->addWidget(pageCaption(translated("Function_", "功能："), vMixPage));
+    shortcutRow->addWidget(vMixShortcutSelectButton);
+    // Its installer comes with the vMix panel.
+    auto* installButton = new QPushButton(translated("vMixInstall", "安装/更新vMix插件"), vMixPage);
+    installButton->setObjectName(QStringLiteral("vMixPluginsInstallButton"));
+    installButton->setToolTip(translated("vMixInstallToolTips", "安装一次即可，根据情况进行更新！"));
+    installButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    installButton->setFixedHeight(24);
+    auto* installRow = rowLayout();
+    installRow->addWidget(pageCaption(QString(), vMixPage));
+    installRow->addWidget(installButton);
+    layoutOf(vMixPage)->addLayout(shortcutRow);
+    layoutOf(vMixPage)->addLayout(installRow);
+    return vMixPage;
+}
+
+QWidget* TBPropertyInspectorWidget::buildYouTubePanel(QWidget* column)
+{
+    youTubePanel = new YouTubePluginWidget(column);
+    youTubePanel->setObjectName(QStringLiteral("youTubePanel"));
+    connect(youTubePanel, &YouTubePluginWidget::chatMessageChanged, this,
+            &TBPropertyInspectorWidget::youtubeChatMessageChanged);
+    connect(youTubePanel, &YouTubePluginWidget::viewersCountsChanged, this,
+            &TBPropertyInspectorWidget::viewersCountsChanged);
+    youTubePanel->refreshAccount();
+    return youTubePanel;
 }
 
 void TBPropertyInspectorWidget::connectTitleWriters()

@@ -4,18 +4,27 @@
 // the edit in the profile store).
 #include "tbpropertyinspectorwidget.h"
 
+#include "mouseeventpluginwidget.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactionpropertyinspectorlabel.h"
 #include "tbdroptextedit.h"
 #include "tbprofilemanager.h"
 #include "tbpropertyinspectorwidget_pagekit.h"
 #include "utilities.h"
+#include "youtubepluginwidget.h"
 
+#include <QAudioDeviceInfo>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
 #include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -209,6 +218,8 @@ void TBPropertyInspectorWidget::filePathChanged(QTextEdit* pathEdit)
     const QString text = pathEdit->toPlainText();
     if (text == cell->path())
         return;
+    if (pathEdit == audioPathEdit)
+        emit cell->sigStopAudioPlay(cell->actionID());
     takeApplicationEntry(cell, text, pathEdit == openPathEdit || pathEdit == closePathEdit, true);
     writeSetting(QStringLiteral("path"), text, false);
 }
@@ -257,4 +268,160 @@ void TBPropertyInspectorWidget::selectFileExe()
         return;
     takeApplicationEntry(cell, file, true, false);
     closePathEdit->setPlainText(file);
+}
+
+void TBPropertyInspectorWidget::selectAudioFile()
+{
+    QString file;
+    {
+        QFileDialog dialog(nullptr, translated("SelectAudioFile", "选择音频文件"), Utilities::getSelectAudioFilePath());
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.setNameFilter(translated("Audio", "音频")
+                             + QStringLiteral(" ( *.mp3 *.wav *.mp4 *.m4a *.m4b *.m4p *.mov *.aiff *.flac )"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            file = dialog.selectedFiles().first();
+    }
+    TBActionCanvasLabel* cell = boundCell();
+    if (file.isEmpty() || !cell)
+        return;
+    emit cell->sigStopAudioPlay(cell->actionID());
+    const ApplicationData entry = TBActionCanvasLabel::applicationEntryFromPath(file);
+    cell->setApplicationData(entry);
+    Utilities::setSelectAudioFilePath(entry.folderPath);
+    titleEdit->setPlainText(entry.baseName);
+    audioPathEdit->setPlainText(file);
+}
+
+// ---- Sound, mouse, vMix and YouTube values -------------------------------------------
+
+void TBPropertyInspectorWidget::audioPlayTypeChanged(int actionType)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        emit cell->sigStopAudioPlay(cell->actionID());
+        writeSetting(QStringLiteral("actionType"), actionType);
+    }
+}
+
+void TBPropertyInspectorWidget::audioOutputDeviceChanged(QAudioDeviceInfo device)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        emit cell->sigStopAudioPlay(cell->actionID());
+        writeSetting(QStringLiteral("outputType"), device.deviceName());
+    }
+}
+
+void TBPropertyInspectorWidget::volumeChanged(int volume)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        emit cell->sigAdjustAudioPlayVolume(cell, cell->actionID(), double(volume) / volumeSlider->maximum());
+        writeSetting(QStringLiteral("volume"), volume);
+    }
+}
+
+void TBPropertyInspectorWidget::amountOfWheelMovementChanged(int amountOfWheelMovement)
+{
+    writeSetting(QStringLiteral("amountOfWheelMovement"), amountOfWheelMovement);
+}
+
+void TBPropertyInspectorWidget::vMixShortcutChanged(int vMixShortcutIndex)
+{
+    writeSetting(QStringLiteral("shortcutIdx"), vMixShortcutIndex);
+}
+
+void TBPropertyInspectorWidget::youtubeChatMessageChanged(QString message)
+{
+    writeSetting(QStringLiteral("chatmessage"), message);
+}
+
+void TBPropertyInspectorWidget::onKnobCoordinateChanged(int x, int y)
+{
+    TBActionCanvasLabel* cell = boundCell();
+    if (!cell)
+        return;
+    QJsonObject settings = cell->settings();
+    settings.insert(QStringLiteral("xCoordinateKnob"), x);
+    settings.insert(QStringLiteral("yCoordinateKnob"), y);
+    storeSettings(settings);
+}
+
+void TBPropertyInspectorWidget::onKnobEventChanged(int eventIndex)
+{
+    TBActionCanvasLabel* cell = boundCell();
+    if (!cell)
+        return;
+    QJsonObject settings = cell->settings();
+    settings.insert(QStringLiteral("mouseEventIndexKnob"), eventIndex);
+    settings.insert(QStringLiteral("mouseButtonIndexKnob"), 0);
+    storeSettings(settings);
+    if (eventIndex == 0)
+        mouseEventWidget->showKnobWheelPage(0);
+    else if (eventIndex == 1)
+        mouseEventWidget->showKnobMovePage();
+}
+
+void TBPropertyInspectorWidget::onModifierSettingChanged(QMap<QString, bool> modifiers)
+{
+    TBActionCanvasLabel* cell = boundCell();
+    if (!cell)
+        return;
+    QJsonObject settings = cell->settings();
+    for (auto it = modifiers.cbegin(); it != modifiers.cend(); ++it)
+        settings.insert(it.key(), it.value());
+    storeSettings(settings);
+}
+
+void TBPropertyInspectorWidget::getCurrentMouseCoordinate(int x, int y)
+{
+    if (mouseEventWidget->isVisibleTo(this))
+        mouseEventWidget->updateCurrentCoordinateDisplay(x, y);
+}
+
+void TBPropertyInspectorWidget::sendYouTubeChatMessage(QString message)
+{
+    if (message.isEmpty()) {
+        qCritical().noquote() << "无法将空的消息发送到YouTube";
+        return;
+    }
+    youTubePanel->sendChatMessage(message);
+}
+
+void TBPropertyInspectorWidget::getYouTubeViewersCounts()
+{
+    youTubePanel->getViewersCounts();
+}
+
+// ---- The open-apps reload --------------------------------------------------------------
+
+void TBPropertyInspectorWidget::reloadApplications()
+{
+    const QString folder = QDir::toNativeSeparators(Utilities::getImagesPath() + QDir::separator()
+                                                    + QStringLiteral("appsImage"));
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        qWarning() << "cannot make the application icon folder" << folder;
+    if (QSysInfo::productType() == QLatin1String("windows") && QSysInfo::productVersion().startsWith(u'7'))
+        emit sigPrintLog(QStringLiteral("The OS is Windows 7."));
+    Utilities::loadInstalledApplications();
+    const Utilities::InstalledApplications installed = Utilities::installedApplications();
+    QJsonArray applications;
+    for (int i = 0; i < installed.names.size(); ++i) {
+        const QString path = installed.paths.value(i);
+        const QString name =
+            QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5).toHex())
+            + QStringLiteral(".jpg");
+        const QString image = folder + QDir::separator() + name;
+        if (!installed.icons.value(i).save(image))
+            qWarning() << "cannot write the application icon" << image;
+        applications.append(QJsonObject{{QStringLiteral("name"), installed.names.at(i)},
+                                        {QStringLiteral("path"), path},
+                                        {QStringLiteral("image"), image}});
+    }
+    {
+        const QSignalBlocker quiet(appComboBox);
+        appComboBox->clear();
+        appComboBox->addItems(installed.names);
+        appComboBox->setCurrentIndex(0);
+    }
+    if (TBActionCanvasLabel* cell = boundCell())
+        cell->setSettings({{QStringLiteral("appId"), 0}, {QStringLiteral("applications"), applications}});
 }

@@ -1,12 +1,16 @@
 // The native pages of the built-in actions with real key cells on a stored page
 // profile: which page and rows an action shows and what they are filled with,
 // the validators, and what the writers store, redraw and send to a VirtualDeck.
+#include "audioplaytypeselectbutton.h"
 #include "fontstylewidget.h"
+#include "hook.h"
 #include "languageutilities.h"
 #include "listenhotkeyinputbutton.h"
+#include "mouseeventpluginwidget.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactionpropertyinspectorlabel.h"
 #include "tbbaseselectbutton.h"
+#include "tbcomboboxwidget.h"
 #include "tbdevice.h"
 #include "tbdeviceprofilemanagewidget.h"
 #include "tbdroptextedit.h"
@@ -19,17 +23,23 @@
 #include "vdeckprocess.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
 #include <QFileDialog>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QValidator>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -64,7 +74,8 @@ const QStringList AllPages{"scenePage",   "pageNumberPage",  "brightnessPage",  
                            "hotkeyPage",  "hotkeySwitchPage", "openPage",       "closePage",      "textPage",
                            "passwordPage", "mediaPage",      "networkPage",     "hotkeyRow0",     "hotkeyRow1",
                            "hotkeyRow2",  "remarkEdit0",     "remarkEdit1",     "remarkEdit2",
-                           "microphoneRotateRow", "hotkeySwitchRadioBox", "profileSelectButton", "sceneInfoLabel"};
+                           "microphoneRotateRow", "hotkeySwitchRadioBox", "profileSelectButton", "sceneInfoLabel",
+                           "openAppsPage", "mouseScrollArea", "soundPage", "obsPanel", "vMixPage", "youTubePanel"};
 
 // A deck of one model played by a VirtualDeck, and the TBDevice opened on it.
 struct Deck
@@ -200,6 +211,12 @@ private slots:
         QTest::newRow("scene") << action("profile.rotate") << false << QStringList{"scenePage", "profileSelectButton"};
         QTest::newRow("scene on a knob") << action("profile.rotate") << true
                                          << QStringList{"scenePage", "sceneInfoLabel"};
+        QTest::newRow("open apps") << action("system.openApps") << false << QStringList{"openAppsPage"};
+        QTest::newRow("sound") << action("soundboard.playaudio") << false << QStringList{"soundPage"};
+        QTest::newRow("obs record") << action("obsstudio.record") << false << QStringList{"obsPanel"};
+        QTest::newRow("vmix") << action("vmix.shortcut") << false << QStringList{"vMixPage"};
+        QTest::newRow("youtube chat") << action("youtube.chatmessage") << false << QStringList{"youTubePanel"};
+        QTest::newRow("youtube viewers") << action("youtube.viewers") << false << QStringList{"youTubePanel"};
     }
 
     void rows()
@@ -212,6 +229,41 @@ private slots:
         for (const QString& page : AllPages)
             QVERIFY2(visible(page) == shown.contains(page), qPrintable(page));
         QCOMPARE(memory(), sentinel);  // filling stores nothing
+    }
+
+    void mouseDefaults_data()
+    {
+        QTest::addColumn<bool>("knob");
+        QTest::addColumn<QJsonObject>("written");
+        const QJsonObject key{{"mouseEventIndex", 0}, {"mouseButtonIndex", 0}, {"mouseRadioButtonIndex", 0}};
+        QJsonObject knob = key;
+        knob.insert("mouseEventIndexKnob", 0);
+        knob.insert("mouseButtonIndexKnob", 0);
+        knob.insert("openModifier", 0);
+        QTest::newRow("key") << false << key;
+        QTest::newRow("knob") << true << knob;
+    }
+
+    void mouseDefaults()
+    {
+        QFETCH(bool, knob);
+        QFETCH(QJsonObject, written);
+        show(action("mouse.event"), knob);
+        QVERIFY(visible("mouseScrollArea"));
+        QCOMPARE(storedSettings(), written);
+        QCOMPARE(memory(), sentinel);
+    }
+
+    void openAppsComboFromTheAction()
+    {
+        show(action("system.openApps",
+                    {{"appId", 1},
+                     {"applications", QJsonArray{QJsonObject{{"name", "Editor"}, {"path", "/a.desktop"}},
+                                                 QJsonObject{{"name", "Viewer"}, {"path", "/b.desktop"}}}}}));
+        auto* combo = part<QComboBox>("appComboBox");
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->itemText(0), QStringLiteral("Editor"));
+        QCOMPARE(combo->currentIndex(), 1);
     }
 
     void hotkeyPressRow_data()
@@ -552,6 +604,122 @@ private slots:
             QCOMPARE(image, QStringLiteral("Images/btn_launch"));
         }
         QCOMPARE(QDir(Utilities::getOpenFilePath()).absolutePath(), QFileInfo(path).absolutePath());
+    }
+
+    void soundWriters()
+    {
+        show(action("soundboard.playaudio", {{"volume", 50}}));
+        QSignalSpy volume(cell.get(), &TBActionCanvasLabel::sigAdjustAudioPlayVolume);
+        QSignalSpy stop(cell.get(), &TBActionCanvasLabel::sigStopAudioPlay);
+        auto* slider = part<QSlider>("volumeSlider");
+        QCOMPARE(slider->value(), 50);
+        QCOMPARE(slider->singleStep(), 10);
+        slider->setValue(30);
+        QCOMPARE(volume.size(), 1);
+        QCOMPARE(volume.first().at(0).value<TBActionCanvasLabel*>(), cell.get());
+        QCOMPARE(volume.first().at(1).toString(), cell->actionID());
+        QCOMPARE(volume.first().at(2).toDouble(), 0.3);
+        QCOMPARE(storedSettings().value("volume").toInt(), 30);
+        QCOMPARE(memory(), remembered());
+        TBProfileManager::instance()->setActionTmpSettings(sentinel);
+        inspector->volumeChanged(30);
+        QCOMPARE(volume.size(), 2);
+        QCOMPARE(memory(), sentinel);
+        emit part<AudioPlayTypeSelectButton>("audioPlayTypeSelectButton")->audioPlayTypeChanged(2);
+        QCOMPARE(stop.size(), 1);
+        QCOMPARE(stop.first().first().toString(), cell->actionID());
+        QCOMPARE(storedSettings().value("actionType").toInt(), 2);
+    }
+
+    void knobHandlers()
+    {
+        show(action("mouse.event", {{"mouseEventIndexKnob", 0}, {"mouseButtonIndexKnob", 1}, {"Ctrl", true}}),
+             true);
+        auto* editor = part<MouseEventPluginWidget>("mouseEventWidget");
+        TBProfileManager::instance()->setActionTmpSettings(sentinel);
+        emit editor->sigKnobEventChanged(1);
+        QCOMPARE(storedSettings().value("mouseEventIndexKnob").toInt(), 1);
+        QCOMPARE(storedSettings().value("mouseButtonIndexKnob").toInt(), 0);
+        QCOMPARE(memory(), remembered());
+        const QJsonObject before = storedSettings();
+        emit editor->sigUpdateModifierSetting({{"Shift", true}, {"Win", false}});
+        QJsonObject expected = before;
+        expected.insert("Shift", true);
+        expected.insert("Win", false);
+        QCOMPARE(storedSettings(), expected);
+        QCOMPARE(memory(), remembered());
+        // The stored flags are what the picker shows.
+        QCOMPARE(editor->modifierPicker()->modifierSetting().value("Ctrl"), true);
+    }
+
+    void emptyYouTubeMessageIsLogged()
+    {
+        inspector = std::make_unique<TBPropertyInspectorWidget>();
+        QTest::ignoreMessage(QtCriticalMsg, "无法将空的消息发送到YouTube");
+        inspector->sendYouTubeChatMessage(QString());
+    }
+
+    void openAppsReload()
+    {
+        const QString fixture = dir.filePath("xdg");
+        const QString icon = fixture + "/icon.png";
+        TestFiles::writeFile(icon, TestFiles::pngOf(Qt::red, 48));
+        const auto entry = [&icon](const QByteArray& name) {
+            return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true\nIcon="
+                   + QFile::encodeName(icon) + "\n";
+        };
+        TestFiles::writeFile(fixture + "/applications/alpha.desktop", entry("Alpha"));
+        TestFiles::writeFile(fixture + "/applications/beta.desktop", entry("Beta"));
+        // The test's own home holds no desktop entries; the machine's must not join.
+        QVERIFY(!QDir(qEnvironmentVariable("XDG_DATA_HOME") + "/applications").exists());
+        const QByteArray dirs = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(fixture));
+        show(action("system.openApps", {{"appId", 3}, {"earlier", "gone"}}));
+        QMetaObject::invokeMethod(part<QPushButton>("reloadAppButton"), "click");
+        qputenv("XDG_DATA_DIRS", dirs);
+        QJsonArray applications;
+        for (const char* name : {"alpha", "beta"}) {
+            const QString path = fixture + "/applications/" + name + ".desktop";
+            const QString image = Utilities::getImagesPath() + "/appsImage/"
+                                  + QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5).toHex() + ".jpg";
+            QVERIFY2(!QImage(image).isNull(), qPrintable(image));
+            QString title = QString::fromLatin1(name);
+            title[0] = title[0].toUpper();
+            applications.append(QJsonObject{{"name", title}, {"path", path}, {"image", image}});
+        }
+        QCOMPARE(storedSettings(), (QJsonObject{{"appId", 0}, {"applications", applications}}));
+        auto* combo = part<QComboBox>("appComboBox");
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->itemText(0), QStringLiteral("Alpha"));
+        QCOMPARE(combo->itemText(1), QStringLiteral("Beta"));
+    }
+
+    void hookPositionReachesTheShownMousePage()
+    {
+        const QString fifo = dir.filePath("hook.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        qputenv("TB_HOOK_BACKEND", "script:" + fifo.toUtf8());
+        Hook::release();
+        QVERIFY(Hook::instance());
+        show(action("mouse.event"));
+        QVERIFY(Hook::instance()->isMouseHookEnabled());
+        auto* label = part<MouseEventPluginWidget>("mouseEventWidget")->coordinateLabel();
+        QFile script(fifo);
+        QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        script.write("move 100 200\n");
+        const QString expected =
+            translated("CurrentMouseCoordinate", "当前鼠标位置：X: %1 Y: %2").arg(100).arg(200);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), expected, 10000);
+        // Hidden, the page keeps what it showed; the hook stays on for the marker.
+        inspector->findChild<QWidget*>("mouseScrollArea")->hide();
+        QSignalSpy moved(Hook::instance(), &Hook::sendCurrentMouseCoordinate);
+        script.write("move 7 8\n");
+        QVERIFY(moved.wait(10000));
+        QCOMPARE(label->text(), expected);
+        script.close();
+        inspector.reset();
+        Hook::release();
+        qunsetenv("TB_HOOK_BACKEND");
     }
 
     void selectFileChooser()
