@@ -7,6 +7,7 @@
 #include "languageutilities.h"
 #include "listenhotkeyinputbutton.h"
 #include "mouseeventpluginwidget.h"
+#include "multimediaactionselectbutton.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactionpropertyinspectorlabel.h"
 #include "tbbaseselectbutton.h"
@@ -264,6 +265,69 @@ private slots:
         QCOMPARE(combo->count(), 2);
         QCOMPARE(combo->itemText(0), QStringLiteral("Editor"));
         QCOMPARE(combo->currentIndex(), 1);
+    }
+
+    void itemDifferences_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("knob");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("brightness item on a key") << "device.brightness" << false << QStringList{"brightnessPage"};
+        QTest::newRow("brightness item on a knob") << "device.brightness" << true << QStringList{};
+        QTest::newRow("hotkey switch item") << "system.hotkeySwitch" << false << QStringList{"hotkeySwitchPage"};
+        QTest::newRow("knob hotkey item")
+            << "system.hotkey" << true << QStringList{"hotkeyPage", "hotkeyRow0", "hotkeyRow1", "hotkeyRow2"};
+        QTest::newRow("page goto item") << "page.goto" << false << QStringList{};
+    }
+
+    void itemDifferences()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, knob);
+        QFETCH(QStringList, shown);
+        QJsonObject routine = action("multiactions.routine");
+        routine.insert("Actions", QJsonArray{action(item, {{"CCWRemarks", "left"}})});
+        show(routine, knob);
+        cell->subActionIndex = 0;
+        inspector->showMultiActionItemPropertyInspector(0, Prefix + item);
+        for (const QString& page : AllPages)
+            QVERIFY2(visible(page) == shown.contains(page), qPrintable(page));
+        cell->subActionIndex = -1;
+    }
+
+    void mediaItemContexts_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("knob");
+        QTest::addColumn<QStringList>("context");
+        QTest::addColumn<int>("current");
+        QTest::newRow("knob media on a W6") << "system.multimedia" << true
+                                            << QStringList{"Knob", "QVox-W6", Prefix + "system.multimedia"} << 0;
+        QTest::newRow("key media") << "system.multimedia" << false << QStringList{"Keypad", "", ""} << 4;
+        QTest::newRow("volume") << "system.volume" << false
+                                << QStringList{"Keypad", "QVox-W6", Prefix + "system.volume"} << 4;
+    }
+
+    void mediaItemContexts()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, knob);
+        QFETCH(QStringList, context);
+        QFETCH(int, current);
+        QJsonObject routine = action("multiactions.routine");
+        routine.insert("Actions", QJsonArray{action(item, {{"actionIdx", 4}})});
+        show(routine, knob);
+        cell->subActionIndex = 0;
+        auto* media = part<MultimediaActionSelectButton>("multimediaSelectButton");
+        QSignalSpy code(media, &MultimediaActionSelectButton::multimediaActionChanged);
+        inspector->showMultiActionItemPropertyInspector(0, Prefix + item);
+        QVERIFY(visible("mediaPage"));
+        QCOMPARE((QStringList{media->controller(), media->deviceUUID(), media->actionUUID()}), context);
+        QCOMPARE(media->currentAction(), current);
+        QCOMPARE(code.size(), knob ? 1 : 0);
+        if (knob)
+            QCOMPARE(code.first().first().toInt(), 22);
+        cell->subActionIndex = -1;
     }
 
     void hotkeyPressRow_data()
@@ -734,6 +798,53 @@ private slots:
         inspector.reset();
         Hook::release();
         qunsetenv("TB_HOOK_BACKEND");
+    }
+
+    // Answers the next file dialog with this file; its filters and folder are kept.
+    void answerFileDialog(const QString& file, QStringList* filters, QString* folder)
+    {
+        QTimer::singleShot(0, this, [=] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            *filters = dialog->nameFilters();
+            *folder = dialog->directory().absolutePath();
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    }
+
+    void otherChoosers()
+    {
+        const QString sounds = dir.filePath("sounds");
+        QDir().mkpath(sounds);
+        Utilities::setSelectAudioFilePath(sounds);
+        const QString chime = dir.filePath("sounds/chime.wav");
+        TestFiles::writeFile(chime, "RIFF");
+        show(action("soundboard.playaudio"));
+        QSignalSpy stop(cell.get(), &TBActionCanvasLabel::sigStopAudioPlay);
+        QStringList filters;
+        QString folder;
+        answerFileDialog(chime, &filters, &folder);
+        QMetaObject::invokeMethod(part<QPushButton>("audioFileSelectButton"), "click");
+        QCOMPARE(filters, QStringList{translated("Audio", "音频")
+                                      + " ( *.mp3 *.wav *.mp4 *.m4a *.m4b *.m4p *.mov *.aiff *.flac )"});
+        QCOMPARE(folder, QDir(sounds).absolutePath());
+        QCOMPARE(storedSettings().value("path").toString(), chime);
+        QCOMPARE(storedState(0).value("Title").toString(), QStringLiteral("chime"));
+        QVERIFY(stop.size() >= 1);
+        QVERIFY(!storedState(0).contains("Image"));  // a sound key keeps its picture
+
+        const QString program = dir.filePath("bin/closer");
+        TestFiles::writeFile(program, "#!/bin/sh\n");
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        show(action("system.close"));
+        answerFileDialog(program, &filters, &folder);
+        // The close page's chooser shares the open page's look (and name).
+        QMetaObject::invokeMethod(part<QWidget>("closePage")->findChild<QPushButton*>("openFileSelectButton"), "click");
+        QCOMPARE(filters, QStringList{translated("App", "应用程序") + " (*)"});
+        QCOMPARE(part<QTextEdit>("closePathEdit")->toPlainText(), program);
+        QCOMPARE(storedSettings().value("path").toString(), program);
     }
 
     void selectFileChooser()
