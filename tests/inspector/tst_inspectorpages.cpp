@@ -382,6 +382,41 @@ private slots:
         QCOMPARE(part<QWidget>("hotkeyRow2")->findChild<QLabel*>()->text(), translated("Press_", "按下："));
     }
 
+    void japaneseTurnCaptions_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::newRow("PELIX") << "PELIX";
+        QTest::newRow("UVRA") << "UVRA";
+    }
+
+    void japaneseTurnCaptions()
+    {
+        QFETCH(QString, edition);
+        qputenv("TB_EDITION", edition.toUtf8());
+        int japanese = -1;
+        for (int i = 0; i < 32 && japanese < 0; ++i) {
+            Utilities::setLanguageIndex(i);
+            if (Utilities::getLanguageCode(edition) == QLatin1String("ja"))
+                japanese = i;
+        }
+        QVERIFY(japanese >= 0);
+        show(action("system.hotkey"), true);
+        const QString left = part<QWidget>("hotkeyRow0")->findChild<QLabel*>()->text();
+        const QString right = part<QWidget>("hotkeyRow1")->findChild<QLabel*>()->text();
+        const QString rotate = translated("Rotate", "旋转");
+        const QString leftRotate = translated("LeftRotate", "左旋转");
+        const QString rightRotate = translated("RightRotate", "右旋转");
+        Utilities::setLanguageIndex(-1);
+        qunsetenv("TB_EDITION");
+        if (edition == "PELIX") {
+            QCOMPARE(left, QString::fromUtf8("左") + rotate);
+            QCOMPARE(right, QString::fromUtf8("右") + rotate);
+        } else {
+            QCOMPARE(left, leftRotate);
+            QCOMPARE(right, rightRotate);
+        }
+    }
+
     void selectsAndCounters()
     {
         show(action("page.goto", {{"PageIndex", 0}}));
