@@ -441,3 +441,44 @@ d = ImageDraw.Draw(img)
 for x in (12, 17, 22):
     d.ellipse((x - 2, 8 - 2, x + 2, 8 + 2), fill=(71, 71, 71, 255))
 inspector_save(img, "tp-2.png")
+
+# ---- The inspector pages' pictures --------------------------------------------------
+
+# The select menu's mark of the shown item: a tick.
+img = Image.new("RGBA", (12, 12), (0, 0, 0, 0))
+ImageDraw.Draw(img).line([(1, 6), (4, 9), (11, 2)], fill=WHITE, width=2)
+inspector_save(img, "selected.png")
+
+# The drop-down arrows of select buttons and combo boxes.
+for name, points in (("arrow_down_icon.png", [(1, 3), (11, 3), (6, 9)]),
+                     ("arrow_up_icon.png", [(1, 9), (11, 9), (6, 3)])):
+    img = Image.new("RGBA", (12, 12), (0, 0, 0, 0))
+    ImageDraw.Draw(img).polygon(points, fill=(200, 200, 200, 255))
+    inspector_save(img, name)
+
+# The password field's eye.
+img = Image.new("RGBA", (24, 24), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.ellipse((3, 7, 21, 17), outline=(150, 150, 150, 255), width=2)
+d.ellipse((9, 9, 15, 15), fill=(150, 150, 150, 255))
+inspector_save(img, "password_show.png")
+
+
+# The chooser buttons of the path rows, grey and (hovered) white.
+def chooser(kind, colour):
+    img = Image.new("RGBA", (24, 24), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    if kind == "folder":
+        d.polygon([(3, 7), (9, 7), (11, 9), (21, 9), (21, 19), (3, 19)], outline=colour, width=2)
+    elif kind == "file":
+        d.polygon([(6, 3), (14, 3), (18, 7), (18, 21), (6, 21)], outline=colour, width=2)
+        d.line((14, 3, 14, 7, 18, 7), fill=colour, width=1)
+    else:
+        for x in (7, 12, 17):
+            d.ellipse((x - 2, 10, x + 2, 14), fill=colour)
+    return img
+
+
+for kind, stem in (("folder", "selectFolder_icon"), ("file", "selectFile_icon"), ("dots", "select_icon")):
+    inspector_save(chooser(kind, (150, 150, 150, 255)), stem + "_969696.png")
+    inspector_save(chooser(kind, WHITE), stem + ".png")

@@ -119,3 +119,9 @@ void TBActionPropertyInspectorLabel::setActionCanvasLabel(TBActionCanvasLabel* c
 void TBActionPropertyInspectorLabel::showMenu()
 {
 }
+
+void TBActionPropertyInspectorLabel::tryToGetWebUrlIconUseLink(QString webUrl, QString prePrefix)
+{
+    Q_UNUSED(webUrl)
+    Q_UNUSED(prePrefix)
+}

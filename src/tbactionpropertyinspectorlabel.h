@@ -37,6 +37,8 @@ public:
 public slots:
     // The menu of picture sources; it offers nothing yet.
     void showMenu();
+    // The web site's icon for a website key; looked up with the icon sources.
+    void tryToGetWebUrlIconUseLink(QString webUrl, QString prePrefix = QString());
 
 signals:
     void sigHotkeySwitchRadio(int index);

@@ -65,6 +65,16 @@ constexpr QLatin1String Delay("com.velmora.tessaboard.multiactions.delay");
 constexpr QLatin1String VmixShortcut("com.velmora.tessaboard.vmix.shortcut");
 constexpr QLatin1String ObsShortcutUp("com.velmora.tessaboard.obsstudio.shortcutup");
 constexpr QLatin1String ObsShortcutDown("com.velmora.tessaboard.obsstudio.shortcutdn");
+constexpr QLatin1String NetworkUdp("com.velmora.tessaboard.network.udp");
+constexpr QLatin1String ObsRecord("com.velmora.tessaboard.obsstudio.record");
+constexpr QLatin1String ObsStream("com.velmora.tessaboard.obsstudio.stream");
+constexpr QLatin1String ObsVirtualCamera("com.velmora.tessaboard.obsstudio.virtualcamera");
+constexpr QLatin1String ObsScene("com.velmora.tessaboard.obsstudio.scene");
+constexpr QLatin1String ObsSource("com.velmora.tessaboard.obsstudio.source");
+constexpr QLatin1String ObsMixerAudio("com.velmora.tessaboard.obsstudio.mixeraudio");
+constexpr QLatin1String ObsStudioMode("com.velmora.tessaboard.obsstudio.studiomode");
+constexpr QLatin1String ObsScreenshot("com.velmora.tessaboard.obsstudio.screenshot");
+constexpr QLatin1String ObsTransition("com.velmora.tessaboard.obsstudio.transition");
 // Not ours: the action of the vMix shortcuts plugin, whose inspector page
 // defines a connect function of its own.
 constexpr QLatin1String VMixPluginShortcut("com.vmix.shortcuts.shortcut");

@@ -1,5 +1,8 @@
 #include "tbdeviceprofilemanagewidget.h"
 
+#include "tbprofilemanager.h"
+#include "utilities.h"
+
 TBDeviceProfileManageWidget::TBDeviceProfileManageWidget(QWidget* parent) : QWidget(parent)
 {
 }
@@ -17,4 +20,9 @@ void TBDeviceProfileManageWidget::selectDevice(const QString& device)
 void TBDeviceProfileManageWidget::loadDeviceProfiles(const QString& device)
 {
     Q_UNUSED(device)
+}
+
+QList<ProfileInformation> TBDeviceProfileManageWidget::profileInformationList() const
+{
+    return TBProfileManager::instance()->getProfileInformationList(Utilities::getCurrentDevice());
 }

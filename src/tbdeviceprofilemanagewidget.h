@@ -16,6 +16,8 @@ public:
     void addDevice(const QString& device);
     void selectDevice(const QString& device);
     void loadDeviceProfiles(const QString& device);
+    // The profiles of the model shown, in the panel's order (the store's).
+    QList<ProfileInformation> profileInformationList() const;
 
     // The profile buttons (tbdeviceprofilemanagewidget_profiles.cpp); the
     // buttons themselves come with the panel's own work.

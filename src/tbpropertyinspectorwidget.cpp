@@ -196,6 +196,7 @@ void TBPropertyInspectorWidget::buildFrame()
     fontStyleWidget = new FontStyleWidget(this);
     fontStyleWidget->hide();
     connect(titleStyleButton, &QPushButton::clicked, this, &TBPropertyInspectorWidget::showTitleStyleDialog);
+    connectTitleWriters();
 
     // The pages.
     loopWidget = buildLoopPanel();
@@ -220,7 +221,10 @@ void TBPropertyInspectorWidget::buildFrame()
     pageStack->setAlignment(Qt::AlignTop);
     pageStack->addLayout(titleRow);
     pageStack->addSpacing(5);
-    for (QWidget* page : {loopWidget, multiActionWidget, delayWidget, pluginPageWidget}) {
+    QList<QWidget*> pages{loopWidget, multiActionWidget};
+    pages += buildNativePages(column);
+    pages += pluginPageWidget;
+    for (QWidget* page : pages) {
         page->setParent(column);
         pageStack->addWidget(page);
     }
@@ -434,19 +438,4 @@ void TBPropertyInspectorWidget::getKeyUpValue(uint vk)
 void TBPropertyInspectorWidget::getMousePressValue(uint vk)
 {
     Q_UNUSED(vk)
-}
-
-void TBPropertyInspectorWidget::getCurrentMouseCoordinate(int x, int y)
-{
-    Q_UNUSED(x)
-    Q_UNUSED(y)
-}
-
-void TBPropertyInspectorWidget::sendYouTubeChatMessage(QString message)
-{
-    Q_UNUSED(message)
-}
-
-void TBPropertyInspectorWidget::getYouTubeViewersCounts()
-{
 }

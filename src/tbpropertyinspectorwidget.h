@@ -1,11 +1,26 @@
 #pragma once
 
+#include <QColor>
 #include <QJsonObject>
+#include <QMap>
 #include <QMutex>
 #include <QWidget>
 
+class AudioOutputDeviceSelectButton;
+class AudioPlayTypeSelectButton;
 class CustomSelectButton;
+class MouseEventPluginWidget;
+class OBSPropertyInspector;
+class QAudioDeviceInfo;
+class QScrollArea;
+class QSlider;
+class YouTubePluginWidget;
+class vMixActionSelectButton;
 class FontStyleWidget;
+class HotkeySelectButton;
+class ListenHotKeyInputButton;
+class MultimediaActionSelectButton;
+class QComboBox;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -17,6 +32,9 @@ class QVBoxLayout;
 class QtCefViewWidget;
 class TBActionCanvasLabel;
 class TBActionPropertyInspectorLabel;
+class TBBaseSelectButton;
+class TBDropTextEdit;
+class TBTextEdit;
 class TBDeviceProfileManageWidget;
 class TBMultiActionDelaysConfigWidget;
 
@@ -31,6 +49,9 @@ class TBMultiActionDelaysConfigWidget;
 //   tbpropertyinspectorwidget.cpp         construction, frame, multi-action panels
 //   tbpropertyinspectorwidget_host.cpp    faces, page table, settings flow
 //   tbpropertyinspectorwidget_plugin.cpp  the plugin's HTML page
+//   tbpropertyinspectorwidget_pages.cpp   the native pages of the built-in actions
+//   tbpropertyinspectorwidget_pagefill.cpp  their fill steps of the page table
+//   tbpropertyinspectorwidget_writers.cpp the writers of titles, fonts, texts, addresses and files
 class TBPropertyInspectorWidget : public QWidget
 {
     Q_OBJECT
@@ -46,6 +67,8 @@ public:
     // Items of an open multi-action editor: the cell addresses the item already.
     void showMultiActionItemPropertyInspector(int itemRow, QString actionUUID);
     void showMultiActionPropertyInspector();
+    // The page-number select follows the profile store's page count (every 2 s).
+    void refreshPageCount();
 
     // The carousel's step time; the main window shows them in the carousel editor.
     QLabel* stepTimeLabel = nullptr;
@@ -67,6 +90,40 @@ public slots:
     void getMousePressValue(uint vk);
     void getCurrentMouseCoordinate(int x, int y);
 
+    // ---- Writers (tbpropertyinspectorwidget_writers.cpp) ------------------------
+    void titleChanged();
+    void clickedNoShowTitle(Qt::CheckState state);
+    void clickedFontPositionButton(int flag);
+    void changedFontFamily(QString fontFamily);
+    void changedFontSize(int value);
+    void clickedBoldButton(bool isBlod);
+    void clickedItalicButton(bool isItalic);
+    void clickedUnderLineButton(bool isUnderLine);
+    void changedFontColor(QColor color);
+    void webUrlChanged(QString newUrl);
+    void webCheckStateChanged(int checkState);
+    // Which path edit changed comes from its connection.
+    void filePathChanged(QTextEdit* pathEdit);
+    void selectDir();
+    void selectFile();
+    void selectFileExe();
+    void textEditContentChanged();
+    void textCheckStateChanged(int checkState);
+    void useCopyAndPasteStateChanged(int checkState);
+    void amountOfWheelMovementChanged(int amountOfWheelMovement);
+    void selectAudioFile();
+    void audioPlayTypeChanged(int actionType);
+    void volumeChanged(int volume);
+    void audioOutputDeviceChanged(QAudioDeviceInfo device);
+    void vMixShortcutChanged(int vMixShortcutIndex);
+    void youtubeChatMessageChanged(QString message);
+    // The open-apps page's reload: the installed applications become the key's settings.
+    void reloadApplications();
+    // The mouse page's knob handlers.
+    void onKnobEventChanged(int eventIndex);
+    void onKnobCoordinateChanged(int x, int y);
+    void onModifierSettingChanged(QMap<QString, bool> modifiers);
+
     // ---- The plugin's HTML page (tbpropertyinspectorwidget_plugin.cpp) ---------
     void createPropertyInspectorWebView(QString url);
     void onPropertyInspectorLoadEnd(int browserId, qint64 frameId, bool isMainFrame, int httpStatusCode);
@@ -87,6 +144,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // The password page's eye: the password is readable while the pointer is on it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // What a row of the page table shows besides the title row.
@@ -104,6 +163,69 @@ private:
     QWidget* buildMultiActionPanel();
     QWidget* buildDelayPage();
     void onLoopSelectChanged(int index);
+
+    // ---- Native pages (tbpropertyinspectorwidget_pages.cpp) ---------------------
+    // Builds every native page (kept in nativePages); returns them in the page
+    // stack's order, the delay page among them.
+    QList<QWidget*> buildNativePages(QWidget* column);
+    QWidget* buildScenePage(QWidget* column);
+    QWidget* buildPageNumberPage(QWidget* column);
+    QWidget* buildBrightnessPage(QWidget* column);
+    QWidget* buildMicrophonePage(QWidget* column);
+    QWidget* buildWebPage(QWidget* column);
+    QWidget* buildHotkeyPage(QWidget* column);
+    QWidget* buildHotkeySwitchPage(QWidget* column);
+    QWidget* buildOpenPage(QWidget* column);
+    QWidget* buildClosePage(QWidget* column);
+    QWidget* buildTextPage(QWidget* column);
+    QWidget* buildPasswordPage(QWidget* column);
+    QWidget* buildMediaPage(QWidget* column);
+    QWidget* buildOpenAppsPage(QWidget* column);
+    QWidget* buildMousePage(QWidget* column);
+    QWidget* buildSoundPage(QWidget* column);
+    QWidget* buildObsPanel(QWidget* column);
+    QWidget* buildVMixPage(QWidget* column);
+    QWidget* buildYouTubePanel(QWidget* column);
+    QWidget* buildNetworkPage(QWidget* column);
+    void connectTitleWriters();
+
+    // ---- Fill steps of the native pages (tbpropertyinspectorwidget_pagefill.cpp)
+    void fillScene(TBActionCanvasLabel* cell);
+    void fillPageNumber(TBActionCanvasLabel* cell);
+    void fillBrightness(TBActionCanvasLabel* cell);
+    void fillBrightnessItem(TBActionCanvasLabel* cell);
+    void fillMicrophone(TBActionCanvasLabel* cell);
+    void fillWeb(TBActionCanvasLabel* cell);
+    void fillHotkey(TBActionCanvasLabel* cell);
+    void fillHotkeyItem(TBActionCanvasLabel* cell);
+    void fillHotkeySwitch(TBActionCanvasLabel* cell);
+    void fillHotkeySwitchItem(TBActionCanvasLabel* cell);
+    void fillOpen(TBActionCanvasLabel* cell);
+    void fillClose(TBActionCanvasLabel* cell);
+    void fillText(TBActionCanvasLabel* cell);
+    void fillPassword(TBActionCanvasLabel* cell);
+    void fillMedia(TBActionCanvasLabel* cell);
+    void fillMediaItem(TBActionCanvasLabel* cell);
+    void fillNetwork(TBActionCanvasLabel* cell);
+    void fillOpenApps(TBActionCanvasLabel* cell);
+    void fillMouse(TBActionCanvasLabel* cell);
+    void fillSound(TBActionCanvasLabel* cell);
+    void fillObs(TBActionCanvasLabel* cell);
+    void fillVMix(TBActionCanvasLabel* cell);
+    void fillYouTubeChat(TBActionCanvasLabel* cell);
+    void fillYouTubeViewers(TBActionCanvasLabel* cell);
+    void showHotkeyRows(TBActionCanvasLabel* cell, bool withRemarks);
+    void setTextCounter(int length);
+
+    // ---- Writers (tbpropertyinspectorwidget_writers.cpp) ------------------------
+    // The settings flow for one key: false when nothing was stored (no cell or
+    // the same value); remember replaces the last-edit memory.
+    bool writeSetting(const QString& key, const QJsonValue& value, bool remember = true);
+    // After a font edit: the key is redrawn, uploaded and shown in the icon box.
+    void showTitleEdit(TBActionCanvasLabel* cell);
+    // The chosen application's entry and key image; the folder is remembered unless told not to.
+    void takeApplicationEntry(TBActionCanvasLabel* cell, const QString& path, bool withImage, bool rememberFolder);
+    QString chooseFile(const QStringList& filters, const QString& startFolder);
 
     // ---- Host (tbpropertyinspectorwidget_host.cpp) -----------------------------
     TBActionCanvasLabel* boundCell() const;
@@ -182,4 +304,78 @@ private:
 
     QWidget* pluginPageWidget = nullptr;
     QVBoxLayout* pluginPageLayout = nullptr;
+
+    // ---- Native pages ---------------------------------------------------------
+    static constexpr int textLengthLimit = 500;
+    static constexpr int packetLengthLimit = 256;
+    QList<QWidget*> nativePages;  // hidden together by the hide-all step
+
+    QWidget* scenePage = nullptr;
+    QLabel* sceneCaption = nullptr;
+    TBBaseSelectButton* profileSelectButton = nullptr;
+    QLabel* sceneInfoLabel = nullptr;
+    QWidget* pageNumberPage = nullptr;
+    TBBaseSelectButton* pageSelectButton = nullptr;
+    QTimer* pageCountTimer = nullptr;
+    QWidget* brightnessPage = nullptr;
+    TBBaseSelectButton* brightnessSelectButton = nullptr;
+    QWidget* microphonePage = nullptr;
+    QWidget* microphoneRotateRow = nullptr;
+    QWidget* webPage = nullptr;
+    QLineEdit* webUrlLineEdit = nullptr;
+    QCheckBox* executeGETRequestCheckBox = nullptr;
+
+    // The hotkey page's rows: turn left, turn right, press.
+    QWidget* hotkeyPage = nullptr;
+    QWidget* hotkeyRows[3] = {};
+    QLabel* hotkeyCaptions[3] = {};
+    ListenHotKeyInputButton* hotkeyInputButtons[3] = {};
+    HotkeySelectButton* hotkeySelectButtons[3] = {};
+    QLineEdit* remarkEdits[3] = {};
+    QWidget* hotkeySwitchPage = nullptr;
+    ListenHotKeyInputButton* switchInputButtons[2] = {};
+    HotkeySelectButton* switchSelectButtons[2] = {};
+
+    QWidget* openPage = nullptr;
+    TBDropTextEdit* openPathEdit = nullptr;
+    QLineEdit* openArgumentsLineEdit = nullptr;
+    QCheckBox* openShowStateCheckBox = nullptr;
+    QWidget* closePage = nullptr;
+    TBDropTextEdit* closePathEdit = nullptr;
+    QCheckBox* forceOutCheckBox = nullptr;
+
+    QWidget* textPage = nullptr;
+    QTextEdit* pastedTextEdit = nullptr;
+    QLabel* textCounterLabel = nullptr;
+    QCheckBox* textEnterCheckBox = nullptr;
+    QCheckBox* textCopyCheckBox = nullptr;
+    QWidget* passwordPage = nullptr;
+    QLineEdit* passwordLineEdit = nullptr;
+    QLabel* passwordEyeLabel = nullptr;
+    QCheckBox* passwordEnterCheckBox = nullptr;
+    QCheckBox* passwordCopyCheckBox = nullptr;
+
+    QWidget* mediaPage = nullptr;
+    MultimediaActionSelectButton* multimediaSelectButton = nullptr;
+    QWidget* networkPage = nullptr;
+    QLineEdit* networkIPLineEdit = nullptr;
+    QLineEdit* networkPortLineEdit = nullptr;
+    TBTextEdit* networkPacketEdit = nullptr;
+    QLabel* packetCounterLabel = nullptr;
+
+    QWidget* openAppsPage = nullptr;
+    QComboBox* appComboBox = nullptr;
+    // The application names every open-apps key offers, kept for the program's life.
+    static QStringList sharedApplicationNames;
+    QScrollArea* mouseScrollArea = nullptr;
+    MouseEventPluginWidget* mouseEventWidget = nullptr;
+    QWidget* soundPage = nullptr;
+    TBDropTextEdit* audioPathEdit = nullptr;
+    AudioPlayTypeSelectButton* audioPlayTypeSelectButton = nullptr;
+    QSlider* volumeSlider = nullptr;
+    AudioOutputDeviceSelectButton* audioOutputDeviceSelectButton = nullptr;
+    OBSPropertyInspector* obsPanel = nullptr;
+    QWidget* vMixPage = nullptr;
+    vMixActionSelectButton* vMixShortcutSelectButton = nullptr;
+    YouTubePluginWidget* youTubePanel = nullptr;
 };

@@ -86,6 +86,50 @@ const TBPropertyInspectorWidget::PageRow* TBPropertyInspectorWidget::pageRow(con
         {ActionTrigger, Page::None, nullptr, false, false},
         {KnobGroup, Page::MultiAction, &W::fillKnobGroup, false, false},
         {Delay, Page::None, &W::fillDelay, false, true},
+        {ProfileRotate, Page::None, &W::fillScene, false, false},
+        {PageGoto, Page::None, &W::fillPageNumber, true, false},
+        {Brightness, Page::None, &W::fillBrightness, true, false},
+        {Brightness, Page::None, &W::fillBrightnessItem, false, true},
+        {Microphone, Page::None, &W::fillMicrophone, false, false},
+        {Website, Page::None, &W::fillWeb, false, false},
+        {HotkeySwitch, Page::None, &W::fillHotkeySwitch, true, false},
+        {HotkeySwitch, Page::None, &W::fillHotkeySwitchItem, false, true},
+        {Hotkey, Page::None, &W::fillHotkey, true, false},
+        {SuperHotkey, Page::None, &W::fillHotkey, true, false},
+        {HardwareHotkey, Page::None, &W::fillHotkey, true, false},
+        {ObsShortcutUp, Page::None, &W::fillHotkey, true, false},
+        {ObsShortcutDown, Page::None, &W::fillHotkey, true, false},
+        {Hotkey, Page::None, &W::fillHotkeyItem, false, true},
+        {SuperHotkey, Page::None, &W::fillHotkeyItem, false, true},
+        {HardwareHotkey, Page::None, &W::fillHotkeyItem, false, true},
+        {ObsShortcutUp, Page::None, &W::fillHotkeyItem, false, true},
+        {ObsShortcutDown, Page::None, &W::fillHotkeyItem, false, true},
+        {OpenProgram, Page::None, &W::fillOpen, false, false},
+        {CloseProgram, Page::None, &W::fillClose, false, false},
+        {Text, Page::None, &W::fillText, false, false},
+        {HardwareText, Page::None, &W::fillText, false, false},
+        {Password, Page::None, &W::fillPassword, false, false},
+        {HardwarePassword, Page::None, &W::fillPassword, false, false},
+        {Multimedia, Page::None, &W::fillMedia, true, false},
+        {Volume, Page::None, &W::fillMedia, true, false},
+        {Multimedia, Page::None, &W::fillMediaItem, false, true},
+        {Volume, Page::None, &W::fillMediaItem, false, true},
+        {NetworkUdp, Page::None, &W::fillNetwork, false, false},
+        {OpenApps, Page::None, &W::fillOpenApps, false, false},
+        {MouseEvent, Page::None, &W::fillMouse, false, false},
+        {PlayAudio, Page::None, &W::fillSound, false, false},
+        {ObsRecord, Page::None, &W::fillObs, false, false},
+        {ObsStream, Page::None, &W::fillObs, false, false},
+        {ObsVirtualCamera, Page::None, &W::fillObs, false, false},
+        {ObsScene, Page::None, &W::fillObs, false, false},
+        {ObsSource, Page::None, &W::fillObs, false, false},
+        {ObsMixerAudio, Page::None, &W::fillObs, false, false},
+        {ObsStudioMode, Page::None, &W::fillObs, false, false},
+        {ObsScreenshot, Page::None, &W::fillObs, false, false},
+        {ObsTransition, Page::None, &W::fillObs, false, false},
+        {VmixShortcut, Page::None, &W::fillVMix, false, false},
+        {YouTubeChatMessage, Page::None, &W::fillYouTubeChat, false, false},
+        {YouTubeViewers, Page::None, &W::fillYouTubeViewers, false, false},
     };
     static const PageRow plugin{QLatin1String(), Page::Plugin, &W::fillPluginPage, false, false};
     for (const PageRow& row : table) {
@@ -152,6 +196,8 @@ void TBPropertyInspectorWidget::hideAllPages()
     actionNameLabel->clear();
     for (QWidget* page : {multiActionWidget, loopWidget, static_cast<QWidget*>(knobGroupTipLabel), delayWidget,
                           pluginPageWidget})
+        page->hide();
+    for (QWidget* page : qAsConst(nativePages))
         page->hide();
     mainWidget->show();
 }

@@ -148,7 +148,7 @@ private slots:
                  Prefix + "multiactions.ActionTrigger", Prefix + "multiactions.delay"});
         builtIn("com.velmora.tessaboard.system.KnobOperatingGroup.sdPlugin", {Prefix + "system.KnobOperatingGroup"});
         // A plugin action without an inspector page, and one the store offers on another model only.
-        builtIn("com.velmora.tessaboard.system.website.sdPlugin", {Prefix + "system.website"});
+        builtIn("com.velmora.tessaboard.quicktool.calculator.sdPlugin", {Prefix + "quicktool.calculator"});
         builtIn("com.velmora.tessaboard.network.sdPlugin", {Prefix + "network.udp"});
         TestFiles::writeJson(Utilities::getStoreCachePath() + "/StoreCache.json",
                              {{"plugins", QJsonArray{QJsonObject{{"fileName", "com.velmora.tessaboard.network.sdPlugin"},
@@ -353,7 +353,7 @@ private slots:
                                     << QStringList{"multiActionWidget", "knobGroupTipLabel"} << zero;
         QTest::newRow("trigger") << action(Prefix + "multiactions.ActionTrigger") << none << QString();
         QTest::newRow("page next") << action(Prefix + "page.next") << none << QString();
-        QTest::newRow("plugin without page") << action(Prefix + "system.website") << none << QString();
+        QTest::newRow("plugin without page") << action(Prefix + "quicktool.calculator") << none << QString();
     }
 
     void rows()

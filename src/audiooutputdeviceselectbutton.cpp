@@ -1,0 +1,5 @@
+#include "audiooutputdeviceselectbutton.h"
+
+AudioOutputDeviceSelectButton::AudioOutputDeviceSelectButton(QWidget* parent) : QPushButton(parent)
+{
+}

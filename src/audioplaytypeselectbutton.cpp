@@ -1,0 +1,5 @@
+#include "audioplaytypeselectbutton.h"
+
+AudioPlayTypeSelectButton::AudioPlayTypeSelectButton(QWidget* parent) : QPushButton(parent)
+{
+}

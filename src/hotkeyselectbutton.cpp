@@ -1,0 +1,5 @@
+#include "hotkeyselectbutton.h"
+
+HotkeySelectButton::HotkeySelectButton(QWidget* parent) : QPushButton(parent)
+{
+}

@@ -1,0 +1,427 @@
+// The writers of the native pages: titles and fonts through the key cell's
+// title setters, and values, web addresses, texts and files through the one
+// settings flow (store into the cell, which saves the profile, and remember
+// the edit in the profile store).
+#include "tbpropertyinspectorwidget.h"
+
+#include "mouseeventpluginwidget.h"
+#include "tbactioncanvaslabel.h"
+#include "tbactionpropertyinspectorlabel.h"
+#include "tbdroptextedit.h"
+#include "tbprofilemanager.h"
+#include "tbpropertyinspectorwidget_pagekit.h"
+#include "utilities.h"
+#include "youtubepluginwidget.h"
+
+#include <QAudioDeviceInfo>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTextEdit>
+#include <QUrl>
+
+using namespace InspectorPageKit;
+
+bool TBPropertyInspectorWidget::writeSetting(const QString& key, const QJsonValue& value, bool remember)
+{
+    TBActionCanvasLabel* cell = boundCell();
+    if (!cell)
+        return false;
+    QJsonObject settings = cell->settings();
+    if (settings.value(key) == value)
+        return false;
+    settings.insert(key, value);
+    if (remember) {
+        storeSettings(settings);
+    } else {
+        cell->setSettings(settings);
+    }
+    return true;
+}
+
+// ---- Title and fonts -------------------------------------------------------------------
+
+void TBPropertyInspectorWidget::showTitleEdit(TBActionCanvasLabel* cell)
+{
+    cell->updateDisplay();
+    cell->refreshKeyOnDevice();
+    iconBox->setPixmap(cell->pixmap(Qt::ReturnByValue));
+}
+
+void TBPropertyInspectorWidget::titleChanged()
+{
+    TBActionCanvasLabel* cell = boundCell();
+    if (!cell || !cell->isUserTitleEnabled())
+        return;
+    const QString text = titleEdit->toPlainText();
+    if (text == cell->title(0))
+        return;
+    cell->setTitle(text);
+    showTitleEdit(cell);
+}
+
+void TBPropertyInspectorWidget::clickedNoShowTitle(Qt::CheckState state)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        cell->setShowTitle(state);
+        showTitleEdit(cell);
+    }
+}
+
+void TBPropertyInspectorWidget::clickedFontPositionButton(int flag)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        cell->setTitleAlignment(flag);
+        showTitleEdit(cell);
+    }
+}
+
+void TBPropertyInspectorWidget::changedFontFamily(QString fontFamily)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        cell->setFontFamily(fontFamily);
+        showTitleEdit(cell);
+    }
+}
+
+void TBPropertyInspectorWidget::changedFontSize(int value)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        cell->setFontSize(value);
+        showTitleEdit(cell);
+    }
+}
+
+void TBPropertyInspectorWidget::clickedBoldButton(bool isBlod)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        cell->setBold(isBlod);
+        showTitleEdit(cell);
+    }
+}
+
+void TBPropertyInspectorWidget::clickedItalicButton(bool isItalic)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        cell->setItalic(isItalic);
+        showTitleEdit(cell);
+    }
+}
+
+void TBPropertyInspectorWidget::clickedUnderLineButton(bool isUnderLine)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        cell->setUnderline(isUnderLine);
+        showTitleEdit(cell);
+    }
+}
+
+void TBPropertyInspectorWidget::changedFontColor(QColor color)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        cell->setTitleColor(color);
+        showTitleEdit(cell);
+    }
+}
+
+// ---- Web, text and boxes ---------------------------------------------------------------
+
+void TBPropertyInspectorWidget::webUrlChanged(QString newUrl)
+{
+    TBActionCanvasLabel* cell = boundCell();
+    if (!cell || cell->path() == newUrl)
+        return;
+    QJsonObject settings = cell->settings();
+    settings.insert(QStringLiteral("path"), newUrl);
+    cell->setSettings(settings);
+    const QUrl url(newUrl, QUrl::TolerantMode);
+    if (!url.isValid())
+        return;
+    // The port stays with the host: another port is another server.
+    QString site = url.host(QUrl::FullyDecoded);
+    if (site.isEmpty())
+        site = newUrl;
+    else if (url.port() != -1)
+        site += QLatin1Char(':') + QString::number(url.port());
+    iconBox->tryToGetWebUrlIconUseLink(site, QString());
+    TBProfileManager::instance()->setActionTmpSettings({{cell->actionData().coordinates, settings}});
+}
+
+void TBPropertyInspectorWidget::webCheckStateChanged(int checkState)
+{
+    writeSetting(QStringLiteral("openInBrowser"), checkState == Qt::Unchecked);
+}
+
+void TBPropertyInspectorWidget::textEditContentChanged()
+{
+    const QString text = pastedTextEdit->toPlainText().left(textLengthLimit);
+    if (!boundCell())
+        return;
+    setTextCounter(text.size());
+    writeSetting(QStringLiteral("pastedText"), text);
+}
+
+void TBPropertyInspectorWidget::textCheckStateChanged(int checkState)
+{
+    writeSetting(QStringLiteral("isSendingEnter"), checkState != Qt::Unchecked);
+}
+
+void TBPropertyInspectorWidget::useCopyAndPasteStateChanged(int checkState)
+{
+    writeSetting(QStringLiteral("useCopyAndPaste"), checkState != Qt::Unchecked);
+}
+
+bool TBPropertyInspectorWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == passwordEyeLabel) {
+        if (event->type() == QEvent::Enter)
+            passwordLineEdit->setEchoMode(QLineEdit::Normal);
+        else if (event->type() == QEvent::Leave)
+            passwordLineEdit->setEchoMode(QLineEdit::Password);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Files -----------------------------------------------------------------------------
+
+void TBPropertyInspectorWidget::takeApplicationEntry(TBActionCanvasLabel* cell, const QString& path, bool withImage,
+                                                     bool rememberFolder)
+{
+    const ApplicationData entry = TBActionCanvasLabel::applicationEntryFromPath(path);
+    cell->setApplicationData(entry);
+    if (rememberFolder)
+        Utilities::setOpenFilePath(entry.folderPath);
+    if (withImage) {
+        QString name = TBProfileManager::instance()->getNewImageFileName(cell->profilePath(), QStringLiteral("png"));
+        if (entry.icon.isNull())
+            name = QStringLiteral("Images/btn_launch");
+        else if (!entry.icon.save(cell->imageFilePath(name), "PNG", 100))
+            qWarning() << "cannot write the application's key image" << cell->imageFilePath(name);
+        cell->setStateImage(name);
+    }
+    titleEdit->setPlainText(entry.baseName);
+}
+
+void TBPropertyInspectorWidget::filePathChanged(QTextEdit* pathEdit)
+{
+    TBActionCanvasLabel* cell = boundCell();
+    if (!cell)
+        return;
+    const QString text = pathEdit->toPlainText();
+    if (text == cell->path())
+        return;
+    if (pathEdit == audioPathEdit)
+        emit cell->sigStopAudioPlay(cell->actionID());
+    takeApplicationEntry(cell, text, pathEdit == openPathEdit || pathEdit == closePathEdit, true);
+    writeSetting(QStringLiteral("path"), text, false);
+}
+
+QString TBPropertyInspectorWidget::chooseFile(const QStringList& filters, const QString& startFolder)
+{
+    QFileDialog dialog(nullptr, translated("SelectFile", "选择文件"), startFolder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+void TBPropertyInspectorWidget::selectDir()
+{
+    const QString folder = QFileDialog::getExistingDirectory(nullptr, translated("SelectDir", "选择文件夹"),
+                                                             Utilities::getOpenFilePath(), QFileDialog::ShowDirsOnly);
+    TBActionCanvasLabel* cell = boundCell();
+    if (folder.isEmpty() || !cell)
+        return;
+    takeApplicationEntry(cell, folder, true, true);
+    openPathEdit->setPlainText(folder);
+}
+
+void TBPropertyInspectorWidget::selectFile()
+{
+    // Applications and shortcuts are desktop entries here; programs carry no suffix.
+    const QString file = chooseFile({translated("AllFile", "所有文件") + QStringLiteral(" (*)"),
+                                     translated("App", "应用程序") + QStringLiteral(" (*.desktop)")},
+                                    Utilities::getOpenFilePath());
+    TBActionCanvasLabel* cell = boundCell();
+    if (file.isEmpty() || !cell)
+        return;
+    takeApplicationEntry(cell, file, true, true);
+    openPathEdit->setPlainText(file);
+}
+
+void TBPropertyInspectorWidget::selectFileExe()
+{
+    const QString file =
+        chooseFile({translated("App", "应用程序") + QStringLiteral(" (*)")}, Utilities::getOpenFilePath());
+    TBActionCanvasLabel* cell = boundCell();
+    if (file.isEmpty() || !cell)
+        return;
+    takeApplicationEntry(cell, file, true, false);
+    closePathEdit->setPlainText(file);
+}
+
+void TBPropertyInspectorWidget::selectAudioFile()
+{
+    QString file;
+    {
+        QFileDialog dialog(nullptr, translated("SelectAudioFile", "选择音频文件"), Utilities::getSelectAudioFilePath());
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.setNameFilter(translated("Audio", "音频")
+                             + QStringLiteral(" ( *.mp3 *.wav *.mp4 *.m4a *.m4b *.m4p *.mov *.aiff *.flac )"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            file = dialog.selectedFiles().first();
+    }
+    TBActionCanvasLabel* cell = boundCell();
+    if (file.isEmpty() || !cell)
+        return;
+    emit cell->sigStopAudioPlay(cell->actionID());
+    const ApplicationData entry = TBActionCanvasLabel::applicationEntryFromPath(file);
+    cell->setApplicationData(entry);
+    Utilities::setSelectAudioFilePath(entry.folderPath);
+    titleEdit->setPlainText(entry.baseName);
+    audioPathEdit->setPlainText(file);
+}
+
+// ---- Sound, mouse, vMix and YouTube values -------------------------------------------
+
+void TBPropertyInspectorWidget::audioPlayTypeChanged(int actionType)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        emit cell->sigStopAudioPlay(cell->actionID());
+        writeSetting(QStringLiteral("actionType"), actionType);
+    }
+}
+
+void TBPropertyInspectorWidget::audioOutputDeviceChanged(QAudioDeviceInfo device)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        emit cell->sigStopAudioPlay(cell->actionID());
+        writeSetting(QStringLiteral("outputType"), device.deviceName());
+    }
+}
+
+void TBPropertyInspectorWidget::volumeChanged(int volume)
+{
+    if (TBActionCanvasLabel* cell = boundCell()) {
+        emit cell->sigAdjustAudioPlayVolume(cell, cell->actionID(), double(volume) / volumeSlider->maximum());
+        writeSetting(QStringLiteral("volume"), volume);
+    }
+}
+
+void TBPropertyInspectorWidget::amountOfWheelMovementChanged(int amountOfWheelMovement)
+{
+    writeSetting(QStringLiteral("amountOfWheelMovement"), amountOfWheelMovement);
+}
+
+void TBPropertyInspectorWidget::vMixShortcutChanged(int vMixShortcutIndex)
+{
+    writeSetting(QStringLiteral("shortcutIdx"), vMixShortcutIndex);
+}
+
+void TBPropertyInspectorWidget::youtubeChatMessageChanged(QString message)
+{
+    writeSetting(QStringLiteral("chatmessage"), message);
+}
+
+void TBPropertyInspectorWidget::onKnobCoordinateChanged(int x, int y)
+{
+    TBActionCanvasLabel* cell = boundCell();
+    if (!cell)
+        return;
+    QJsonObject settings = cell->settings();
+    settings.insert(QStringLiteral("xCoordinateKnob"), x);
+    settings.insert(QStringLiteral("yCoordinateKnob"), y);
+    storeSettings(settings);
+}
+
+void TBPropertyInspectorWidget::onKnobEventChanged(int eventIndex)
+{
+    TBActionCanvasLabel* cell = boundCell();
+    if (!cell)
+        return;
+    QJsonObject settings = cell->settings();
+    settings.insert(QStringLiteral("mouseEventIndexKnob"), eventIndex);
+    settings.insert(QStringLiteral("mouseButtonIndexKnob"), 0);
+    storeSettings(settings);
+    if (eventIndex == 0)
+        mouseEventWidget->showKnobWheelPage(0);
+    else if (eventIndex == 1)
+        mouseEventWidget->showKnobMovePage();
+}
+
+void TBPropertyInspectorWidget::onModifierSettingChanged(QMap<QString, bool> modifiers)
+{
+    TBActionCanvasLabel* cell = boundCell();
+    if (!cell)
+        return;
+    QJsonObject settings = cell->settings();
+    for (auto it = modifiers.cbegin(); it != modifiers.cend(); ++it)
+        settings.insert(it.key(), it.value());
+    storeSettings(settings);
+}
+
+void TBPropertyInspectorWidget::getCurrentMouseCoordinate(int x, int y)
+{
+    if (mouseEventWidget->isVisibleTo(this))
+        mouseEventWidget->updateCurrentCoordinateDisplay(x, y);
+}
+
+void TBPropertyInspectorWidget::sendYouTubeChatMessage(QString message)
+{
+    if (message.isEmpty()) {
+        qCritical().noquote() << "无法将空的消息发送到YouTube";
+        return;
+    }
+    youTubePanel->sendChatMessage(message);
+}
+
+void TBPropertyInspectorWidget::getYouTubeViewersCounts()
+{
+    youTubePanel->getViewersCounts();
+}
+
+// ---- The open-apps reload --------------------------------------------------------------
+
+void TBPropertyInspectorWidget::reloadApplications()
+{
+    const QString folder = QDir::toNativeSeparators(Utilities::getImagesPath() + QDir::separator()
+                                                    + QStringLiteral("appsImage"));
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        qWarning() << "cannot make the application icon folder" << folder;
+    if (QSysInfo::productType() == QLatin1String("windows") && QSysInfo::productVersion().startsWith(u'7'))
+        emit sigPrintLog(QStringLiteral("The OS is Windows 7."));
+    Utilities::loadInstalledApplications();
+    const Utilities::InstalledApplications installed = Utilities::installedApplications();
+    QJsonArray applications;
+    for (int i = 0; i < installed.names.size(); ++i) {
+        const QString path = installed.paths.value(i);
+        const QString name =
+            QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5).toHex())
+            + QStringLiteral(".jpg");
+        const QString image = folder + QDir::separator() + name;
+        if (!installed.icons.value(i).save(image))
+            qWarning() << "cannot write the application icon" << image;
+        applications.append(QJsonObject{{QStringLiteral("name"), installed.names.at(i)},
+                                        {QStringLiteral("path"), path},
+                                        {QStringLiteral("image"), image}});
+    }
+    {
+        const QSignalBlocker quiet(appComboBox);
+        appComboBox->clear();
+        appComboBox->addItems(installed.names);
+        appComboBox->setCurrentIndex(0);
+    }
+    if (TBActionCanvasLabel* cell = boundCell())
+        cell->setSettings({{QStringLiteral("appId"), 0}, {QStringLiteral("applications"), applications}});
+}

@@ -1,0 +1,5 @@
+#include "vmixactionselectbutton.h"
+
+vMixActionSelectButton::vMixActionSelectButton(QWidget* parent) : QPushButton(parent)
+{
+}
