@@ -11,7 +11,13 @@
 
 #include "tbtypes.h"
 
+class QBoxLayout;
+class QAbstractButton;
+class QComboBox;
 class QHBoxLayout;
+class QLabel;
+class QLayout;
+class QPushButton;
 class QMutex;
 class ProfileData;
 class QTcpSocket;
@@ -75,6 +81,14 @@ public:
     void sendPropertyInspectorDidDisappearFor(QString propertyInspectorUUID);
     // Every cell composes its image again.
     void updateCellDisplays();
+    // A display style the calculator deck reported: 170 its keys, 187 and 204
+    // the style previews (tbdevicedisplaywidget_modes.cpp).
+    void applyDeviceMode(int mode);
+    void hideLayoutWidgets(QLayout* layout);
+    void showLayoutWidgets(QLayout* layout);
+    // The deck switched its mode itself (49, 50, 51): the widget follows
+    // without sending the mode back.
+    void syncModeButton(int keyValue);
 
     // Set by the canvas before buildLayout.
     QWidget* mainWindow = nullptr;
@@ -91,6 +105,7 @@ public slots:
     void displayChildWidget(ActionData tmpActionData);
     void displayParentWidget(ActionData tmpActionData);
     void onSetImage(QString actionID, int actionLocation, int column, int row, QByteArray base64ImageData);
+    void onPictureToggled();
 
 signals:
     void sigPrintLog(QString text);
@@ -114,6 +129,21 @@ private:
     TBActionCanvasLabel* createCell(QWidget* parent, int size, const QString& controller, int location);
     void buildKeyBlock(const TBKeyBlockGeometry& g);
     QWidget* buildInfoPanel(const TBKeyBlockGeometry& g);
+    // The knob, strip, picture and keyboard families
+    // (tbdevicedisplaywidget_knoblayout.cpp); false for another family.
+    bool buildKnobFamily(int family);
+    TBActionCanvasLabel* createKnobInRing(QWidget* parent, int ringSize, int knobSize, int location,
+                                          QBoxLayout* ringLayout);
+    void buildKnobDeck();
+    void buildStripDeck(int family);
+    void buildPictureDeck();
+    void buildSixKnobDeck();
+    void buildCalculatorDeck();
+    void buildKeyboardDeck();
+    void buildStyleControls(QBoxLayout* outer);
+    QLayout* wrapWithPictureToggle(QLayout* outer);
+    void onStyleChosen(int index);
+    void onStyleApplied();
     void wireCells();
     void buildPageBar();
     void renewPasteOverlay();
@@ -130,6 +160,9 @@ private:
     QWidget* directionWidget = nullptr;
     QWidget* keysWidget = nullptr;
     QWidget* modeWidget = nullptr;
+    QAbstractButton* screensaverModeButton = nullptr;
+    QAbstractButton* keystrokeModeButton = nullptr;
+    QAbstractButton* gifDisplayModeButton = nullptr;
     int displayMode = 0;
     bool sendModeCommand = true;
     QWidget* screensaverWidget = nullptr;
@@ -151,4 +184,14 @@ private:
     QString serialNumber;
     QList<TBActionCanvasLabel*> actionCanvasLabels;
     TBPages* pages = nullptr;
+    // The six-knob deck's Scene Shift cells take their actions from this profile.
+    QString btnProfileName;
+    // The device picture and the keys over it.
+    QLabel* devicePictureLabel = nullptr;
+    QWidget* devicePictureOverlay = nullptr;
+    QPushButton* pictureToggleButton = nullptr;
+    // The calculator's screen styles.
+    QLabel* stylePreviewLabel = nullptr;
+    QComboBox* styleComboBox = nullptr;
+    QPushButton* styleApplyButton = nullptr;
 };

@@ -247,8 +247,14 @@ void TBDeviceDisplayWidget::updateActionData(const ProfileData& profile, bool re
 
     QHash<TBActionCanvasLabel*, QFuture<void>> prepared = prepareKeyPictures(actions);
 
+    // The Scene Shift cells take their actions from their own profile only, and
+    // keep the action they were built with where it stores none.
+    const bool sceneShiftProfile = !btnProfileName.isEmpty() && profile.profileName == btnProfileName;
     for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
-        cell->resetAction();
+        if ((cell->controller() == QLatin1String("btn")) != sceneShiftProfile)
+            continue;
+        if (!sceneShiftProfile)
+            cell->resetAction();
         if (const ActionData* action = actionOfCell(actions, cell)) {
             prepared[cell].waitForFinished();
             cell->setActionData(*action);
