@@ -238,6 +238,8 @@ public:
 
     // A deck key pressed and released; GUI thread.
     void performActionKeyDown();
+    // Knob handling: a press, or one step plus or minus; pressed: turned while held.
+    void performDialAction(KnobActionType type, bool pressed);
     void performActionKeyUp();
     // A whole press: of actionUUID when it is given, else of the own action.
     // With only releaseKey, just the plugin's keyUp.
