@@ -2,11 +2,11 @@
 
 #include <QByteArray>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include "tbtypes.h"
@@ -25,6 +25,8 @@ class TBActionCanvasLabel;
 class TBDevice;
 class TBPages;
 class TBPropertyInspectorWidget;
+class TBScreensaverUpdateWindow;
+class TBGifDisplayUpdateWindow;
 struct TBKeyBlockGeometry;
 
 // The on-screen picture of one deck model and the owner of that deck's device
@@ -106,6 +108,8 @@ public slots:
     void displayParentWidget(ActionData tmpActionData);
     void onSetImage(QString actionID, int actionLocation, int column, int row, QByteArray base64ImageData);
     void onPictureToggled();
+    // A mode button toggled (tbdevicedisplaywidget_modecontrols.cpp).
+    void onModeChanged(bool clicked);
 
 signals:
     void sigPrintLog(QString text);
@@ -144,6 +148,15 @@ private:
     QLayout* wrapWithPictureToggle(QLayout* outer);
     void onStyleChosen(int index);
     void onStyleApplied();
+    // The mode decks (tbdevicedisplaywidget_modecontrols.cpp).
+    void buildModeDeck(bool withDirectionAndGif);
+    QWidget* buildModeKeys(int rows, int columns);
+    QWidget* buildModeButtons(bool withGif);
+    void onDirectionClicked(bool left);
+    void onEditScreensaver();
+    void onEditGif();
+    void closeEditorWindows();
+    void switchMode(QObject* button);
     void wireCells();
     void buildPageBar();
     void renewPasteOverlay();
@@ -155,8 +168,11 @@ private:
     // The page bar and the cells take profile as the page shown.
     void setPageProfile(const ProfileData& profile);
 
-    QElapsedTimer directionTimer;
-    int directionInterval = 150;
+    // Open while a direction change is too recent for the next one.
+    QTimer directionGate;
+    TBScreensaverUpdateWindow* screensaverUpdateWindow = nullptr;
+    TBGifDisplayUpdateWindow* gifUpdateWindow = nullptr;
+    bool switchingMode = false;
     QWidget* directionWidget = nullptr;
     QWidget* keysWidget = nullptr;
     QWidget* modeWidget = nullptr;

@@ -8,6 +8,7 @@
 #include "tbdevicegeometry.h"
 #include "tbfunctionbutton.h"
 #include "tbknobbackground.h"
+#include "tbmodelcatalogue.h"
 #include "tbprofilemanager.h"
 #include "utilities.h"
 
@@ -149,6 +150,10 @@ bool TBDeviceDisplayWidget::buildKnobFamily(int family)
         return true;
     case 17:
         buildKeyboardDeck();
+        return true;
+    case TBModelInfo::ModeButtonFamily:
+    case TBModelInfo::ModeScreenFamily:
+        buildModeDeck(family == TBModelInfo::ModeButtonFamily);
         return true;
     default:
         return false;

@@ -283,7 +283,7 @@ void TBDeviceDisplayWidget::updateActionData(const ProfileData& profile, bool re
         }
     }
 
-    // No mode buttons exist yet: the refresh itself enters keystroke mode.
+    // The mode decks show their page at once; the refresh enters the keystroke view first.
     if (refresh && modeSwitch)
         refreshDisplay();
 }
