@@ -65,6 +65,8 @@ public:
     TBPages* getPages() const { return pages; }
     int getMode() const { return mode; }
     bool isInKeystrokeMode() const { return keystrokeModeActive; }
+    // False while a direction change is too recent for the next one.
+    bool acceptsDirectionChange() const { return !directionGate.isActive(); }
 
     void clearSelection();
     void deselectCellsUnlessCtrlHeld();
