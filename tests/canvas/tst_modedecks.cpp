@@ -1,17 +1,21 @@
 // The mode decks and the calculator against real virtual decks: the mode and
 // direction controls, the deck's own mode reports, the hardware revision's
-// routing, and the calculator's style upload.
+// routing, the calculator's style upload, and the level faces of the knobs
+// with the fake sound server.
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbmodelcatalogue.h"
+#include "tbprofilemanager.h"
 #include "tbradiobutton.h"
 #include "tessaboard.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -24,6 +28,56 @@ class TestModeDecks : public QObject
     Q_OBJECT
 
     int serials = 0;
+    QString volumes;
+
+    void setVolumes(int microphone, bool muted)
+    {
+        QFile f(volumes);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(QJsonObject{{"speakerVolume", 40}, {"speakerMute", false}, {"micVolume", microphone},
+                                          {"micMute", muted}, {"available", true}})
+                    .toJson());
+    }
+
+    // A profile whose knob at that key holds the action, as the deck's current one.
+    static void knobProfile(const QString& model, int key, const QString& uuid)
+    {
+        TBProfileManager* store = TBProfileManager::instance();
+        ProfileData profile = store->createProfile(model, QString());
+        const QPoint p = Utilities::getKeyPosition(model, key);
+        QJsonObject manifest = profile.manifest.object();
+        manifest.insert("Actions",
+                        QJsonObject{{QStringLiteral("%1,%2").arg(p.x()).arg(p.y()),
+                                     QJsonObject{{"UUID", uuid},
+                                                 {"ActionID", "0e0c0000-0000-4000-8000-00000000cafe"},
+                                                 {"Name", "Level"},
+                                                 {"Settings", QJsonObject()},
+                                                 {"State", 0},
+                                                 {"States", QJsonArray{QJsonObject()}}}}});
+        manifest.remove("Pages");
+        profile.manifest = QJsonDocument(manifest);
+        store->saveProfile(profile);
+        Utilities::setDeviceCurrentProfile(model, profile.profileName, profile.profilePath);
+    }
+
+    static TBActionCanvasLabel* cellAt(TBDeviceDisplayWidget* widget, int key)
+    {
+        for (TBActionCanvasLabel* cell : widget->getActionCanvasLabels()) {
+            if (cell->actionLocation() == key)
+                return cell;
+        }
+        return nullptr;
+    }
+
+    static QList<QJsonObject> imagesOf(const VDeckProcess& deck, int key, int from)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject& line : deck.log("image").mid(from)) {
+            if (line.value("key").toInt() == key)
+                out.append(line);
+        }
+        return out;
+    }
 
     struct Opened
     {
@@ -63,7 +117,13 @@ class TestModeDecks : public QObject
     }
 
 private slots:
-    void initTestCase() { qRegisterMetaType<TBDevice*>(); }
+    void initTestCase()
+    {
+        qRegisterMetaType<TBDevice*>();
+        volumes = qEnvironmentVariable("TB_TEST_TMP") + "/volumes.json";
+        setVolumes(37, false);
+        qputenv("TB_VOLUME_BACKEND", ("fake:" + volumes).toUtf8());
+    }
 
     void modeButtons_data()
     {
@@ -230,6 +290,85 @@ private slots:
         QFile payload(o.deck->imagePath(15, 4, "bin"));
         QVERIFY(payload.open(QIODevice::ReadOnly));
         QCOMPARE(payload.readAll().toHex().toUpper(), QByteArray("4D5F5604"));
+    }
+
+    void microphoneLevelFaces_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("knob");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("titled") << "QVox-W8" << 8 << "37%";
+        QTest::newRow("strip deck draws its own") << "QVox-W6" << Utilities::getKeyIndex("QVox-W6", 1, 2) << "";
+    }
+
+    void microphoneLevelFaces()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, knob);
+        QFETCH(QString, title);
+        setVolumes(37, false);
+        knobProfile(model, knob, "com.velmora.tessaboard.quickcontrol.microphone");
+        Opened o = open(model);
+        QVERIFY(o.widget);
+        TBActionCanvasLabel* cell = cellAt(o.widget, knob);
+        QVERIFY(cell);
+        cell->setPluginTitle(QString());
+        const int from = o.deck->log("image").size();
+        o.canvas->updateActionMicrophoneDisplay(o.device);
+        QCOMPARE(cell->pluginTitle(), title);
+        QTRY_VERIFY_WITH_TIMEOUT(!imagesOf(*o.deck, knob, from).isEmpty(), 10000);
+    }
+
+    void mutedMicrophoneKnob()
+    {
+        const QString model = QStringLiteral("QVox-W6");
+        const int knob = Utilities::getKeyIndex(model, 1, 2);
+        setVolumes(37, false);
+        knobProfile(model, knob, "com.velmora.tessaboard.quickcontrol.microphone");
+        Opened o = open(model);
+        QVERIFY(o.widget);
+        const auto upload = [&]() {
+            const int from = o.deck->log("image").size();
+            o.canvas->updateKnobPressedDisplay(o.device);
+            if (!QTest::qWaitFor([&]() { return !imagesOf(*o.deck, knob, from).isEmpty(); }, 10000))
+                return QString();
+            return imagesOf(*o.deck, knob, from).first().value("sha1").toString();
+        };
+        const QString unmuted = upload();
+        QVERIFY(!unmuted.isEmpty());
+        setVolumes(37, true);
+        // Muted and unmuted, the knob goes up again each time.
+        QVERIFY(!upload().isEmpty());
+        setVolumes(37, false);
+        QCOMPARE(upload(), unmuted);
+    }
+
+    void brightnessWithoutAShownDeck()
+    {
+        knobProfile("QVox-W8", 8, "com.velmora.tessaboard.device.brightness");
+        Opened o = open("QVox-W8");
+        QVERIFY(o.widget);
+        TBActionCanvasLabel* cell = cellAt(o.widget, 8);
+        o.canvas->updateDeviceBrightnessDisplay(o.device);
+        QVERIFY(cell->pluginTitle() != "-1%");
+        // The level is the shown deck's: with none shown it is unknown.
+        o.canvas->setCurrentDevice("UnknownDevice", QString(), false);
+        QVERIFY(!o.canvas->getCurrentDisplayWidget());
+        o.canvas->updateDeviceBrightnessDisplay(o.device);
+        QCOMPARE(cell->pluginTitle(), QString("-1%"));
+    }
+
+    void progressFacesOnlyOnStripDecks()
+    {
+        knobProfile("QVox-W8", 8, "com.velmora.tessaboard.quickcontrol.microphone");
+        Opened o = open("QVox-W8");
+        QVERIFY(o.widget);
+        const int from = o.deck->log("image").size();
+        o.canvas->updateActionProgressDisplay(o.device);
+        // A microphone face upload as the marker: nothing came before it.
+        o.canvas->updateActionMicrophoneDisplay(o.device);
+        QTRY_VERIFY_WITH_TIMEOUT(!imagesOf(*o.deck, 8, from).isEmpty(), 10000);
+        QCOMPARE(o.deck->log("image").size() - from, 1);
     }
 };
 
