@@ -30,7 +30,7 @@ class TessaBoard;
 // Split by concern: tbactioncanvaswidget.cpp (object, registry, connecting
 // decks), tbactioncanvaswidget_settings.cpp (the settings upload),
 // tbactioncanvaswidget_keys.cpp (key events and what plugins hear of the
-// decks), tbactioncanvaswidget_sound.cpp (the soundboard),
+// decks), tbactioncanvaswidget_knobs.cpp (knob, strip and display-style codes), tbactioncanvaswidget_sound.cpp (the soundboard),
 // tbactioncanvaswidget_status.cpp (status faces), tbactioncanvaswidget_lamps.cpp
 // (light-control devices), tbactioncanvaswidget_plugincommands.cpp (what
 // plugins and their inspectors ask of the keys).

@@ -18,7 +18,7 @@ namespace {
 namespace B = TBBuiltInActions;
 
 // The routing families of the dispatch, in the order they are tested; the
-// knob, strip and mode families are handled with their layouts.
+// knob, strip and display-style families are in tbactioncanvaswidget_knobs.cpp.
 enum RoutingFamily {
     FifteenKeys = 1,
     InformationKeys = 2,

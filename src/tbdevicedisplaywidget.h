@@ -35,6 +35,9 @@ struct TBKeyBlockGeometry;
 //
 // Split by concern: tbdevicedisplaywidget.cpp (device object, open and close,
 // selection, signals), tbdevicedisplaywidget_layout.cpp (the per-model picture),
+// tbdevicedisplaywidget_knoblayout.cpp (the knob, strip, picture and keyboard
+// pictures), tbdevicedisplaywidget_modes.cpp (the calculator's styles and the
+// picture toggle), tbdevicedisplaywidget_modecontrols.cpp (the mode decks),
 // tbdevicedisplaywidget_pages.cpp (what is shown per page),
 // tbdevicedisplaywidget_upload.cpp (what is sent per page) and
 // tbdevicedisplaywidget_navigation.cpp (the page slots that end in the page bar).

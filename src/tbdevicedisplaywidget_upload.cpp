@@ -7,7 +7,6 @@
 #include "tbpagemodels.h"
 
 #include <QAbstractButton>
-
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>

@@ -62,6 +62,7 @@ signals:
     void sigRenameProfile(ProfileInformation newProfileInformation);
     void sigProfileAppIdentifierChanged(ProfileInformation newProfileInformation);
     void sigDisplayAngleChanged(TBDevice* tmpDevice);
+    void sigUpdateDeviceBrightnessDisplay();
 
 private:
     int updateCheckType = -1;
