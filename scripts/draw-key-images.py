@@ -3,7 +3,9 @@
 faces, scene buttons) into src/resources/keyimage/, the action list's icons into
 src/resources/actionlist/images/, the question-mark picture of unavailable
 actions as base64 text into src/tbunavailableimage.h, and the icons and faces of
-the built-in plugin folders (those scripts/builtinplugins.py names).
+the built-in plugin folders (those scripts/builtinplugins.py names), and the
+canvas's knob, device and style pictures into src/resources/canvas/images/ and
+the keyboard picture's pieces into the program folder's CoreConfiguration.
 
 Run again after changing a picture: /usr/bin/python3 scripts/draw-key-images.py
 """
@@ -482,3 +484,79 @@ def chooser(kind, colour):
 for kind, stem in (("folder", "selectFolder_icon"), ("file", "selectFile_icon"), ("dots", "select_icon")):
     inspector_save(chooser(kind, (150, 150, 150, 255)), stem + "_969696.png")
     inspector_save(chooser(kind, WHITE), stem + ".png")
+
+# ---- The canvas's knob, picture and style pictures ---------------------------------
+canvas = os.path.join(top, "src", "resources", "canvas", "images")
+corecfg = os.path.join(top, "src", "resources", "programfolder", "CoreConfiguration")
+for folder in (os.path.join(canvas, "caclu-ca"), os.path.join(canvas, "caclu-dig"), corecfg):
+    os.makedirs(folder, exist_ok=True)
+
+
+def canvas_save(img, name):
+    img.save(os.path.join(canvas, name))
+
+
+# Knob pictures of the calculator: a small and a large ring seen from above.
+for name, size in (("knob1.png", 40), ("knob2.png", 80)):
+    img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.ellipse((1, 1, size - 2, size - 2), fill=(90, 90, 94, 255), outline=(150, 150, 156, 255), width=2)
+    d.ellipse((size // 4, size // 4, size * 3 // 4, size * 3 // 4), fill=(60, 60, 64, 255))
+    d.line((size // 2, 3, size // 2, size // 4), fill=WHITE, width=2)
+    canvas_save(img, name)
+
+
+# The device picture, narrow and wide: a dark body with the knob panel at the
+# right edge, and in the wide picture the display area to its left.
+def device_picture(width):
+    img = Image.new("RGBA", (width, 327), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle((0, 0, width - 1, 326), radius=24, fill=(32, 32, 36, 255), outline=(80, 80, 86, 255),
+                        width=3)
+    d.rounded_rectangle((width - 190, 8, width - 8, 230), radius=12, fill=(20, 20, 22, 255))
+    if width > 450:
+        d.rounded_rectangle((24, 24, width - 214, 302), radius=12, fill=(12, 40, 60, 255))
+    return img
+
+
+canvas_save(device_picture(450), "RJ10_1.png")
+canvas_save(device_picture(972), "RJ10_2.png")
+for name, left in (("RJ10_btn1.png", False), ("RJ10_btn2.png", True)):
+    img = Image.new("RGBA", (20, 92), (45, 45, 45, 255))
+    d = ImageDraw.Draw(img)
+    pts = [(14, 34), (14, 58), (5, 46)] if left else [(6, 34), (6, 58), (15, 46)]
+    d.polygon(pts, fill=WHITE)
+    canvas_save(img, name)
+
+# The style apply button: a tick.
+img = Image.new("RGBA", (28, 28), (0, 0, 0, 0))
+ImageDraw.Draw(img).line([(5, 15), (11, 21), (23, 7)], fill=WHITE, width=3)
+canvas_save(img, "apply.png")
+
+# The calculator's style previews: five calculator faces and five digit faces.
+for folder, digits in (("caclu-ca", False), ("caclu-dig", True)):
+    for i in range(1, 6):
+        hue = [(40, 90, 160), (160, 60, 40), (40, 140, 70), (120, 60, 150), (150, 130, 40)][i - 1]
+        img = Image.new("RGB", (288, 352), (24, 24, 28))
+        d = ImageDraw.Draw(img)
+        d.rounded_rectangle((16, 16, 271, 80), radius=8, fill=hue)
+        centred_text(d, (16, 16, 271, 80), ("888" if digits else "C %d" % i), 30, WHITE)
+        for r in range(4):
+            for c in range(3):
+                x, y = 24 + c * 84, 100 + r * 62
+                d.rounded_rectangle((x, y, x + 72, y + 52), radius=6, fill=(60, 60, 66))
+                centred_text(d, (x, y, x + 72, y + 52), str(r * 3 + c + 1) if digits else "+-x/"[r], 18, WHITE)
+        img.save(os.path.join(canvas, folder, "caclu%d.png" % i))
+
+# The keyboard picture's pieces, kept in the program folder.
+img = Image.new("RGB", (48, 48), (70, 70, 75))
+ImageDraw.Draw(img).rounded_rectangle((3, 3, 44, 44), radius=6, fill=(92, 92, 98))
+img.save(os.path.join(corecfg, "KeyboardKey.png"))
+img = Image.new("RGBA", (200, 50), (0, 0, 0, 0))
+centred_text(ImageDraw.Draw(img), (0, 0, 200, 50), "KEYBOARD", 26, WHITE)
+img.save(os.path.join(corecfg, "RUVOSAL.png"))
+img = Image.new("RGB", (430, 120), (16, 16, 20))
+d = ImageDraw.Draw(img)
+for i in range(5):
+    d.rounded_rectangle((10 + i * 84, 20, 84 + i * 84, 100), radius=8, fill=(20, 50, 80))
+img.save(os.path.join(corecfg, "KnobScreen.png"))

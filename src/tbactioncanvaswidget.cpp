@@ -354,8 +354,12 @@ void TBActionCanvasWidget::setCurrentDevice(const QString& deviceUUID, const QSt
         if (currentDisplayWidget)
             currentDisplayWidget->show();
     }
-    // A mode a W7-family deck reported meanwhile (pendingDeviceMode) is applied
-    // here once the knob and mode events exist; until then nothing stores one.
+    // A display style the calculator deck reported while another deck was shown.
+    if (pendingDeviceMode != -1 && currentDisplayWidget
+        && TBModelCatalogue::row(deviceUUID).layoutFamily == TBModelInfo::W7Family) {
+        currentDisplayWidget->applyDeviceMode(pendingDeviceMode);
+        pendingDeviceMode = -1;
+    }
     if (reloadProfile && currentDisplayWidget)
         currentDisplayWidget->loadCurrentProfile();
 

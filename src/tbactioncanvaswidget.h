@@ -30,7 +30,7 @@ class TessaBoard;
 // Split by concern: tbactioncanvaswidget.cpp (object, registry, connecting
 // decks), tbactioncanvaswidget_settings.cpp (the settings upload),
 // tbactioncanvaswidget_keys.cpp (key events and what plugins hear of the
-// decks), tbactioncanvaswidget_sound.cpp (the soundboard),
+// decks), tbactioncanvaswidget_knobs.cpp (knob, strip and display-style codes), tbactioncanvaswidget_sound.cpp (the soundboard),
 // tbactioncanvaswidget_status.cpp (status faces), tbactioncanvaswidget_lamps.cpp
 // (light-control devices), tbactioncanvaswidget_plugincommands.cpp (what
 // plugins and their inspectors ask of the keys).
@@ -131,6 +131,8 @@ public slots:
 
     void updateSomeActionStatus(TBActionCanvasLabel* actionCanvasLabel);
     void updateDeviceBrightnessDisplay(TBDevice* tmpDevice);
+    // The brightness title of the shown deck's knobs (the settings window changed it).
+    void updateCurrentDeviceBrightnessDisplay();
     void updateActionProgressDisplay(TBDevice* tmpDevice);
     void updateKnobPressedDisplay(TBDevice* tmpDevice);
     void updateActionMicrophoneDisplay(TBDevice* tmpDevice);
@@ -149,6 +151,8 @@ signals:
     void sigSwitchToDefaultProfile(QString deviceUUID);
     void sigSwitchToPreviousProfile(QString deviceUUID);
     void sigSwitchToNextProfile(QString deviceUUID);
+    // A knob code reached a knob cell: the kind (KnobActionType) handed to it.
+    void sigKnobEventRouted(TBActionCanvasLabel* cell, int type);
     void sigControllerChanged(QString controller);
     void sigHandleKeyEvents(TBDevice* tmpDevice, int actionLocation, int keyEvent);
     void sigAddMultiActionItem(TBActionCanvasLabel* sigSender, PluginData& inPluginData, ActionData& inActionData,
@@ -188,7 +192,24 @@ private:
     // picture before the key-down runs (the knob and strip decks) rather than after.
     void runKeyProtocol(TBActionCanvasLabel* cell, int keyEvent, bool refreshFirst);
     void logKeyEvent(int location, TBActionCanvasLabel* cell, int keyEvent);
+    // The knob, strip, function-button and display-style codes of their
+    // families (tbactioncanvaswidget_knobs.cpp); false for another family.
+    bool routeKnobEvent(int family, TBDevice* tmpDevice, const QList<TBActionCanvasLabel*>& cells,
+                        int actionLocation, int keyEvent);
+    void routeThreeKnobEvent(const QList<TBActionCanvasLabel*>& cells, const QString& model, int code,
+                             int keyEvent, bool pressRelease);
+    void routeFourKnobEvent(const QList<TBActionCanvasLabel*>& cells, const QString& model, bool strip,
+                            int code, int keyEvent);
+    void routeSixKnobEvent(const QList<TBActionCanvasLabel*>& cells, const QString& model, int code, int keyEvent);
+    void routeCalculatorEvent(const QList<TBActionCanvasLabel*>& cells, const QString& model, int code,
+                              int keyEvent);
+    void routeModeDeckEvent(TBDevice* tmpDevice, const QList<TBActionCanvasLabel*>& cells, bool pressRelease,
+                            int actionLocation, int keyEvent);
     TBDeviceDisplayWidget* displayWidgetOf(TBDevice* tmpDevice) const;
+    // Knob status faces (tbactioncanvaswidget_status.cpp).
+    QList<TBActionCanvasLabel*> knobCellsOf(TBDevice* tmpDevice) const;
+    int shownDeviceBrightness() const;
+    void showBrightness(const QList<TBActionCanvasLabel*>& cells);
 
     TessaBoard* mainWindow = nullptr;
     QVBoxLayout* deviceLayout = nullptr;

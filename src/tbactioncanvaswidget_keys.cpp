@@ -18,8 +18,15 @@ namespace {
 namespace B = TBBuiltInActions;
 
 // The routing families of the dispatch, in the order they are tested; the
-// knob, strip and mode families are handled with their layouts.
-enum RoutingFamily { FifteenKeys = 1, InformationKeys = 2, SixKeys = 7, PortraitKeys = 9 };
+// knob, strip and display-style families are in tbactioncanvaswidget_knobs.cpp.
+enum RoutingFamily {
+    FifteenKeys = 1,
+    InformationKeys = 2,
+    SixKeys = 7,
+    PortraitKeys = 9,
+    ModeKeys = 11,
+    ModeKeysWithRelease = 12
+};
 constexpr int PortraitKeyCount = 15;
 
 // Navigation and the random multi-action act once, on release; so does a
@@ -86,7 +93,13 @@ void TBActionCanvasWidget::routeKeyEvent(TBDevice* tmpDevice, int actionLocation
     if (cells.isEmpty())
         return;
     const TBModelInfo& info = TBModelCatalogue::row(model);
-    switch (info.routingFamily) {
+    // A revised deck reports its key releases too.
+    const int family = info.routingFamily == ModeKeys && info.hardwareRevision && modelRevisionFlag(model).value_or(false)
+                           ? ModeKeysWithRelease
+                           : info.routingFamily;
+    if (routeKnobEvent(family, tmpDevice, cells, actionLocation, keyEvent))
+        return;
+    switch (family) {
     case FifteenKeys: {
         const int location = Utilities::getActionLocationByKeyValue(model, actionLocation);
         TBActionCanvasLabel* cell = cellAt(cells, location);
@@ -136,6 +149,10 @@ void TBActionCanvasWidget::routeKeyEvent(TBDevice* tmpDevice, int actionLocation
         }
         break;
     }
+    case ModeKeys:
+    case ModeKeysWithRelease:
+        routeModeDeckEvent(tmpDevice, cells, family == ModeKeysWithRelease, actionLocation, keyEvent);
+        break;
     default:
         break;
     }

@@ -49,7 +49,10 @@ TBDeviceDisplayWidget::TBDeviceDisplayWidget(const QString& deviceUUID, const QS
     installEventFilter(this);
 }
 
-TBDeviceDisplayWidget::~TBDeviceDisplayWidget() = default;
+TBDeviceDisplayWidget::~TBDeviceDisplayWidget()
+{
+    closeEditorWindows();
+}
 
 TBDevice* TBDeviceDisplayWidget::openDevice(int vid, int pid, const QString& serial, int usagePage, int usage,
                                             unsigned char interfaceByte)

@@ -2,16 +2,22 @@
 
 #include <QByteArray>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include "tbtypes.h"
 
+class QBoxLayout;
+class QAbstractButton;
+class QComboBox;
 class QHBoxLayout;
+class QLabel;
+class QLayout;
+class QPushButton;
 class QMutex;
 class ProfileData;
 class QTcpSocket;
@@ -19,6 +25,8 @@ class TBActionCanvasLabel;
 class TBDevice;
 class TBPages;
 class TBPropertyInspectorWidget;
+class TBScreensaverUpdateWindow;
+class TBGifDisplayUpdateWindow;
 struct TBKeyBlockGeometry;
 
 // The on-screen picture of one deck model and the owner of that deck's device
@@ -27,6 +35,9 @@ struct TBKeyBlockGeometry;
 //
 // Split by concern: tbdevicedisplaywidget.cpp (device object, open and close,
 // selection, signals), tbdevicedisplaywidget_layout.cpp (the per-model picture),
+// tbdevicedisplaywidget_knoblayout.cpp (the knob, strip, picture and keyboard
+// pictures), tbdevicedisplaywidget_modes.cpp (the calculator's styles and the
+// picture toggle), tbdevicedisplaywidget_modecontrols.cpp (the mode decks),
 // tbdevicedisplaywidget_pages.cpp (what is shown per page),
 // tbdevicedisplaywidget_upload.cpp (what is sent per page) and
 // tbdevicedisplaywidget_navigation.cpp (the page slots that end in the page bar).
@@ -57,6 +68,8 @@ public:
     TBPages* getPages() const { return pages; }
     int getMode() const { return mode; }
     bool isInKeystrokeMode() const { return keystrokeModeActive; }
+    // False while a direction change is too recent for the next one.
+    bool acceptsDirectionChange() const { return !directionGate.isActive(); }
 
     void clearSelection();
     void deselectCellsUnlessCtrlHeld();
@@ -75,6 +88,14 @@ public:
     void sendPropertyInspectorDidDisappearFor(QString propertyInspectorUUID);
     // Every cell composes its image again.
     void updateCellDisplays();
+    // A display style the calculator deck reported: 170 its keys, 187 and 204
+    // the style previews (tbdevicedisplaywidget_modes.cpp).
+    void applyDeviceMode(int mode);
+    void hideLayoutWidgets(QLayout* layout);
+    void showLayoutWidgets(QLayout* layout);
+    // The deck switched its mode itself (49, 50, 51): the widget follows
+    // without sending the mode back.
+    void syncModeButton(int keyValue);
 
     // Set by the canvas before buildLayout.
     QWidget* mainWindow = nullptr;
@@ -91,6 +112,9 @@ public slots:
     void displayChildWidget(ActionData tmpActionData);
     void displayParentWidget(ActionData tmpActionData);
     void onSetImage(QString actionID, int actionLocation, int column, int row, QByteArray base64ImageData);
+    void onPictureToggled();
+    // A mode button toggled (tbdevicedisplaywidget_modecontrols.cpp).
+    void onModeChanged(bool clicked);
 
 signals:
     void sigPrintLog(QString text);
@@ -114,6 +138,30 @@ private:
     TBActionCanvasLabel* createCell(QWidget* parent, int size, const QString& controller, int location);
     void buildKeyBlock(const TBKeyBlockGeometry& g);
     QWidget* buildInfoPanel(const TBKeyBlockGeometry& g);
+    // The knob, strip, picture and keyboard families
+    // (tbdevicedisplaywidget_knoblayout.cpp); false for another family.
+    bool buildKnobFamily(int family);
+    TBActionCanvasLabel* createKnobInRing(QWidget* parent, int ringSize, int knobSize, int location,
+                                          QBoxLayout* ringLayout);
+    void buildKnobDeck();
+    void buildStripDeck(int family);
+    void buildPictureDeck();
+    void buildSixKnobDeck();
+    void buildCalculatorDeck();
+    void buildKeyboardDeck();
+    void buildStyleControls(QBoxLayout* outer);
+    QLayout* wrapWithPictureToggle(QLayout* outer);
+    void onStyleChosen(int index);
+    void onStyleApplied();
+    // The mode decks (tbdevicedisplaywidget_modecontrols.cpp).
+    void buildModeDeck(bool withDirectionAndGif);
+    QWidget* buildModeKeys(int rows, int columns);
+    QWidget* buildModeButtons(bool withGif);
+    void onDirectionClicked(bool left);
+    void onEditScreensaver();
+    void onEditGif();
+    void closeEditorWindows();
+    void switchMode(QObject* button);
     void wireCells();
     void buildPageBar();
     void renewPasteOverlay();
@@ -125,11 +173,17 @@ private:
     // The page bar and the cells take profile as the page shown.
     void setPageProfile(const ProfileData& profile);
 
-    QElapsedTimer directionTimer;
-    int directionInterval = 150;
+    // Open while a direction change is too recent for the next one.
+    QTimer directionGate;
+    TBScreensaverUpdateWindow* screensaverUpdateWindow = nullptr;
+    TBGifDisplayUpdateWindow* gifUpdateWindow = nullptr;
+    bool switchingMode = false;
     QWidget* directionWidget = nullptr;
     QWidget* keysWidget = nullptr;
     QWidget* modeWidget = nullptr;
+    QAbstractButton* screensaverModeButton = nullptr;
+    QAbstractButton* keystrokeModeButton = nullptr;
+    QAbstractButton* gifDisplayModeButton = nullptr;
     int displayMode = 0;
     bool sendModeCommand = true;
     QWidget* screensaverWidget = nullptr;
@@ -151,4 +205,14 @@ private:
     QString serialNumber;
     QList<TBActionCanvasLabel*> actionCanvasLabels;
     TBPages* pages = nullptr;
+    // The six-knob deck's Scene Shift cells take their actions from this profile.
+    QString btnProfileName;
+    // The device picture and the keys over it.
+    QLabel* devicePictureLabel = nullptr;
+    QWidget* devicePictureOverlay = nullptr;
+    QPushButton* pictureToggleButton = nullptr;
+    // The calculator's screen styles.
+    QLabel* stylePreviewLabel = nullptr;
+    QComboBox* styleComboBox = nullptr;
+    QPushButton* styleApplyButton = nullptr;
 };

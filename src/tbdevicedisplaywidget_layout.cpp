@@ -42,7 +42,8 @@ void TBDeviceDisplayWidget::buildLayout(const QString& modelId, int layoutMode)
         mode = layoutMode;
     if (const TBKeyBlockGeometry* g = TBDeviceGeometry::keyBlock(family))
         buildKeyBlock(*g);
-    // The knob, strip, picture and mode-control families build nothing yet.
+    else
+        buildKnobFamily(family);
 
     mainLayout->addStretch();
     wireCells();
@@ -53,10 +54,15 @@ void TBDeviceDisplayWidget::buildLayout(const QString& modelId, int layoutMode)
     outer->setAlignment(Centre);
     outer->setSpacing(20);
     outer->addStretch();
+    if (family == TBModelInfo::W7Family)
+        buildStyleControls(outer);
+    if (family == TBModelInfo::PictureFamily)
+        outer->addSpacerItem(new QSpacerItem(0, TBKnobLayoutGeometry::PictureSpacer, QSizePolicy::Fixed,
+                                             QSizePolicy::Minimum));
     outer->addLayout(mainLayout);
     outer->addStretch();
     outer->addWidget(pages);
-    setLayout(outer);
+    setLayout(family == TBModelInfo::PictureFamily ? wrapWithPictureToggle(outer) : outer);
 
     renewPasteOverlay();
 }

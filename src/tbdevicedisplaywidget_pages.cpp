@@ -252,8 +252,14 @@ void TBDeviceDisplayWidget::updateActionData(const ProfileData& profile, bool re
 
     QHash<TBActionCanvasLabel*, QFuture<void>> prepared = prepareKeyPictures(actions);
 
+    // The Scene Shift cells take their actions from their own profile only, and
+    // keep the action they were built with where it stores none.
+    const bool sceneShiftProfile = !btnProfileName.isEmpty() && profile.profileName == btnProfileName;
     for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
-        cell->resetAction();
+        if ((cell->controller() == QLatin1String("btn")) != sceneShiftProfile)
+            continue;
+        if (!sceneShiftProfile)
+            cell->resetAction();
         if (const ActionData* action = actionOfCell(actions, cell)) {
             prepared[cell].waitForFinished();
             cell->setActionData(*action);
@@ -282,7 +288,7 @@ void TBDeviceDisplayWidget::updateActionData(const ProfileData& profile, bool re
         }
     }
 
-    // No mode buttons exist yet: the refresh itself enters keystroke mode.
+    // The mode decks show their page at once; the refresh enters the keystroke view first.
     if (refresh && modeSwitch)
         refreshDisplay();
 }

@@ -6,6 +6,7 @@
 #include "tbdevice.h"
 #include "tbpagemodels.h"
 
+#include <QAbstractButton>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -19,14 +20,20 @@ void TBDeviceDisplayWidget::refreshDisplay()
     // Held for the whole page so no other upload interleaves with its packets.
     QMutexLocker lock(&deviceSendMutex());
 
-    if (TBPageModels::isModeSwitchModel(deviceUUID)) {
-        // Keystroke mode is entered by this refresh; the mode byte leads the page.
+    if (TBPageModels::isModeSwitchModel(deviceUUID) && keystrokeModeButton) {
+        // Out of the keystroke view: switching to it queues the mode byte and
+        // the next refresh, which sends the page.
+        if (!keystrokeModeButton->isChecked()) {
+            sendModeCommand = true;
+            lock.unlock();
+            keystrokeModeButton->setChecked(true);
+            return;
+        }
         if (displayMode != 3) {
             if (device)
                 device->addModeChangedCommand(0x32);
             displayMode = 3;
         }
-        sendModeCommand = false;
         keystrokeModeActive = true;
     }
 

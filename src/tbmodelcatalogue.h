@@ -123,6 +123,7 @@ struct TBModelInfo
 
     // The layout families that code beyond the canvas blocks names.
     static constexpr int W6Family = 9;
+    static constexpr int PictureFamily = 10;
     static constexpr int W7Family = 14;
     static constexpr int ModeButtonFamily = 15;
     static constexpr int ModeScreenFamily = 16;

@@ -64,6 +64,7 @@ signals:
     void sigDisplayAngleChanged(TBDevice* tmpDevice);
     // A plugin switched on or off in the settings.
     void sigUpdateActionList(QString pluginName, QString pluginPath, bool isEnable);
+    void sigUpdateDeviceBrightnessDisplay();
 
 private:
     int updateCheckType = -1;

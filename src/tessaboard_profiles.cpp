@@ -45,6 +45,8 @@ void TessaBoard::setupProfileSwitching()
                 &TessaBoard::onProfileAppIdentifierChanged);
         connect(settingWindow, &TBSetting::sigDisplayAngleChanged, actionCanvasWidget,
                 &TBActionCanvasWidget::refreshDisplay);
+        connect(settingWindow, &TBSetting::sigUpdateDeviceBrightnessDisplay, actionCanvasWidget,
+                &TBActionCanvasWidget::updateCurrentDeviceBrightnessDisplay);
     }
     if (TBProfileManager* store = TBProfileManager::instance())
         connect(store, &TBProfileManager::sigImportProfile, this, &TessaBoard::onImportProfile);

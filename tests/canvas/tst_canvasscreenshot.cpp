@@ -21,6 +21,15 @@ private slots:
         QTest::newRow("428") << "TessaBoard[428]" << 15 << 76;
         QTest::newRow("421") << "TessaBoard[421]" << 15 << 64;
         QTest::newRow("428S") << "TessaBoard[428S]" << 18 << 64;
+        QTest::newRow("W8") << "QVox-W8" << 12 << 76;
+        QTest::newRow("W8E") << "W8E" << 9 << 76;
+        QTest::newRow("EH_T755") << "EH_T755" << 14 << 64;
+        QTest::newRow("RJ10") << "RJ10" << 9 << 55;
+        QTest::newRow("W3") << "QVox-W3" << 25 << 64;
+        QTest::newRow("W7") << "QVox-W7" << 18 << 44;
+        QTest::newRow("RUVOSAL") << "RUVOSAL" << 65 << 48;
+        QTest::newRow("5751D") << "TessaBoard[5751D]" << 12 << 76;
+        QTest::newRow("U753") << "U753" << 12 << 76;
     }
 
     void drawsTheDecks()

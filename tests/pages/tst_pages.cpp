@@ -242,6 +242,33 @@ private slots:
         QCOMPARE(sentKeys, keys);
         QCOMPARE(keys.size(), coordinates.size());
     }
+    // The round-key knob deck shows only its first six cells' images.
+    void sixImagesOfNineFilledKeys()
+    {
+        const QString model = QStringLiteral("QVox-W8");
+        makeProfile(model, {"0,0", "1,0", "2,0", "0,1", "1,1", "2,1", "0,5", "1,5", "2,5"});
+        Setup s = open(model);
+        QVERIFY(s.widget);
+        QVERIFY(s.deck->waitFor("finish"));
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        const int before = s.deck->log("clearAll").size();
+        s.widget->refreshDisplay();
+        s.widget->refreshDisplay();
+        QVERIFY(s.deck->waitFor("clearAll", before + 2));
+        int seen = 0;
+        int images = 0;
+        for (const QJsonObject& o : s.deck->log()) {
+            const QString cmd = o.value("cmd").toString();
+            if (cmd == "clearAll" && ++seen == before + 2)
+                break;
+            if (seen == before + 1 && cmd == "image")
+                ++images;
+        }
+        QVERIFY(images <= 6);
+        QVERIFY(images > 0);
+    }
+
     void aProfileWithoutPagesGetsThem()
     {
         const ProfileData profile = makeProfile("TessaBoard[428V4]", {"0,0"});

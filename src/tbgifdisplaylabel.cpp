@@ -1,0 +1,5 @@
+#include "tbgifdisplaylabel.h"
+
+TBGifDisplayLabel::TBGifDisplayLabel(QWidget* parent) : QLabel(parent)
+{
+}

@@ -1,0 +1,10 @@
+#include "tbgifdisplayupdatewindow.h"
+
+TBGifDisplayUpdateWindow::TBGifDisplayUpdateWindow(QWidget* parent) : QWidget(parent)
+{
+}
+
+void TBGifDisplayUpdateWindow::setDevice(TBDevice* device)
+{
+    this->device = device;
+}

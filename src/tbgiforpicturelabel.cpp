@@ -1,0 +1,5 @@
+#include "tbgiforpicturelabel.h"
+
+TBGifOrPictureLabel::TBGifOrPictureLabel(QWidget* parent, TBDevice* device) : QLabel(parent), device(device)
+{
+}

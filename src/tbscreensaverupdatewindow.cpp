@@ -1,0 +1,10 @@
+#include "tbscreensaverupdatewindow.h"
+
+TBScreensaverUpdateWindow::TBScreensaverUpdateWindow(QWidget* parent) : QWidget(parent)
+{
+}
+
+void TBScreensaverUpdateWindow::setDevice(TBDevice* device)
+{
+    this->device = device;
+}
