@@ -303,6 +303,9 @@ public:
     void stopAnimation();
     // Deletes the file of the current state's image from the profile's Images folder.
     void deleteStateImageFile();
+    // The edited action's state images go back to its manifest's (a knob
+    // group's sub-action: the custom trigger face); shown and uploaded.
+    void resetImagesToDefault();
 
     // ---- Titles (tbactioncanvaslabel_title.cpp) ----------------------------
 
@@ -370,6 +373,8 @@ public:
     int carouselCounter = 0;
     QTimer* carouselTimer = nullptr;
     int subActionIndex = -1;
+    // The sub-action a web-site icon on its way belongs to; -1: none.
+    int webIconSubActionIndex = -1;
     // -1 on the canvas; 1, 0 or 2 for the three slot cells of the trigger editor.
     int triggerSlotIndex = -1;
     // The alert and OK overlay the canvas shows on the deck (GUI thread); the

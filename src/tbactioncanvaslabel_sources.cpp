@@ -8,6 +8,7 @@
 
 #include "tbbuiltinactions.h"
 #include "tbmodelcatalogue.h"
+#include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
 #include "utilities.h"
 
@@ -98,4 +99,31 @@ bool TBActionCanvasLabel::deleteImageFileInside(const QString& folder, const QSt
     if (Utilities::canonicalFileInside(folder, path).isEmpty())
         return false;
     return Utilities::deleteFile(path);
+}
+
+void TBActionCanvasLabel::resetImagesToDefault()
+{
+    deleteStateImageFile();
+    pluginImageBytes.clear();
+    QJsonArray all = states();
+    if (state() >= all.size())
+        setState(0);
+    TBPluginManager* manager = TBPluginManager::instance();
+    const QJsonArray defaults =
+        manager ? manager->actionManifest(actionUUID()).value(QStringLiteral("States")).toArray() : QJsonArray();
+    if (!defaults.isEmpty()) {
+        const bool groupTrigger = uuidOfOwnAction() == TBBuiltInActions::KnobGroup && editsSubAction();
+        for (int i = 0; i < all.size(); ++i) {
+            QJsonObject entry = groupTrigger ? QJsonObject() : all.at(i).toObject();
+            entry.insert(QStringLiteral("Image"),
+                         groupTrigger ? QStringLiteral("Images/W6_Knob_btn_custom_trigger_hotkey")
+                                      : defaults.at(i).toObject().value(QStringLiteral("Image")).toString());
+            all.replace(i, entry);
+        }
+        setStates(all);
+    }
+    updateDisplay();
+    loadActionImage();
+    refreshKeyOnDevice();
+    emit tryToUpdateChoosingLabelPixmap(this);
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class TBDevice;
 
 // The settings window. For now only what the main window calls and connects:
@@ -36,6 +37,13 @@ public:
     // The main window, whose restart the window calls after a reset of the
     // current device's data.
     QWidget* mainWindow = nullptr;
+
+    // The screen capture options (unticked at start, not stored); rounded
+    // corners and circular exclude each other. The icon box reads and sets
+    // them; the page that shows them comes with the settings pages.
+    QCheckBox* proportionalScalingCheckBox = nullptr;
+    QCheckBox* roundedCornersCheckBox = nullptr;
+    QCheckBox* circularScreenshotCheckBox = nullptr;
 
 public slots:
     // The profile editor's list for a model.
