@@ -94,7 +94,9 @@ private:
     void requestLinkPage(int chain, int hops, const QString& webUrl, const QString& prePrefix);
     void requestFavicon(int chain, const QString& webUrl, const QString& prePrefix, bool addIco);
     // Sends a GET for the chain; its handler runs only while the chain is the newest.
-    bool sendWebRequest(int chain, const QString& webUrl, const WebReplyHandler& handler);
+    void sendWebRequest(int chain, const QString& webUrl, const WebReplyHandler& handler);
+    // The next step of the chain, once the current handler has returned.
+    void followUp(int chain, const std::function<void()>& step);
     void onLinkPageReply(int chain, int hops, const QString& url, const QUrl& replyUrl, bool ok,
                          const QByteArray& body, const QString& prePrefix, int subIndex);
     void onFaviconReply(int chain, const QString& url, bool ok, const QByteArray& body, const QString& prePrefix);

@@ -62,10 +62,18 @@ void TBActionPropertyInspectorLabel::tryToGetWebUrlIcon(QString webUrl, QString 
     requestFavicon(++webChain, webUrl, prePrefix, addIco);
 }
 
-bool TBActionPropertyInspectorLabel::sendWebRequest(int chain, const QString& webUrl, const WebReplyHandler& handler)
+void TBActionPropertyInspectorLabel::followUp(int chain, const std::function<void()>& step)
+{
+    QTimer::singleShot(0, this, [this, chain, step] {
+        if (chain == webChain)
+            step();
+    });
+}
+
+void TBActionPropertyInspectorLabel::sendWebRequest(int chain, const QString& webUrl, const WebReplyHandler& handler)
 {
     if (!actionCanvasLabel || !actionCanvasLabel->canBeSubAction())
-        return false;
+        return;
     bool online = false;
     {
         Downloader probe(nullptr);
@@ -73,18 +81,15 @@ bool TBActionPropertyInspectorLabel::sendWebRequest(int chain, const QString& we
     }
     // The probe's event loop may have seen a newer request or an unbinding.
     if (!online || chain != webChain || !actionCanvasLabel)
-        return false;
+        return;
 
     const QUrl url(webUrl, QUrl::TolerantMode);
     delete networkManager;
     networkManager = new QNetworkAccessManager;
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
         // Only web addresses are asked for; anything else fails as the network would.
-        QTimer::singleShot(0, networkManager, [this, chain, webUrl, handler] {
-            if (chain == webChain)
-                handler(webUrl, QUrl(webUrl, QUrl::TolerantMode), false, QByteArray());
-        });
-        return true;
+        followUp(chain, [webUrl, handler] { handler(webUrl, QUrl(webUrl, QUrl::TolerantMode), false, QByteArray()); });
+        return;
     }
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -101,7 +106,6 @@ bool TBActionPropertyInspectorLabel::sendWebRequest(int chain, const QString& we
         const bool ok = reply->error() == QNetworkReply::NoError;
         handler(reply->url().toString(), reply->url(), ok, ok ? reply->readAll() : QByteArray());
     });
-    return true;
 }
 
 void TBActionPropertyInspectorLabel::requestLinkPage(int chain, int hops, const QString& webUrl,
@@ -126,30 +130,24 @@ void TBActionPropertyInspectorLabel::onLinkPageReply(int chain, int hops, const 
         return;
     }
     const QString href = ok ? iconLink(text) : QString();
-    const auto follow = [this, chain](const std::function<void()>& step) {
-        QTimer::singleShot(0, this, [this, chain, step] {
-            if (chain == webChain)
-                step();
-        });
-    };
     if (!href.isEmpty() && hops < MaxLinkHops) {
         const QString next = schemeOf(href).isEmpty() ? url + href : href;
-        follow([=] { requestLinkPage(chain, hops + 1, next, scheme); });
+        followUp(chain, [=] { requestLinkPage(chain, hops + 1, next, scheme); });
         return;
     }
     // A failed page, or one without an icon link, is tried over https, then http.
     if (href.isEmpty() && scheme.isEmpty()) {
-        follow([=] { requestLinkPage(chain, hops, QStringLiteral("https://") + url, QString()); });
+        followUp(chain, [=] { requestLinkPage(chain, hops, QStringLiteral("https://") + url, QString()); });
         return;
     }
     if (href.isEmpty() && scheme == QLatin1String("https://") && prePrefix != QLatin1String("https://")) {
-        follow([=] { requestLinkPage(chain, hops, QStringLiteral("http://") + url.mid(8), QStringLiteral("https://")); });
+        followUp(chain, [=] { requestLinkPage(chain, hops, QStringLiteral("http://") + url.mid(8), QStringLiteral("https://")); });
         return;
     }
     // The favicon is asked of the server that answered, port included.
     const QString host = replyUrl.port() >= 0 ? QStringLiteral("%1:%2").arg(replyUrl.host()).arg(replyUrl.port())
                                               : replyUrl.host();
-    follow([=] { requestFavicon(chain, host, scheme, true); });
+    followUp(chain, [=] { requestFavicon(chain, host, scheme, true); });
 }
 
 void TBActionPropertyInspectorLabel::requestFavicon(int chain, const QString& webUrl, const QString& prePrefix,
@@ -166,14 +164,10 @@ void TBActionPropertyInspectorLabel::onFaviconReply(int chain, const QString& ur
 {
     const QString scheme = schemeOf(url);
     if (!ok && scheme.isEmpty()) {
-        QTimer::singleShot(0, this, [=] {
-            if (chain == webChain)
-                requestFavicon(chain, QStringLiteral("https://") + url, QString(), false);
-        });
+        followUp(chain, [=] { requestFavicon(chain, QStringLiteral("https://") + url, QString(), false); });
     } else if (!ok && scheme == QLatin1String("https://") && prePrefix != QLatin1String("https://")) {
-        QTimer::singleShot(0, this, [=] {
-            if (chain == webChain)
-                requestFavicon(chain, QStringLiteral("http://") + url.mid(8), QStringLiteral("https://"), false);
+        followUp(chain, [=] {
+            requestFavicon(chain, QStringLiteral("http://") + url.mid(8), QStringLiteral("https://"), false);
         });
     } else {
         decodeIcon(url, body);

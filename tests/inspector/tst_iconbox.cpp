@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -461,6 +462,41 @@ private slots:
         const QImage stored(page.path + "/Images/" + page.stateImage("1,0"));
         QCOMPARE(stored.size(), QSize(60, 40));
         QCOMPARE(QDir(Utilities::getOpenFilePath()), QDir(files.path()));
+    }
+
+    void doubleClickPicksAFileThroughTheCropper()
+    {
+        const QString path = pictureFile("picked.png", filled(QSize(80, 60), Qt::darkGreen));
+        TBActionPropertyInspectorLabel box;
+        auto cell = bindCell(box, &deck->device, page, stored("system.hotkey"), 1, 0);
+        QStringList filters;
+        bool cropped = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            filters = dialog->nameFilters();
+            QTimer::singleShot(0, this, [&] {
+                if (QWidget* cropper = QApplication::activeModalWidget()) {
+                    cropped = true;
+                    QTest::mouseClick(cropper->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+                }
+            });
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        // A double click as a window system delivers it.
+        QTest::mousePress(&box, Qt::LeftButton);
+        QTest::mouseRelease(&box, Qt::LeftButton);
+        QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                                Qt::NoModifier);
+        QCoreApplication::sendEvent(&box, &doubleClick);
+        QTest::mouseRelease(&box, Qt::LeftButton);
+        QCOMPARE(filters, QStringList{translated("Image", "图像")
+                                      + " (*.jpg *.jpeg *.png *.bmp *.xpm *.ico *.icns *.tiff *.mbg)"});
+        QVERIFY(cropped);
+        // Ok takes the frame: half the shorter side, square.
+        QCOMPARE(QImage(page.path + "/Images/" + page.stateImage("1,0")).size(), QSize(30, 30));
     }
 
     // ---- The web-site icon ----------------------------------------------------------
