@@ -426,6 +426,8 @@ public:
     int carouselCounter = 0;
     QTimer* carouselTimer = nullptr;
     int subActionIndex = -1;
+    // The sub-action a web-site icon on its way belongs to; -1: none.
+    int webIconSubActionIndex = -1;
     // -1 on the canvas; 1, 0 or 2 for the three slot cells of the trigger editor.
     int triggerSlotIndex = -1;
     // The alert and OK overlay the canvas shows on the deck (GUI thread); the

@@ -8,6 +8,7 @@
 
 #include "tbbuiltinactions.h"
 #include "tbmodelcatalogue.h"
+#include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
 #include "utilities.h"
 

@@ -2,9 +2,16 @@
 
 #include "languageutilities.h"
 #include "tbactioncanvaslabel.h"
+#include "tbcoreconfiguration.h"
+#include "tbsetting.h"
 
+#include <QCheckBox>
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QWidgetAction>
 
 namespace {
 
@@ -19,7 +26,17 @@ QSize boxSize(const QString& model, const QString& controller, bool withWideStri
     return wide ? QSize(119, 76) : QSize(76, 76);
 }
 
+QString translated(const char* key, const char* text)
+{
+    return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(text));
+}
+
 } // namespace
+
+bool TBActionPropertyInspectorLabel::isKnobStripModel(const QString& model)
+{
+    return KnobStripModels.contains(model);
+}
 
 TBActionPropertyInspectorLabel::TBActionPropertyInspectorLabel(QWidget* parent) : QLabel(parent)
 {
@@ -38,6 +55,7 @@ TBActionPropertyInspectorLabel::TBActionPropertyInspectorLabel(QWidget* parent) 
 
 TBActionPropertyInspectorLabel::~TBActionPropertyInspectorLabel()
 {
+    ++webChain;
     delete networkManager;
 }
 
@@ -85,6 +103,8 @@ void TBActionPropertyInspectorLabel::setActionCanvasLabel(TBActionCanvasLabel* c
     disconnect(radioConnection);
     actionCanvasLabel = cell;
     if (!cell) {
+        // A reply of the dropped request, or a follow-up already posted, no longer acts.
+        ++webChain;
         delete networkManager;
         networkManager = nullptr;
         return;
@@ -116,12 +136,130 @@ void TBActionPropertyInspectorLabel::setActionCanvasLabel(TBActionCanvasLabel* c
     setPixmap(cell->pixmap(Qt::ReturnByValue));
 }
 
-void TBActionPropertyInspectorLabel::showMenu()
+bool TBActionPropertyInspectorLabel::canChoosePicture() const
 {
+    return actionCanvasLabel && actionCanvasLabel->controller() != QLatin1String("SecondaryScreen");
 }
 
-void TBActionPropertyInspectorLabel::tryToGetWebUrlIconUseLink(QString webUrl, QString prePrefix)
+void TBActionPropertyInspectorLabel::highlight()
 {
-    Q_UNUSED(webUrl)
-    Q_UNUSED(prePrefix)
+    if (highlighted)
+        return;
+    applyFrameStyle(true);
+    highlighted = true;
+}
+
+void TBActionPropertyInspectorLabel::mousePressEvent(QMouseEvent* event)
+{
+    if (!editable) {
+        event->ignore();
+        return;
+    }
+    doubleClicked = leftPressed = rightPressed = false;
+    if (event->button() == Qt::LeftButton)
+        leftPressed = true;
+    else if (event->button() == Qt::RightButton)
+        rightPressed = true;
+    event->accept();
+}
+
+void TBActionPropertyInspectorLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!editable) {
+        event->ignore();
+        return;
+    }
+    if (event->button() == Qt::LeftButton)
+        doubleClicked = true;
+    event->accept();
+}
+
+void TBActionPropertyInspectorLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!editable) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (doubleClicked) {
+        doubleClicked = false;
+        if (canChoosePicture())
+            selectIconFromFile();
+    } else if (leftPressed) {
+        leftPressed = false;
+        highlight();
+    } else if (rightPressed) {
+        rightPressed = false;
+        highlight();
+        if (canChoosePicture())
+            showMenu();
+    }
+}
+
+void TBActionPropertyInspectorLabel::showMenu()
+{
+    QMenu menu;
+    menu.setStyleSheet(QStringLiteral(
+        "QMenu { background-color: rgb(71, 71, 71); padding: 4px; } QMenu::spearator { height: 2px; } QMenu::item { "
+        "color: rgb(255, 255, 255); background-color: rgb(71, 71, 71); padding: 6px 6px 6px 6px; "
+        "}QMenu::item:selected { background-color: rgb(0, 120, 255); }QMenu::item QLabel { color: rgb(120, 120, "
+        "120); background-color: rgb(71, 71, 71); padding: 6px 6px 6px 3px; }"));
+    auto* header = new QWidgetAction(&menu);
+    header->setDefaultWidget(new QLabel(translated("Icon", "图标")));
+    header->setEnabled(false);
+    menu.addAction(header);
+
+    menu.addAction(translated("SelectLocalFile", "选择本地文件"), this, &TBActionPropertyInspectorLabel::selectIconFromFile);
+    menu.addAction(translated("OpenIconLibrary", "打开图标库"), this,
+                   &TBActionPropertyInspectorLabel::sigShowTessaBoardIconLibrary);
+    // The capture's target size is the bound cell's.
+    QAction* capture = menu.addAction(translated("ScreenCapture", "截图"), this,
+                                      &TBActionPropertyInspectorLabel::startScreenCapture);
+    capture->setEnabled(actionCanvasLabel != nullptr);
+
+    if (TBCoreConfiguration::isIconMenuCaptureOptionsShown()) {
+        auto* options = new QMenu(QStringLiteral("选择项"), &menu);
+        menu.addAction(translated("ScreenSettingButton", "截图设置"))->setMenu(options);
+        TBSetting* settings = TBSetting::instance();
+        const auto option = [options](const QString& text, QCheckBox* fromSettings) {
+            auto* box = new QCheckBox(text);
+            box->setLayoutDirection(Qt::RightToLeft);
+            box->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
+            box->setChecked(fromSettings && fromSettings->isChecked());
+            auto* action = new QWidgetAction(options);
+            action->setDefaultWidget(box);
+            options->addAction(action);
+            return box;
+        };
+        QCheckBox* scaling = option(translated("Proportional_scaling", "等比缩放: "),
+                                    settings ? settings->proportionalScalingCheckBox : nullptr);
+        QCheckBox* rounded = option(translated("Rounded_corners_screenshot", "圆角截图: "),
+                                    settings ? settings->roundedCornersCheckBox : nullptr);
+        QCheckBox* circular = option(translated("Circular_screenshots", "圆形截图: "),
+                                     settings ? settings->circularScreenshotCheckBox : nullptr);
+        // Circular excludes the other two, which may be on together. Only the
+        // user's clicks count: the boxes cleared here change no other.
+        const QPointer<TBSetting> guard(settings);
+        const auto follow = [guard](QCheckBox* own, QCheckBox* TBSetting::*option,
+                                    QList<QPair<QCheckBox*, QCheckBox* TBSetting::*>> excluded) {
+            connect(own, &QCheckBox::clicked, own, [guard, option, excluded](bool on) {
+                if (!guard || !(guard->*option))
+                    return;
+                for (const auto& other : excluded) {
+                    other.first->setChecked(false);
+                    if (guard->*other.second)
+                        (guard->*other.second)->setChecked(false);
+                }
+                (guard->*option)->setChecked(on);
+            });
+        };
+        follow(scaling, &TBSetting::proportionalScalingCheckBox, {{circular, &TBSetting::circularScreenshotCheckBox}});
+        follow(rounded, &TBSetting::roundedCornersCheckBox, {{circular, &TBSetting::circularScreenshotCheckBox}});
+        follow(circular, &TBSetting::circularScreenshotCheckBox,
+               {{scaling, &TBSetting::proportionalScalingCheckBox}, {rounded, &TBSetting::roundedCornersCheckBox}});
+    }
+
+    if (actionCanvasLabel && actionCanvasLabel->hasCustomStateImage())
+        menu.addAction(translated("ResetToDefault", "重置为默认"), this, &TBActionPropertyInspectorLabel::resetToDefaultIcon);
+    menu.exec(QCursor::pos());
 }

@@ -344,6 +344,11 @@ bool TBCoreConfiguration::isCapsLockKeyShown()
     return entryValue("ShowsCapsLockKey").toBool(false);
 }
 
+bool TBCoreConfiguration::isIconMenuCaptureOptionsShown()
+{
+    return entryValue("IconMenuCaptureOptions").toBool(true);
+}
+
 int TBCoreConfiguration::getDefaultKeyBrightness(const QString& softwareUUID)
 {
     return editionField(softwareUUID, "DefaultKeyBrightness").toInt(25);

@@ -93,6 +93,9 @@ public:
     // "ShowsCapsLockKey": hotkeys name Caps Lock among their keys, else false
     // (it is sent in every edition).
     static bool isCapsLockKeyShown();
+    // "IconMenuCaptureOptions": the icon box's menu offers the screen capture
+    // options, else true.
+    static bool isIconMenuCaptureOptionsShown();
     // "DefaultKeyBrightness" of the edition with that SoftwareUUID (the
     // configuration in force when it is that edition's, else the embedded file):
     // a deck's brightness before one is set, else 25.

@@ -119,6 +119,8 @@ struct TBModelInfo
     // every page of the profile; a moved or exchanged one where the second says.
     bool pageKnobOnEveryPage = false;
     bool pageKnobMovesOnEveryPage = false;
+    // A picture chosen for a page-change knob goes into every page folder's Images.
+    bool pageKnobImageOnEveryPage = false;
     bool noNestedFolders = false;  // a folder action may be added only on the top-level profile
 
     // The layout families that code beyond the canvas blocks names.

@@ -292,6 +292,11 @@ const QVector<MemberRow>& memberRows()
              m.pageKnobMovesOnEveryPage = true;
          }},
         {{"QVox-W6E"}, [](TBModelInfo& m) { m.pageKnobMovesOnEveryPage = true; }},
+        {{"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E", "QVox-W8",
+          "W8-R", "J224", "RJ10", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E",
+          "PK73W8", "PK73W8V25", "KQT-TWOV25", "KQT-TWO", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25",
+          "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB"},
+         [](TBModelInfo& m) { m.pageKnobImageOnEveryPage = true; }},
     };
     return rows;
 }

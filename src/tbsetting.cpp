@@ -13,6 +13,19 @@ TBSetting::TBSetting(QWidget* parent) : QWidget(parent)
     screenShutDownStateCheckBox->hide();
     connect(screenShutDownStateCheckBox, &QCheckBox::toggled, this,
             [](bool checked) { Utilities::setScreenDeviceState(Utilities::getCurrentDevice(), checked); });
+    proportionalScalingCheckBox = new QCheckBox(this);
+    roundedCornersCheckBox = new QCheckBox(this);
+    circularScreenshotCheckBox = new QCheckBox(this);
+    for (QCheckBox* box : {proportionalScalingCheckBox, roundedCornersCheckBox, circularScreenshotCheckBox})
+        box->hide();
+    connect(roundedCornersCheckBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            circularScreenshotCheckBox->setChecked(false);
+    });
+    connect(circularScreenshotCheckBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            roundedCornersCheckBox->setChecked(false);
+    });
 }
 
 TBSetting::~TBSetting()

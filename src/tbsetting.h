@@ -42,6 +42,13 @@ public:
     // current device's data.
     QWidget* mainWindow = nullptr;
 
+    // The screen capture options (unticked at start, not stored); rounded
+    // corners and circular exclude each other. The icon box reads and sets
+    // them; the page that shows them comes with the settings pages.
+    QCheckBox* proportionalScalingCheckBox = nullptr;
+    QCheckBox* roundedCornersCheckBox = nullptr;
+    QCheckBox* circularScreenshotCheckBox = nullptr;
+
 public slots:
     // The profile editor's list for a model.
     void initEditProfileWidget(QString device);

@@ -1,0 +1,146 @@
+#pragma once
+
+// What the icon box tests share: a program folder of the test's own with
+// built-in action manifests, decks played by VirtualDeck, stored profiles and
+// cells bound to the box.
+
+#include "tbactioncanvaslabel.h"
+#include "tbactionpropertyinspectorlabel.h"
+#include "tbdevice.h"
+#include "tbmodelcatalogue.h"
+#include "tbprofilemanager.h"
+#include "testfiles.h"
+#include "utilities.h"
+#include "vdeckprocess.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace IconBoxKit {
+
+const QString Prefix = QStringLiteral("com.velmora.tessaboard.");
+
+// A deck of one model played by a VirtualDeck, and the TBDevice opened on it.
+struct Deck
+{
+    Deck(const QString& model, const QString& serial) : process(serial), device(nullptr)
+    {
+        const TBModelInfo* info = TBModelCatalogue::find(model);
+        device.setCurrentDeviceUUID(model);
+        opened = info && process.start({"--model", model})
+                 && device.openHidDevice(info->vendorId, info->productId, serial);
+    }
+    int imageLines(int key) const
+    {
+        int count = 0;
+        for (const QJsonObject& line : process.log(QStringLiteral("image")))
+            count += line.value(QStringLiteral("key")).toInt() == key;
+        return count;
+    }
+    VDeckProcess process;
+    TBDevice device;
+    bool opened = false;
+};
+
+struct Page
+{
+    QString name;
+    QString path;
+    QJsonObject action(const QString& coordinates) const
+    {
+        return TestFiles::readJson(path + QStringLiteral("/manifest.json"))
+            .value("Actions").toObject().value(coordinates).toObject();
+    }
+    QString stateImage(const QString& coordinates, int state = 0) const
+    {
+        return action(coordinates).value("States").toArray().at(state).toObject().value("Image").toString();
+    }
+};
+
+// The current profile of a model, with extraPages further pages.
+inline Page makeProfile(const QString& model, int extraPages = 0)
+{
+    TBProfileManager* store = TBProfileManager::instance();
+    const ProfileData profile = store->createProfile(model, QString());
+    Utilities::setCurrentDevice(model);
+    Utilities::setDeviceCurrentProfile(model, profile.profileName, profile.profilePath);
+    if (extraPages > 0) {
+        QJsonArray names{profile.profileName};
+        for (int i = 0; i < extraPages; ++i)
+            names.append(store->createPageProfile(model, profile.profileName, {}).profileName);
+        QJsonObject pages = store->getPages(profile.profileName, profile.profilePath);
+        pages.insert("Pages", names);
+        store->updateProfilePages(pages, profile.profileName, profile.profilePath);
+    }
+    return {profile.profileName, profile.profilePath};
+}
+
+// A built-in action of the program folder whose states show image.
+inline QJsonObject stored(const QString& suffix, const QString& image = QStringLiteral("Images/default"))
+{
+    return {{"UUID", Prefix + suffix}, {"ActionID", "a1b2c3d4-0000-4000-8000-000000000001"}, {"Name", suffix},
+            {"Settings", QJsonObject()}, {"State", 0}, {"States", QJsonArray{QJsonObject{{"Image", image}}}}};
+}
+
+// Writes the built-in manifest of an action into programDir.
+inline void builtIn(const QTemporaryDir& programDir, const QString& suffix)
+{
+    const QString uuid = Prefix + suffix;
+    const QJsonObject manifest{
+        {"Name", uuid},
+        {"PrivateAPI", true},
+        {"Actions", QJsonArray{QJsonObject{{"UUID", uuid}, {"Name", suffix},
+                                           {"States", QJsonArray{QJsonObject{{"Image", "Images/default"}}}}}}}};
+    TestFiles::writeJson(programDir.filePath("plugins/" + uuid + ".sdPlugin/manifest.json"), manifest);
+}
+
+// The program folder as built, with the plugins folder replaced.
+inline bool linkProgramFolder(const QTemporaryDir& programDir)
+{
+    const QDir built(QString::fromLocal8Bit(qgetenv("TB_PROGRAM_DIR")));
+    for (const QFileInfo& entry : built.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() != "plugins" && !QFile::link(entry.absoluteFilePath(), programDir.filePath(entry.fileName())))
+            return false;
+    }
+    return true;
+}
+
+// A cell at column,row of the page holding the stored action, bound to the box.
+inline std::unique_ptr<TBActionCanvasLabel> bindCell(TBActionPropertyInspectorLabel& box, TBDevice* device,
+                                                     const Page& page, const QJsonObject& action, int column = 0,
+                                                     int row = 0, const QString& controller = QStringLiteral("Keypad"))
+{
+    auto cell = std::make_unique<TBActionCanvasLabel>(device);
+    cell->setController(controller);
+    cell->setActionLocation(qMax(1, Utilities::getKeyIndex(cell->deviceUUID(), column, row)));
+    cell->setProfileKey(page.name);
+    cell->setProfilePath(page.path);
+    cell->setCurrentProfileName(page.name);
+    cell->setMainProfilePath(page.path);
+    cell->resetAction();
+    // A custom image names a file of the profile's Images folder.
+    const QString image = action.value("States").toArray().at(0).toObject().value("Image").toString();
+    if (!image.startsWith(QLatin1String("Images/"))) {
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::darkGray);
+        QDir().mkpath(page.path + QStringLiteral("/Images"));
+        picture.save(page.path + QStringLiteral("/Images/") + image, "PNG");
+    }
+    ActionData data(action);
+    data.coordinates = QStringLiteral("%1,%2").arg(column).arg(row);
+    cell->setActionData(data);
+    TBProfileManager::instance()->onInsertAction(page.name, page.path, cell->actionData());
+    box.setActionCanvasLabel(cell.get());
+    return cell;
+}
+
+inline bool isNewImageName(const QString& name, const QString& suffix)
+{
+    return QRegularExpression(QStringLiteral("^[A-Z0-9]{27}\\.") + suffix + "$").match(name).hasMatch();
+}
+
+} // namespace IconBoxKit
