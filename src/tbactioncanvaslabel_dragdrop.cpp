@@ -29,19 +29,6 @@ namespace {
 const QString ActionListDrag = QStringLiteral("tbAction");
 const QString CellDrag = QStringLiteral("tbActionCanvasLabel");
 
-// The local file a drag carries: its first local-file URL (what file managers
-// send), else a text in the form of a file URL.
-QString draggedFilePath(const QMimeData* data)
-{
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            return url.toLocalFile();
-    }
-    const QString text = data->text();
-    if (text.startsWith(QLatin1String("file:///")))
-        return QUrl(text.trimmed()).toLocalFile();
-    return QString();
-}
 
 QJsonArray threeEmptyHotkeys()
 {
@@ -102,7 +89,7 @@ void TBActionCanvasLabel::dragEnterEvent(QDragEnterEvent* event)
     }
 
     const QString text = data->text();
-    const QString path = draggedFilePath(data);
+    const QString path = Utilities::localFileOfDrag(data);
     if (path.isEmpty() && text.isEmpty()) {
         event->ignore();
         return;

@@ -1,6 +1,7 @@
 // Key events of the decks and the plugin-side state of their keys: the
 // routing to the cells and what plugins hear of the decks.
 #include "tbactioncanvaswidget.h"
+#include "tbactioncanvaswidget_p.h"
 
 #include <QEvent>
 
@@ -16,6 +17,8 @@
 namespace {
 
 namespace B = TBBuiltInActions;
+using TBCanvasKeys::activate;
+using TBCanvasKeys::cellAt;
 
 // The routing families of the dispatch, in the order they are tested; the
 // knob, strip and display-style families are in tbactioncanvaswidget_knobs.cpp.
@@ -41,20 +44,6 @@ bool runsOnRelease(const TBActionCanvasLabel* cell)
            || id == B::PageGoto || id == B::Random || (id == B::Routine && cell->cycleMode() == 0);
 }
 
-TBActionCanvasLabel* cellAt(const QList<TBActionCanvasLabel*>& cells, int location)
-{
-    for (TBActionCanvasLabel* cell : cells) {
-        if (cell->actionLocation() == location)
-            return cell;
-    }
-    return nullptr;
-}
-
-// One complete activation of the cell's own action.
-void activate(TBActionCanvasLabel* cell)
-{
-    cell->performAction(true, true, 50, QString());
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Key events of the decks with knobs, touch strips, function buttons and
 // display styles: the code tables of each family and what each code does.
 #include "tbactioncanvaswidget.h"
+#include "tbactioncanvaswidget_p.h"
 
 #include "tbactioncanvaslabel.h"
 #include "tbdevice.h"
@@ -11,6 +12,9 @@
 #include <QVector>
 
 namespace {
+
+using TBCanvasKeys::activate;
+using TBCanvasKeys::cellAt;
 
 // One knob code: the knob's cell, found by its key number (row < 0) or by its
 // place on the canvas, what the code does to it, and the deck log's words.
@@ -113,25 +117,12 @@ const Row* findCode(const QVector<Row>& table, int code)
     return nullptr;
 }
 
-TBActionCanvasLabel* cellWithLocation(const QList<TBActionCanvasLabel*>& cells, int location)
-{
-    for (TBActionCanvasLabel* cell : cells) {
-        if (cell->actionLocation() == location)
-            return cell;
-    }
-    return nullptr;
-}
-
-void activate(TBActionCanvasLabel* cell)
-{
-    cell->performAction(true, true, 50, QString());
-}
 
 TBActionCanvasLabel* knobCell(const QList<TBActionCanvasLabel*>& cells, const QString& model, const KnobCode& knob)
 {
     const int location =
         knob.row < 0 ? knob.locationOrColumn : Utilities::getKeyIndex(model, knob.locationOrColumn, knob.row);
-    return cellWithLocation(cells, location);
+    return cellAt(cells, location);
 }
 
 void dialKnob(TBActionCanvasWidget& canvas, TBActionCanvasLabel* cell, KnobActionType type)
@@ -243,7 +234,7 @@ void TBActionCanvasWidget::routeThreeKnobEvent(const QList<TBActionCanvasLabel*>
         return;
     }
 
-    TBActionCanvasLabel* cell = cellWithLocation(cells, code);
+    TBActionCanvasLabel* cell = cellAt(cells, code);
     if (!cell)
         return;
     logKeyEvent(code, cell, keyEvent);
@@ -277,7 +268,7 @@ void TBActionCanvasWidget::routeFourKnobEvent(const QList<TBActionCanvasLabel*>&
     }
 
     const int location = Utilities::getActionLocationByKeyValue(model, code);
-    TBActionCanvasLabel* cell = cellWithLocation(cells, location);
+    TBActionCanvasLabel* cell = cellAt(cells, location);
     if (!cell)
         return;
     logKeyEvent(location, cell, keyEvent);
@@ -295,7 +286,7 @@ void TBActionCanvasWidget::routeSixKnobEvent(const QList<TBActionCanvasLabel*>& 
         return;
     }
     const int location = Utilities::getActionLocationByKeyValue(model, code);
-    TBActionCanvasLabel* cell = cellWithLocation(cells, location);
+    TBActionCanvasLabel* cell = cellAt(cells, location);
     if (!cell)
         return;
     logKeyEvent(location, cell, keyEvent);
@@ -342,7 +333,7 @@ void TBActionCanvasWidget::routeCalculatorEvent(const QList<TBActionCanvasLabel*
 
     if (code < 1 || code > CalculatorKeys)
         return;
-    TBActionCanvasLabel* cell = cellWithLocation(cells, code);
+    TBActionCanvasLabel* cell = cellAt(cells, code);
     if (!cell)
         return;
     logKeyEvent(code, cell, keyEvent);

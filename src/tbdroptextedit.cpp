@@ -1,27 +1,10 @@
 #include "tbdroptextedit.h"
 
+#include "utilities.h"
+
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QUrl>
-
-namespace {
-
-// The drop's local path: its first local-file URL, else its text when that is
-// a file URL. QUrl keeps the leading "/", which cutting "file:///" would lose.
-QString droppedPath(const QMimeData* data)
-{
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            return url.toLocalFile();
-    }
-    const QString text = data->text();
-    if (text.startsWith(QLatin1String("file:///")))
-        return QUrl(text.trimmed()).toLocalFile();
-    return {};
-}
-
-} // namespace
 
 TBDropTextEdit::TBDropTextEdit(QWidget* parent) : QTextEdit(parent)
 {
@@ -45,7 +28,7 @@ void TBDropTextEdit::dragMoveEvent(QDragMoveEvent* event)
 
 void TBDropTextEdit::dropEvent(QDropEvent* event)
 {
-    const QString path = event->source() == this ? QString() : droppedPath(event->mimeData());
+    const QString path = event->source() == this ? QString() : Utilities::localFileOfDrag(event->mimeData());
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) {
         event->ignore();

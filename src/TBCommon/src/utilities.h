@@ -25,6 +25,8 @@ class QLabel;
 // another process, is seen by the next read. Every path is returned with native
 // separators and no trailing separator unless said otherwise; no path function
 // creates its folder.
+class QMimeData;
+
 class Utilities
 {
 public:
@@ -191,6 +193,10 @@ public:
     static QString safeChild(const QString& root, const QString& name);
     // The canonical path of the existing file root/path (path may be absolute),
     // links resolved, when it lies strictly inside the canonical root; "" otherwise.
+    // The local file a drag carries: its first local-file URL (what file
+    // managers send), else its text when that is a file URL (QUrl keeps the
+    // leading "/" that cutting "file:///" would lose); "" for neither.
+    static QString localFileOfDrag(const QMimeData* data);
     static QString canonicalFileInside(const QString& root, const QString& path);
     // deletePath for a path that must lie strictly inside root, which itself must be
     // the data root or inside it; false (nothing removed) otherwise.

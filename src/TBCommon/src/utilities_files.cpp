@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
+#include <QUrl>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtDebug>
@@ -365,4 +367,16 @@ bool Utilities::compareVersion(const QString& current, const QString& other)
             return y > x;
     }
     return false;
+}
+
+QString Utilities::localFileOfDrag(const QMimeData* data)
+{
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    const QString text = data->text();
+    if (text.startsWith(QLatin1String("file:///")))
+        return QUrl(text.trimmed()).toLocalFile();
+    return QString();
 }
