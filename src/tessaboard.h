@@ -177,6 +177,12 @@ private:
     // The action list's plugin signals and those of the store and settings
     // windows that reach the list (tessaboard_plugins.cpp).
     void setupPluginPackages();
+    // Second-instance messages (tessaboard_messages.cpp): a package the message
+    // names is installed after the user's yes.
+    void installFromMessage(const QString& message);
+    void installIconPack(const QString& path);
+    QStringList pendingMessages;
+    bool confirmingPackage = false;
     void switchProfile(const ProfileInformation& profileInformation, int page, bool willDisappear);
     // Start-up (tessaboard_startup.cpp)
     void recoverFromLastStart();
