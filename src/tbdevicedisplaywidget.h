@@ -12,6 +12,7 @@
 #include "tbtypes.h"
 
 class QHBoxLayout;
+class QJsonObject;
 class QMutex;
 class ProfileData;
 class QTcpSocket;
@@ -53,6 +54,9 @@ public:
     QString getSerialNumber() const { return serialNumber; }
     QTcpSocket* getTcpClient() const { return tcpClient; }
     void detachTcpClient() { tcpClient = nullptr; }
+    // A network deck's socket (owned by the server) takes this model's keys:
+    // "passHello", then the whole page (tbdevicedisplaywidget_upload.cpp).
+    void attachTcpClient(QTcpSocket* socket, const QString& vid, const QString& pid, const QString& deviceId);
     void setDirectionWidgetHidden(bool hidden);
     TBPages* getPages() const { return pages; }
     int getMode() const { return mode; }
@@ -91,6 +95,9 @@ public slots:
     void displayChildWidget(ActionData tmpActionData);
     void displayParentWidget(ActionData tmpActionData);
     void onSetImage(QString actionID, int actionLocation, int column, int row, QByteArray base64ImageData);
+    // Lines to an attached network deck; nothing without one.
+    void clearAllDisplay();
+    void onRefrushDisplay();
 
 signals:
     void sigPrintLog(QString text);
@@ -141,6 +148,8 @@ private:
     bool rebuildPageBar = true;
     int styleMode = 0;
     int mode = 2;
+    // One compact JSON line to the attached network deck.
+    void sendTcpLine(const QJsonObject& line);
     QTcpSocket* tcpClient = nullptr;
     QString tcpVid;
     QString tcpPid;

@@ -39,7 +39,8 @@ class TBUploadDialog;
 // windows), tessaboard_shutdown.cpp (exit, restart, reset, destructor),
 // tessaboard_tray.cpp (tray icon), tessaboard_messages.cpp (second instances),
 // tessaboard_notifications.cpp (hot-plug, sleep and lock),
-// tessaboard_plugins.cpp (plugins installed and uninstalled through the list).
+// tessaboard_plugins.cpp (plugins installed and uninstalled through the list),
+// tessaboard_network.cpp (decks on the network).
 class TessaBoard : public QWidget
 {
     Q_OBJECT
@@ -177,6 +178,9 @@ private:
     // The action list's plugin signals and those of the store and settings
     // windows that reach the list (tessaboard_plugins.cpp).
     void setupPluginPackages();
+    // The network-deck server and its connections to the canvas, in the
+    // editions with network decks (tessaboard_network.cpp).
+    void setupNetworkDecks();
     // Second-instance messages (tessaboard_messages.cpp): a package the message
     // names is installed after the user's yes.
     void installFromMessage(const QString& message);
