@@ -35,9 +35,8 @@ pids+=($!)
 wait_until test -s "$tmp/http-port" || fail "no list server"
 
 # The shown model with a profile whose first key holds the echo plugin's action.
-cp -r "$fixtures/plugins/com.test.echo.sdPlugin" "$root/plugins/" 2>/dev/null \
-  || { mkdir -p "$root/plugins" && cp -r "$fixtures/plugins/com.test.echo.sdPlugin" "$root/plugins/"; }
-mkdir -p "$root/profiles/NET.sdProfile" "$root/config"
+mkdir -p "$root/plugins" "$root/profiles/NET.sdProfile" "$root/config"
+cp -r "$fixtures/plugins/com.test.echo.sdPlugin" "$root/plugins/"
 cat > "$root/profiles/NET.sdProfile/manifest.json" <<'JSON'
 {"Actions": {"0,0": {"ActionID": "NETKEY", "Name": "Echo", "Settings": {}, "State": 0, "States": [{}],
                      "Controller": "Keypad", "UUID": "com.test.echo.act"}},
@@ -115,12 +114,7 @@ refused cancelled 5500 1001 C1
 answer Ok
 refused nomodel ffff ffff N1
 [ "$(questions)" = 3 ] || fail "the deck without a model was not asked about"
-python3 - "$ini" <<'PY'
-import sys
-text = open(sys.argv[1], encoding="latin-1").read()
-import re
-open(sys.argv[1], "w", encoding="latin-1").write(re.sub(r"testDeviceListHost=.*", "testDeviceListHost=", text))
-PY
+sed -i 's/^testDeviceListHost=.*/testDeviceListHost=/' "$ini"
 refused nolist 5500 1001 D1
 stop "$primary"
 
