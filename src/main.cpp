@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QSysInfo>
@@ -114,7 +115,15 @@ int main(int argc, char* argv[])
     // 3. One instance per user; a later start hands its arguments over and ends.
     SingleApplication app(argc, argv, true, SingleApplication::User, 1000);
     if (app.isSecondary()) {
-        app.sendMessage(app.arguments().join(QLatin1Char(';')).toUtf8(), 100);
+        // The running program has another working directory: a file named
+        // relative to this one is handed over by its absolute path.
+        QStringList arguments = app.arguments();
+        for (QString& argument : arguments) {
+            const QFileInfo file(argument);
+            if (!argument.isEmpty() && file.exists())
+                argument = file.absoluteFilePath();
+        }
+        app.sendMessage(arguments.join(QLatin1Char(';')).toUtf8(), 100);
         return 0;
     }
     // Until the main window takes these over for its log-off path, SIGTERM,

@@ -15,6 +15,8 @@
 
 #include "tbtypes.h"
 
+class QNetworkAccessManager;
+class QTcpSocket;
 class QVBoxLayout;
 class TBActionCanvasLabel;
 class TBDevice;
@@ -30,10 +32,12 @@ class TessaBoard;
 // Split by concern: tbactioncanvaswidget.cpp (object, registry, connecting
 // decks), tbactioncanvaswidget_settings.cpp (the settings upload),
 // tbactioncanvaswidget_keys.cpp (key events and what plugins hear of the
-// decks), tbactioncanvaswidget_knobs.cpp (knob, strip and display-style codes), tbactioncanvaswidget_sound.cpp (the soundboard),
+// decks), tbactioncanvaswidget_knobs.cpp (knob, strip and display-style
+// codes), tbactioncanvaswidget_sound.cpp (the soundboard),
 // tbactioncanvaswidget_status.cpp (status faces), tbactioncanvaswidget_lamps.cpp
 // (light-control devices), tbactioncanvaswidget_plugincommands.cpp (what
-// plugins and their inspectors ask of the keys).
+// plugins and their inspectors ask of the keys), tbactioncanvaswidget_network.cpp
+// (network decks).
 class TBActionCanvasWidget : public QWidget
 {
     Q_OBJECT
@@ -88,6 +92,16 @@ public slots:
     // Every deck event: the model's routing family decides what the key cell
     // runs (tbactioncanvaswidget_keys.cpp).
     void handleKeyEvents(TBDevice* tmpDevice, int actionLocation, int keyEvent);
+    // Key and knob events of a network deck, by its socket; a socket no
+    // display widget holds reaches nothing.
+    void handleTcpClientKeyEvents(QTcpSocket* tmpTcpClient, int actionLocation, int keyEvent);
+    void handleTcpClientDialEvents(QTcpSocket* tmpTcpClient, int actionLocation, KnobActionType type,
+                                   bool pressed = false);
+    // A network deck that said hello is admitted (the test-device list, then
+    // the user's consent once) and attached; one that went is detached
+    // (tbactioncanvaswidget_network.cpp).
+    void onTcpClientConnected(QTcpSocket* socket, const QString& vid, const QString& pid, const QString& deviceId);
+    void onTcpClientDisconnected(QTcpSocket* socket);
     // Navigation of the deck's own display widget; a device no widget has: nothing.
     void gotoPage(TBDevice* tmpDevice, int page);
     void gotoNextPage(TBDevice* tmpDevice);
@@ -210,6 +224,22 @@ private:
     QList<TBActionCanvasLabel*> knobCellsOf(TBDevice* tmpDevice) const;
     int shownDeviceBrightness() const;
     void showBrightness(const QList<TBActionCanvasLabel*>& cells);
+    TBActionCanvasLabel* tcpClientCell(QTcpSocket* tmpTcpClient, int actionLocation) const;
+    // Network decks (tbactioncanvaswidget_network.cpp).
+    struct NetworkDeck
+    {
+        QPointer<QTcpSocket> socket;
+        QString vid;
+        QString pid;
+        QString deviceId;
+        QString triple() const { return vid + QLatin1Char(':') + pid + QLatin1Char(':') + deviceId; }
+    };
+    void admitNetworkDeck(const NetworkDeck& deck, const QByteArray& list);
+    void attachNetworkDeck(const NetworkDeck& deck);
+    QNetworkAccessManager* networkDeckList = nullptr;
+    int networkDecksWaiting = 0;
+    bool askingForNetworkDeck = false;
+    QSet<QString> refusedNetworkDecks;
 
     TessaBoard* mainWindow = nullptr;
     QVBoxLayout* deviceLayout = nullptr;

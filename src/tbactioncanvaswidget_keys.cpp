@@ -187,6 +187,43 @@ TBDeviceDisplayWidget* TBActionCanvasWidget::displayWidgetOf(TBDevice* tmpDevice
     return nullptr;
 }
 
+TBActionCanvasLabel* TBActionCanvasWidget::tcpClientCell(QTcpSocket* tmpTcpClient, int actionLocation) const
+{
+    if (!tmpTcpClient)
+        return nullptr;
+    for (TBDeviceDisplayWidget* widget : displayWidgets) {
+        if (widget->getTcpClient() == tmpTcpClient)
+            return cellAt(widget->getActionCanvasLabels(), actionLocation);
+    }
+    return nullptr;
+}
+
+// A network deck reports its keys by their location; navigation acts on press.
+void TBActionCanvasWidget::handleTcpClientKeyEvents(QTcpSocket* tmpTcpClient, int actionLocation, int keyEvent)
+{
+    TBActionCanvasLabel* cell = tcpClientCell(tmpTcpClient, actionLocation);
+    if (!cell)
+        return;
+    if (keyEvent == 0) {
+        cell->setPressed(false);
+        cell->refreshKeyOnDevice();
+        cell->performActionKeyUp();
+    } else if (keyEvent == 1) {
+        cell->setPressed(true);
+        cell->refreshKeyOnDevice();
+        cell->performActionKeyDown();
+    } else {
+        activate(cell);
+    }
+}
+
+void TBActionCanvasWidget::handleTcpClientDialEvents(QTcpSocket* tmpTcpClient, int actionLocation,
+                                                     KnobActionType type, bool pressed)
+{
+    if (TBActionCanvasLabel* cell = tcpClientCell(tmpTcpClient, actionLocation))
+        cell->performDialAction(type, pressed);
+}
+
 void TBActionCanvasWidget::gotoPage(TBDevice* tmpDevice, int page)
 {
     if (TBDeviceDisplayWidget* widget = displayWidgetOf(tmpDevice))

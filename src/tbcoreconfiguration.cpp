@@ -334,6 +334,11 @@ bool TBCoreConfiguration::isExitWarningShown()
     return entryValue("ExitWarnsKeysStop").toBool(false);
 }
 
+bool TBCoreConfiguration::hasNetworkDecks()
+{
+    return entryValue("NetworkDecks").toBool(false);
+}
+
 bool TBCoreConfiguration::isDefaultPluginsInstalledAtFirstStart()
 {
     return entryValue("InstallsDefaultPluginsAtFirstStart").toBool(false);

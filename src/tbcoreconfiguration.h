@@ -87,6 +87,8 @@ public:
     // "ExitWarnsKeysStop": the exit question is a warning that the keys stop
     // working, else false (a plain question).
     static bool isExitWarningShown();
+    // "NetworkDecks": decks may connect over the network, else false.
+    static bool hasNetworkDecks();
     // "InstallsDefaultPluginsAtFirstStart": the program folder's default plugins
     // are copied in at the first start, else false.
     static bool isDefaultPluginsInstalledAtFirstStart();

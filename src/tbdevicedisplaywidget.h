@@ -18,6 +18,7 @@ class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QPushButton;
+class QJsonObject;
 class QMutex;
 class ProfileData;
 class QTcpSocket;
@@ -64,6 +65,9 @@ public:
     QString getSerialNumber() const { return serialNumber; }
     QTcpSocket* getTcpClient() const { return tcpClient; }
     void detachTcpClient() { tcpClient = nullptr; }
+    // A network deck's socket (owned by the server) takes this model's keys:
+    // "passHello", then the whole page (tbdevicedisplaywidget_upload.cpp).
+    void attachTcpClient(QTcpSocket* socket, const QString& vid, const QString& pid, const QString& deviceId);
     void setDirectionWidgetHidden(bool hidden);
     TBPages* getPages() const { return pages; }
     int getMode() const { return mode; }
@@ -115,6 +119,9 @@ public slots:
     void onPictureToggled();
     // A mode button toggled (tbdevicedisplaywidget_modecontrols.cpp).
     void onModeChanged(bool clicked);
+    // Lines to an attached network deck; nothing without one.
+    void clearAllDisplay();
+    void onRefrushDisplay();
 
 signals:
     void sigPrintLog(QString text);
@@ -195,6 +202,8 @@ private:
     bool rebuildPageBar = true;
     int styleMode = 0;
     int mode = 2;
+    // One compact JSON line to the attached network deck.
+    void sendTcpLine(const QJsonObject& line);
     QTcpSocket* tcpClient = nullptr;
     QString tcpVid;
     QString tcpPid;

@@ -5,12 +5,12 @@
 #include "tbactioncanvaslabel.h"
 #include "tbdevice.h"
 #include "tbpagemodels.h"
+#include "tbtcpserver.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QTcpSocket>
 #include <QThread>
 #include <QtDebug>
 
@@ -47,11 +47,7 @@ void TBDeviceDisplayWidget::refreshDisplay()
     if (open || tcpClient) {
         if (open)
             device->addClearAllCommand();
-        if (tcpClient) {
-            const QJsonObject line{{QStringLiteral("event"), QStringLiteral("clearAllDisplay")}};
-            tcpClient->write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
-            tcpClient->flush();
-        }
+        clearAllDisplay();
 
         const int drawn = TBPageModels::uploadsSixKeys(deviceUUID) ? qMin(6, actionCanvasLabels.size())
                                                                    : actionCanvasLabels.size();
@@ -88,10 +84,41 @@ QMutex& TBDeviceDisplayWidget::deviceSendMutex()
 void TBDeviceDisplayWidget::onSetImage(QString actionID, int actionLocation, int column, int row,
                                        QByteArray base64ImageData)
 {
-    // The network deck's image line comes with the network decks' work.
-    Q_UNUSED(actionID)
-    Q_UNUSED(actionLocation)
     Q_UNUSED(column)
     Q_UNUSED(row)
-    Q_UNUSED(base64ImageData)
+    // The payload is already the data URL; a cleared key sends the bare prefix.
+    static const QByteArray prefix = QByteArrayLiteral("data:image/jpg;base64,");
+    const QByteArray image = base64ImageData.startsWith(prefix) ? base64ImageData : prefix + base64ImageData;
+    sendTcpLine({{QStringLiteral("context"), actionID},
+                 {QStringLiteral("event"), QStringLiteral("setImage")},
+                 {QStringLiteral("payload"),
+                  QJsonObject{{QStringLiteral("actionLocation"), actionLocation},
+                              {QStringLiteral("image"), QString::fromLatin1(image)}}}});
+}
+
+void TBDeviceDisplayWidget::clearAllDisplay()
+{
+    sendTcpLine({{QStringLiteral("event"), QStringLiteral("clearAllDisplay")}});
+}
+
+void TBDeviceDisplayWidget::onRefrushDisplay()
+{
+    sendTcpLine({{QStringLiteral("event"), QStringLiteral("refreshDisplay")}});
+}
+
+void TBDeviceDisplayWidget::attachTcpClient(QTcpSocket* socket, const QString& vid, const QString& pid,
+                                            const QString& deviceId)
+{
+    tcpClient = socket;
+    tcpVid = vid;
+    tcpPid = pid;
+    tcpDeviceId = deviceId;
+    sendTcpLine({{QStringLiteral("event"), QStringLiteral("passHello")}});
+    refreshDisplay();
+}
+
+void TBDeviceDisplayWidget::sendTcpLine(const QJsonObject& line)
+{
+    if (tcpClient)
+        TBTcpServer::sendLine(tcpClient, QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
 }

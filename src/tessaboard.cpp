@@ -54,6 +54,7 @@ TessaBoard::TessaBoard(QWidget* parent) : QWidget(parent)
                 qInfo().noquote() << "Signal" << signalNumber << "received";
                 onLogOff();
             });
+    setupNetworkDecks();
 
     QTimer::singleShot(0, this, [this] { createSystemTrayIcon(); });
     QTimer::singleShot(250, this, [this] {

@@ -25,6 +25,7 @@ class TBSearchWidget;
 class QtCefViewWidget;
 class TBDebugger;
 class TBSetting;
+class TBIconLibrary;
 class TBStore;
 class TBSystemTrayIcon;
 class TBUploadDialog;
@@ -39,7 +40,8 @@ class TBUploadDialog;
 // windows), tessaboard_shutdown.cpp (exit, restart, reset, destructor),
 // tessaboard_tray.cpp (tray icon), tessaboard_messages.cpp (second instances),
 // tessaboard_notifications.cpp (hot-plug, sleep and lock),
-// tessaboard_plugins.cpp (plugins installed and uninstalled through the list).
+// tessaboard_plugins.cpp (plugins installed and uninstalled through the list),
+// tessaboard_network.cpp (decks on the network).
 class TessaBoard : public QWidget
 {
     Q_OBJECT
@@ -95,6 +97,7 @@ public:
     TBDebugger* debuggerWindow() const { return debugger; }
     TBSystemTrayIcon* systemTrayIcon() const { return trayIcon; }
     QtCefViewWidget* preloadView() const { return preloadWebView; }
+    TBStore* store() const { return storeWindow; }
 
 public slots:
     // A second instance's arguments, joined by ";".
@@ -142,6 +145,12 @@ public slots:
     void loadPlugin(QString pluginName, QString pluginPath);
     void updatePlugin(QString pluginName, QString pluginPath);
     void uninstallPlugin(QString pluginName, QString pluginPath);
+    // Icon packs and store items (tessaboard_packages.cpp).
+    void loadIconPack(QString iconPackName, QString iconPackPath);
+    void updateIconPack(QString iconPackName, QString iconPackPath);
+    void uninstallIconPack(QString iconPackName, QString iconPackPath);
+    void uninstallScenes(QString scenesName, QString scenesPath);
+    void onUninstallUpdateTessaBoardStoreDownloadedData(QString module, QString name);
     // Redraws the deck shown (a slot, despite its name).
     void sigDisplayAngleChanged();
 
@@ -177,6 +186,17 @@ private:
     // The action list's plugin signals and those of the store and settings
     // windows that reach the list (tessaboard_plugins.cpp).
     void setupPluginPackages();
+    // The network-deck server and its connections to the canvas, in the
+    // editions with network decks (tessaboard_network.cpp).
+    void setupNetworkDecks();
+    // The action list's store-cache reports (tessaboard_packages.cpp).
+    void setupPackageMessages();
+    // Second-instance messages (tessaboard_messages.cpp): a package the message
+    // names is installed after the user's yes.
+    void installFromMessage(const QString& message);
+    void installIconPack(const QString& path);
+    QStringList pendingMessages;
+    bool confirmingPackage = false;
     void switchProfile(const ProfileInformation& profileInformation, int page, bool willDisappear);
     // Start-up (tessaboard_startup.cpp)
     void recoverFromLastStart();
@@ -234,6 +254,7 @@ private:
     TBDebugger* debugger = nullptr;
     TBSetting* settingWindow = nullptr;
     TBStore* storeWindow = nullptr;
+    TBIconLibrary* iconLibrary = nullptr;
     TBUploadDialog* uploadDialog = nullptr;
     QCefContext* cefContext = nullptr;
     QtCefViewWidget* preloadWebView = nullptr;

@@ -8,6 +8,9 @@
 #include "tbpropertyinspectorwidget.h"
 #include "tbsetting.h"
 #include "tbstore.h"
+#include "utilities.h"
+
+#include <QJsonObject>
 
 void TessaBoard::setupPluginPackages()
 {
@@ -48,10 +51,25 @@ void TessaBoard::updatePlugin(QString pluginName, QString pluginPath)
         actionTree->requestUpdatePlugin(pluginName, pluginPath);
 }
 
+// A plugin other device types still use is only hidden for this one; the
+// last one to go deletes it.
 void TessaBoard::uninstallPlugin(QString pluginName, QString pluginPath)
 {
-    if (actionTree)
+    if (!actionTree)
+        return;
+    QString title;
+    for (const QJsonValue& value : TBStore::cachedPluginsForDevice(Utilities::getCurrentDevice())) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value(QStringLiteral("fileName")).toString() == pluginName) {
+            title = entry.value(QStringLiteral("title")).toString();
+            break;
+        }
+    }
+    onUninstallUpdateTessaBoardStoreDownloadedData(QStringLiteral("plugins"), pluginName);
+    if (TBStore::removePluginFromStoreCache(title, pluginName))
         actionTree->requestUninstallPlugin(pluginName, pluginPath);
+    else
+        actionTree->requestHidePlugin(pluginName, pluginPath);
 }
 
 void TessaBoard::sigDisplayAngleChanged()

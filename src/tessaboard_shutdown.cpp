@@ -18,6 +18,7 @@
 #include "tbstore.h"
 #include "tbsystemtrayicon.h"
 #include "tbuploaddialog.h"
+#include "tbtcpserver.h"
 #include "tbwebsocketserver.h"
 #include "utilities.h"
 
@@ -142,6 +143,7 @@ TessaBoard::~TessaBoard()
     HotkeyKeyValueHandler::release();
     TBPluginServer::release();
     TBWebsocketServer::release();
+    TBTcpServer::release();
 
     delete trayIcon;
     trayIcon = nullptr;

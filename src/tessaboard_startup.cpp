@@ -358,6 +358,7 @@ void TessaBoard::initWidget()
         },
         Qt::DirectConnection);
     setupPluginPackages();
+    setupPackageMessages();
 
     activateDeviceView(Utilities::getCurrentDevice());
     switchAllToDefaultScene();

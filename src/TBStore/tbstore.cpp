@@ -1,9 +1,17 @@
 #include "tbstore.h"
 
+#include <QDebug>
+#include <QJsonDocument>
+
 TBStore::TBStore(QWidget* parent) : QWidget(parent)
 {
 }
 
 void TBStore::releaseWebView()
 {
+}
+
+void TBStore::sendMessage(const QJsonObject& message)
+{
+    qInfo().noquote() << "TBStore::sendMessage " + QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -27,6 +28,14 @@ public:
     // The "plugins" entries whose "device" list holds the device (every entry for
     // an empty device); empty when the file cannot be read.
     static QJsonArray cachedPluginsForDevice(const QString& device);
+    // The same for the "icons", "music" and "sounds" entries.
+    static QJsonArray cachedIconPacksForDevice(const QString& device);
+    static QJsonArray cachedMusicForDevice(const QString& device);
+    static QJsonArray cachedSoundsForDevice(const QString& device);
+    // True when no "plugins" entry matches title or file name, or the first
+    // that does lists no device any more (the plugin may go); false while a
+    // device still lists it or the file cannot be read.
+    static bool removePluginFromStoreCache(const QString& title, const QString& fileName);
     // Records an "install" or "uninstall" of the current device model for the
     // entry matching title or fileName in module ("plugins", "icons", "music",
     // "sounds"; other modules are ignored). The file is replaced whole, never cut.
@@ -41,6 +50,11 @@ public:
 
     // The store's web view goes; nothing until the store page exists (tbstore.cpp).
     void releaseWebView();
+    // A message to the store page; logged until the page exists (tbstore.cpp).
+    void sendMessage(const QJsonObject& message);
+
+private:
+    static QJsonArray cachedEntriesForDevice(const QString& module, const QString& device);
 
 signals:
     // A plugin downloaded again is offered on the models shown, or no longer.

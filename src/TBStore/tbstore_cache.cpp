@@ -123,18 +123,52 @@ QStringList TBStore::cachedPluginDevices(const QString& pluginFileName)
     return {};
 }
 
-QJsonArray TBStore::cachedPluginsForDevice(const QString& device)
+QJsonArray TBStore::cachedEntriesForDevice(const QString& module, const QString& device)
 {
-    const QJsonArray plugins =
-        readCacheObject(storeCacheFilePath()).value(QStringLiteral("plugins")).toArray();
+    const QJsonArray entries = readCacheObject(storeCacheFilePath()).value(module).toArray();
     if (device.isEmpty())
-        return plugins;
+        return entries;
     QJsonArray result;
-    for (const QJsonValue& value : plugins) {
+    for (const QJsonValue& value : entries) {
         if (arrayHolds(value.toObject().value(QStringLiteral("device")).toArray(), device))
             result.append(value);
     }
     return result;
+}
+
+QJsonArray TBStore::cachedPluginsForDevice(const QString& device)
+{
+    return cachedEntriesForDevice(QStringLiteral("plugins"), device);
+}
+
+QJsonArray TBStore::cachedIconPacksForDevice(const QString& device)
+{
+    return cachedEntriesForDevice(QStringLiteral("icons"), device);
+}
+
+QJsonArray TBStore::cachedMusicForDevice(const QString& device)
+{
+    return cachedEntriesForDevice(QStringLiteral("music"), device);
+}
+
+QJsonArray TBStore::cachedSoundsForDevice(const QString& device)
+{
+    return cachedEntriesForDevice(QStringLiteral("sounds"), device);
+}
+
+bool TBStore::removePluginFromStoreCache(const QString& title, const QString& fileName)
+{
+    const QString path = storeCacheFilePath();
+    bool readable = false;
+    const QJsonObject cache = readCacheObject(path, &readable);
+    if (!readable && QFileInfo::exists(path))
+        return false;
+    for (const QJsonValue& value : cache.value(QStringLiteral("plugins")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        if (entryMatches(entry, title, fileName))
+            return entry.value(QStringLiteral("device")).toArray().isEmpty();
+    }
+    return true;
 }
 
 void TBStore::updateStoreCache(const QString& module, const QString& title,

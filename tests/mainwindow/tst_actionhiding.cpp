@@ -2,6 +2,9 @@
 // user hides actions and categories per model through the check boxes, gets
 // them back, and uninstalls a plugin from its row's context menu.
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QLabel>
 #include <QSignalSpy>
@@ -18,6 +21,7 @@
 #include "tbactiontreewidget.h"
 #include "tbpluginmanager.h"
 #include "tbsearchwidget.h"
+#include "tbstore.h"
 #include "tessaboard.h"
 #include "testfiles.h"
 #include "utilities.h"
@@ -106,6 +110,7 @@ private slots:
     void categoryCheckBox();
     void uninstallFromTheMenu();
     void privateAndCustomPlugins();
+    void uninstallKeepsPluginsOtherModelsUse();
 
 private:
     TBActionTreeWidget* tree() const { return window->actionTree; }
@@ -368,6 +373,52 @@ void TestActionHiding::privateAndCustomPlugins()
     QVERIFY(rowsOf(*tree(), "com.test.nocat1.sdPlugin").isEmpty());
     QCOMPARE(rowsOf(*tree(), "com.test.nocat2.sdPlugin").value(0)->parent(), custom);
     QVERIFY(!QFileInfo::exists(Utilities::getPluginsPath() + "/com.test.nocat1.sdPlugin"));
+}
+
+// A plugin the store installed for two models is only hidden for this one; the
+// last model to uninstall it deletes it. Store items are deleted only inside
+// their folders.
+void TestActionHiding::uninstallKeepsPluginsOtherModelsUse()
+{
+    const QString plugins = Utilities::getPluginsPath();
+    const QString kept = "com.test.private.sdPlugin";
+    const QString last = "com.test.nocat2.sdPlugin";
+    QDir().mkpath(Utilities::getStoreCachePath());
+    {
+        QFile cache(TBStore::storeCacheFilePath());
+        QVERIFY(cache.open(QIODevice::WriteOnly));
+        const QJsonArray entries{
+            QJsonObject{{"title", "Kept"}, {"fileName", kept}, {"localFile", ""}, {"serverFile", ""},
+                        {"device", QJsonArray{model, "Other"}}},
+            QJsonObject{{"title", ""}, {"fileName", last}, {"localFile", ""}, {"serverFile", ""},
+                        {"device", QJsonArray{model}}}};
+        cache.write(QJsonDocument(QJsonObject{{"plugins", entries}}).toJson());
+    }
+    window->store()->show();
+    QTest::ignoreMessage(QtInfoMsg, R"(TBStore::sendMessage {"payload":{"title":"Kept"},)"
+                                    R"("tessaboardStoreEvent":"uninstall","tessaboardStoreModule":"plugins"})");
+    window->uninstallPlugin(kept, plugins);
+    QVERIFY(QFileInfo::exists(plugins + "/" + kept + "/manifest.json"));
+    QCOMPARE(TBStore::cachedPluginDevices(kept), QStringList{"Other"});
+
+    // An empty title updates the cache and tells the page nothing.
+    static bool sent;
+    sent = false;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        sent = sent || text.startsWith("TBStore::sendMessage");
+    });
+    window->uninstallPlugin(last, plugins);
+    qInstallMessageHandler(previous);
+    QVERIFY(!sent);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(plugins + "/" + last), 20000);
+    QVERIFY(TBStore::cachedPluginDevices(last).isEmpty());
+    window->store()->hide();
+
+    const QString outside = QFileInfo(Utilities::getIconsPath()).absolutePath() + "/x";
+    QVERIFY(QDir().mkpath(outside));
+    window->uninstallIconPack("../x", Utilities::getIconsPath());
+    window->uninstallScenes("x", QFileInfo(Utilities::getProfilesPath()).absolutePath());
+    QVERIFY(QFileInfo::exists(outside));
 }
 
 QTEST_MAIN(TestActionHiding)

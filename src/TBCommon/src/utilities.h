@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+class QHostAddress;
+
 #include <functional>
 #include <optional>
 
@@ -104,6 +106,18 @@ public:
     // MediaKeys (top level): "direct" sends media keys to the sound output and
     // the media player instead of as keys; anything else, or none, sends keys.
     static bool isDirectMediaKeys();
+
+    // Network decks. NetworkDeck/listenAddress (127.0.0.1: this computer only;
+    // an address that does not parse gives a warning and 127.0.0.1);
+    // NetworkDeck/port (18619), overridden by $TB_TCPSERVER_PORT (0: any free
+    // port); NetworkDeck/testDeviceListHost (scheme, host and optional port of
+    // the test-device list, empty: none); NetworkDeck/approvedDevices, the
+    // "VID:PID:DeviceID" texts the user admitted once.
+    static QHostAddress getNetworkDeckListenAddress();
+    static quint16 getNetworkDeckPort();
+    static QString getNetworkDeckListHost();
+    static QStringList getApprovedNetworkDecks();
+    static void addApprovedNetworkDeck(const QString& deck);
 
     // ShowQueryDialog/queryExitApplication, queryDeleteAction, queryReplaceAction (true).
     static bool isShowExitApplicationQuery();

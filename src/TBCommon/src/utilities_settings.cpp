@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -359,6 +360,48 @@ void Utilities::setV25Device(bool older)
 bool Utilities::isDirectMediaKeys()
 {
     return readSetting(QStringLiteral("MediaKeys")).toString() == QLatin1String("direct");
+}
+
+QHostAddress Utilities::getNetworkDeckListenAddress()
+{
+    const QString text = readSetting(QStringLiteral("NetworkDeck/listenAddress")).toString();
+    if (text.isEmpty())
+        return QHostAddress(QHostAddress::LocalHost);
+    QHostAddress address;
+    if (!address.setAddress(text)) {
+        qWarning().noquote() << "NetworkDeck/listenAddress is no address, this computer only:" << text;
+        return QHostAddress(QHostAddress::LocalHost);
+    }
+    return address;
+}
+
+quint16 Utilities::getNetworkDeckPort()
+{
+    bool ok = false;
+    const uint fromEnvironment = qEnvironmentVariable("TB_TCPSERVER_PORT").toUInt(&ok);
+    if (ok && fromEnvironment <= 65535)
+        return quint16(fromEnvironment);
+    const uint port = readSetting(QStringLiteral("NetworkDeck/port")).toUInt(&ok);
+    return ok && port > 0 && port <= 65535 ? quint16(port) : quint16(18619);
+}
+
+QString Utilities::getNetworkDeckListHost()
+{
+    return readSetting(QStringLiteral("NetworkDeck/testDeviceListHost")).toString();
+}
+
+QStringList Utilities::getApprovedNetworkDecks()
+{
+    return readSetting(QStringLiteral("NetworkDeck/approvedDevices")).toStringList();
+}
+
+void Utilities::addApprovedNetworkDeck(const QString& deck)
+{
+    QStringList decks = getApprovedNetworkDecks();
+    if (decks.contains(deck))
+        return;
+    decks.append(deck);
+    writeSetting(QStringLiteral("NetworkDeck/approvedDevices"), decks);
 }
 
 bool Utilities::isShowExitApplicationQuery()

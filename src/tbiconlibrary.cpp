@@ -1,0 +1,25 @@
+#include "tbiconlibrary.h"
+
+TBIconLibrary::TBIconLibrary(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+void TBIconLibrary::loadIconPack(QString iconPackName, QString iconPackPath, bool select)
+{
+    Q_UNUSED(iconPackName)
+    Q_UNUSED(iconPackPath)
+    Q_UNUSED(select)
+}
+
+void TBIconLibrary::updateIconPack(QString iconPackName, QString iconPackPath)
+{
+    Q_UNUSED(iconPackName)
+    Q_UNUSED(iconPackPath)
+}
+
+void TBIconLibrary::removeIconPack(QString iconPackName, QString iconPackPath)
+{
+    Q_UNUSED(iconPackName)
+    Q_UNUSED(iconPackPath)
+}
