@@ -96,6 +96,8 @@ public slots:
     void displayParentWidget(TBDevice* tmpDevice, ActionData tmpActionData);
     // The deck's page drawn again (a new display angle).
     void refreshDisplay(TBDevice* tmpDevice);
+    // The brightness shown for the deck shown; nothing until the canvas shows one.
+    void updateCurrentDeviceBrightnessDisplay();
     void updatecurrentDisplayWidget();
 
     // Commands of plugins and their inspectors, as the plugin server emits

@@ -46,6 +46,10 @@ void TBActionCanvasWidget::refreshDisplay(TBDevice* tmpDevice)
     }
 }
 
+void TBActionCanvasWidget::updateCurrentDeviceBrightnessDisplay()
+{
+}
+
 void TBActionCanvasWidget::sendSettingsToDevice()
 {
     const QString model = Utilities::getCurrentDevice();

@@ -40,6 +40,9 @@ public slots:
 
 signals:
     void sigHotkeySwitchRadio(int index);
+    // The icon library asked for, and a screenshot taken for the icon.
+    void sigShowTessaBoardIconLibrary();
+    void sigScreenshotCompleted();
 
 private:
     void applyFrameStyle(bool highlight);

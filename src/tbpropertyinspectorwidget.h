@@ -53,6 +53,10 @@ public:
 
 public slots:
     void showSelectActionTipsWidget();
+    // The multi-action editor's item chosen, and its delays editor asked for.
+    void onMultiActionCurrentItemChanged(int itemRow, QString actionUUID);
+    void onShowMultiActionDelaysConfigWidget();
+    void onHideMultiActionDelaysConfigWidget();
     void showAddActionTipsWidget();
     void showActionPropertyInspectorWidget(TBActionCanvasLabel* sigSender = nullptr);
     void updatePropertyInspectorActionCanvasLabelPixmap(TBActionCanvasLabel* sigSender);

@@ -11,6 +11,7 @@
 #include "tbactionpropertyinspectorlabel.h"
 #include "tbbuiltinactions.h"
 #include "tbcoreconfiguration.h"
+#include "tbmultiactiondelaysconfigwidget.h"
 #include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
 #include "utilities.h"
@@ -361,6 +362,21 @@ void TBPropertyInspectorWidget::fillDelay(TBActionCanvasLabel* cell)
 }
 
 // ---- Multi-action items ----------------------------------------------------------------
+
+void TBPropertyInspectorWidget::onMultiActionCurrentItemChanged(int itemRow, QString actionUUID)
+{
+    showMultiActionItemPropertyInspector(itemRow, actionUUID);
+}
+
+void TBPropertyInspectorWidget::onShowMultiActionDelaysConfigWidget()
+{
+    multiActionDelaysConfigWidget->show();
+}
+
+void TBPropertyInspectorWidget::onHideMultiActionDelaysConfigWidget()
+{
+    multiActionDelaysConfigWidget->hide();
+}
 
 void TBPropertyInspectorWidget::showMultiActionItemPropertyInspector(int itemRow, QString actionUUID)
 {

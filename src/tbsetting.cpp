@@ -13,6 +13,20 @@ TBSetting::TBSetting(QWidget* parent) : QWidget(parent)
     screenShutDownStateCheckBox->hide();
     connect(screenShutDownStateCheckBox, &QCheckBox::toggled, this,
             [](bool checked) { Utilities::setScreenDeviceState(Utilities::getCurrentDevice(), checked); });
+    touchSlideCheckBox = new QCheckBox(this);
+    touchSlideCheckBox->setChecked(Utilities::isTouchSlideEnabled());
+    touchSlideCheckBox->hide();
+    touchClickCheckBox = new QCheckBox(this);
+    touchClickCheckBox->setChecked(Utilities::isTouchClickEnabled());
+    touchClickCheckBox->hide();
+}
+
+void TBSetting::openEditProfileWidget()
+{
+}
+
+void TBSetting::onUpdateLanguageCombox()
+{
 }
 
 TBSetting::~TBSetting()

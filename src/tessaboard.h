@@ -20,6 +20,9 @@ class QTimer;
 class TBDevice;
 class TBDeviceChangeNotifier;
 class TBDeviceProfileManageWidget;
+class TBIconLibrary;
+class TBMultiActionConfigWidget;
+class TBToolbarWidget;
 class TBPropertyInspectorWidget;
 class TBSearchWidget;
 class QtCefViewWidget;
@@ -39,7 +42,9 @@ class TBUploadDialog;
 // windows), tessaboard_shutdown.cpp (exit, restart, reset, destructor),
 // tessaboard_tray.cpp (tray icon), tessaboard_messages.cpp (second instances),
 // tessaboard_notifications.cpp (hot-plug, sleep and lock),
-// tessaboard_plugins.cpp (plugins installed and uninstalled through the list).
+// tessaboard_plugins.cpp (plugins installed and uninstalled through the list),
+// tessaboard_wiring.cpp (the connections between the panels, one member per
+// step of initWidget).
 class TessaBoard : public QWidget
 {
     Q_OBJECT
@@ -86,6 +91,11 @@ public:
     TBSearchWidget* searchWidget = nullptr;
     TBActionTreeWidget* actionTree = nullptr;
     TBDeviceProfileManageWidget* profileManageWidget = nullptr;
+    TBToolbarWidget* toolbar = nullptr;
+    // The multi-action editor, shown in the canvas's place.
+    TBMultiActionConfigWidget* multiActionConfigWidget = nullptr;
+    // Only while the icon library is open.
+    TBIconLibrary* iconLibrary = nullptr;
     // The paste marks over the canvas; the newest display widget renews it.
     PasteWidget* pasteWidget = nullptr;
 
@@ -105,6 +115,7 @@ public slots:
     void showDebuggerWindow();
     void showStoreWindow(QString defaultDisplay);
     void showSettingWindow();
+    void showIconLibraryWindow();
     void onRestartApplication();
     void restartApp();
     void onResetApplicationData();
@@ -172,11 +183,20 @@ protected:
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
 private:
-    // The profile panel's, settings window's and store's profile signals.
-    void setupProfileSwitching();
-    // The action list's plugin signals and those of the store and settings
-    // windows that reach the list (tessaboard_plugins.cpp).
-    void setupPluginPackages();
+    // The connections of initWidget, one member per step (tessaboard_wiring.cpp).
+    void wireSettingWindow();
+    void wireStoreWindow();
+    void wireToolbar();
+    void wireProfilePanel();
+    void wireMultiActionEditor();
+    void wireCanvas();
+    void wireInspector();
+    void wireSearchBar();
+    void wireActionList();
+    void wireTouchStripBoxes();
+    // The toolbar's buttons and the window's style sheet by edition.
+    void applyToolbarRules();
+    void applyMainStyleSheet();
     void switchProfile(const ProfileInformation& profileInformation, int page, bool willDisappear);
     // Start-up (tessaboard_startup.cpp)
     void recoverFromLastStart();
@@ -201,7 +221,6 @@ private:
     void onFirstShow();
     void onTargetApplicationDisplayFront(const ProfileInformation& profile);
     // Device discovery and connection (tessaboard_devices.cpp).
-    void setupDeviceCanvas();
     void connectToDeviceNow(int vid, int pid, const QString& serialNumber);
     void releaseAllDevices(bool lockScreen, bool sendScreenOff);
     void printDeviceLog(const QString& text);

@@ -40,31 +40,6 @@ QString notDetectedText()
                                                     QStringLiteral("未检测到设备！"));
 }
 
-// The plugin commands that address keys, settings and lamps, one to one to
-// the canvas. The sensors request has no receiver.
-void connectPluginCommands(TBPluginServer* server, TBActionCanvasWidget* canvas)
-{
-    using Server = TBPluginServer;
-    using Canvas = TBActionCanvasWidget;
-    QObject::connect(server, &Server::sigRegisterPlugin, canvas, &Canvas::onRegisterPlugin);
-    QObject::connect(server, &Server::sigRegisterPropertyInspector, canvas, &Canvas::onRegisterPropertyInspector);
-    QObject::connect(server, &Server::sigPropertyInspectorDidDisappear, canvas,
-                     &Canvas::onPropertyInspectorDidDisappear);
-    QObject::connect(server, &Server::sigSetTitle, canvas, &Canvas::onSetTitle);
-    QObject::connect(server, &Server::sigSetImage, canvas, &Canvas::onSetImage);
-    QObject::connect(server, &Server::sigShowAlert, canvas, &Canvas::onShowAlert);
-    QObject::connect(server, &Server::sigShowOk, canvas, &Canvas::onShowOk);
-    QObject::connect(server, &Server::sigGetSettings, canvas, &Canvas::onGetSettings);
-    QObject::connect(server, &Server::sigSetSettings, canvas, &Canvas::onSetSettings);
-    QObject::connect(server, &Server::sigGetGlobalSettings, canvas, &Canvas::onGetGlobalSettings);
-    QObject::connect(server, &Server::sigSetGlobalSettings, canvas, &Canvas::onSetGlobalSettings);
-    QObject::connect(server, &Server::sigSetState, canvas, &Canvas::onSetState);
-    QObject::connect(server, &Server::sigSwitchToProfile, canvas, &Canvas::onSwitchToProfile);
-    QObject::connect(server, &Server::sigSendToPropertyInspector, canvas, &Canvas::onSendToPropertyInspector);
-    QObject::connect(server, &Server::sigSendToPlugin, canvas, &Canvas::onSendToPlugin);
-    QObject::connect(server, &Server::sigSendToDevice, canvas, &Canvas::onSendToDevice);
-}
-
 } // namespace
 
 TessaBoard::ConnectionParameters TessaBoard::connectionParameters(const QString& deviceUUID)
@@ -75,27 +50,6 @@ TessaBoard::ConnectionParameters TessaBoard::connectionParameters(const QString&
     if (deckInterface < 0)
         return {-1, -1, 0};
     return {DeckUsagePage, DeckUsage, deckInterface};
-}
-
-void TessaBoard::setupDeviceCanvas()
-{
-    actionCanvasWidget = new TBActionCanvasWidget(this);
-    actionCanvasWidget->setMinimumSize(520, 340);
-    if (auto* row = qobject_cast<QBoxLayout*>(layout()))
-        row->addWidget(actionCanvasWidget, 1);
-    actionCanvasWidget->propertyInspector = propertyInspector;
-    connect(actionCanvasWidget, &TBActionCanvasWidget::sigDeviceConnected, this, &TessaBoard::onDeviceConnected);
-    connect(actionCanvasWidget, &TBActionCanvasWidget::sigDeviceDisconnected, this,
-            &TessaBoard::onDeviceDisconnected);
-    connect(actionCanvasWidget, &TBActionCanvasWidget::sigConnectActionCanvasLabelSignal, this,
-            &TessaBoard::onConnectActionCanvasLabelSignal);
-    if (TBPluginServer* server = TBPluginServer::instance())
-        connectPluginCommands(server, actionCanvasWidget);
-    if (profileManageWidget) {
-        connect(profileManageWidget, &TBDeviceProfileManageWidget::sigUsbDeviceChanged, this,
-                &TessaBoard::onUsbDeviceChanged);
-    }
-    setupProfileSwitching();
 }
 
 void TessaBoard::printDeviceLog(const QString& text)

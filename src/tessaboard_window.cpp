@@ -8,6 +8,7 @@
 #include "tbdebugger.h"
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
+#include "tbiconlibrary.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
@@ -187,11 +188,25 @@ void TessaBoard::showSettingWindow()
 
 void TessaBoard::showStoreWindow(QString defaultDisplay)
 {
-    Q_UNUSED(defaultDisplay)
-    if (storeWindow && storeWindow->isVisible()) {
+    if (!storeWindow)
+        return;
+    if (storeWindow->isVisible()) {
         storeWindow->activateWindow();
         storeWindow->raise();
     }
+    storeWindow->loadStore(defaultDisplay);
+}
+
+// The library is application-modal: one at a time, and it goes when closed.
+void TessaBoard::showIconLibraryWindow()
+{
+    iconLibrary = new TBIconLibrary(nullptr);
+    connect(iconLibrary, &TBIconLibrary::sigReleaseIconLibrary, this, [this] {
+        if (iconLibrary)
+            iconLibrary->deleteLater();
+        iconLibrary = nullptr;
+    });
+    iconLibrary->show();
 }
 
 void TessaBoard::wakeUpCurrentDevice()

@@ -7,3 +7,8 @@ TBStore::TBStore(QWidget* parent) : QWidget(parent)
 void TBStore::releaseWebView()
 {
 }
+
+void TBStore::loadStore(QString defaultDisplay)
+{
+    section = defaultDisplay;
+}

@@ -42,8 +42,23 @@ public:
     // The store's web view goes; nothing until the store page exists (tbstore.cpp).
     void releaseWebView();
 
+    // The section the store opens on ("discover", "tutorials", ...); the store
+    // page comes with the store's own work and shows it.
+    void loadStore(QString defaultDisplay);
+    QString shownSection() const { return section; }
+
 signals:
+    void sigPrintLog(QString message);
+    void sigShowTessaBoard();
+    void sigLoadPlugin(QString pluginName, QString pluginPath);
+    void sigUninstallPlugin(QString pluginName, QString pluginPath);
+    void sigLoadIconPack(QString iconName, QString iconPath);
+    void sigUninstallIconPack(QString iconName, QString iconPath);
+    void sigUninstallScenes(QString scenesName, QString scenesPath);
     // A plugin downloaded again is offered on the models shown, or no longer.
     void sigShowRedownloadedPlugin(QString pluginName, QString pluginPath);
     void sigHideRedownloadedPlugin(QString pluginName, QString pluginPath);
+
+private:
+    QString section;
 };
