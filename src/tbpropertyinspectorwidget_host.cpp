@@ -363,6 +363,19 @@ void TBPropertyInspectorWidget::fillDelay(TBActionCanvasLabel* cell)
 
 // ---- Multi-action items ----------------------------------------------------------------
 
+void TBPropertyInspectorWidget::onShowMultiActionConfigWidget()
+{
+    deleteActionButton->hide();
+    dirButton->hide();
+}
+
+void TBPropertyInspectorWidget::onHideMultiActionConfigWidget()
+{
+    multiActionDelaysConfigWidget->hide();
+    deleteActionButton->show();
+    dirButton->show();
+}
+
 void TBPropertyInspectorWidget::onMultiActionCurrentItemChanged(int itemRow, QString actionUUID)
 {
     showMultiActionItemPropertyInspector(itemRow, actionUUID);

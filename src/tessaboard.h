@@ -153,6 +153,14 @@ public slots:
     void loadPlugin(QString pluginName, QString pluginPath);
     void updatePlugin(QString pluginName, QString pluginPath);
     void uninstallPlugin(QString pluginName, QString pluginPath);
+    // The multi-action editor for a key, by the key's kind
+    // (tessaboard_window.cpp).
+    void showMultiActionConfigWidget(TBActionCanvasLabel* sigSender);
+    void showKnobOperatingGroupActionConfigWidget(TBActionCanvasLabel* sigSender);
+    void showMultiActionConfigWidgetLunBo(TBActionCanvasLabel* sigSender);
+    void showMultiActionConfigWidgetToggle(TBActionCanvasLabel* sigSender);
+    void showMultiActionConfigWidgetnWheel(TBActionCanvasLabel* sigSender);
+    void showMultiActionConfigWidgetTrigger(TBActionCanvasLabel* sigSender);
     // Redraws the deck shown (a slot, despite its name).
     void sigDisplayAngleChanged();
 
@@ -198,6 +206,11 @@ private:
     void applyToolbarRules();
     void applyMainStyleSheet();
     void switchProfile(const ProfileInformation& profileInformation, int page, bool willDisappear);
+    // The editor shown in the canvas's place with that type (0 multi action,
+    // 1 knob group, 2 carousel, 3 toggle, 4 wheel, 5 trigger).
+    void enterMultiActionEditor(TBActionCanvasLabel* sigSender, int type);
+    // The key the inspector shows, or null.
+    TBActionCanvasLabel* inspectedCell() const;
     // Start-up (tessaboard_startup.cpp)
     void recoverFromLastStart();
     void checkRuntimeEnvironment();

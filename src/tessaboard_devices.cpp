@@ -312,6 +312,12 @@ void TessaBoard::onConnectActionCanvasLabelSignal(QList<TBActionCanvasLabel*> ac
         connect(cell, &Label::sigSendYouTubeChatMessage, propertyInspector, &Inspector::sendYouTubeChatMessage);
         connect(cell, &Label::sigGetYouTubeViewersCounts, propertyInspector, &Inspector::getYouTubeViewersCounts);
         connect(propertyInspector, &Inspector::viewersCountsChanged, cell, &Label::onViewersCountsChanged);
-        // The multi-action editors of the window come with the window switching work.
+        connect(cell, &Label::doubleClickedMultiAction, this, &TessaBoard::showMultiActionConfigWidget);
+        connect(cell, &Label::doubleClickedKnobOperatingGroupAction, this,
+                &TessaBoard::showKnobOperatingGroupActionConfigWidget);
+        connect(cell, &Label::sigDoubleClickedMultiActionLunBo, this, &TessaBoard::showMultiActionConfigWidgetLunBo);
+        connect(cell, &Label::sigDoubleClickedMultiActionToggle, this, &TessaBoard::showMultiActionConfigWidgetToggle);
+        connect(cell, &Label::sigDoubleClickedMultiActionWheel, this, &TessaBoard::showMultiActionConfigWidgetnWheel);
+        connect(cell, &Label::sigDoubleClickedMultiActionTrigger, this, &TessaBoard::showMultiActionConfigWidgetTrigger);
     }
 }

@@ -108,13 +108,6 @@ void TessaBoard::activateDeviceView(QString deviceUUID)
         propertyInspector->showSelectActionTipsWidget();
 }
 
-void TessaBoard::showActionCanvasWidget()
-{
-    // The canvas is the window's only page until the editors' pages exist.
-    if (actionCanvasWidget)
-        actionCanvasWidget->show();
-}
-
 void TessaBoard::onSelectProfile(ProfileInformation profileInformation)
 {
     onProfileChanged(profileInformation, true);

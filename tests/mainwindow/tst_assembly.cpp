@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
@@ -11,10 +15,14 @@
 #include <QTest>
 
 #include "languageutilities.h"
+#include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
+#include "tbactionpropertyinspectorlabel.h"
 #include "tbactiontreewidget.h"
+#include "tbbuiltinactions.h"
 #include "tbcoreconfiguration.h"
 #include "tbdeviceprofilemanagewidget.h"
+#include "tbiconlibrary.h"
 #include "tbmultiactionconfigwidget.h"
 #include "tbpropertyinspectorwidget.h"
 #include "tbsearchwidget.h"
@@ -67,6 +75,10 @@ private slots:
     void installedPluginShowsTheSelectTips();
     void touchStripBoxes_data();
     void touchStripBoxes();
+    void editors_data();
+    void editors();
+    void carouselEditorStopsAndRestartsTheCarousel();
+    void iconLibraryOpensModalAndGoesWhenClosed();
 };
 
 void TestAssembly::layoutAndToolbar_data()
@@ -281,6 +293,112 @@ void TestAssembly::touchStripBoxes()
         QSettings file(Utilities::getSettingsFilePath(), QSettings::IniFormat);
         QCOMPARE(file.value(key).toBool(), checked);
     }
+}
+
+// A key of that action without a deck, bound to the inspector as the key shown.
+std::unique_ptr<TBActionCanvasLabel> boundCell(TessaBoard& window, const QString& uuid, int subActions)
+{
+    auto cell = std::make_unique<TBActionCanvasLabel>(nullptr);
+    ActionData action;
+    action.UUID = uuid;
+    action.States = QJsonArray{QJsonObject()};
+    for (int i = 0; i < subActions; ++i)
+        action.Actions.append(QJsonObject{{"UUID", "com.test.echo.act"}, {"States", QJsonArray{QJsonObject()}}});
+    cell->setActionData(action);
+    window.propertyInspector->actionPropertyInspectorLabel()->actionCanvasLabel = cell.get();
+    window.onConnectActionCanvasLabelSignal({cell.get()});
+    return cell;
+}
+
+void TestAssembly::editors_data()
+{
+    QTest::addColumn<QString>("uuid");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("knobGroup");
+    QTest::newRow("multi action") << QString(TBBuiltInActions::Routine) << 0 << false;
+    QTest::newRow("knob group") << QString(TBBuiltInActions::KnobGroup) << 1 << true;
+    QTest::newRow("toggle") << QString(TBBuiltInActions::Toggle) << 3 << false;
+    QTest::newRow("wheel") << QString(TBBuiltInActions::ActionWheel) << 4 << false;
+    QTest::newRow("trigger") << QString(TBBuiltInActions::ActionTrigger) << 5 << false;
+}
+
+void TestAssembly::editors()
+{
+    QFETCH(QString, uuid);
+    QFETCH(int, type);
+    QFETCH(bool, knobGroup);
+    TessaBoard window;
+    window.show();
+    auto cell = boundCell(window, uuid, 2);
+    // The same key passed twice is wired twice, and opens the editor twice.
+    window.onConnectActionCanvasLabelSignal({cell.get()});
+    QSignalSpy completed(window.multiActionConfigWidget, &TBMultiActionConfigWidget::sigMultiActionConfigCompleted);
+    cell->subActionIndex = 1;
+    switch (type) {
+    case 0: emit cell->doubleClickedMultiAction(cell.get()); break;
+    case 1: emit cell->doubleClickedKnobOperatingGroupAction(cell.get()); break;
+    case 3: emit cell->sigDoubleClickedMultiActionToggle(cell.get()); break;
+    case 4: emit cell->sigDoubleClickedMultiActionWheel(cell.get()); break;
+    default: emit cell->sigDoubleClickedMultiActionTrigger(cell.get()); break;
+    }
+    QCOMPARE(window.multiActionConfigWidget->multiActionType(), type);
+    QCOMPARE(window.multiActionConfigWidget->actionCanvasLabel(), cell.get());
+    QVERIFY(window.multiActionConfigWidget->isVisible());
+    QVERIFY(!window.actionCanvasWidget->isVisible());
+    QVERIFY(window.propertyInspector->stepTimeLineEdit->isHidden());
+    QCOMPARE(window.actionTree->isInKnobGroupMode(), knobGroup);
+    QVERIFY(window.actionTree->isInMultiActionMode());
+
+    window.multiActionConfigWidget->returnButton->click();
+    QCOMPARE(completed.count(), 1);
+    QVERIFY(window.actionCanvasWidget->isVisible());
+    QVERIFY(!window.multiActionConfigWidget->isVisible());
+    QCOMPARE(window.multiActionConfigWidget->actionCanvasLabel(), nullptr);
+    QVERIFY(!window.actionTree->isInKnobGroupMode());
+    QVERIFY(!window.actionTree->isInMultiActionMode());
+    QCOMPARE(cell->subActionIndex, type == 5 ? -1 : 1);
+}
+
+void TestAssembly::carouselEditorStopsAndRestartsTheCarousel()
+{
+    TessaBoard window;
+    window.show();
+    auto cell = boundCell(window, QString(TBBuiltInActions::Carousel), 3);
+    cell->createCarouselTimer();
+    QVERIFY(cell->carouselTimer);
+    cell->carouselTimer->start();
+    QPointer<QTimer> running = cell->carouselTimer;
+    emit cell->sigDoubleClickedMultiActionLunBo(cell.get());
+    QCOMPARE(window.multiActionConfigWidget->multiActionType(), 2);
+    QVERIFY(!window.actionCanvasWidget->isVisible());
+    QVERIFY(!window.propertyInspector->stepTimeLabel->isHidden());
+    QVERIFY(!window.propertyInspector->stepTimeLineEdit->isHidden());
+    QVERIFY(running.isNull());
+    QCOMPARE(cell->carouselTimer, nullptr);
+    QVERIFY(window.actionTree->isInMultiActionMode());
+
+    window.multiActionConfigWidget->returnButton->click();
+    QVERIFY(window.actionCanvasWidget->isVisible());
+    QVERIFY(window.propertyInspector->stepTimeLabel->isHidden());
+    QVERIFY(window.propertyInspector->stepTimeLineEdit->isHidden());
+    QVERIFY(cell->carouselTimer);
+    QVERIFY(cell->carouselTimer->isActive());
+    QVERIFY(!window.actionTree->isInMultiActionMode());
+    cell->carouselTimer->stop();
+}
+
+void TestAssembly::iconLibraryOpensModalAndGoesWhenClosed()
+{
+    TessaBoard window;
+    window.show();
+    emit window.propertyInspector->actionPropertyInspectorLabel()->sigShowTessaBoardIconLibrary();
+    QPointer<TBIconLibrary> library = window.iconLibrary;
+    QVERIFY(library);
+    QVERIFY(library->isVisible());
+    QCOMPARE(library->windowModality(), Qt::ApplicationModal);
+    library->close();
+    QCOMPARE(window.iconLibrary, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(library.isNull(), 10000);
 }
 
 int main(int argc, char* argv[])
