@@ -43,6 +43,7 @@ class TBUploadDialog;
 // tessaboard_tray.cpp (tray icon), tessaboard_messages.cpp (second instances),
 // tessaboard_notifications.cpp (hot-plug, sleep and lock),
 // tessaboard_plugins.cpp (plugins installed and uninstalled through the list),
+// tessaboard_keys.cpp (keyboard commands on the selected keys),
 // tessaboard_wiring.cpp (the connections between the panels, one member per
 // step of initWidget).
 class TessaBoard : public QWidget
@@ -187,6 +188,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Delete, Escape, Ctrl+C and Ctrl+V on the selected keys (tessaboard_keys.cpp).
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     // The system's events come as signals of the notification sources instead.
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
@@ -211,6 +215,12 @@ private:
     void enterMultiActionEditor(TBActionCanvasLabel* sigSender, int type);
     // The key the inspector shows, or null.
     TBActionCanvasLabel* inspectedCell() const;
+    // The copies from copy index firstCopy on, each into the first empty cell
+    // of its controller from firstCell on; false, with next at the copy left
+    // over, when a copy found no empty cell of its kind (tessaboard_keys.cpp).
+    bool pasteCopiedActions(QList<TBActionCanvasLabel*>& pasted, QList<TBActionCanvasLabel*> cells, int& next,
+                            int firstCell, int firstCopy);
+    void pasteCopies();
     // Start-up (tessaboard_startup.cpp)
     void recoverFromLastStart();
     void checkRuntimeEnvironment();
