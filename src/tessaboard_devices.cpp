@@ -12,7 +12,6 @@
 #include "tbdevicedisplaywidget.h"
 #include "tbdeviceprofilemanagewidget.h"
 #include "tbmodelcatalogue.h"
-#include "tbpluginserver.h"
 #include "tbprofilemanager.h"
 #include "tbpropertyinspectorwidget.h"
 #include "tbsearchwidget.h"
@@ -21,7 +20,6 @@
 #include "utilities.h"
 #include "winclipboard.h"
 
-#include <QBoxLayout>
 #include <QJsonObject>
 
 namespace {

@@ -4,10 +4,6 @@
 
 #include "tbactioncanvaswidget.h"
 #include "tbactiontreewidget.h"
-#include "tbcontroller.h"
-#include "tbpropertyinspectorwidget.h"
-#include "tbsetting.h"
-#include "tbstore.h"
 
 void TessaBoard::loadPlugin(QString pluginName, QString pluginPath)
 {

@@ -1,5 +1,7 @@
 // Keyboard commands on the keys of a deck shown in the main window, and the
 // paste marks' lifetime.
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -12,6 +14,10 @@
 #include "pastewidget.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
+#include "tbbuiltinactions.h"
+#include "tbdevicedisplaywidget.h"
+#include "tbpages.h"
+#include "tbprofilemanager.h"
 #include "tessaboard.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
@@ -32,6 +38,42 @@ class TestKeys : public QObject
         QTest::keyPress(window.get(), Qt::Key_Control, Qt::ControlModifier);
         QTest::keyClick(window.get(), key, Qt::ControlModifier);
         QTest::keyRelease(window.get(), Qt::Key_Control);
+    }
+
+    TBPages* bar() const { return window->actionCanvasWidget->getCurrentDisplayWidget()->getPages(); }
+    QString placeOf(TBActionCanvasLabel* cell) const
+    {
+        return MainWindowKit::place(Utilities::getKeyPosition(model, cell->actionLocation()));
+    }
+    QJsonObject pageActions() const
+    {
+        const ProfileData page =
+            TBProfileManager::instance()->getProfileData(bar()->pageProfileName(), bar()->pageProfilePath());
+        return page.manifest.object().value(QStringLiteral("Actions")).toObject();
+    }
+    // The shown page holds that action on its first key, and is drawn again.
+    void putOnFirstKey(const QString& uuid)
+    {
+        TBProfileManager* store = TBProfileManager::instance();
+        ProfileData page = store->getProfileData(bar()->pageProfileName(), bar()->pageProfilePath());
+        QJsonObject manifest = page.manifest.object();
+        manifest.insert(QStringLiteral("Actions"),
+                        QJsonObject{{placeOf(cells().first()),
+                                     QJsonObject{{"UUID", uuid},
+                                                 {"ActionID", "0e0c0000-0000-4000-8000-00000000de1e"},
+                                                 {"Settings", QJsonObject()},
+                                                 {"State", 0},
+                                                 {"States", QJsonArray{QJsonObject{{"Title", "D"}}}}}}});
+        page.manifest = QJsonDocument(manifest);
+        QVERIFY(store->saveProfile(page));
+        QString name;
+        QString path;
+        Utilities::getDeviceCurrentProfile(model, name, path);
+        ProfileInformation information;
+        information.profileName = name;
+        information.profilePath = path;
+        information.deviceUUID = model;
+        window->onSelectProfile(information);
     }
 
 private slots:
@@ -62,6 +104,56 @@ private slots:
         QVERIFY(!cells().first()->isSelected());
     }
 
+    void deleteKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("autoRepeat");
+        QTest::addColumn<QString>("uuid");
+        QTest::addColumn<bool>("deleted");
+        const QString echo = QStringLiteral("com.test.echo.act");
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << false << echo << true;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << false << echo << true;
+        QTest::newRow("back to parent") << int(Qt::Key_Delete) << int(Qt::NoModifier) << false
+                                        << QString(TBBuiltInActions::BackToParent) << false;
+        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << false << echo << false;
+        QTest::newRow("auto-repeated") << int(Qt::Key_Delete) << int(Qt::NoModifier) << true << echo << false;
+    }
+
+    void deleteKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, autoRepeat);
+        QFETCH(QString, uuid);
+        QFETCH(bool, deleted);
+        putOnFirstKey(uuid);
+        if (QTest::currentTestFailed())
+            return;
+        TBActionCanvasLabel* cell = cells().first();
+        const QString place = placeOf(cell);
+        QVERIFY(cell->hasAction());
+        QVERIFY(pageActions().contains(place));
+        cell->select();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), autoRepeat);
+        QApplication::sendEvent(window.get(), &press);
+        QCoreApplication::processEvents();
+        if (deleted)
+            QTRY_VERIFY_WITH_TIMEOUT(!pageActions().contains(place), 10000);
+        else
+            QVERIFY(pageActions().contains(place));
+        window->actionCanvasWidget->clearSelection();
+    }
+
+    void deleteWithNothingSelectedOnlyClears()
+    {
+        putOnFirstKey(QStringLiteral("com.test.echo.act"));
+        const QJsonObject before = pageActions();
+        window->actionCanvasWidget->clearSelection();
+        QTest::keyClick(window.get(), Qt::Key_Delete);
+        QCOMPARE(pageActions(), before);
+    }
+
     void ctrlFollowsTheCtrlKey()
     {
         QTest::keyPress(window.get(), Qt::Key_Control, Qt::ControlModifier);
@@ -82,7 +174,9 @@ private slots:
         QPointer<QMimeData> earlier = kept;
         pressWithCtrl(Qt::Key_C);
         QVERIFY(earlier.isNull());
-        QVERIFY(!window->copiedActions.contains(kept));
+        // The first key holds an action from the delete cases.
+        QCOMPARE(window->copiedActions.size(), 1);
+        QCOMPARE(window->copiedActions.first()->objectName(), QStringLiteral("tbCopyAction"));
         window->actionCanvasWidget->clearSelection();
     }
 
