@@ -86,7 +86,7 @@ void TessaBoard::pasteCopies()
                 pasted.clear();
                 // The new page, added last, moves to directly after the page
                 // that was current.
-                for (int h = bar->pageCount - 1; h > current + 1; --h)
+                for (int h = bar->pageCount - 1; h >= current + 1; --h)
                     bar->movePage(h, h - 1);
                 int rest = 0;
                 pasteCopiedActions(pasted, actionCanvasWidget->getCurrentActionCanvasLabels(), rest, 0, next);

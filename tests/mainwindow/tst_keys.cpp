@@ -51,21 +51,34 @@ class TestKeys : public QObject
             TBProfileManager::instance()->getProfileData(bar()->pageProfileName(), bar()->pageProfilePath());
         return page.manifest.object().value(QStringLiteral("Actions")).toObject();
     }
-    // The shown page holds that action on its first key, and is drawn again.
-    void putOnFirstKey(const QString& uuid)
+    // The shown page holds that action on the cells of those indexes, and is
+    // drawn again.
+    void putActions(const QString& uuid, const QList<int>& indexes)
     {
         TBProfileManager* store = TBProfileManager::instance();
         ProfileData page = store->getProfileData(bar()->pageProfileName(), bar()->pageProfilePath());
         QJsonObject manifest = page.manifest.object();
-        manifest.insert(QStringLiteral("Actions"),
-                        QJsonObject{{placeOf(cells().first()),
-                                     QJsonObject{{"UUID", uuid},
-                                                 {"ActionID", "0e0c0000-0000-4000-8000-00000000de1e"},
-                                                 {"Settings", QJsonObject()},
-                                                 {"State", 0},
-                                                 {"States", QJsonArray{QJsonObject{{"Title", "D"}}}}}}});
+        QJsonObject actions;
+        for (int i : indexes)
+            actions.insert(placeOf(cells().at(i)),
+                           QJsonObject{{"UUID", uuid},
+                                       {"ActionID", QStringLiteral("0e0c0000-0000-4000-8000-0000000de%1").arg(i, 3, 10, QLatin1Char('0'))},
+                                       {"Settings", QJsonObject()},
+                                       {"State", 0},
+                                       {"States", QJsonArray{QJsonObject{{"Title", QString::number(i)}}}}});
+        manifest.insert(QStringLiteral("Actions"), actions);
         page.manifest = QJsonDocument(manifest);
         QVERIFY(store->saveProfile(page));
+        selectProfile(mainProfile());
+    }
+    void showFirstPage()
+    {
+        TBDeviceDisplayWidget* shown = window->actionCanvasWidget->getCurrentDisplayWidget();
+        window->actionCanvasWidget->gotoPage(shown->getDevice(), 1);
+    }
+    void putOnFirstKey(const QString& uuid) { putActions(uuid, {0}); }
+    ProfileInformation mainProfile() const
+    {
         QString name;
         QString path;
         Utilities::getDeviceCurrentProfile(model, name, path);
@@ -73,7 +86,18 @@ class TestKeys : public QObject
         information.profileName = name;
         information.profilePath = path;
         information.deviceUUID = model;
-        window->onSelectProfile(information);
+        return information;
+    }
+    void selectProfile(const ProfileInformation& information) { window->onSelectProfile(information); }
+    QStringList pageIds() const
+    {
+        const ProfileData main = TBProfileManager::instance()->getProfileData(mainProfile().profileName,
+                                                                              mainProfile().profilePath);
+        QStringList ids;
+        const QJsonObject pages = main.manifest.object().value(QStringLiteral("Pages")).toObject();
+        for (const QJsonValue& id : pages.value(QStringLiteral("Pages")).toArray())
+            ids << id.toString();
+        return ids;
     }
 
 private slots:
@@ -178,6 +202,63 @@ private slots:
         QCOMPARE(window->copiedActions.size(), 1);
         QCOMPARE(window->copiedActions.first()->objectName(), QStringLiteral("tbCopyAction"));
         window->actionCanvasWidget->clearSelection();
+    }
+
+    void pasteSpillsIntoANewPage()
+    {
+        const QString echo = QStringLiteral("com.test.echo.act");
+        TBProfileManager* store = TBProfileManager::instance();
+        ProfileData profile = store->createProfile(model, QString());
+        QVERIFY(!profile.isEmpty());
+        ProfileInformation information;
+        information.profileName = profile.profileName;
+        information.profilePath = profile.profilePath;
+        information.deviceUUID = model;
+        selectProfile(information);
+        const int keys = cells().size();
+        QVERIFY(keys >= 4);
+        putActions(echo, {0, 1, 2});
+        bar()->addButton->click();
+        QCOMPARE(bar()->pageCount, 2);
+        showFirstPage();
+        QTRY_COMPARE_WITH_TIMEOUT(bar()->currentIndex, 1, 10000);
+        const QStringList before = pageIds();
+        QCOMPARE(before.size(), 2);
+
+        for (int i : {0, 1, 2})
+            cells().at(i)->select();
+        pressWithCtrl(Qt::Key_C);
+        QCOMPARE(window->copiedActions.size(), 3);
+
+        // All keys but one filled; the free one selected.
+        QList<int> filled;
+        for (int i = 0; i < keys - 1; ++i)
+            filled << i;
+        putActions(echo, filled);
+        TBActionCanvasLabel* free = cells().at(keys - 1);
+        const QString freePlace = placeOf(free);
+        QVERIFY(!free->hasAction());
+        free->select();
+        pressWithCtrl(Qt::Key_V);
+
+        const QStringList after = pageIds();
+        QCOMPARE(after.size(), 3);
+        QCOMPARE(after.at(0), before.at(0));
+        QCOMPARE(after.at(2), before.at(1));
+        // The page bar counts from 1.
+        QCOMPARE(bar()->currentIndex, 2);
+        QCOMPARE(bar()->pageProfileName(), after.at(1));
+        const QJsonObject newPage = pageActions();
+        QCOMPARE(newPage.size(), 2);
+        QVERIFY(newPage.contains(placeOf(cells().at(0))));
+        QVERIFY(newPage.contains(placeOf(cells().at(1))));
+        PasteWidget* marks = window->pasteWidget;
+        QTRY_COMPARE_WITH_TIMEOUT(marks->pasteRects.size(), 2, 10000);
+        showFirstPage();
+        QTRY_COMPARE_WITH_TIMEOUT(bar()->currentIndex, 1, 10000);
+        QVERIFY(pageActions().contains(freePlace));
+        QTRY_VERIFY_WITH_TIMEOUT(window->pasteWidget->isHidden(), 10000);
+        QVERIFY(window->pasteWidget->pasteRects.isEmpty());
     }
 
     void pasteMarksLastUntilThePageChanges()
