@@ -6,6 +6,7 @@
 
 class QElapsedTimer;
 class QTimer;
+class TBActionCanvasLabel;
 
 // A transparent overlay over the device canvas that draws a bobbing
 // information icon over the cells that were just pasted. The newest display
@@ -17,12 +18,18 @@ class PasteWidget : public QWidget
 
 public:
     explicit PasteWidget(QWidget* parent = nullptr);
+    ~PasteWidget() override;
 
     QWidget* mainWindow = nullptr;
     QList<QRect> pasteRects;
     QTimer* markTimer = nullptr;
     QElapsedTimer* markClock = nullptr;
     double bobPhase = 0.0;
+
+    // Marks the keypad cells for that many milliseconds, or until the
+    // window's device, profile or page changes. The timer and the clock are
+    // the widget's; new marks release the earlier ones.
+    void showPasteMarks(const QList<TBActionCanvasLabel*>& cells, int duration);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

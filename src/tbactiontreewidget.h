@@ -64,6 +64,8 @@ public:
     void enterMultiActionMode();
     void enterKnobOperatingGroupMode();
     void leaveMultiActionMode();
+    bool isInMultiActionMode() const { return multiActionMode; }
+    bool isInKnobGroupMode() const { return knobGroupMode; }
     // Shows and hides every row; result gets one {"pluginName", "pluginPath"}
     // per plugin with a shown action row, in the order of their first rows.
     void rebuildActionList(QJsonArray& result, const QString& deviceModel);

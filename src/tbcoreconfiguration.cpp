@@ -222,6 +222,16 @@ QString TBCoreConfiguration::getUpdateInformationUrl()
     return entryString("UpdateInformationUrl_Windows_libcef");
 }
 
+QString TBCoreConfiguration::getForumUrl()
+{
+    return entryString("ForumUrl");
+}
+
+QString TBCoreConfiguration::getPartnerPageUrl()
+{
+    return entryString("PartnerPageUrl");
+}
+
 QString TBCoreConfiguration::getStoreDiscoverCustomParameter()
 {
     return entryString("StoreDiscoverCustomParameter");

@@ -28,6 +28,10 @@ public:
     static QString getCategory();
     static QString getFirmwareInformationUrl();
     static QString getUpdateInformationUrl();
+    // The forum's address (the toolbar adds the language) and the partner page
+    // some editions open instead; empty: the forum button opens nothing.
+    static QString getForumUrl();
+    static QString getPartnerPageUrl();
     static QString getStoreDiscoverCustomParameter();
 
     // What the splash program shows while the main window is built.

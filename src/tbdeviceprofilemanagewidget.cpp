@@ -2,6 +2,7 @@
 
 #include "tbprofilemanager.h"
 #include "utilities.h"
+#include "tbcoreconfiguration.h"
 
 TBDeviceProfileManageWidget::TBDeviceProfileManageWidget(QWidget* parent) : QWidget(parent)
 {
@@ -12,14 +13,40 @@ void TBDeviceProfileManageWidget::addDevice(const QString& device)
     Q_UNUSED(device)
 }
 
+// A model the panel does not show yet becomes the shown one and is announced,
+// which switches the window to it.
 void TBDeviceProfileManageWidget::selectDevice(const QString& device)
 {
-    Q_UNUSED(device)
+    if (device == shownDevice)
+        return;
+    shownDevice = device;
+    emit sigUsbDeviceChanged(device);
 }
 
 void TBDeviceProfileManageWidget::loadDeviceProfiles(const QString& device)
 {
-    Q_UNUSED(device)
+    shownDevice = TBCoreConfiguration::getDeviceNameByDeviceUUID(device);
+}
+
+void TBDeviceProfileManageWidget::onSwitchToDefaultProfile(QString deviceUUID)
+{
+    Q_UNUSED(deviceUUID)
+}
+
+void TBDeviceProfileManageWidget::onSwitchToPreviousProfile(QString deviceUUID)
+{
+    Q_UNUSED(deviceUUID)
+}
+
+void TBDeviceProfileManageWidget::onSwitchToNextProfile(QString deviceUUID)
+{
+    Q_UNUSED(deviceUUID)
+}
+
+void TBDeviceProfileManageWidget::onProfileItemPositionChanged(int oldIndex, int newIndex)
+{
+    Q_UNUSED(oldIndex)
+    Q_UNUSED(newIndex)
 }
 
 QList<ProfileInformation> TBDeviceProfileManageWidget::profileInformationList() const

@@ -30,6 +30,12 @@ public slots:
     // A key's profile action: the named profile of the model is selected.
     void onSwitchProfile(QString deviceUUID, QString ProfileUUID);
     void onSwitchProfile(QString deviceUUID, QString ProfileUUID, int page);
+    // A key's profile-cycling action and the settings window's profile order;
+    // nothing until the panel shows its profile buttons.
+    void onSwitchToDefaultProfile(QString deviceUUID);
+    void onSwitchToPreviousProfile(QString deviceUUID);
+    void onSwitchToNextProfile(QString deviceUUID);
+    void onProfileItemPositionChanged(int oldIndex, int newIndex);
 
 signals:
     void sigUsbDeviceChanged(QString device);
@@ -37,4 +43,11 @@ signals:
     void sigSelectProfileAndUpdatePage(ProfileInformation profileInformation, int page);
     void sigCreateProfile();
     void sigSaveSettings();
+    void sigRemoveProfile(ProfileInformation profileInformation);
+    void sigOpenEditProfileWidget();
+    void sigUpdateLanguageCombox();
+
+private:
+    // The display name of the model the panel shows.
+    QString shownDevice;
 };

@@ -1,8 +1,16 @@
 #include "tbiconlibrary.h"
 
-TBIconLibrary::TBIconLibrary(QWidget* parent)
-    : QWidget(parent)
+#include <QCloseEvent>
+
+TBIconLibrary::TBIconLibrary(QWidget* parent) : QWidget(parent)
 {
+    setWindowModality(Qt::ApplicationModal);
+}
+
+void TBIconLibrary::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    emit sigReleaseIconLibrary();
 }
 
 void TBIconLibrary::loadIconPack(QString iconPackName, QString iconPackPath, bool select)

@@ -76,6 +76,14 @@ public:
 
 public slots:
     void showSelectActionTipsWidget();
+    // The multi-action editor's item chosen, and its delays editor asked for.
+    // The multi-action editor opened and left: the key's own delete and
+    // folder buttons do not apply to an item of it.
+    void onShowMultiActionConfigWidget();
+    void onHideMultiActionConfigWidget();
+    void onMultiActionCurrentItemChanged(int itemRow, QString actionUUID);
+    void onShowMultiActionDelaysConfigWidget();
+    void onHideMultiActionDelaysConfigWidget();
     void showAddActionTipsWidget();
     void showActionPropertyInspectorWidget(TBActionCanvasLabel* sigSender = nullptr);
     void updatePropertyInspectorActionCanvasLabelPixmap(TBActionCanvasLabel* sigSender);

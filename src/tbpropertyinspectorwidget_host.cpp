@@ -11,6 +11,7 @@
 #include "tbactionpropertyinspectorlabel.h"
 #include "tbbuiltinactions.h"
 #include "tbcoreconfiguration.h"
+#include "tbmultiactiondelaysconfigwidget.h"
 #include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
 #include "utilities.h"
@@ -407,6 +408,34 @@ void TBPropertyInspectorWidget::fillDelay(TBActionCanvasLabel* cell)
 }
 
 // ---- Multi-action items ----------------------------------------------------------------
+
+void TBPropertyInspectorWidget::onShowMultiActionConfigWidget()
+{
+    deleteActionButton->hide();
+    dirButton->hide();
+}
+
+void TBPropertyInspectorWidget::onHideMultiActionConfigWidget()
+{
+    multiActionDelaysConfigWidget->hide();
+    deleteActionButton->show();
+    dirButton->show();
+}
+
+void TBPropertyInspectorWidget::onMultiActionCurrentItemChanged(int itemRow, QString actionUUID)
+{
+    showMultiActionItemPropertyInspector(itemRow, actionUUID);
+}
+
+void TBPropertyInspectorWidget::onShowMultiActionDelaysConfigWidget()
+{
+    multiActionDelaysConfigWidget->show();
+}
+
+void TBPropertyInspectorWidget::onHideMultiActionDelaysConfigWidget()
+{
+    multiActionDelaysConfigWidget->hide();
+}
 
 void TBPropertyInspectorWidget::showMultiActionItemPropertyInspector(int itemRow, QString actionUUID)
 {

@@ -26,6 +26,20 @@ TBSetting::TBSetting(QWidget* parent) : QWidget(parent)
         if (on)
             roundedCornersCheckBox->setChecked(false);
     });
+    touchSlideCheckBox = new QCheckBox(this);
+    touchSlideCheckBox->setChecked(Utilities::isTouchSlideEnabled());
+    touchSlideCheckBox->hide();
+    touchClickCheckBox = new QCheckBox(this);
+    touchClickCheckBox->setChecked(Utilities::isTouchClickEnabled());
+    touchClickCheckBox->hide();
+}
+
+void TBSetting::openEditProfileWidget()
+{
+}
+
+void TBSetting::onUpdateLanguageCombox()
+{
 }
 
 TBSetting::~TBSetting()

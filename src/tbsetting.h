@@ -37,6 +37,10 @@ public:
     // Keep the decks lit while the computer sleeps or the screen is locked;
     // hidden until the settings window's device page shows it.
     QCheckBox* screenShutDownStateCheckBox = nullptr;
+    // The touch strip's slide and click switches (checked from the settings
+    // file); hidden until the device page shows them.
+    QCheckBox* touchSlideCheckBox = nullptr;
+    QCheckBox* touchClickCheckBox = nullptr;
 
     // The main window, whose restart the window calls after a reset of the
     // current device's data.
@@ -57,6 +61,10 @@ public slots:
     // The firmware version read again from the deck; nothing until the
     // window shows one.
     void updateFirmwareVersionDisplay(QString version);
+    // The profile editor page and the language box; nothing until the window
+    // shows them.
+    void openEditProfileWidget();
+    void onUpdateLanguageCombox();
 
 signals:
     void sigRestartApplication();
@@ -71,6 +79,10 @@ signals:
     void sigDisplayAngleChanged(TBDevice* tmpDevice);
     // A plugin switched on or off in the settings.
     void sigUpdateActionList(QString pluginName, QString pluginPath, bool isEnable);
+    void sigShowUploadProgressDialog(QString deviceUUID, QString deviceSerialNumber);
+    void sigCloseUploadProgressDialog();
+    void sigProfileItemPositionChanged(int oldIndex, int newIndex);
+    void sigLoadPlugin(QString pluginName, QString pluginPath);
     void sigUpdateDeviceBrightnessDisplay();
 
 private:

@@ -8,3 +8,18 @@ void TBUploadDialog::setQuitting(bool value)
 {
     quitting = value;
 }
+
+void TBUploadDialog::setMaxProgressSize(int size)
+{
+    maximum = size;
+}
+
+void TBUploadDialog::updateUploadProgress(int value)
+{
+    progress = value;
+}
+
+void TBUploadDialog::setDevice(TBDevice* tmpDevice)
+{
+    currentDevice = tmpDevice;
+}

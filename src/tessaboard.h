@@ -20,6 +20,9 @@ class QTimer;
 class TBDevice;
 class TBDeviceChangeNotifier;
 class TBDeviceProfileManageWidget;
+class TBIconLibrary;
+class TBMultiActionConfigWidget;
+class TBToolbarWidget;
 class TBPropertyInspectorWidget;
 class TBSearchWidget;
 class QtCefViewWidget;
@@ -41,7 +44,11 @@ class TBUploadDialog;
 // tessaboard_tray.cpp (tray icon), tessaboard_messages.cpp (second instances),
 // tessaboard_notifications.cpp (hot-plug, sleep and lock),
 // tessaboard_plugins.cpp (plugins installed and uninstalled through the list),
-// tessaboard_network.cpp (decks on the network).
+// tessaboard_network.cpp (decks on the network), tessaboard_packages.cpp
+// (icon packs and store items),
+// tessaboard_keys.cpp (keyboard commands on the selected keys),
+// tessaboard_wiring.cpp (the connections between the panels, one member per
+// step of initWidget).
 class TessaBoard : public QWidget
 {
     Q_OBJECT
@@ -88,6 +95,11 @@ public:
     TBSearchWidget* searchWidget = nullptr;
     TBActionTreeWidget* actionTree = nullptr;
     TBDeviceProfileManageWidget* profileManageWidget = nullptr;
+    TBToolbarWidget* toolbar = nullptr;
+    // The multi-action editor, shown in the canvas's place.
+    TBMultiActionConfigWidget* multiActionConfigWidget = nullptr;
+    // Only while the icon library is open.
+    TBIconLibrary* iconLibrary = nullptr;
     // The paste marks over the canvas; the newest display widget renews it.
     PasteWidget* pasteWidget = nullptr;
 
@@ -108,6 +120,7 @@ public slots:
     void showDebuggerWindow();
     void showStoreWindow(QString defaultDisplay);
     void showSettingWindow();
+    void showIconLibraryWindow();
     void onRestartApplication();
     void restartApp();
     void onResetApplicationData();
@@ -151,6 +164,14 @@ public slots:
     void uninstallIconPack(QString iconPackName, QString iconPackPath);
     void uninstallScenes(QString scenesName, QString scenesPath);
     void onUninstallUpdateTessaBoardStoreDownloadedData(QString module, QString name);
+    // The multi-action editor for a key, by the key's kind
+    // (tessaboard_window.cpp).
+    void showMultiActionConfigWidget(TBActionCanvasLabel* sigSender);
+    void showKnobOperatingGroupActionConfigWidget(TBActionCanvasLabel* sigSender);
+    void showMultiActionConfigWidgetLunBo(TBActionCanvasLabel* sigSender);
+    void showMultiActionConfigWidgetToggle(TBActionCanvasLabel* sigSender);
+    void showMultiActionConfigWidgetnWheel(TBActionCanvasLabel* sigSender);
+    void showMultiActionConfigWidgetTrigger(TBActionCanvasLabel* sigSender);
     // Redraws the deck shown (a slot, despite its name).
     void sigDisplayAngleChanged();
 
@@ -177,27 +198,48 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Delete, Escape, Ctrl+C and Ctrl+V on the selected keys (tessaboard_keys.cpp).
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     // The system's events come as signals of the notification sources instead.
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
 private:
-    // The profile panel's, settings window's and store's profile signals.
-    void setupProfileSwitching();
-    // The action list's plugin signals and those of the store and settings
-    // windows that reach the list (tessaboard_plugins.cpp).
-    void setupPluginPackages();
     // The network-deck server and its connections to the canvas, in the
     // editions with network decks (tessaboard_network.cpp).
     void setupNetworkDecks();
-    // The action list's store-cache reports (tessaboard_packages.cpp).
-    void setupPackageMessages();
     // Second-instance messages (tessaboard_messages.cpp): a package the message
     // names is installed after the user's yes.
     void installFromMessage(const QString& message);
     void installIconPack(const QString& path);
     QStringList pendingMessages;
     bool confirmingPackage = false;
+    // The connections of initWidget, one member per step (tessaboard_wiring.cpp).
+    void wireSettingWindow();
+    void wireStoreWindow();
+    void wireToolbar();
+    void wireProfilePanel();
+    void wireMultiActionEditor();
+    void wireCanvas();
+    void wireInspector();
+    void wireSearchBar();
+    void wireActionList();
+    void wireTouchStripBoxes();
+    // The toolbar's buttons and the window's style sheet by edition.
+    void applyToolbarRules();
+    void applyMainStyleSheet();
     void switchProfile(const ProfileInformation& profileInformation, int page, bool willDisappear);
+    // The editor shown in the canvas's place with that type (0 multi action,
+    // 1 knob group, 2 carousel, 3 toggle, 4 wheel, 5 trigger).
+    void enterMultiActionEditor(TBActionCanvasLabel* sigSender, int type);
+    // The key the inspector shows, or null.
+    TBActionCanvasLabel* inspectedCell() const;
+    // The copies from copy index firstCopy on, each into the first empty cell
+    // of its controller from firstCell on; false, with next at the copy left
+    // over, when a copy found no empty cell of its kind (tessaboard_keys.cpp).
+    bool pasteCopiedActions(QList<TBActionCanvasLabel*>& pasted, QList<TBActionCanvasLabel*> cells, int& next,
+                            int firstCell, int firstCopy);
+    void pasteCopies();
     // Start-up (tessaboard_startup.cpp)
     void recoverFromLastStart();
     void checkRuntimeEnvironment();
@@ -221,7 +263,6 @@ private:
     void onFirstShow();
     void onTargetApplicationDisplayFront(const ProfileInformation& profile);
     // Device discovery and connection (tessaboard_devices.cpp).
-    void setupDeviceCanvas();
     void connectToDeviceNow(int vid, int pid, const QString& serialNumber);
     void releaseAllDevices(bool lockScreen, bool sendScreenOff);
     void printDeviceLog(const QString& text);
@@ -254,7 +295,6 @@ private:
     TBDebugger* debugger = nullptr;
     TBSetting* settingWindow = nullptr;
     TBStore* storeWindow = nullptr;
-    TBIconLibrary* iconLibrary = nullptr;
     TBUploadDialog* uploadDialog = nullptr;
     QCefContext* cefContext = nullptr;
     QtCefViewWidget* preloadWebView = nullptr;

@@ -12,7 +12,6 @@
 #include "tbdevicedisplaywidget.h"
 #include "tbdeviceprofilemanagewidget.h"
 #include "tbmodelcatalogue.h"
-#include "tbpluginserver.h"
 #include "tbprofilemanager.h"
 #include "tbpropertyinspectorwidget.h"
 #include "tbsearchwidget.h"
@@ -21,7 +20,6 @@
 #include "utilities.h"
 #include "winclipboard.h"
 
-#include <QBoxLayout>
 #include <QJsonObject>
 
 namespace {
@@ -40,31 +38,6 @@ QString notDetectedText()
                                                     QStringLiteral("未检测到设备！"));
 }
 
-// The plugin commands that address keys, settings and lamps, one to one to
-// the canvas. The sensors request has no receiver.
-void connectPluginCommands(TBPluginServer* server, TBActionCanvasWidget* canvas)
-{
-    using Server = TBPluginServer;
-    using Canvas = TBActionCanvasWidget;
-    QObject::connect(server, &Server::sigRegisterPlugin, canvas, &Canvas::onRegisterPlugin);
-    QObject::connect(server, &Server::sigRegisterPropertyInspector, canvas, &Canvas::onRegisterPropertyInspector);
-    QObject::connect(server, &Server::sigPropertyInspectorDidDisappear, canvas,
-                     &Canvas::onPropertyInspectorDidDisappear);
-    QObject::connect(server, &Server::sigSetTitle, canvas, &Canvas::onSetTitle);
-    QObject::connect(server, &Server::sigSetImage, canvas, &Canvas::onSetImage);
-    QObject::connect(server, &Server::sigShowAlert, canvas, &Canvas::onShowAlert);
-    QObject::connect(server, &Server::sigShowOk, canvas, &Canvas::onShowOk);
-    QObject::connect(server, &Server::sigGetSettings, canvas, &Canvas::onGetSettings);
-    QObject::connect(server, &Server::sigSetSettings, canvas, &Canvas::onSetSettings);
-    QObject::connect(server, &Server::sigGetGlobalSettings, canvas, &Canvas::onGetGlobalSettings);
-    QObject::connect(server, &Server::sigSetGlobalSettings, canvas, &Canvas::onSetGlobalSettings);
-    QObject::connect(server, &Server::sigSetState, canvas, &Canvas::onSetState);
-    QObject::connect(server, &Server::sigSwitchToProfile, canvas, &Canvas::onSwitchToProfile);
-    QObject::connect(server, &Server::sigSendToPropertyInspector, canvas, &Canvas::onSendToPropertyInspector);
-    QObject::connect(server, &Server::sigSendToPlugin, canvas, &Canvas::onSendToPlugin);
-    QObject::connect(server, &Server::sigSendToDevice, canvas, &Canvas::onSendToDevice);
-}
-
 } // namespace
 
 TessaBoard::ConnectionParameters TessaBoard::connectionParameters(const QString& deviceUUID)
@@ -75,27 +48,6 @@ TessaBoard::ConnectionParameters TessaBoard::connectionParameters(const QString&
     if (deckInterface < 0)
         return {-1, -1, 0};
     return {DeckUsagePage, DeckUsage, deckInterface};
-}
-
-void TessaBoard::setupDeviceCanvas()
-{
-    actionCanvasWidget = new TBActionCanvasWidget(this);
-    actionCanvasWidget->setMinimumSize(520, 340);
-    if (auto* row = qobject_cast<QBoxLayout*>(layout()))
-        row->addWidget(actionCanvasWidget, 1);
-    actionCanvasWidget->propertyInspector = propertyInspector;
-    connect(actionCanvasWidget, &TBActionCanvasWidget::sigDeviceConnected, this, &TessaBoard::onDeviceConnected);
-    connect(actionCanvasWidget, &TBActionCanvasWidget::sigDeviceDisconnected, this,
-            &TessaBoard::onDeviceDisconnected);
-    connect(actionCanvasWidget, &TBActionCanvasWidget::sigConnectActionCanvasLabelSignal, this,
-            &TessaBoard::onConnectActionCanvasLabelSignal);
-    if (TBPluginServer* server = TBPluginServer::instance())
-        connectPluginCommands(server, actionCanvasWidget);
-    if (profileManageWidget) {
-        connect(profileManageWidget, &TBDeviceProfileManageWidget::sigUsbDeviceChanged, this,
-                &TessaBoard::onUsbDeviceChanged);
-    }
-    setupProfileSwitching();
 }
 
 void TessaBoard::printDeviceLog(const QString& text)
@@ -358,6 +310,12 @@ void TessaBoard::onConnectActionCanvasLabelSignal(QList<TBActionCanvasLabel*> ac
         connect(cell, &Label::sigSendYouTubeChatMessage, propertyInspector, &Inspector::sendYouTubeChatMessage);
         connect(cell, &Label::sigGetYouTubeViewersCounts, propertyInspector, &Inspector::getYouTubeViewersCounts);
         connect(propertyInspector, &Inspector::viewersCountsChanged, cell, &Label::onViewersCountsChanged);
-        // The multi-action editors of the window come with the window switching work.
+        connect(cell, &Label::doubleClickedMultiAction, this, &TessaBoard::showMultiActionConfigWidget);
+        connect(cell, &Label::doubleClickedKnobOperatingGroupAction, this,
+                &TessaBoard::showKnobOperatingGroupActionConfigWidget);
+        connect(cell, &Label::sigDoubleClickedMultiActionLunBo, this, &TessaBoard::showMultiActionConfigWidgetLunBo);
+        connect(cell, &Label::sigDoubleClickedMultiActionToggle, this, &TessaBoard::showMultiActionConfigWidgetToggle);
+        connect(cell, &Label::sigDoubleClickedMultiActionWheel, this, &TessaBoard::showMultiActionConfigWidgetnWheel);
+        connect(cell, &Label::sigDoubleClickedMultiActionTrigger, this, &TessaBoard::showMultiActionConfigWidgetTrigger);
     }
 }

@@ -11,13 +11,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-void TessaBoard::setupPackageMessages()
-{
-    if (actionTree)
-        connect(actionTree, &TBActionTreeWidget::sigUpdateTessaBoardStoreDownloadedData, this,
-                &TessaBoard::onUninstallUpdateTessaBoardStoreDownloadedData);
-}
-
 void TessaBoard::loadIconPack(QString iconPackName, QString iconPackPath)
 {
     if (iconLibrary)

@@ -12,32 +12,6 @@
 
 #include <QJsonObject>
 
-void TessaBoard::setupPluginPackages()
-{
-    // A plugin that came or went: the inspector shows no stale page and the
-    // keys of the plugin's actions are drawn again.
-    auto refreshKeys = [this](const QString& pluginName, const QString& pluginPath) {
-        if (propertyInspector)
-            propertyInspector->showSelectActionTipsWidget();
-        if (actionCanvasWidget)
-            actionCanvasWidget->refreshPluginActions(QString(), pluginName, pluginPath);
-    };
-    connect(actionTree, &TBActionTreeWidget::sigInstallPlugin, this, refreshKeys);
-    connect(actionTree, &TBActionTreeWidget::sigClickUninstallPlugin, this, &TessaBoard::uninstallPlugin);
-    connect(actionTree, &TBActionTreeWidget::sigUninstallPlugin, this,
-            [refreshKeys](QString pluginName, QString pluginPath, bool deleteKey) {
-                refreshKeys(pluginName, pluginPath);
-                // An uninstalled plugin's global settings go with it.
-                if (deleteKey)
-                    TBController::instance(nullptr, nullptr)->deleteKey(pluginName);
-            });
-    if (storeWindow) {
-        connect(storeWindow, &TBStore::sigShowRedownloadedPlugin, actionTree, &TBActionTreeWidget::requestShowPlugin);
-        connect(storeWindow, &TBStore::sigHideRedownloadedPlugin, actionTree, &TBActionTreeWidget::requestHidePlugin);
-    }
-    if (settingWindow)
-        connect(settingWindow, &TBSetting::sigUpdateActionList, actionTree, &TBActionTreeWidget::onUpdateActionList);
-}
 
 void TessaBoard::loadPlugin(QString pluginName, QString pluginPath)
 {

@@ -19,39 +19,6 @@
 #include "tbsetting.h"
 #include "utilities.h"
 
-void TessaBoard::setupProfileSwitching()
-{
-    if (profileManageWidget) {
-        connect(actionCanvasWidget, qOverload<QString, QString>(&TBActionCanvasWidget::sigSwitchProfile),
-                profileManageWidget, qOverload<QString, QString>(&TBDeviceProfileManageWidget::onSwitchProfile));
-        connect(actionCanvasWidget, qOverload<QString, QString, int>(&TBActionCanvasWidget::sigSwitchProfile),
-                profileManageWidget,
-                qOverload<QString, QString, int>(&TBDeviceProfileManageWidget::onSwitchProfile));
-        connect(profileManageWidget, &TBDeviceProfileManageWidget::sigSelectProfile, this,
-                &TessaBoard::onSelectProfile);
-        connect(profileManageWidget, &TBDeviceProfileManageWidget::sigSelectProfileAndUpdatePage, this,
-                &TessaBoard::onSelectProfileAndUpdatePage);
-        connect(profileManageWidget, &TBDeviceProfileManageWidget::sigCreateProfile, this,
-                &TessaBoard::onCreateProfile);
-        connect(profileManageWidget, &TBDeviceProfileManageWidget::sigSaveSettings, actionCanvasWidget,
-                &TBActionCanvasWidget::sendSettingsToDevice);
-    }
-    if (settingWindow) {
-        connect(settingWindow, &TBSetting::sigCreateProfile, this, &TessaBoard::onCreateProfile);
-        connect(settingWindow, &TBSetting::sigRemoveProfile, this,
-                [this](ProfileInformation profileInformation, bool) { onRemoveProfile(profileInformation); });
-        connect(settingWindow, &TBSetting::sigRenameProfile, this, &TessaBoard::onRenameProfile);
-        connect(settingWindow, &TBSetting::sigProfileAppIdentifierChanged, this,
-                &TessaBoard::onProfileAppIdentifierChanged);
-        connect(settingWindow, &TBSetting::sigDisplayAngleChanged, actionCanvasWidget,
-                &TBActionCanvasWidget::refreshDisplay);
-        connect(settingWindow, &TBSetting::sigUpdateDeviceBrightnessDisplay, actionCanvasWidget,
-                &TBActionCanvasWidget::updateCurrentDeviceBrightnessDisplay);
-    }
-    if (TBProfileManager* store = TBProfileManager::instance())
-        connect(store, &TBProfileManager::sigImportProfile, this, &TessaBoard::onImportProfile);
-}
-
 void TessaBoard::onProfileChanged(ProfileInformation profileInformation, bool willDisappear)
 {
     switchProfile(profileInformation, 0, willDisappear);
@@ -139,13 +106,6 @@ void TessaBoard::activateDeviceView(QString deviceUUID)
     actionCanvasWidget->refreshPluginActions(deviceUUID, QString(), QString());
     if (propertyInspector)
         propertyInspector->showSelectActionTipsWidget();
-}
-
-void TessaBoard::showActionCanvasWidget()
-{
-    // The canvas is the window's only page until the editors' pages exist.
-    if (actionCanvasWidget)
-        actionCanvasWidget->show();
 }
 
 void TessaBoard::onSelectProfile(ProfileInformation profileInformation)

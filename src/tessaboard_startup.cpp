@@ -11,6 +11,7 @@
 #include "tbcoreconfiguration.h"
 #include "tbdebugger.h"
 #include "tbdeviceprofilemanagewidget.h"
+#include "tbmultiactionconfigwidget.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbpropertyinspectorwidget.h"
@@ -18,6 +19,7 @@
 #include "tbsearchwidget.h"
 #include "tbsetting.h"
 #include "tbstore.h"
+#include "tbtoolbarwidget.h"
 #include "tbuploaddialog.h"
 #include "tbwebsocketserver.h"
 #include "utilities.h"
@@ -297,68 +299,93 @@ void TessaBoard::initWidget()
     // 3. Settings window.
     settingWindow = new TBSetting(nullptr);
     settingWindow->mainWindow = this;
-    connect(settingWindow, &TBSetting::sigRestartApplication, this, &TessaBoard::onRestartApplication);
-    connect(settingWindow, &TBSetting::sigResetApplicationData, this,
-            &TessaBoard::onResetApplicationData);
-    connect(settingWindow, &TBSetting::sigStartInstallNewVersion, this, [this] { quitApp(); });
-    connect(settingWindow, &TBSetting::sigShowDebuggerWindow, this, &TessaBoard::showDebuggerWindow);
-    connect(settingWindow, &TBSetting::sigPrintLog, debugger, &TBDebugger::onPrintLog);
+    wireSettingWindow();
     settingWindow->hide();
 
     // 4. Store window.
     storeWindow = new TBStore(nullptr);
+    wireStoreWindow();
     storeWindow->hide();
 
-    // The panels of the main window (toolbar, profiles, canvas, inspector, action
-    // list) join the layout as they are built.
-    auto* mainRow = new QHBoxLayout;
-    mainRow->setContentsMargins(1, 1, 0, 1);
-    mainRow->setSpacing(1);
-    setLayout(mainRow);
-    setupDeviceCanvas();
+    // 5.-6. The toolbar, its buttons by edition.
+    toolbar = new TBToolbarWidget(this);
+    wireToolbar();
+    applyToolbarRules();
 
-    // The property inspector, below the canvas in the centre column.
+    // 7.-8. The profile panel under the toolbar: the left column.
+    profileManageWidget = new TBDeviceProfileManageWidget(this);
+    wireProfilePanel();
+    auto* leftColumn = new QVBoxLayout;
+    leftColumn->setContentsMargins(0, 0, 1, 0);
+    leftColumn->setSpacing(1);
+    leftColumn->addWidget(toolbar, 0);
+    leftColumn->addWidget(profileManageWidget, 1);
+
+    // 9. The multi-action editor, shown in the canvas's place.
+    multiActionConfigWidget = new TBMultiActionConfigWidget(this);
+    multiActionConfigWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    wireMultiActionEditor();
+    multiActionConfigWidget->hide();
+
+    // 10. The device canvas.
+    actionCanvasWidget = new TBActionCanvasWidget(this);
+    actionCanvasWidget->setMinimumSize(520, 340);
+    wireCanvas();
+
+    // 11. The property inspector, below the canvas.
     propertyInspector = new TBPropertyInspectorWidget(this);
     propertyInspector->setDeviceProfileManageWidget(profileManageWidget);
     propertyInspector->setFixedHeight(288);
     propertyInspector->setMinimumWidth(540);
     actionCanvasWidget->propertyInspector = propertyInspector;
-    connect(propertyInspector, &TBPropertyInspectorWidget::sigPrintLog, debugger, &TBDebugger::onPrintLog);
-    auto* centreColumn = new QVBoxLayout;
-    centreColumn->setContentsMargins(0, 0, 0, 0);
-    centreColumn->setSpacing(mainRow->spacing());
-    mainRow->removeWidget(actionCanvasWidget);
-    centreColumn->addWidget(actionCanvasWidget, 1);
-    centreColumn->addWidget(propertyInspector);
-    mainRow->addLayout(centreColumn, 1);
+    wireInspector();
 
-    // The action list and its search bar make the right column.
+    // 12.-13. The search bar and the action list.
     searchWidget = new TBSearchWidget(this, true);
     searchWidget->setFixedWidth(260);
     searchWidget->setMinimumHeight(50);
+    wireSearchBar();
     actionTree = new TBActionTreeWidget(this, searchWidget);
+    wireActionList();
+
+    // 14. The touch strip's switches of the settings window.
+    wireTouchStripBoxes();
+
+    // 15. The columns: the left column beside the canvas in one edition, the
+    // first column of the window in every other.
+    const bool leftColumnInCanvasRow = TBCoreConfiguration::getSoftwareUUID() == QLatin1String("TROMVAL_DECK");
+    auto* mainRow = new QHBoxLayout;
+    mainRow->setContentsMargins(1, 1, 0, 1);
+    mainRow->setSpacing(1);
+    QBoxLayout* canvasGroup = nullptr;
+    if (leftColumnInCanvasRow) {
+        canvasGroup = new QHBoxLayout;
+        canvasGroup->addLayout(leftColumn);
+        actionCanvasWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    } else {
+        canvasGroup = new QVBoxLayout;
+        mainRow->addLayout(leftColumn);
+    }
+    canvasGroup->setContentsMargins(0, 0, 0, 0);
+    canvasGroup->setSpacing(0);
+    canvasGroup->addWidget(actionCanvasWidget, 1);
+    canvasGroup->addWidget(multiActionConfigWidget, 1);
+    auto* centreColumn = new QVBoxLayout;
+    centreColumn->setContentsMargins(0, 0, 0, 0);
+    centreColumn->setSpacing(mainRow->spacing());
+    centreColumn->addLayout(canvasGroup, 1);
+    centreColumn->addWidget(propertyInspector);
     auto* rightColumn = new QVBoxLayout;
     rightColumn->setContentsMargins(1, 0, 1, 0);
     rightColumn->setSpacing(1);
     rightColumn->addWidget(searchWidget, 0);
     rightColumn->addWidget(actionTree, 1);
+    mainRow->addLayout(centreColumn, 1);
     mainRow->addLayout(rightColumn);
-    // A controller chosen on the canvas selects the same tab, and every tab
-    // change refilters the list before its hiding state is laid over it again.
-    connect(actionCanvasWidget, &TBActionCanvasWidget::sigControllerChanged, searchWidget,
-            &TBSearchWidget::sigOnclickController);
-    connect(searchWidget, &TBSearchWidget::sigCancelSearch, actionTree, &TBActionTreeWidget::onCancelSearch);
-    connect(searchWidget, &TBSearchWidget::sigSearchContentChanged, actionTree,
-            &TBActionTreeWidget::onSearchContentChanged);
-    connect(
-        searchWidget, &TBSearchWidget::sigControllerChanged, searchWidget,
-        [this](QString controller) {
-            actionTree->setCurrentController(controller);
-            loadActionStatesForCurrentDevice(actionTree, searchWidget);
-        },
-        Qt::DirectConnection);
-    setupPluginPackages();
-    setupPackageMessages();
+    setLayout(mainRow);
+
+    // 16. The edition's look.
+    applyMainStyleSheet();
 
     activateDeviceView(Utilities::getCurrentDevice());
     switchAllToDefaultScene();

@@ -4,13 +4,20 @@
 #include "monitordisplayfrontapplicationtool.h"
 #include "monitorpluginprogresstool.h"
 #include "singleapplication.h"
+#include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
+#include "tbactionpropertyinspectorlabel.h"
+#include "tbactiontreewidget.h"
+#include "tbbuiltinactions.h"
 #include "tbdebugger.h"
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
+#include "tbiconlibrary.h"
+#include "tbmultiactionconfigwidget.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
+#include "tbpropertyinspectorwidget.h"
 #include "tbsetting.h"
 #include "tbstore.h"
 #include "utilities.h"
@@ -18,6 +25,8 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFileOpenEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -187,11 +196,27 @@ void TessaBoard::showSettingWindow()
 
 void TessaBoard::showStoreWindow(QString defaultDisplay)
 {
-    Q_UNUSED(defaultDisplay)
-    if (storeWindow && storeWindow->isVisible()) {
+    if (!storeWindow)
+        return;
+    if (storeWindow->isVisible()) {
         storeWindow->activateWindow();
         storeWindow->raise();
     }
+    storeWindow->loadStore(defaultDisplay);
+}
+
+// The library is application-modal: one at a time, and it goes when closed.
+void TessaBoard::showIconLibraryWindow()
+{
+    iconLibrary = new TBIconLibrary(nullptr);
+    connect(iconLibrary, &TBIconLibrary::sigReleaseIconLibrary, this, [this] {
+        if (iconLibrary)
+            iconLibrary->deleteLater();
+        iconLibrary = nullptr;
+    });
+    connect(iconLibrary, &TBIconLibrary::sigUninstallIconLibrary, this,
+            &TessaBoard::onUninstallUpdateTessaBoardStoreDownloadedData);
+    iconLibrary->show();
 }
 
 void TessaBoard::wakeUpCurrentDevice()
@@ -203,4 +228,107 @@ void TessaBoard::wakeUpCurrentDevice()
         return;
     device->resetScreenOffTimer(-1);
     device->sendWakeUpScreenPack();
+}
+
+TBActionCanvasLabel* TessaBoard::inspectedCell() const
+{
+    TBActionPropertyInspectorLabel* iconBox = propertyInspector ? propertyInspector->actionPropertyInspectorLabel() : nullptr;
+    return iconBox ? iconBox->actionCanvasLabel.data() : nullptr;
+}
+
+void TessaBoard::showActionCanvasWidget()
+{
+    TBActionCanvasLabel* cell = inspectedCell();
+    const QString ownAction = cell ? cell->uuidOfOwnAction() : QString();
+    if (ownAction == TBBuiltInActions::Carousel) {
+        cell->createCarouselTimer();
+        if (cell->carouselTimer)
+            cell->carouselTimer->start();
+    }
+    if (propertyInspector && propertyInspector->stepTimeLineEdit && propertyInspector->stepTimeLabel) {
+        propertyInspector->stepTimeLineEdit->hide();
+        propertyInspector->stepTimeLabel->hide();
+    }
+    if (cell) {
+        if (!cell->savedController().isEmpty())
+            cell->setController(cell->savedController());
+        if (ownAction == TBBuiltInActions::ActionTrigger)
+            cell->subActionIndex = -1;
+    }
+    if (actionCanvasWidget)
+        actionCanvasWidget->show();
+    if (propertyInspector) {
+        propertyInspector->onHideMultiActionConfigWidget();
+        propertyInspector->show();
+    }
+    if (multiActionConfigWidget) {
+        multiActionConfigWidget->setActionCanvasLabel(nullptr);
+        multiActionConfigWidget->hide();
+    }
+    if (actionTree)
+        actionTree->leaveMultiActionMode();
+}
+
+void TessaBoard::enterMultiActionEditor(TBActionCanvasLabel* sigSender, int type)
+{
+    const bool carousel = type == 2;
+    if (carousel) {
+        TBActionCanvasLabel* cell = inspectedCell();
+        if (cell && cell->carouselTimer) {
+            cell->carouselTimer->stop();
+            delete cell->carouselTimer;
+            cell->carouselTimer = nullptr;
+        }
+    }
+    if (propertyInspector && propertyInspector->stepTimeLineEdit && propertyInspector->stepTimeLabel) {
+        propertyInspector->stepTimeLineEdit->setVisible(carousel);
+        propertyInspector->stepTimeLabel->setVisible(carousel);
+    }
+    if (actionCanvasWidget)
+        actionCanvasWidget->hide();
+    if (propertyInspector) {
+        propertyInspector->onShowMultiActionConfigWidget();
+        propertyInspector->show();
+    }
+    if (multiActionConfigWidget) {
+        multiActionConfigWidget->setMultiActionType(type);
+        multiActionConfigWidget->setActionCanvasLabel(sigSender);
+        multiActionConfigWidget->show();
+    }
+    if (!actionTree)
+        return;
+    if (type == 1)
+        actionTree->enterKnobOperatingGroupMode();
+    else
+        actionTree->enterMultiActionMode();
+}
+
+void TessaBoard::showMultiActionConfigWidget(TBActionCanvasLabel* sigSender)
+{
+    enterMultiActionEditor(sigSender, 0);
+}
+
+void TessaBoard::showKnobOperatingGroupActionConfigWidget(TBActionCanvasLabel* sigSender)
+{
+    enterMultiActionEditor(sigSender, 1);
+}
+
+void TessaBoard::showMultiActionConfigWidgetLunBo(TBActionCanvasLabel* sigSender)
+{
+    enterMultiActionEditor(sigSender, 2);
+}
+
+void TessaBoard::showMultiActionConfigWidgetToggle(TBActionCanvasLabel* sigSender)
+{
+    enterMultiActionEditor(sigSender, 3);
+}
+
+void TessaBoard::showMultiActionConfigWidgetnWheel(TBActionCanvasLabel* sigSender)
+{
+    enterMultiActionEditor(sigSender, 4);
+}
+
+void TessaBoard::showMultiActionConfigWidgetTrigger(TBActionCanvasLabel* sigSender)
+{
+    enterMultiActionEditor(sigSender, 5);
 }

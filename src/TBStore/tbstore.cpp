@@ -15,3 +15,8 @@ void TBStore::sendMessage(const QJsonObject& message)
 {
     qInfo().noquote() << "TBStore::sendMessage " + QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
 }
+
+void TBStore::loadStore(QString defaultDisplay)
+{
+    section = defaultDisplay;
+}

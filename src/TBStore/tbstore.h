@@ -53,11 +53,26 @@ public:
     // A message to the store page; logged until the page exists (tbstore.cpp).
     void sendMessage(const QJsonObject& message);
 
+    // The section the store opens on ("discover", "tutorials", ...); the store
+    // page comes with the store's own work and shows it.
+    void loadStore(QString defaultDisplay);
+    QString shownSection() const { return section; }
+
 private:
     static QJsonArray cachedEntriesForDevice(const QString& module, const QString& device);
 
 signals:
+    void sigPrintLog(QString message);
+    void sigShowTessaBoard();
+    void sigLoadPlugin(QString pluginName, QString pluginPath);
+    void sigUninstallPlugin(QString pluginName, QString pluginPath);
+    void sigLoadIconPack(QString iconName, QString iconPath);
+    void sigUninstallIconPack(QString iconName, QString iconPath);
+    void sigUninstallScenes(QString scenesName, QString scenesPath);
     // A plugin downloaded again is offered on the models shown, or no longer.
     void sigShowRedownloadedPlugin(QString pluginName, QString pluginPath);
     void sigHideRedownloadedPlugin(QString pluginName, QString pluginPath);
+
+private:
+    QString section;
 };

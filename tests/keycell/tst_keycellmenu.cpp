@@ -163,12 +163,12 @@ private slots:
         // Pasting does not use the copy up.
         QCOMPARE(window->copiedActions.size(), 1);
 
-        // Ctrl+C on a canvas cell is the window's: the cell itself leaves list and clipboard alone.
+        // Ctrl+C on a canvas cell is the window's, which copies the selected
+        // cells (none here); the cell itself leaves the clipboard alone.
         QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
-        const QMimeData* kept = window->copiedActions.first();
         QTest::keyClick(cells.at(0), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
-        QCOMPARE(window->copiedActions, QList<QMimeData*>{const_cast<QMimeData*>(kept)});
+        QVERIFY(window->copiedActions.isEmpty());
     }
 
     void backToParentIsNeitherCopiedNorPastedOnto()

@@ -1,0 +1,414 @@
+// The main window whole: its columns by edition, the toolbar's buttons and
+// pages, and the rows between the panels, each reached once.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "languageutilities.h"
+#include "tbactioncanvaslabel.h"
+#include "tbactioncanvaswidget.h"
+#include "tbactionpropertyinspectorlabel.h"
+#include "tbactiontreewidget.h"
+#include "tbbuiltinactions.h"
+#include "tbcoreconfiguration.h"
+#include "tbdeviceprofilemanagewidget.h"
+#include "tbiconlibrary.h"
+#include "tbmultiactionconfigwidget.h"
+#include "tbpropertyinspectorwidget.h"
+#include "tbsearchwidget.h"
+#include "tbsetting.h"
+#include "tbstore.h"
+#include "tbtoolbarwidget.h"
+#include "tbuploaddialog.h"
+#include "tessaboard.h"
+#include "utilities.h"
+
+namespace {
+
+template <typename T>
+T* topLevel()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<T*>(widget))
+            return found;
+    }
+    return nullptr;
+}
+
+// The rectangle of a child in the window's coordinates.
+QRect placeOf(QWidget* child, QWidget* window)
+{
+    return QRect(child->mapTo(window, QPoint(0, 0)), child->size());
+}
+
+struct Edition
+{
+    explicit Edition(const QString& id) { qputenv("TB_EDITION", id.toUtf8()); }
+    ~Edition() { qunsetenv("TB_EDITION"); }
+};
+
+}  // namespace
+
+class TestAssembly : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layoutAndToolbar_data();
+    void layoutAndToolbar();
+    void toolbarOpensStoreAndSettings();
+    void forumPage_data();
+    void forumPage();
+    void editorReturnShowsTheCanvas();
+    void uploadDialogFollowsTheSettingsWindow();
+    void deviceNoticeWithoutDeviceKeepsTheTitle();
+    void installedPluginShowsTheSelectTips();
+    void touchStripBoxes_data();
+    void touchStripBoxes();
+    void editors_data();
+    void editors();
+    void carouselEditorStopsAndRestartsTheCarousel();
+    void iconLibraryOpensModalAndGoesWhenClosed();
+};
+
+void TestAssembly::layoutAndToolbar_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<bool>("columnInCanvasRow");
+    QTest::addColumn<bool>("store");
+    QTest::addColumn<bool>("forum");
+    QTest::addColumn<bool>("tutorials");
+    QTest::newRow("Velmora") << "Velmora" << false << true << true << true;
+    QTest::newRow("TROMVAL_DECK") << "TROMVAL_DECK" << true << true << false << true;
+    QTest::newRow("Orvendale") << "Orvendale" << false << false << true << false;
+    QTest::newRow("UVRA") << "UVRA" << false << true << true << false;
+    QTest::newRow("Glimmerwave") << "Glimmerwave" << false << true << false << false;
+}
+
+void TestAssembly::layoutAndToolbar()
+{
+    QFETCH(QString, edition);
+    QFETCH(bool, columnInCanvasRow);
+    QFETCH(bool, store);
+    QFETCH(bool, forum);
+    QFETCH(bool, tutorials);
+    const Edition chosen(edition);
+    TessaBoard window;
+    window.resize(1400, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    TBToolbarWidget* toolbar = window.toolbar;
+    QVERIFY(toolbar);
+    QCOMPARE(toolbar->height(), 50);
+    QCOMPARE(toolbar->storeButton->isVisible(), store);
+    QCOMPARE(toolbar->forumButton->isVisible(), forum);
+    QCOMPARE(toolbar->tutorialsButton->isVisible(), tutorials);
+    QVERIFY(toolbar->settingButton->isVisible());
+    QList<QPushButton*> shown;
+    for (QPushButton* button : {toolbar->storeButton, toolbar->forumButton, toolbar->tutorialsButton,
+                                toolbar->settingButton}) {
+        QCOMPARE(button->size(), QSize(32, 32));
+        QVERIFY(!button->icon().isNull());
+        if (button->isVisible())
+            shown << button;
+    }
+    for (int i = 1; i < shown.size(); ++i)
+        QVERIFY(shown.at(i - 1)->x() < shown.at(i)->x());
+    LanguageUtilities* language = LanguageUtilities::instance();
+    QCOMPARE(toolbar->storeButton->toolTip(), language->translate(QStringLiteral("Store"), QStringLiteral("商店")));
+    QCOMPARE(toolbar->forumButton->toolTip(), language->translate(QStringLiteral("Forum"), QStringLiteral("论坛")));
+    QCOMPARE(toolbar->tutorialsButton->toolTip(),
+             language->translate(QStringLiteral("Tutorials"), QStringLiteral("教程")));
+    QCOMPARE(toolbar->settingButton->toolTip(), language->translate(QStringLiteral("Setting"), QStringLiteral("设置")));
+
+    const QRect bar = placeOf(toolbar, &window);
+    const QRect panel = placeOf(window.profileManageWidget, &window);
+    const QRect canvas = placeOf(window.actionCanvasWidget, &window);
+    const QRect inspector = placeOf(window.propertyInspector, &window);
+    const QRect search = placeOf(window.searchWidget, &window);
+    const QRect list = placeOf(window.actionTree, &window);
+    QVERIFY(window.multiActionConfigWidget && window.multiActionConfigWidget->isHidden());
+    QCOMPARE(inspector.height(), 288);
+    // The toolbar above the profile panel, left of the canvas.
+    QVERIFY(bar.bottom() < panel.top());
+    QCOMPARE(bar.left(), panel.left());
+    QVERIFY(panel.right() < canvas.left());
+    QVERIFY(canvas.bottom() < inspector.top());
+    if (columnInCanvasRow) {
+        QVERIFY(panel.bottom() < inspector.top());
+        QVERIFY(inspector.left() <= panel.left());
+    } else {
+        QVERIFY(panel.bottom() > inspector.top());
+        QVERIFY(inspector.left() > panel.right());
+    }
+    QVERIFY(search.left() > inspector.right());
+    QVERIFY(search.left() > canvas.right());
+    QVERIFY(search.bottom() < list.top());
+    QCOMPARE(search.width(), 260);
+
+    // For a person to look at.
+    window.grab().save(QDir(QCoreApplication::applicationDirPath())
+                           .filePath(QStringLiteral("mainwindow_%1.png").arg(edition)));
+}
+
+void TestAssembly::toolbarOpensStoreAndSettings()
+{
+    TessaBoard window;
+    auto* store = topLevel<TBStore>();
+    auto* settings = topLevel<TBSetting>();
+    QVERIFY(store && settings);
+    window.toolbar->storeButton->click();
+    QCOMPARE(store->shownSection(), QStringLiteral("discover"));
+    window.toolbar->tutorialsButton->click();
+    QCOMPARE(store->shownSection(), QStringLiteral("tutorials"));
+    QVERIFY(!settings->isVisible());
+    window.toolbar->settingButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(settings->isVisible(), 10000);
+    settings->hide();
+}
+
+void TestAssembly::forumPage_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<int>("languageIndex");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("de") << "Velmora" << 5 << "?lang=de";
+    QTest::newRow("pt") << "Velmora" << 2 << "?lang=pt";
+    QTest::newRow("fr") << "Velmora" << 6 << "?lang=fr";
+    QTest::newRow("ja") << "Velmora" << 7 << "?lang=ja";
+    QTest::newRow("3") << "Velmora" << 3 << "?lang=en";
+    QTest::newRow("9") << "Velmora" << 9 << "?lang=en";
+    QTest::newRow("-1") << "Velmora" << -1 << "?lang=en";
+    QTest::newRow("0 TROMVAL_DECK") << "TROMVAL_DECK" << 0 << "?lang=ko";
+    QTest::newRow("0 Tavernix") << "Tavernix" << 0 << "?lang=ar";
+    QTest::newRow("0 KQT-ONE") << "KQT-ONE" << 0 << "?lang=en";
+    QTest::newRow("0 FELRIK") << "FELRIK" << 0 << "?lang=en";
+    QTest::newRow("0 Velmora") << "Velmora" << 0 << "?lang=zh";
+}
+
+// The shipped editions give no forum address: a test edition file does.
+void TestAssembly::forumPage()
+{
+    QFETCH(QString, edition);
+    QFETCH(int, languageIndex);
+    QFETCH(QString, query);
+    QCOMPARE(TBToolbarWidget::forumPageUrl(edition, languageIndex), QString());
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("edition.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("{\"SoftwareUUID\": \"%1\", \"Software\": {\"%1\": {\"ForumUrl\": "
+                              "\"http://127.0.0.1/forum/\", \"PartnerPageUrl\": \"http://127.0.0.1/partner\"}}}")
+                   .arg(edition)
+                   .toUtf8());
+    file.close();
+    TBCoreConfiguration::setConfigurationPath(path);
+    const QString url = TBToolbarWidget::forumPageUrl(edition, languageIndex);
+    const QString partner = TBToolbarWidget::forumPageUrl(QStringLiteral("UVRA"), languageIndex);
+    TBCoreConfiguration::setConfigurationPath(QString());
+    QCOMPARE(url, QStringLiteral("http://127.0.0.1/forum/") + query);
+    QCOMPARE(partner, QStringLiteral("http://127.0.0.1/partner"));
+}
+
+void TestAssembly::editorReturnShowsTheCanvas()
+{
+    TessaBoard window;
+    window.show();
+    window.actionCanvasWidget->hide();
+    window.multiActionConfigWidget->show();
+    QSignalSpy completed(window.multiActionConfigWidget, &TBMultiActionConfigWidget::sigMultiActionConfigCompleted);
+    window.multiActionConfigWidget->returnButton->click();
+    QCOMPARE(completed.count(), 1);
+    QVERIFY(window.actionCanvasWidget->isVisible());
+}
+
+void TestAssembly::uploadDialogFollowsTheSettingsWindow()
+{
+    TessaBoard window;
+    auto* settings = topLevel<TBSetting>();
+    auto* dialog = topLevel<TBUploadDialog>();
+    QVERIFY(settings && dialog);
+    emit settings->sigShowUploadProgressDialog(QStringLiteral("NoSuchModel"), QStringLiteral("0"));
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->device(), nullptr);
+    emit settings->sigCloseUploadProgressDialog();
+    QVERIFY(!dialog->isVisible());
+}
+
+void TestAssembly::deviceNoticeWithoutDeviceKeepsTheTitle()
+{
+    TessaBoard window;
+    window.setWindowTitle(QStringLiteral("before"));
+    QTest::ignoreMessage(QtCriticalMsg, "the deck went away");
+    emit window.actionCanvasWidget->sigDeviceDisconnectNotification(nullptr, QStringLiteral("the deck went away"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("before"));
+}
+
+void TestAssembly::installedPluginShowsTheSelectTips()
+{
+    TessaBoard window;
+    window.propertyInspector->showAddActionTipsWidget();
+    QVERIFY(!window.propertyInspector->findChild<QWidget*>(QStringLiteral("selectActionTipsLabel"))
+                 ->isVisibleTo(window.propertyInspector));
+    QSignalSpy installs(window.actionTree, &TBActionTreeWidget::sigInstallPlugin);
+    emit window.actionTree->sigInstallPlugin(QStringLiteral("none"), QStringLiteral("/nonexistent"));
+    QCOMPARE(installs.count(), 1);
+    auto* tips = window.propertyInspector->findChild<QWidget*>(QStringLiteral("selectActionTipsLabel"));
+    QVERIFY(tips);
+    QVERIFY(tips->isVisibleTo(window.propertyInspector));
+}
+
+void TestAssembly::touchStripBoxes_data()
+{
+    QTest::addColumn<bool>("slide");
+    QTest::newRow("slide") << true;
+    QTest::newRow("click") << false;
+}
+
+void TestAssembly::touchStripBoxes()
+{
+    QFETCH(bool, slide);
+    TessaBoard window;
+    auto* settings = topLevel<TBSetting>();
+    QCheckBox* box = slide ? settings->touchSlideCheckBox : settings->touchClickCheckBox;
+    bool& enabled = slide ? window.actionCanvasWidget->touchSlideEnabled : window.actionCanvasWidget->touchClickEnabled;
+    const QString key = slide ? QStringLiteral("QVoxW6/enableTouchSlide") : QStringLiteral("QVoxW6/enableTouchClick");
+    for (bool checked : {false, true, false}) {
+        box->setChecked(!checked);
+        box->setChecked(checked);
+        QCOMPARE(enabled, checked);
+        QSettings file(Utilities::getSettingsFilePath(), QSettings::IniFormat);
+        QCOMPARE(file.value(key).toBool(), checked);
+    }
+}
+
+// A key of that action without a deck, bound to the inspector as the key shown.
+std::unique_ptr<TBActionCanvasLabel> boundCell(TessaBoard& window, const QString& uuid, int subActions)
+{
+    auto cell = std::make_unique<TBActionCanvasLabel>(nullptr);
+    ActionData action;
+    action.UUID = uuid;
+    action.States = QJsonArray{QJsonObject()};
+    for (int i = 0; i < subActions; ++i)
+        action.Actions.append(QJsonObject{{"UUID", "com.test.echo.act"}, {"States", QJsonArray{QJsonObject()}}});
+    cell->setActionData(action);
+    window.propertyInspector->actionPropertyInspectorLabel()->actionCanvasLabel = cell.get();
+    window.onConnectActionCanvasLabelSignal({cell.get()});
+    return cell;
+}
+
+void TestAssembly::editors_data()
+{
+    QTest::addColumn<QString>("uuid");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("knobGroup");
+    QTest::newRow("multi action") << QString(TBBuiltInActions::Routine) << 0 << false;
+    QTest::newRow("knob group") << QString(TBBuiltInActions::KnobGroup) << 1 << true;
+    QTest::newRow("toggle") << QString(TBBuiltInActions::Toggle) << 3 << false;
+    QTest::newRow("wheel") << QString(TBBuiltInActions::ActionWheel) << 4 << false;
+    QTest::newRow("trigger") << QString(TBBuiltInActions::ActionTrigger) << 5 << false;
+}
+
+void TestAssembly::editors()
+{
+    QFETCH(QString, uuid);
+    QFETCH(int, type);
+    QFETCH(bool, knobGroup);
+    TessaBoard window;
+    window.show();
+    auto cell = boundCell(window, uuid, 2);
+    // The same key passed twice is wired twice, and opens the editor twice.
+    window.onConnectActionCanvasLabelSignal({cell.get()});
+    QSignalSpy completed(window.multiActionConfigWidget, &TBMultiActionConfigWidget::sigMultiActionConfigCompleted);
+    cell->subActionIndex = 1;
+    switch (type) {
+    case 0: emit cell->doubleClickedMultiAction(cell.get()); break;
+    case 1: emit cell->doubleClickedKnobOperatingGroupAction(cell.get()); break;
+    case 3: emit cell->sigDoubleClickedMultiActionToggle(cell.get()); break;
+    case 4: emit cell->sigDoubleClickedMultiActionWheel(cell.get()); break;
+    default: emit cell->sigDoubleClickedMultiActionTrigger(cell.get()); break;
+    }
+    QCOMPARE(window.multiActionConfigWidget->multiActionType(), type);
+    QCOMPARE(window.multiActionConfigWidget->actionCanvasLabel(), cell.get());
+    QVERIFY(window.multiActionConfigWidget->isVisible());
+    QVERIFY(!window.actionCanvasWidget->isVisible());
+    QVERIFY(window.propertyInspector->stepTimeLineEdit->isHidden());
+    QCOMPARE(window.actionTree->isInKnobGroupMode(), knobGroup);
+    QVERIFY(window.actionTree->isInMultiActionMode());
+
+    window.multiActionConfigWidget->returnButton->click();
+    QCOMPARE(completed.count(), 1);
+    QVERIFY(window.actionCanvasWidget->isVisible());
+    QVERIFY(!window.multiActionConfigWidget->isVisible());
+    QCOMPARE(window.multiActionConfigWidget->actionCanvasLabel(), nullptr);
+    QVERIFY(!window.actionTree->isInKnobGroupMode());
+    QVERIFY(!window.actionTree->isInMultiActionMode());
+    QCOMPARE(cell->subActionIndex, type == 5 ? -1 : 1);
+}
+
+void TestAssembly::carouselEditorStopsAndRestartsTheCarousel()
+{
+    TessaBoard window;
+    window.show();
+    auto cell = boundCell(window, QString(TBBuiltInActions::Carousel), 3);
+    cell->createCarouselTimer();
+    QVERIFY(cell->carouselTimer);
+    cell->carouselTimer->start();
+    QPointer<QTimer> running = cell->carouselTimer;
+    emit cell->sigDoubleClickedMultiActionLunBo(cell.get());
+    QCOMPARE(window.multiActionConfigWidget->multiActionType(), 2);
+    QVERIFY(!window.actionCanvasWidget->isVisible());
+    QVERIFY(!window.propertyInspector->stepTimeLabel->isHidden());
+    QVERIFY(!window.propertyInspector->stepTimeLineEdit->isHidden());
+    QVERIFY(running.isNull());
+    QCOMPARE(cell->carouselTimer, nullptr);
+    QVERIFY(window.actionTree->isInMultiActionMode());
+
+    window.multiActionConfigWidget->returnButton->click();
+    QVERIFY(window.actionCanvasWidget->isVisible());
+    QVERIFY(window.propertyInspector->stepTimeLabel->isHidden());
+    QVERIFY(window.propertyInspector->stepTimeLineEdit->isHidden());
+    QVERIFY(cell->carouselTimer);
+    QVERIFY(cell->carouselTimer->isActive());
+    QVERIFY(!window.actionTree->isInMultiActionMode());
+    cell->carouselTimer->stop();
+}
+
+void TestAssembly::iconLibraryOpensModalAndGoesWhenClosed()
+{
+    TessaBoard window;
+    window.show();
+    emit window.propertyInspector->actionPropertyInspectorLabel()->sigShowTessaBoardIconLibrary();
+    QPointer<TBIconLibrary> library = window.iconLibrary;
+    QVERIFY(library);
+    QVERIFY(library->isVisible());
+    QCOMPARE(library->windowModality(), Qt::ApplicationModal);
+    library->close();
+    QCOMPARE(window.iconLibrary, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(library.isNull(), 10000);
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication::setOrganizationName(QStringLiteral("VelMora"));
+    QApplication::setApplicationName(QStringLiteral("TessaBoard"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication app(argc, argv);
+    TestAssembly test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_assembly.moc"
