@@ -14,6 +14,7 @@
 #include "tbdeviceprofilemanagewidget.h"
 #include "tbmultiactionconfigwidget.h"
 #include "tbpluginserver.h"
+#include "tbprofilemanager.h"
 #include "tbpropertyinspectorwidget.h"
 #include "tbsearchwidget.h"
 #include "tbsetting.h"
@@ -101,6 +102,8 @@ void TessaBoard::applyToolbarRules()
 void TessaBoard::wireProfilePanel()
 {
     using Panel = TBDeviceProfileManageWidget;
+    // An imported profile of the model shown is shown.
+    connect(TBProfileManager::instance(), &TBProfileManager::sigImportProfile, this, &TessaBoard::onImportProfile);
     connect(settingWindow, &TBSetting::sigProfileItemPositionChanged, profileManageWidget,
             &Panel::onProfileItemPositionChanged);
     connect(profileManageWidget, &Panel::sigCreateProfile, this, &TessaBoard::onCreateProfile);
