@@ -376,22 +376,22 @@ def launch_face(grey, bare=False):
     return img
 
 
-def new_face(name, spec, grey):
-    if isinstance(spec, str):
-        return caption_face(spec, grey)
-    kind, caption = spec[0], spec[1]
+def new_face(name, design, grey):
+    if isinstance(design, str):
+        return caption_face(design, grey)
+    kind, caption = design[0], design[1]
     if kind == "launch":
         return launch_face(grey, bare=name.endswith("launch_white"))
     if kind == "text":
-        return caption_face(caption, grey, RED if len(spec) > 2 else None)
+        return caption_face(caption, grey, RED if len(design) > 2 else None)
     return draw_face(kind, grey=grey, caption=caption)
 
 
-for (folder, name), spec in sorted(builtinplugins.pictures().items()):
+for (folder, name), design in sorted(builtinplugins.pictures().items()):
     base = name[len("Images/"):]
     # Greyed copies too: the pages that follow a knob-group edit show "<image>_grey".
-    put(folder, base, new_face(name, spec, False))
-    put(folder, base + "_grey", new_face(name, spec, True))
+    put(folder, base, new_face(name, design, False))
+    put(folder, base + "_grey", new_face(name, design, True))
 
 # ---- The property inspector's frame pictures --------------------------------------
 inspector = os.path.join(top, "src", "resources", "inspector", "images")
