@@ -9,13 +9,50 @@
 #include <QtTest>
 
 #include "pluginhostkit.h"
+#include "tbactioncanvaslabel.h"
+#include "tbprofilemanager.h"
 #include "tbdevice.h"
 #include "tbmodelcatalogue.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
+#include "testfiles.h"
+#include "utilities.h"
 #include "vdeckprocess.h"
 
 namespace KeyCellKit {
+
+// A page of a profile: its folder and what its manifest holds under "Actions".
+struct Page
+{
+    QString name;
+    QString path;
+    QJsonObject actions() const
+    {
+        return TestFiles::readJson(path + QStringLiteral("/manifest.json")).value("Actions").toObject();
+    }
+};
+
+// A new profile of model, made the model's current profile and the device shown.
+inline Page makeProfile(const QString& model)
+{
+    const ProfileData profile = TBProfileManager::instance()->createProfile(model, QString());
+    Utilities::setCurrentDevice(model);
+    Utilities::setDeviceCurrentProfile(model, profile.profileName, profile.profilePath);
+    return {profile.profileName, profile.profilePath};
+}
+
+// Places the cell at column,row of the page and clears it.
+inline void place(TBActionCanvasLabel& cell, const Page& page, int column, int row,
+                  const QString& controller = QStringLiteral("Keypad"))
+{
+    cell.setController(controller);
+    cell.setActionLocation(Utilities::getKeyIndex(cell.deviceUUID(), column, row));
+    cell.setProfileKey(page.name);
+    cell.setProfilePath(page.path);
+    cell.setCurrentProfileName(page.name);
+    cell.setMainProfilePath(page.path);
+    cell.resetAction();
+}
 
 // A deck of one model played by a VirtualDeck, and the TBDevice opened on it.
 struct Deck

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "custommessagebox.h"
+#include "keycellkit.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
 #include "tbactioncanvaslabel.h"
@@ -42,28 +43,11 @@ const QString onlyInMultiActions = QStringLiteral("com.test.echo.onlymulti");
 const QString prefix = QStringLiteral("com.velmora.tessaboard.");
 const QString model = QStringLiteral("TessaBoard[428V4]");
 
-struct Deck
-{
-    Deck(const QString& model, const QString& serial) : process(serial), device(nullptr)
-    {
-        const TBModelInfo* info = TBModelCatalogue::find(model);
-        started = info && process.start({"--model", model});
-        device.setCurrentDeviceUUID(model);
-        if (started)
-            opened = device.openHidDevice(info->vendorId, info->productId, serial);
-    }
-    VDeckProcess process;
-    TBDevice device;
-    bool started = false;
-    bool opened = false;
-};
+using KeyCellKit::Deck;
 
-struct Page
-{
-    QString name;
-    QString path;
-    QJsonObject actions() const { return readJson(path + QStringLiteral("/manifest.json")).value("Actions").toObject(); }
-};
+using KeyCellKit::Page;
+using KeyCellKit::makeProfile;
+using KeyCellKit::place;
 
 // The copies of one copy call; deleted with the list.
 struct Copies
@@ -170,9 +154,6 @@ private slots:
     void deleteCarousel();
 
 private:
-    Page makeProfile(const QString& model);
-    void place(TBActionCanvasLabel& cell, const Page& page, int column, int row,
-               const QString& controller = QStringLiteral("Keypad"));
     void bindStored(TBActionCanvasLabel& cell, const Page& page, const QJsonObject& action);
     QList<QJsonObject> framesSettled(int from);
     int settledCount();
@@ -220,26 +201,6 @@ void TestKeyCellCopy::init()
     QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
     settings.remove(QStringLiteral("ShowQueryDialog/queryDeleteAction"));
     QGuiApplication::clipboard()->clear();
-}
-
-Page TestKeyCellCopy::makeProfile(const QString& model)
-{
-    const ProfileData profile = TBProfileManager::instance()->createProfile(model, QString());
-    Utilities::setCurrentDevice(model);
-    Utilities::setDeviceCurrentProfile(model, profile.profileName, profile.profilePath);
-    return {profile.profileName, profile.profilePath};
-}
-
-void TestKeyCellCopy::place(TBActionCanvasLabel& cell, const Page& page, int column, int row,
-                            const QString& controller)
-{
-    cell.setController(controller);
-    cell.setActionLocation(Utilities::getKeyIndex(cell.deviceUUID(), column, row));
-    cell.setProfileKey(page.name);
-    cell.setProfilePath(page.path);
-    cell.setCurrentProfileName(page.name);
-    cell.setMainProfilePath(page.path);
-    cell.resetAction();
 }
 
 void TestKeyCellCopy::bindStored(TBActionCanvasLabel& cell, const Page& page, const QJsonObject& action)

@@ -41,12 +41,9 @@ const QString echoAction = QStringLiteral("com.test.echo.act");
 const QString prefix = QStringLiteral("com.velmora.tessaboard.");
 const QString idPattern = QStringLiteral("^[0-9A-Za-z]{8}-[0-9A-Za-z]{4}-[0-9A-Za-z]{4}-[0-9A-Za-z]{4}-[0-9A-Za-z]{12}$");
 
-struct Page
-{
-    QString name;
-    QString path;
-    QJsonObject actions() const { return readJson(path + QStringLiteral("/manifest.json")).value("Actions").toObject(); }
-};
+using KeyCellKit::Page;
+using KeyCellKit::makeProfile;
+using KeyCellKit::place;
 
 // The drag data of one action-list row, as the list builds it.
 std::unique_ptr<QMimeData> listDrag(const QJsonObject& manifestAction)
@@ -148,10 +145,6 @@ private slots:
     void fileDropOntoMultiActionAndFolder();
 
 private:
-    Page makeProfile(const QString& model);
-    // Places the cell at column,row of the page and clears it.
-    void place(TBActionCanvasLabel& cell, const Page& page, int column, int row,
-               const QString& controller = QStringLiteral("Keypad"));
     // Binds the stored form of action to the cell and stores it.
     void bindStored(TBActionCanvasLabel& cell, const Page& page, const QJsonObject& action);
     QStringList frames() const;
@@ -198,26 +191,6 @@ void TestKeyCellDrops::init()
     CustomMessageBox::clearTestAnswers();
     QSettings settings(Utilities::getSettingsFilePath(), QSettings::IniFormat);
     settings.remove(QStringLiteral("ShowQueryDialog/queryReplaceAction"));
-}
-
-Page TestKeyCellDrops::makeProfile(const QString& model)
-{
-    const ProfileData profile = TBProfileManager::instance()->createProfile(model, QString());
-    Utilities::setCurrentDevice(model);
-    Utilities::setDeviceCurrentProfile(model, profile.profileName, profile.profilePath);
-    return {profile.profileName, profile.profilePath};
-}
-
-void TestKeyCellDrops::place(TBActionCanvasLabel& cell, const Page& page, int column, int row,
-                             const QString& controller)
-{
-    cell.setController(controller);
-    cell.setActionLocation(Utilities::getKeyIndex(cell.deviceUUID(), column, row));
-    cell.setProfileKey(page.name);
-    cell.setProfilePath(page.path);
-    cell.setCurrentProfileName(page.name);
-    cell.setMainProfilePath(page.path);
-    cell.resetAction();
 }
 
 void TestKeyCellDrops::bindStored(TBActionCanvasLabel& cell, const Page& page, const QJsonObject& action)
