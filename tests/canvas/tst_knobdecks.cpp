@@ -5,6 +5,7 @@
 //
 // Each check ends with a marker report whose log line comes after every effect
 // of the reports before it.
+#include "inputrecord.h"
 #include "keycellkit.h"
 #include "languageutilities.h"
 #include "tbactioncanvaslabel.h"
@@ -42,21 +43,13 @@ QJsonObject abc()
                                    QJsonObject{{"VKeyCode", 67}}}}};
 }
 
-QString recordPath()
-{
-    const QString backend = qEnvironmentVariable("TB_INPUT_BACKEND");
-    return backend.startsWith("record:") ? backend.mid(7) : QString();
-}
+using InputRecord::recordPath;
 
 // The keys recorded so far: "A↓", "A↑"; other input by its event name.
 QStringList recorded()
 {
     QStringList out;
-    QFile file(recordPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject& o : InputRecord::recordedEvents()) {
         const QString event = o.value("event").toString();
         if (event == "key")
             out << QString(QChar(o.value("vk").toInt())) + (o.value("down").toBool() ? "↓" : "↑");

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+#include "inputrecord.h"
 #include "keycellkit.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
@@ -68,22 +69,14 @@ QString withoutDashes(QString id)
     return id.remove(QLatin1Char('-'));
 }
 
-QString recordPath()
-{
-    const QString backend = qEnvironmentVariable("TB_INPUT_BACKEND");
-    return backend.startsWith("record:") ? backend.mid(7) : QString();
-}
+using InputRecord::recordPath;
 
 // The input recorded so far, one token a line: "162↓", "67↑", "char:G",
 // "move:100,120", "button:1↓", "lock", "sleep", "launch:calculator".
 QStringList recorded()
 {
     QStringList out;
-    QFile file(recordPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject& o : InputRecord::recordedEvents()) {
         const QString event = o.value("event").toString();
         const QString arrow = o.value("down").toBool() ? QStringLiteral("↓") : QStringLiteral("↑");
         if (event == "key")

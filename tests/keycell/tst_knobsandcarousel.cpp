@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "inputrecord.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
 #include "simulatedkeyboardevent.h"
@@ -50,21 +51,13 @@ QJsonObject parse(const QString& frame)
     return QJsonDocument::fromJson(frame.toUtf8()).object();
 }
 
-QString recordPath()
-{
-    const QString backend = qEnvironmentVariable("TB_INPUT_BACKEND");
-    return backend.startsWith("record:") ? backend.mid(7) : QString();
-}
+using InputRecord::recordPath;
 
 // The input recorded so far, one token a line: "175↓", "175↑", "wheel:-3".
 QStringList recorded()
 {
     QStringList out;
-    QFile file(recordPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject& o : InputRecord::recordedEvents()) {
         const QString event = o.value("event").toString();
         if (event == "key")
             out << QString::number(o.value("vk").toInt()) + (o.value("down").toBool() ? "↓" : "↑");
