@@ -232,6 +232,11 @@ QString TBCoreConfiguration::getPartnerPageUrl()
     return entryString("PartnerPageUrl");
 }
 
+QStringList TBCoreConfiguration::getToolbarHiddenButtons()
+{
+    return stringList(entryValue("ToolbarHiddenButtons"));
+}
+
 QString TBCoreConfiguration::getStoreDiscoverCustomParameter()
 {
     return entryString("StoreDiscoverCustomParameter");

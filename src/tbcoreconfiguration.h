@@ -32,6 +32,8 @@ public:
     // some editions open instead; empty: the forum button opens nothing.
     static QString getForumUrl();
     static QString getPartnerPageUrl();
+    // The toolbar buttons the edition hides: "forum", "tutorials", "store".
+    static QStringList getToolbarHiddenButtons();
     static QString getStoreDiscoverCustomParameter();
 
     // What the splash program shows while the main window is built.

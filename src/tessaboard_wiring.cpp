@@ -74,29 +74,11 @@ void TessaBoard::wireToolbar()
 
 void TessaBoard::applyToolbarRules()
 {
-    static const QStringList forumAndTutorials = {
-        QStringLiteral("VorLanta-66051"), QStringLiteral("VorLanta-LP557"), QStringLiteral("VorLanta-Voltameric"),
-        QStringLiteral("VorLanta-FluxConsole"), QStringLiteral("DRAXU"), QStringLiteral("DRAXU_zh_CN"),
-        QStringLiteral("DRAXU_ru"), QStringLiteral("PELIX"), QStringLiteral("KQT-ONE"), QStringLiteral("Glimmerwave")};
-    static const QStringList forumOnly = {QStringLiteral("TROMVAL_DECK"), QStringLiteral("FELRIK"),
-                                          QStringLiteral("KELVRA")};
-    static const QStringList tutorialsAndStore = {QStringLiteral("Orvendale"), QStringLiteral("TESSA_BOARD_YT1IN7")};
-    const QString edition = TBCoreConfiguration::getSoftwareUUID();
-    if (forumAndTutorials.contains(edition)) {
-        toolbar->setForumButtonHidden(true);
-        toolbar->setTutorialsButtonHidden(true);
-    } else if (forumOnly.contains(edition)) {
-        toolbar->setForumButtonHidden(true);
-        toolbar->setTutorialsButtonHidden(false);
-    } else if (tutorialsAndStore.contains(edition)) {
-        toolbar->setTutorialsButtonHidden(true);
+    const QStringList hidden = TBCoreConfiguration::getToolbarHiddenButtons();
+    toolbar->setForumButtonHidden(hidden.contains(QLatin1String("forum")));
+    toolbar->setTutorialsButtonHidden(hidden.contains(QLatin1String("tutorials")));
+    if (hidden.contains(QLatin1String("store")))
         toolbar->setStoreButtonHidden(true);
-    } else if (edition == QLatin1String("UVRA")) {
-        toolbar->setTutorialsButtonHidden(true);
-    } else {
-        toolbar->setForumButtonHidden(false);
-        toolbar->setTutorialsButtonHidden(false);
-    }
 }
 
 void TessaBoard::wireProfilePanel()
