@@ -27,6 +27,9 @@
 #include <QSlider>
 #include <QTextEdit>
 #include <QUrl>
+#include <QtConcurrent>
+
+#include <numeric>
 
 using namespace InspectorPageKit;
 
@@ -403,19 +406,23 @@ void TBPropertyInspectorWidget::reloadApplications()
         emit sigPrintLog(QStringLiteral("The OS is Windows 7."));
     Utilities::loadInstalledApplications();
     const Utilities::InstalledApplications installed = Utilities::installedApplications();
+    QStringList images;
+    for (const QString& path : installed.paths)
+        images << folder + QDir::separator()
+                      + QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5).toHex())
+                      + QStringLiteral(".jpg");
+    // Each icon is its own file: they are encoded side by side while the page waits.
+    QVector<int> order(images.size());
+    std::iota(order.begin(), order.end(), 0);
+    QtConcurrent::blockingMap(order, [&](int i) {
+        if (!installed.icons.value(i).save(images.at(i)))
+            qWarning() << "cannot write the application icon" << images.at(i);
+    });
     QJsonArray applications;
-    for (int i = 0; i < installed.names.size(); ++i) {
-        const QString path = installed.paths.value(i);
-        const QString name =
-            QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5).toHex())
-            + QStringLiteral(".jpg");
-        const QString image = folder + QDir::separator() + name;
-        if (!installed.icons.value(i).save(image))
-            qWarning() << "cannot write the application icon" << image;
+    for (int i = 0; i < images.size(); ++i)
         applications.append(QJsonObject{{QStringLiteral("name"), installed.names.at(i)},
-                                        {QStringLiteral("path"), path},
-                                        {QStringLiteral("image"), image}});
-    }
+                                        {QStringLiteral("path"), installed.paths.at(i)},
+                                        {QStringLiteral("image"), images.at(i)}});
     {
         const QSignalBlocker quiet(appComboBox);
         appComboBox->clear();

@@ -1,6 +1,9 @@
 // The open-apps page's reload with 200 installed applications: the time the
 // GUI thread is blocked while the desktop entries are read and every icon is
-// written. Target: under 300 ms. Runs in a home of its own (offscreen).
+// written. Half the entries name an icon file, half a theme icon (each its own
+// picture). Qt's icon loader keeps the theme icons it has drawn, so the first
+// reload (cold) is shown apart from the median of the repeats.
+// Target: under 300 ms. Runs in a home of its own (offscreen).
 #include "tbactioncanvaslabel.h"
 #include "tbdevice.h"
 #include "tbpropertyinspectorwidget.h"
@@ -10,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QJsonArray>
 #include <QMetaObject>
@@ -29,18 +33,30 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QString icon = home.filePath("xdg/icon.png");
     QDir().mkpath(home.filePath("xdg/applications"));
-    QImage picture(256, 256, QImage::Format_ARGB32);
-    picture.fill(QColor(40, 120, 200));
-    picture.save(icon);
+    QDir().mkpath(home.filePath("xdg/icons/hicolor/256x256/apps"));
+    QFile theme(home.filePath("xdg/icons/hicolor/index.theme"));
+    if (!theme.open(QIODevice::WriteOnly))
+        return 1;
+    theme.write("[Icon Theme]\nName=Hicolor\nDirectories=256x256/apps\n\n[256x256/apps]\nSize=256\nType=Fixed\n");
+    theme.close();
+    // A desktop names its icon theme and where themes lie; the offscreen platform does neither.
+    QIcon::setThemeSearchPaths({home.filePath("xdg/icons")});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
     for (int i = 0; i < 200; ++i) {
-        QFile entry(home.filePath(QStringLiteral("xdg/applications/app%1.desktop").arg(i, 3, 10, QChar('0'))));
+        const QString name = QStringLiteral("app%1").arg(i, 3, 10, QChar('0'));
+        const bool themed = i % 2 == 1;
+        const QString icon = themed ? home.filePath("xdg/icons/hicolor/256x256/apps/" + name + ".png")
+                                    : home.filePath("xdg/" + name + ".png");
+        QImage picture(256, 256, QImage::Format_ARGB32);
+        picture.fill(QColor(40, i, 200));
+        picture.save(icon);
+        QFile entry(home.filePath("xdg/applications/" + name + ".desktop"));
         if (!entry.open(QIODevice::WriteOnly))
             return 1;
         entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=App %1\nExec=/bin/true\nIcon=%2\n")
                         .arg(i)
-                        .arg(icon)
+                        .arg(themed ? name : icon)
                         .toUtf8());
     }
 
@@ -55,16 +71,22 @@ int main(int argc, char** argv)
     inspector.showActionPropertyInspectorWidget(&cell);
 
     std::vector<qint64> runs;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 6; ++run) {
         QElapsedTimer timer;
         timer.start();
         inspector.reloadApplications();
         runs.push_back(timer.elapsed());
     }
+    const qint64 cold = runs.front();
+    runs.erase(runs.begin());
     std::sort(runs.begin(), runs.end());
-    const int written = cell.settings().value(QStringLiteral("applications")).toArray().size();
-    std::printf("open-apps reload, %d applications: median %lld ms (min %lld, max %lld); target under 300 ms\n",
-                written, static_cast<long long>(runs[runs.size() / 2]), static_cast<long long>(runs.front()),
-                static_cast<long long>(runs.back()));
-    return written == 200 ? 0 : 1;
+    const QJsonArray written = cell.settings().value(QStringLiteral("applications")).toArray();
+    int drawn = 0;
+    for (const QJsonValue& app : written)
+        drawn += QImage(app.toObject().value(QStringLiteral("image")).toString()).isNull() ? 0 : 1;
+    std::printf("open-apps reload, %d applications (%d icons written): first %lld ms, then median %lld ms "
+                "(min %lld, max %lld); target under 300 ms\n",
+                int(written.size()), drawn, static_cast<long long>(cold), static_cast<long long>(runs[runs.size() / 2]),
+                static_cast<long long>(runs.front()), static_cast<long long>(runs.back()));
+    return written.size() == 200 && drawn == 200 ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
+#include <QImageReader>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -26,6 +27,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QUrl>
+#include <QtConcurrent>
 #include <QtDebug>
 
 #include <numeric>
@@ -87,6 +89,21 @@ QIcon themeOrFileIcon(const QString& icon)
     if (QFileInfo(icon).isAbsolute())
         return QIcon(icon);
     return QIcon::fromTheme(icon);
+}
+
+// An icon file read without QIcon, so that it can be decoded off the GUI thread:
+// scaled down to fit size × size as QIcon::pixmap would, never up.
+QImage iconFileImage(const QString& file, int size)
+{
+    QImageReader reader(file);
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > size || full.height() > size)
+        && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(full.scaled(size, size, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.width() > size || image.height() > size)
+        image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 QMutex applicationsMutex;
@@ -277,6 +294,7 @@ void Utilities::killProcessByPath(const QString& exePath, bool force)
 int Utilities::loadInstalledApplications()
 {
     InstalledApplications found;
+    QStringList iconNames;
     QSet<QString> seenIds;
     const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
     for (const QString& folder : folders) {
@@ -300,9 +318,21 @@ int Utilities::loadInstalledApplications()
                 continue;
             found.names << entry.name;
             found.paths << file;
-            found.icons << themeOrFileIcon(entry.icon).pixmap(128, 128).toImage();
+            iconNames << entry.icon;
         }
     }
+
+    // Decoding the icons is most of the cost: icon files are decoded on the pool;
+    // theme icons go through QIcon, whose pixmaps belong to the GUI thread.
+    constexpr int iconSize = 128;
+    QVector<int> fileIcons;
+    for (int i = 0; i < iconNames.size(); ++i) {
+        const bool isFile = hasGuiApplication() && QFileInfo(iconNames.at(i)).isAbsolute();
+        found.icons << (isFile ? QImage() : themeOrFileIcon(iconNames.at(i)).pixmap(iconSize, iconSize).toImage());
+        if (isFile)
+            fileIcons << i;
+    }
+    QtConcurrent::blockingMap(fileIcons, [&](int i) { found.icons[i] = iconFileImage(iconNames.at(i), iconSize); });
 
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
