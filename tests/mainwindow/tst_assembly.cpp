@@ -1,7 +1,6 @@
 // The main window whole: its columns by edition, the toolbar's buttons and
 // pages, and the rows between the panels, each reached once.
 #include <QApplication>
-#include <QMutex>
 #include <QCheckBox>
 #include <QDir>
 #include <QJsonArray>
@@ -9,6 +8,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QTimer>
 #include <QFile>
 #include <QPushButton>
@@ -92,62 +92,48 @@ struct EditionFile
     QTemporaryDir folder;
 };
 
+QMutex loggedMutex;
+QStringList loggedLines;
+QtMessageHandler testHandler = nullptr;
+
 // The messages of at least warning level logged while it lives, passed on to
 // the test's own handler.
-class LoggedLines
+struct LoggedLines
 {
-public:
     LoggedLines()
     {
-        QMutexLocker lock(&mutex());
-        lines().clear();
-        previous() = qInstallMessageHandler(&LoggedLines::record);
+        QMutexLocker lock(&loggedMutex);
+        loggedLines.clear();
+        testHandler = qInstallMessageHandler(&LoggedLines::record);
     }
-    ~LoggedLines() { qInstallMessageHandler(previous()); }
+    ~LoggedLines() { qInstallMessageHandler(testHandler); }
     QStringList all() const
     {
-        QMutexLocker lock(&mutex());
-        return lines();
+        QMutexLocker lock(&loggedMutex);
+        return loggedLines;
     }
-
-private:
     static void record(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         if (type != QtDebugMsg && type != QtInfoMsg) {
-            QMutexLocker lock(&mutex());
-            lines().append(text);
+            QMutexLocker lock(&loggedMutex);
+            loggedLines.append(text);
         }
-        previous()(type, context, text);
-    }
-    static QStringList& lines()
-    {
-        static QStringList kept;
-        return kept;
-    }
-    static QtMessageHandler& previous()
-    {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-    static QMutex& mutex()
-    {
-        static QMutex lock;
-        return lock;
+        testHandler(type, context, text);
     }
 };
 
-// What the fake opener was given, one argument a line.
+// Where the fake opener notes what it was given, one argument a line.
+QString openedFile()
+{
+    return QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath(QStringLiteral("opened.txt"));
+}
+
 QStringList openedAddresses()
 {
-    QFile file(QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath(QStringLiteral("opened.txt")));
+    QFile file(openedFile());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-void forgetOpenedAddresses()
-{
-    QFile::remove(QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath(QStringLiteral("opened.txt")));
 }
 
 }  // namespace
@@ -192,7 +178,7 @@ void TestAssembly::initTestCase()
     QFile opener(fakeBin.filePath(QStringLiteral("xdg-open")));
     QVERIFY(opener.open(QIODevice::WriteOnly));
     opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n")
-                     .arg(QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath(QStringLiteral("opened.txt")))
+                     .arg(openedFile())
                      .toUtf8());
     opener.close();
     QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -359,7 +345,7 @@ void TestAssembly::forumButtonOpensThePage()
     QFETCH(QString, opened);
     const Edition chosen(edition);
     TessaBoard window;
-    forgetOpenedAddresses();
+    QFile::remove(openedFile());
     const Language language(languageIndex);
     const EditionFile file(edition, QStringLiteral("http://127.0.0.1/forum/"), QStringLiteral("http://127.0.0.1/partner"));
     window.toolbar->forumButton->click();
@@ -370,7 +356,7 @@ void TestAssembly::forumButtonOpensThePage()
 void TestAssembly::forumButtonWithoutAddressOpensNothing()
 {
     TessaBoard window;
-    forgetOpenedAddresses();
+    QFile::remove(openedFile());
     const Language language(5);
     const QString line = QStringLiteral("The edition gives no forum address; nothing is opened");
     {
@@ -453,7 +439,6 @@ void TestAssembly::rowsWithAnOpenDeck()
              TessaBoard::titlePrefix() + QStringLiteral(" - ")
                  + LanguageUtilities::instance()->translate(QStringLiteral("DeviceConnected"), QStringLiteral("设备已连接")));
     QCOMPARE(logged.all(), QStringList{QStringLiteral("the deck is back")});
-    window.reset();
 }
 
 // A deck of another model plugged in: the panel takes it and announces it,
@@ -479,6 +464,7 @@ void TestAssembly::deckOfAnotherModelSwitchesThroughThePanel()
     QCOMPARE(announced.first().first().toString(), TBCoreConfiguration::getDeviceNameByDeviceUUID(other));
     QCOMPARE(window->changeCount(QStringLiteral("onUsbDeviceChanged")), switches + 1);
     QCOMPARE(Utilities::getCurrentDevice(), other);
+    // The window goes before the plugged deck does.
     window.reset();
 }
 
