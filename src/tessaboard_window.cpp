@@ -216,6 +216,11 @@ void TessaBoard::showIconLibraryWindow()
     });
     connect(iconLibrary, &TBIconLibrary::sigUninstallIconLibrary, this,
             &TessaBoard::onUninstallUpdateTessaBoardStoreDownloadedData);
+    // The icon chosen becomes the picture of the key the inspector shows.
+    if (TBActionPropertyInspectorLabel* iconBox =
+            propertyInspector ? propertyInspector->actionPropertyInspectorLabel() : nullptr)
+        connect(iconLibrary, &TBIconLibrary::sigUpdateActionIcon, iconBox,
+                &TBActionPropertyInspectorLabel::loadCustomImage);
     iconLibrary->show();
 }
 

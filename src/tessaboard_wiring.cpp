@@ -11,6 +11,7 @@
 #include "tbcoreconfiguration.h"
 #include "tbdebugger.h"
 #include "tbdevice.h"
+#include "tbdevicedisplaywidget.h"
 #include "tbdeviceprofilemanagewidget.h"
 #include "tbmultiactionconfigwidget.h"
 #include "tbpluginserver.h"
@@ -27,6 +28,24 @@
 #include <QDebug>
 #include <QFile>
 
+namespace {
+
+// The deck of that model with that serial number, or null. Display widgets
+// are registered without a serial number, so the deck's own one is compared.
+TBDevice* deckOf(const TBActionCanvasWidget* canvas, const QString& deviceUUID, const QString& serialNumber)
+{
+    if (!canvas)
+        return nullptr;
+    for (TBDeviceDisplayWidget* shown : canvas->getDisplayWidgets()) {
+        TBDevice* device = shown->getDevice();
+        if (device && shown->getDeviceUUID() == deviceUUID && device->getSerialNumber() == serialNumber)
+            return device;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void TessaBoard::wireSettingWindow()
 {
     connect(settingWindow, &TBSetting::sigRestartApplication, this, &TessaBoard::onRestartApplication);
@@ -36,8 +55,7 @@ void TessaBoard::wireSettingWindow()
             [this](QString deviceUUID, QString deviceSerialNumber) {
                 if (!uploadDialog)
                     return;
-                uploadDialog->setDevice(actionCanvasWidget ? actionCanvasWidget->getDevice(deviceUUID, deviceSerialNumber)
-                                                           : nullptr);
+                uploadDialog->setDevice(deckOf(actionCanvasWidget, deviceUUID, deviceSerialNumber));
                 uploadDialog->show();
             });
     connect(settingWindow, &TBSetting::sigCloseUploadProgressDialog, this, [this] {

@@ -1,11 +1,9 @@
+#include "keychainkit.h"
 #include "tbcontroller.h"
 
 #include <QDirIterator>
 #include <QFile>
-#include <QSignalSpy>
 #include <QtTest>
-
-#include <qt5keychain/keychain.h>
 
 // Plugin global settings through the keychain. Registered twice: inside a
 // private session bus with a real Secret Service (TB_KEYCHAIN_TEST=session),
@@ -14,30 +12,8 @@ class TestKeychain : public QObject
 {
     Q_OBJECT
 
-    struct ReadResult
-    {
-        QKeychain::Error error = QKeychain::OtherError;
-        QString text;
-        bool finished = false;
-    };
-
-    // Reads as the canvas does: a job of its own, released later.
-    static ReadResult read(const QString& key)
-    {
-        ReadResult result;
-        auto* job = new QKeychain::ReadPasswordJob(TBController::serviceName());
-        job->setAutoDelete(false);
-        job->setKey(key);
-        QSignalSpy finished(job, &QKeychain::Job::finished);
-        job->start();
-        if (finished.count() > 0 || finished.wait(10000)) {
-            result.finished = true;
-            result.error = job->error();
-            result.text = job->textData();
-        }
-        job->deleteLater();
-        return result;
-    }
+    using ReadResult = KeychainKit::ReadResult;
+    static ReadResult read(const QString& key) { return KeychainKit::read(key); }
 
     static QStringList filesContaining(const QByteArray& secret)
     {

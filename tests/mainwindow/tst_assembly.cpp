@@ -4,8 +4,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QTimer>
 #include <QFile>
 #include <QPushButton>
@@ -14,13 +17,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "keychainkit.h"
 #include "languageutilities.h"
+#include "mainwindowkit.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
 #include "tbactionpropertyinspectorlabel.h"
 #include "tbactiontreewidget.h"
 #include "tbbuiltinactions.h"
 #include "tbcoreconfiguration.h"
+#include "tbdevice.h"
+#include "tbdevicedisplaywidget.h"
 #include "tbdeviceprofilemanagewidget.h"
 #include "tbiconlibrary.h"
 #include "tbmultiactionconfigwidget.h"
@@ -32,6 +39,7 @@
 #include "tbuploaddialog.h"
 #include "tessaboard.h"
 #include "utilities.h"
+#include "vdeckprocess.h"
 
 namespace {
 
@@ -57,22 +65,103 @@ struct Edition
     ~Edition() { qunsetenv("TB_EDITION"); }
 };
 
+// The user's language index while it lives; then none chosen again.
+struct Language
+{
+    explicit Language(int index) { Utilities::setLanguageIndex(index); }
+    ~Language() { Utilities::setLanguageIndex(-1); }
+};
+
+// A test edition file in force while it lives: the edition's id with its
+// forum and partner addresses.
+struct EditionFile
+{
+    EditionFile(const QString& edition, const QString& forum, const QString& partner)
+    {
+        const QString path = folder.filePath(QStringLiteral("edition.json"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QJsonDocument(QJsonObject{{"SoftwareUUID", edition},
+                                             {"Software", QJsonObject{{edition, QJsonObject{{"ForumUrl", forum},
+                                                                                            {"PartnerPageUrl", partner}}}}}})
+                       .toJson());
+        file.close();
+        TBCoreConfiguration::setConfigurationPath(path);
+    }
+    ~EditionFile() { TBCoreConfiguration::setConfigurationPath(QString()); }
+    QTemporaryDir folder;
+};
+
+QMutex loggedMutex;
+QStringList loggedLines;
+QtMessageHandler testHandler = nullptr;
+
+// The messages of at least warning level logged while it lives, passed on to
+// the test's own handler.
+struct LoggedLines
+{
+    LoggedLines()
+    {
+        QMutexLocker lock(&loggedMutex);
+        loggedLines.clear();
+        testHandler = qInstallMessageHandler(&LoggedLines::record);
+    }
+    ~LoggedLines() { qInstallMessageHandler(testHandler); }
+    QStringList all() const
+    {
+        QMutexLocker lock(&loggedMutex);
+        return loggedLines;
+    }
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg) {
+            QMutexLocker lock(&loggedMutex);
+            loggedLines.append(text);
+        }
+        testHandler(type, context, text);
+    }
+};
+
+// Where the fake opener notes what it was given, one argument a line.
+QString openedFile()
+{
+    return QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath(QStringLiteral("opened.txt"));
+}
+
+QStringList openedAddresses()
+{
+    QFile file(openedFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 }  // namespace
 
 class TestAssembly : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir fakeBin;
+
 private slots:
+    void initTestCase();
     void layoutAndToolbar_data();
     void layoutAndToolbar();
     void toolbarOpensStoreAndSettings();
     void forumPage_data();
     void forumPage();
+    void forumButtonOpensThePage_data();
+    void forumButtonOpensThePage();
+    void forumButtonWithoutAddressOpensNothing();
     void editorReturnShowsTheCanvas();
     void uploadDialogFollowsTheSettingsWindow();
     void deviceNoticeWithoutDeviceKeepsTheTitle();
+    void rowsWithAnOpenDeck();
+    void deckOfAnotherModelSwitchesThroughThePanel();
     void installedPluginShowsTheSelectTips();
+    void uninstallFromTheListAndTheKeychain_data();
+    void uninstallFromTheListAndTheKeychain();
     void touchStripBoxes_data();
     void touchStripBoxes();
     void editors_data();
@@ -80,6 +169,21 @@ private slots:
     void carouselEditorStopsAndRestartsTheCarousel();
     void iconLibraryOpensModalAndGoesWhenClosed();
 };
+
+// Web pages go to a fake opener first on PATH, which notes its argument; the
+// desktop's opener is looked up once, at the first page opened.
+void TestAssembly::initTestCase()
+{
+    QVERIFY(fakeBin.isValid());
+    QFile opener(fakeBin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n")
+                     .arg(openedFile())
+                     .toUtf8());
+    opener.close();
+    QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("PATH", (fakeBin.path() + QLatin1Char(':') + qEnvironmentVariable("PATH")).toUtf8());
+}
 
 void TestAssembly::layoutAndToolbar_data()
 {
@@ -205,22 +309,68 @@ void TestAssembly::forumPage()
     QFETCH(QString, query);
     QCOMPARE(TBToolbarWidget::forumPageUrl(edition, languageIndex), QString());
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("edition.json"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("{\"SoftwareUUID\": \"%1\", \"Software\": {\"%1\": {\"ForumUrl\": "
-                              "\"http://127.0.0.1/forum/\", \"PartnerPageUrl\": \"http://127.0.0.1/partner\"}}}")
-                   .arg(edition)
-                   .toUtf8());
-    file.close();
-    TBCoreConfiguration::setConfigurationPath(path);
-    const QString url = TBToolbarWidget::forumPageUrl(edition, languageIndex);
-    const QString partner = TBToolbarWidget::forumPageUrl(QStringLiteral("UVRA"), languageIndex);
-    TBCoreConfiguration::setConfigurationPath(QString());
+    QString url;
+    QString partner;
+    {
+        const EditionFile file(edition, QStringLiteral("http://127.0.0.1/forum/"), QStringLiteral("http://127.0.0.1/partner"));
+        url = TBToolbarWidget::forumPageUrl(edition, languageIndex);
+        partner = TBToolbarWidget::forumPageUrl(QStringLiteral("UVRA"), languageIndex);
+    }
     QCOMPARE(url, QStringLiteral("http://127.0.0.1/forum/") + query);
     QCOMPARE(partner, QStringLiteral("http://127.0.0.1/partner"));
+}
+
+void TestAssembly::forumButtonOpensThePage_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<int>("languageIndex");
+    QTest::addColumn<QString>("opened");
+    const QString forum = QStringLiteral("http://127.0.0.1/forum/");
+    QTest::newRow("de") << "Velmora" << 5 << forum + "?lang=de";
+    QTest::newRow("pt") << "Velmora" << 2 << forum + "?lang=pt";
+    QTest::newRow("9") << "Velmora" << 9 << forum + "?lang=en";
+    // The edition hides the button; its page follows the same table.
+    QTest::newRow("0 TROMVAL_DECK") << "TROMVAL_DECK" << 0 << forum + "?lang=ko";
+    QTest::newRow("0 KQT-ONE") << "KQT-ONE" << 0 << forum + "?lang=en";
+    QTest::newRow("0 Velmora") << "Velmora" << 0 << forum + "?lang=zh";
+    QTest::newRow("UVRA") << "UVRA" << 5 << "http://127.0.0.1/partner";
+}
+
+// The button through the desktop's opener. A stored index of -1 means none
+// chosen and gives way to the system's language: forumPage has that row.
+void TestAssembly::forumButtonOpensThePage()
+{
+    QFETCH(QString, edition);
+    QFETCH(int, languageIndex);
+    QFETCH(QString, opened);
+    const Edition chosen(edition);
+    TessaBoard window;
+    QFile::remove(openedFile());
+    const Language language(languageIndex);
+    const EditionFile file(edition, QStringLiteral("http://127.0.0.1/forum/"), QStringLiteral("http://127.0.0.1/partner"));
+    window.toolbar->forumButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!openedAddresses().isEmpty(), 10000);
+    QCOMPARE(openedAddresses(), QStringList{opened});
+}
+
+void TestAssembly::forumButtonWithoutAddressOpensNothing()
+{
+    TessaBoard window;
+    QFile::remove(openedFile());
+    const Language language(5);
+    const QString line = QStringLiteral("The edition gives no forum address; nothing is opened");
+    {
+        // The shipped edition files give no address.
+        const LoggedLines logged;
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
+        window.toolbar->forumButton->click();
+        QCOMPARE(logged.all(), QStringList{line});
+    }
+    // A page opened afterwards is the only one the opener was given.
+    const EditionFile file(QStringLiteral("Velmora"), QStringLiteral("http://127.0.0.1/later/"), QString());
+    window.toolbar->forumButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!openedAddresses().isEmpty(), 10000);
+    QCOMPARE(openedAddresses(), QStringList{QStringLiteral("http://127.0.0.1/later/?lang=de")});
 }
 
 void TestAssembly::editorReturnShowsTheCanvas()
@@ -252,9 +402,70 @@ void TestAssembly::deviceNoticeWithoutDeviceKeepsTheTitle()
 {
     TessaBoard window;
     window.setWindowTitle(QStringLiteral("before"));
+    const LoggedLines logged;
     QTest::ignoreMessage(QtCriticalMsg, "the deck went away");
     emit window.actionCanvasWidget->sigDeviceDisconnectNotification(nullptr, QStringLiteral("the deck went away"));
     QCOMPARE(window.windowTitle(), QStringLiteral("before"));
+    QCOMPARE(logged.all(), QStringList{QStringLiteral("the deck went away")});
+}
+
+// The upload dialog and the title with a deck the canvas has open.
+void TestAssembly::rowsWithAnOpenDeck()
+{
+    const QString model = QStringLiteral("TessaBoard[428V4]");
+    std::unique_ptr<VDeckProcess> deck;
+    std::unique_ptr<TessaBoard> window;
+    MainWindowKit::openWindowOnDeck(model, QStringLiteral("VDA1"), deck, window);
+    if (QTest::currentTestFailed())
+        return;
+    TBDevice* device = window->actionCanvasWidget->getCurrentDisplayWidget()->getDevice();
+    QVERIFY(device && device->isHidDeviceOpen());
+    QCOMPARE(device->getSerialNumber(), QStringLiteral("VDA1"));
+
+    auto* settings = topLevel<TBSetting>();
+    auto* dialog = topLevel<TBUploadDialog>();
+    QVERIFY(settings && dialog);
+    emit settings->sigShowUploadProgressDialog(model, QStringLiteral("VDA1"));
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->device(), device);
+    emit settings->sigCloseUploadProgressDialog();
+    QVERIFY(!dialog->isVisible());
+
+    window->setWindowTitle(QStringLiteral("before"));
+    const LoggedLines logged;
+    QTest::ignoreMessage(QtCriticalMsg, "the deck is back");
+    emit window->actionCanvasWidget->sigDeviceDisconnectNotification(device, QStringLiteral("the deck is back"));
+    QCOMPARE(window->windowTitle(),
+             TessaBoard::titlePrefix() + QStringLiteral(" - ")
+                 + LanguageUtilities::instance()->translate(QStringLiteral("DeviceConnected"), QStringLiteral("设备已连接")));
+    QCOMPARE(logged.all(), QStringList{QStringLiteral("the deck is back")});
+}
+
+// A deck of another model plugged in: the panel takes it and announces it,
+// and the window turns to it once.
+void TestAssembly::deckOfAnotherModelSwitchesThroughThePanel()
+{
+    const QString model = QStringLiteral("TessaBoard[428V4]");
+    const QString other = QStringLiteral("TessaBoard[428S]");
+    std::unique_ptr<VDeckProcess> deck;
+    std::unique_ptr<TessaBoard> window;
+    MainWindowKit::openWindowOnDeck(model, QStringLiteral("VDA2"), deck, window);
+    if (QTest::currentTestFailed())
+        return;
+    QSignalSpy announced(window->profileManageWidget, &TBDeviceProfileManageWidget::sigUsbDeviceChanged);
+    const int switches = window->changeCount(QStringLiteral("onUsbDeviceChanged"));
+    VDeckProcess plugged(QStringLiteral("VDA3"));
+    QVERIFY(plugged.start({"--model", other}));
+    TBActionCanvasWidget* canvas = window->actionCanvasWidget;
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->getCurrentDisplayWidget()
+                                 && canvas->getCurrentDisplayWidget()->getDeviceUUID() == other,
+                             10000);
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.first().first().toString(), TBCoreConfiguration::getDeviceNameByDeviceUUID(other));
+    QCOMPARE(window->changeCount(QStringLiteral("onUsbDeviceChanged")), switches + 1);
+    QCOMPARE(Utilities::getCurrentDevice(), other);
+    // The window goes before the plugged deck does.
+    window.reset();
 }
 
 void TestAssembly::installedPluginShowsTheSelectTips()
@@ -269,6 +480,39 @@ void TestAssembly::installedPluginShowsTheSelectTips()
     auto* tips = window.propertyInspector->findChild<QWidget*>(QStringLiteral("selectActionTipsLabel"));
     QVERIFY(tips);
     QVERIFY(tips->isVisibleTo(window.propertyInspector));
+}
+
+void TestAssembly::uninstallFromTheListAndTheKeychain_data()
+{
+    QTest::addColumn<bool>("deleteKey");
+    QTest::newRow("with its settings") << true;
+    QTest::newRow("settings kept") << false;
+}
+
+// Run by tst_mainwindow_uninstall_keychain in a session with a keychain of its own.
+void TestAssembly::uninstallFromTheListAndTheKeychain()
+{
+    if (qEnvironmentVariable("TB_KEYCHAIN_TEST") != QLatin1String("session"))
+        QSKIP("needs the private keychain session");
+    const QString unavailable = qEnvironmentVariable("TB_KEYCHAIN_UNAVAILABLE");
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable("no Secret Service in this test session: " + unavailable));
+    QFETCH(bool, deleteKey);
+    TessaBoard window;
+    const QString folder = QStringLiteral("com.test.echo.sdPlugin");
+    const QString settings = QStringLiteral("{\"token\":\"tb-uninstalled\"}");
+    TBController::instance(nullptr, nullptr)->writeKey(folder, settings);
+    QCOMPARE(KeychainKit::read(folder).text, settings);
+    emit window.actionTree->sigUninstallPlugin(folder, QDir::temp().filePath(folder), deleteKey);
+    const KeychainKit::ReadResult after = KeychainKit::read(folder);
+    QVERIFY(after.finished);
+    if (deleteKey) {
+        QCOMPARE(after.error, QKeychain::EntryNotFound);
+    } else {
+        QCOMPARE(after.error, QKeychain::NoError);
+        QCOMPARE(after.text, settings);
+        TBController::instance(nullptr, nullptr)->deleteKey(folder);
+    }
 }
 
 void TestAssembly::touchStripBoxes_data()
@@ -396,6 +640,13 @@ void TestAssembly::iconLibraryOpensModalAndGoesWhenClosed()
     QVERIFY(library);
     QVERIFY(library->isVisible());
     QCOMPARE(library->windowModality(), Qt::ApplicationModal);
+    {
+        // The icon chosen goes to the icon box, once.
+        const LoggedLines logged;
+        QTest::ignoreMessage(QtCriticalMsg, "自定义图标数据不能为空！");
+        emit library->sigUpdateActionIcon(QStringLiteral("/nonexistent/icon.png"), true);
+        QCOMPARE(logged.all(), QStringList{QStringLiteral("自定义图标数据不能为空！")});
+    }
     library->close();
     QCOMPARE(window.iconLibrary, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(library.isNull(), 10000);

@@ -89,6 +89,27 @@ class TestKeys : public QObject
         return information;
     }
     void selectProfile(const ProfileInformation& information) { window->onSelectProfile(information); }
+    // A new profile of the model, shown, with one page.
+    void selectNewProfile()
+    {
+        ProfileData profile = TBProfileManager::instance()->createProfile(model, QString());
+        QVERIFY(!profile.isEmpty());
+        ProfileInformation information;
+        information.profileName = profile.profileName;
+        information.profilePath = profile.profilePath;
+        information.deviceUUID = model;
+        selectProfile(information);
+        QCOMPARE(bar()->pageCount, 1);
+    }
+    // Every key of the first page but the last holds an action.
+    QString fillAllButTheLastKey(const QString& uuid)
+    {
+        QList<int> filled;
+        for (int i = 0; i < cells().size() - 1; ++i)
+            filled << i;
+        putActions(uuid, filled);
+        return placeOf(cells().last());
+    }
     QStringList pageIds() const
     {
         const ProfileData main = TBProfileManager::instance()->getProfileData(mainProfile().profileName,
@@ -204,17 +225,36 @@ private slots:
         window->actionCanvasWidget->clearSelection();
     }
 
+    // A known model whose picture no family draws has a display widget
+    // without cells.
+    void copyWithoutCellsKeepsTheCopies()
+    {
+        putOnFirstKey(QStringLiteral("com.test.echo.act"));
+        cells().first()->select();
+        pressWithCtrl(Qt::Key_C);
+        QCOMPARE(window->copiedActions.size(), 1);
+        QPointer<QMimeData> kept = window->copiedActions.first();
+        window->actionCanvasWidget->clearSelection();
+
+        TBActionCanvasWidget* canvas = window->actionCanvasWidget;
+        TBDeviceDisplayWidget* deckView = canvas->getCurrentDisplayWidget();
+        canvas->setCurrentDevice(QStringLiteral("FY37"), QString(), false);
+        QVERIFY(canvas->getCurrentDisplayWidget() && canvas->getCurrentDisplayWidget() != deckView);
+        QVERIFY(cells().isEmpty());
+        pressWithCtrl(Qt::Key_C);
+        QVERIFY(!kept.isNull());
+        QCOMPARE(window->copiedActions, QList<QMimeData*>{kept.data()});
+
+        canvas->setCurrentDevice(deckView->getDeviceUUID(), deckView->getSerialNumber(), true);
+        QCOMPARE(canvas->getCurrentDisplayWidget(), deckView);
+    }
+
     void pasteSpillsIntoANewPage()
     {
         const QString echo = QStringLiteral("com.test.echo.act");
-        TBProfileManager* store = TBProfileManager::instance();
-        ProfileData profile = store->createProfile(model, QString());
-        QVERIFY(!profile.isEmpty());
-        ProfileInformation information;
-        information.profileName = profile.profileName;
-        information.profilePath = profile.profilePath;
-        information.deviceUUID = model;
-        selectProfile(information);
+        selectNewProfile();
+        if (QTest::currentTestFailed())
+            return;
         const int keys = cells().size();
         QVERIFY(keys >= 4);
         putActions(echo, {0, 1, 2});
@@ -231,12 +271,8 @@ private slots:
         QCOMPARE(window->copiedActions.size(), 3);
 
         // All keys but one filled; the free one selected.
-        QList<int> filled;
-        for (int i = 0; i < keys - 1; ++i)
-            filled << i;
-        putActions(echo, filled);
-        TBActionCanvasLabel* free = cells().at(keys - 1);
-        const QString freePlace = placeOf(free);
+        const QString freePlace = fillAllButTheLastKey(echo);
+        TBActionCanvasLabel* free = cells().last();
         QVERIFY(!free->hasAction());
         free->select();
         pressWithCtrl(Qt::Key_V);
@@ -259,6 +295,70 @@ private slots:
         QVERIFY(pageActions().contains(freePlace));
         QTRY_VERIFY_WITH_TIMEOUT(window->pasteWidget->isHidden(), 10000);
         QVERIFY(window->pasteWidget->pasteRects.isEmpty());
+    }
+
+    void singleCopyLandsInTheFirstSelectedKey()
+    {
+        selectNewProfile();
+        if (QTest::currentTestFailed())
+            return;
+        putOnFirstKey(QStringLiteral("com.test.echo.act"));
+        cells().first()->select();
+        pressWithCtrl(Qt::Key_C);
+        QCOMPARE(window->copiedActions.size(), 1);
+        window->actionCanvasWidget->clearSelection();
+
+        // The first in the order of the keys, not of the clicks.
+        cells().at(4)->select();
+        cells().at(2)->select();
+        PasteWidget* marks = window->pasteWidget;
+        QPointer<QTimer> earlierMarks = marks->markTimer;
+        pressWithCtrl(Qt::Key_V);
+        const QJsonObject actions = pageActions();
+        QCOMPARE(actions.size(), 2);
+        QVERIFY(actions.contains(placeOf(cells().at(2))));
+        QVERIFY(!actions.contains(placeOf(cells().at(4))));
+        QVERIFY(marks->isHidden());
+        QCOMPARE(marks->markTimer, earlierMarks.data());
+        QVERIFY(marks->pasteRects.isEmpty());
+    }
+
+    // With ten pages the page bar takes no new page: the copies that find no
+    // key on the current page go nowhere.
+    void tenPagesTakeNoSpillOver()
+    {
+        const QString echo = QStringLiteral("com.test.echo.act");
+        selectNewProfile();
+        if (QTest::currentTestFailed())
+            return;
+        putActions(echo, {0, 1, 2});
+        for (int i = 1; i < 10; ++i)
+            bar()->addButton->click();
+        QCOMPARE(bar()->pageCount, 10);
+        showFirstPage();
+        QTRY_COMPARE_WITH_TIMEOUT(bar()->currentIndex, 1, 10000);
+        for (int i : {0, 1, 2})
+            cells().at(i)->select();
+        pressWithCtrl(Qt::Key_C);
+        QCOMPARE(window->copiedActions.size(), 3);
+        const QString freePlace = fillAllButTheLastKey(echo);
+        const QStringList before = pageIds();
+        QCOMPARE(before.size(), 10);
+
+        cells().last()->select();
+        pressWithCtrl(Qt::Key_V);
+        QCOMPARE(bar()->pageCount, 10);
+        QCOMPARE(pageIds(), before);
+        QCOMPARE(bar()->currentIndex, 1);
+        QCOMPARE(pageActions().size(), cells().size());
+        QVERIFY(pageActions().contains(freePlace));
+        for (int page = 2; page <= 10; ++page) {
+            bar()->clickPage(page);
+            QTRY_COMPARE_WITH_TIMEOUT(bar()->currentIndex, page, 10000);
+            QCOMPARE(pageActions(), QJsonObject());
+        }
+        showFirstPage();
+        QTRY_COMPARE_WITH_TIMEOUT(bar()->currentIndex, 1, 10000);
     }
 
     void pasteMarksLastUntilThePageChanges()
