@@ -154,13 +154,12 @@ bool TessaBoard::eventFilter(QObject* watched, QEvent* event)
 
 // While the window is hidden, the application in front brings up the profile
 // bound to it; while the user looks at the window, nothing is switched under them.
+// For the model shown as for any other, the remembered profile tells whether
+// it is up already.
 void TessaBoard::onTargetApplicationDisplayFront(const ProfileInformation& profile)
 {
     if (isVisible() || profile.profileName.isEmpty() || profile.profilePath.isEmpty() || !profileManageWidget)
         return;
-    TBProfileManager* store = TBProfileManager::instance();
-    if (profile.deviceUUID == Utilities::getCurrentDevice() && store->getCurrentProfileName() != profile.profileName)
-        profileManageWidget->onSwitchProfile(profile.deviceUUID, profile.profileName);
     QString name;
     QString path;
     Utilities::getDeviceCurrentProfile(profile.deviceUUID, name, path);

@@ -21,7 +21,9 @@
 
 namespace {
 
+// The application brought to the front, and one that never is.
 const QString player = QStringLiteral("/opt/apps/player");
+const QString recorder = QStringLiteral("/opt/apps/recorder");
 
 // A new registered profile of the model whose application is application
 // (in the first slot and as the profile's application; empty: none).
@@ -63,24 +65,7 @@ class TestSteps : public QObject
         return fresh;
     }
 
-    // A queued packet of its own: once the deck has it, it has every page
-    // packet queued before. Its line's index in the deck's log, -1 when it
-    // never arrives.
-    int marker()
-    {
-        QCoreApplication::processEvents();
-        const int before = deck->log("keyboardUp").size();
-        window->actionCanvasWidget->getDevice(model, QString())->addKeyboardUpCommand({{uchar(0), false}});
-        if (!deck->waitFor("keyboardUp", before + 1))
-            return -1;
-        const QList<QJsonObject> all = deck->log();
-        int seen = 0;
-        for (int i = 0; i < all.size(); ++i) {
-            if (all.at(i).value("cmd") == "keyboardUp" && ++seen == before + 1)
-                return i;
-        }
-        return -1;
-    }
+    int marker() { return MainWindowKit::queuedMarker(*window, *deck, model); }
 
     // The pages the deck was sent between two lines of its log (each begins
     // by clearing the keys).
@@ -133,13 +118,9 @@ private slots:
         QVERIFY(SystemNotificationSource::postInjectedEvent(QStringLiteral("foreground ") + player));
         QTRY_COMPARE_WITH_TIMEOUT(rememberedProfile(model), bound.profileName, 10000);
         QVERIFY(pagesBetween(from, marker()) > 0);
-
-        // The monitor keeps that application as the one in front; another one
-        // comes to the front while the window is shown, so hiding it again
-        // later switches nothing.
-        showWindow();
-        QVERIFY(SystemNotificationSource::postInjectedEvent(QStringLiteral("foreground /opt/apps/other")));
-        QVERIFY(marker() >= 0);
+        // The application stays in front: the profile goes, so that hiding the
+        // window again later brings up nothing.
+        TBProfileManager::instance()->removeProfileInformation(bound);
     }
 
     void frontApplicationRecord_data()
@@ -161,7 +142,7 @@ private slots:
         QFETCH(bool, withPath);
         QFETCH(bool, switched);
         const ProfileInformation current = selectFreshProfile();
-        ProfileInformation bound = makeProfile(model, player);
+        ProfileInformation bound = makeProfile(model, recorder);
         const QString boundName = bound.profileName;
         if (!withName)
             bound.profileName.clear();
@@ -201,7 +182,7 @@ private slots:
         else
             Utilities::setDeviceCurrentProfile(device, current.profileName, current.profilePath);
         // A profile bound to an application comes first: only "*" marks the default.
-        makeProfile(device, player);
+        makeProfile(device, recorder);
         const ProfileInformation fallback = makeProfile(device, marked ? QStringLiteral("*") : QString());
 
         Utilities::setCurrentDevice(shownModel);
