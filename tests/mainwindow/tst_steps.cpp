@@ -12,7 +12,6 @@
 #include "tbactioncanvaswidget.h"
 #include "tbactiontreewidget.h"
 #include "tbcoreconfiguration.h"
-#include "tbdevice.h"
 #include "tbmultiactionconfigwidget.h"
 #include "tbprofilemanager.h"
 #include "tessaboard.h"
