@@ -28,9 +28,20 @@ void TBDeviceProfileManageWidget::loadDeviceProfiles(const QString& device)
     shownDevice = TBCoreConfiguration::getDeviceNameByDeviceUUID(device);
 }
 
+// The model's default profile ("*" as its application) is announced unless it
+// is already the model's current one.
 void TBDeviceProfileManageWidget::onSwitchToDefaultProfile(QString deviceUUID)
 {
-    Q_UNUSED(deviceUUID)
+    QString name;
+    QString path;
+    Utilities::getDeviceCurrentProfile(deviceUUID, name, path);
+    for (const ProfileInformation& information : TBProfileManager::instance()->getProfileInformationList(deviceUUID)) {
+        if (information.appIdentifier != QLatin1String("*"))
+            continue;
+        if (information.profileName != name)
+            emit sigSelectProfile(information);
+        return;
+    }
 }
 
 void TBDeviceProfileManageWidget::onSwitchToPreviousProfile(QString deviceUUID)

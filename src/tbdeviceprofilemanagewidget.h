@@ -30,9 +30,10 @@ public slots:
     // A key's profile action: the named profile of the model is selected.
     void onSwitchProfile(QString deviceUUID, QString ProfileUUID);
     void onSwitchProfile(QString deviceUUID, QString ProfileUUID, int page);
+    // The model's default profile is selected.
+    void onSwitchToDefaultProfile(QString deviceUUID);
     // A key's profile-cycling action and the settings window's profile order;
     // nothing until the panel shows its profile buttons.
-    void onSwitchToDefaultProfile(QString deviceUUID);
     void onSwitchToPreviousProfile(QString deviceUUID);
     void onSwitchToNextProfile(QString deviceUUID);
     void onProfileItemPositionChanged(int oldIndex, int newIndex);

@@ -96,6 +96,9 @@ struct TBModelInfo
     bool sixKeyUpload = false;        // shows only its first six cells' images
     bool keepsDataOnProfileSwitch = false;  // unsent data stays when the profile changes
     bool storesProfiles = false;      // takes the current profile into its own storage
+    // The profile panel lists no profiles for it; while it is shown, no deck
+    // falls back to its default profile.
+    bool noProfileButtons = false;
     // Its secondary-screen cell sends the secondary-screen packet rather than a
     // key image; the knob feedback image does so only where the second column says.
     bool secondaryScreenPacket = false;

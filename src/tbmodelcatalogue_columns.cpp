@@ -270,6 +270,7 @@ const QVector<MemberRow>& memberRows()
         {{"QVox-W6", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "QVox-W6E"},
          [](TBModelInfo& m) { m.profileKnob = true; }},
         {{"TessaBoard[428]", "VL-G8957", "TessaBoard[429]"}, [](TBModelInfo& m) { m.keepsDataOnProfileSwitch = true; }},
+        {{"TessaBoard[423]"}, [](TBModelInfo& m) { m.noProfileButtons = true; }},
         {{"TessaBoard[429]"},
          [](TBModelInfo& m) {
              m.storesProfiles = true;

@@ -258,6 +258,7 @@ void TessaBoard::onUsbDeviceChanged(QString device)
         propertyInspector->showSelectActionTipsWidget();
     if (searchWidget)
         searchWidget->setDeviceModel(deviceUUID);
+    showActionCanvasWidget();
     if (actionCanvasWidget)
         actionCanvasWidget->stopAudioPlay(QString());
     if (profileManageWidget)
@@ -276,6 +277,7 @@ void TessaBoard::onUsbDeviceChanged(QString device)
         settingWindow->setCurrentDevice(shownDevice);
         settingWindow->updateDeviceSettingsDisplay(deviceUUID);
     }
+    loadActionStatesForCurrentDevice(actionTree, searchWidget);
 
     // Replaces the edition's minimum size: every model fits this window. The
     // minimum goes first, or a larger start-up minimum would hold the width.

@@ -8,8 +8,10 @@
 #include "monitorpluginprogresstool.h"
 #include "qcefcontext.h"
 #include "qtcefviewwidget.h"
+#include "tbactioncanvaswidget.h"
 #include "tbcoreconfiguration.h"
 #include "tbdebugger.h"
+#include "tbiconlibrary.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbquerydialog.h"
@@ -77,6 +79,12 @@ void TessaBoard::quitApp()
     }
     if (uploadDialog)
         uploadDialog->close();
+    if (iconLibrary) {
+        // Closed, it would only schedule its deletion for a loop about to end:
+        // the destructor deletes it.
+        disconnect(iconLibrary, &TBIconLibrary::sigReleaseIconLibrary, this, nullptr);
+        iconLibrary->close();
+    }
     if (settingWindow) {
         settingWindow->closeUpdater();
         settingWindow->close();
@@ -91,8 +99,10 @@ void TessaBoard::quitApp()
 
 void TessaBoard::onLogOff()
 {
-    // Every deck is sent the disconnect command and goes dark once the device
-    // canvas exists; the destructor closes them again.
+    // Every deck goes dark now: the session may end the program before the
+    // destructor closes them.
+    if (actionCanvasWidget)
+        actionCanvasWidget->sendScreenOffToAllDevices();
     qInfo().noquote() << "退出重程序 exit app ";
     quitApp();
 }
@@ -132,6 +142,8 @@ TessaBoard::~TessaBoard()
         delete uploadDialog;
         uploadDialog = nullptr;
     }
+    delete iconLibrary;
+    iconLibrary = nullptr;
     delete storeWindow;
     storeWindow = nullptr;
     delete settingWindow;

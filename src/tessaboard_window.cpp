@@ -12,7 +12,9 @@
 #include "tbdebugger.h"
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
+#include "tbdeviceprofilemanagewidget.h"
 #include "tbiconlibrary.h"
+#include "tbmodelcatalogue.h"
 #include "tbmultiactionconfigwidget.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
@@ -29,6 +31,8 @@
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,6 +85,8 @@ void TessaBoard::onFirstShow()
     applications->startThread();
 
     MonitorDisplayFrontApplicationTool* front = MonitorDisplayFrontApplicationTool::instance();
+    connect(front, &MonitorDisplayFrontApplicationTool::sigTargetApplicationDisplayFront, this,
+            &TessaBoard::onTargetApplicationDisplayFront);
     connect(front, &MonitorDisplayFrontApplicationTool::sigSwitchToDefaultScene, this,
             &TessaBoard::switchToDefaultScene);
     front->startThread();
@@ -146,11 +152,32 @@ bool TessaBoard::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+// While the window is hidden, the application in front brings up the profile
+// bound to it; while the user looks at the window, nothing is switched under them.
+// For the model shown as for any other, the remembered profile tells whether
+// it is up already.
+void TessaBoard::onTargetApplicationDisplayFront(const ProfileInformation& profile)
+{
+    if (isVisible() || profile.profileName.isEmpty() || profile.profilePath.isEmpty() || !profileManageWidget)
+        return;
+    QString name;
+    QString path;
+    Utilities::getDeviceCurrentProfile(profile.deviceUUID, name, path);
+    if (name != profile.profileName)
+        profileManageWidget->onSwitchProfile(profile.deviceUUID, profile.profileName);
+}
+
+// The model's default profile is the one whose first application slot is "*".
 void TessaBoard::switchToDefaultScene(QString deviceUUID)
 {
-    // Falling back to the model's default profile (its first further application
-    // identifier is "*") is done by the profile panel, which comes with its own work.
-    Q_UNUSED(deviceUUID)
+    if (!profileManageWidget)
+        return;
+    const QList<ProfileInformation> profiles = TBProfileManager::instance()->getProfileInformationHash().value(deviceUUID);
+    const bool hasDefault = std::any_of(profiles.cbegin(), profiles.cend(), [](const ProfileInformation& profile) {
+        return profile.appIdentifiers.value(0) == QLatin1String("*");
+    });
+    if (hasDefault && !TBModelCatalogue::row(Utilities::getCurrentDevice()).noProfileButtons)
+        profileManageWidget->onSwitchToDefaultProfile(deviceUUID);
 }
 
 void TessaBoard::switchAllToDefaultScene()

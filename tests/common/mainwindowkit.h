@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "tbactioncanvaswidget.h"
+#include "tbdevice.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tessaboard.h"
@@ -32,6 +33,25 @@ inline void keepEchoRegistration(QObject* context, QString& echo)
         if (TBPluginManager::instance()->pluginRecord(uuid).pluginName == QLatin1String("com.test.echo.sdPlugin"))
             echo = uuid;
     });
+}
+
+// A queued packet of its own to the window's deck of onModel: once the deck
+// has it, it has every packet queued before (the page uploads the GUI has
+// scheduled too). Its line's index in the deck's log, -1 when it never arrives.
+inline int queuedMarker(TessaBoard& window, VDeckProcess& on, const QString& onModel)
+{
+    QCoreApplication::processEvents();
+    const int before = on.log("keyboardUp").size();
+    window.actionCanvasWidget->getDevice(onModel, QString())->addKeyboardUpCommand({{uchar(0), false}});
+    if (!on.waitFor("keyboardUp", before + 1))
+        return -1;
+    const QList<QJsonObject> all = on.log();
+    int seen = 0;
+    for (int i = 0; i < all.size(); ++i) {
+        if (all.at(i).value("cmd") == "keyboardUp" && ++seen == before + 1)
+            return i;
+    }
+    return -1;
 }
 
 // Starts a VirtualDeck of model, then the main window connected to it and

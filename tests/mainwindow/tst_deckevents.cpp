@@ -103,23 +103,9 @@ class TestDeckEvents : public QObject
         return on.waitFor("wake", wakes + 1) ? on.log().size() : -1;
     }
 
-    // A queued packet of its own: once the deck has it, it has every packet
-    // queued before (the page uploads the GUI has scheduled too). Its line's
-    // index in the deck's log, -1 when it never arrives.
     int queuedMarker(VDeckProcess& on, const QString& onModel)
     {
-        QCoreApplication::processEvents();
-        const int before = on.log("keyboardUp").size();
-        window->actionCanvasWidget->getDevice(onModel, QString())->addKeyboardUpCommand({{uchar(0), false}});
-        if (!on.waitFor("keyboardUp", before + 1))
-            return -1;
-        const QList<QJsonObject> all = on.log();
-        int seen = 0;
-        for (int i = 0; i < all.size(); ++i) {
-            if (all.at(i).value("cmd") == "keyboardUp" && ++seen == before + 1)
-                return i;
-        }
-        return -1;
+        return MainWindowKit::queuedMarker(*window, on, onModel);
     }
 
     // The program has handled the system event once its log line is in.
