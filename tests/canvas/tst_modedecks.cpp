@@ -71,6 +71,15 @@ class TestModeDecks : public QObject
         return nullptr;
     }
 
+    static QPushButton* styleApplyButtonOf(TBDeviceDisplayWidget* widget)
+    {
+        for (QPushButton* b : widget->findChildren<QPushButton*>()) {
+            if (b->size() == QSize(28, 30))
+                return b;
+        }
+        return nullptr;
+    }
+
     static QList<QJsonObject> imagesOf(const VDeckProcess& deck, int key, int from)
     {
         QList<QJsonObject> out;
@@ -275,11 +284,7 @@ private slots:
         QVERIFY(o.widget);
         auto* combo = o.widget->findChild<QComboBox*>();
         QVERIFY(combo);
-        QPushButton* apply = nullptr;
-        for (QPushButton* b : o.widget->findChildren<QPushButton*>()) {
-            if (b->size() == QSize(28, 30))
-                apply = b;
-        }
+        QPushButton* apply = styleApplyButtonOf(o.widget);
         QVERIFY(apply);
         combo->setCurrentIndex(3);
         apply->click();
@@ -317,11 +322,7 @@ private slots:
             if (label->size() == QSize(288, 352))
                 preview = label;
         }
-        QPushButton* apply = nullptr;
-        for (QPushButton* b : calculator->findChildren<QPushButton*>()) {
-            if (b->size() == QSize(28, 30))
-                apply = b;
-        }
+        QPushButton* apply = styleApplyButtonOf(calculator);
         QVERIFY(preview && apply);
         TBActionCanvasLabel* key = calculator->getActionCanvasLabels().last();
         QPushButton* addPage = calculator->getPages()->addButton;
