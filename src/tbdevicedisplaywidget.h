@@ -28,6 +28,7 @@ class TBPages;
 class TBPropertyInspectorWidget;
 class TBScreensaverUpdateWindow;
 class TBGifDisplayUpdateWindow;
+class TBUploadDialog;
 struct TBKeyBlockGeometry;
 
 // The on-screen picture of one deck model and the owner of that deck's device
@@ -132,6 +133,8 @@ signals:
     void sigClosedHidDeviceConnection(TBDevice* tmpDevice);
     void sigStopAudioPlay();
     void sigShowActionCanvasWidget();
+    // The calculator's upload dialog shows this deck's upload.
+    void sigShowUploadProgressDialog();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -160,6 +163,7 @@ private:
     QLayout* wrapWithPictureToggle(QLayout* outer);
     void onStyleChosen(int index);
     void onStyleApplied();
+    void onShowUploadProgressDialog();
     // The mode decks (tbdevicedisplaywidget_modecontrols.cpp).
     void buildModeDeck(bool withDirectionAndGif);
     QWidget* buildModeKeys(int rows, int columns);
@@ -224,4 +228,6 @@ private:
     QLabel* stylePreviewLabel = nullptr;
     QComboBox* styleComboBox = nullptr;
     QPushButton* styleApplyButton = nullptr;
+    // A child, so it goes with the widget; as a dialog it keeps a window of its own.
+    TBUploadDialog* uploadDialog = nullptr;
 };

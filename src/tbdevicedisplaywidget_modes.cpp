@@ -7,6 +7,7 @@
 #include "tbdevicegeometry.h"
 #include "tbpages.h"
 #include "tbpropertyinspectorwidget.h"
+#include "tbuploaddialog.h"
 #include "utilities.h"
 
 #include <QAbstractButton>
@@ -87,6 +88,11 @@ void TBDeviceDisplayWidget::buildStyleControls(QBoxLayout* outer)
     connect(styleComboBox, QOverload<int>::of(&QComboBox::activated), styleComboBox,
             [this](int index) { onStyleChosen(index); }, Qt::DirectConnection);
 
+    uploadDialog = new TBUploadDialog(this);
+    uploadDialog->hide();
+    connect(this, &TBDeviceDisplayWidget::sigShowUploadProgressDialog, this,
+            &TBDeviceDisplayWidget::onShowUploadProgressDialog);
+
     styleApplyButton = new QPushButton;
     styleApplyButton->setFixedSize(28, 30);
     styleApplyButton->setIcon(QIcon(QStringLiteral(":/images/apply.png")));
@@ -132,6 +138,12 @@ void TBDeviceDisplayWidget::onStyleApplied()
     packet.data = QByteArray("M_V") + char(index + 1);
     QMutexLocker lock(&deviceSendMutex());
     device->appendSendData(QList<ImageStruct>{packet}, false);
+}
+
+void TBDeviceDisplayWidget::onShowUploadProgressDialog()
+{
+    uploadDialog->setDevice(device);
+    uploadDialog->show();
 }
 
 QLayout* TBDeviceDisplayWidget::wrapWithPictureToggle(QLayout* outer)

@@ -1,7 +1,8 @@
 // Knob decks driven through real virtual decks: the deck's reports reach the
 // canvas's router, and hotkey actions whose three slots hold A, B and C show
 // through the input layer's record back end what each knob code and button
-// did; the level knobs against the fake sound server.
+// did, the strip's swipes and taps, the calculator's and the mode decks' keys
+// with their pressed pictures; the level knobs against the fake sound server.
 //
 // Each check ends with a marker report whose log line comes after every effect
 // of the reports before it.
@@ -133,15 +134,25 @@ QString keyLine(int location, int event)
     return QStringLiteral("按键%1被按下，UUID是'%2' ， keyEvent = '%3'").arg(location).arg(hotkey).arg(event);
 }
 
-// A knob press whose log line the family's router always writes.
+// A press whose log line the family's router always writes: a knob's, or on
+// the calculator and the mode decks a key's that holds no action.
 std::pair<int, QString> markerOf(int routingFamily)
 {
+    const auto emptyKey = [](int location) {
+        return std::pair<int, QString>{location,
+                                       QStringLiteral("按键%1被按下，UUID是'' ， keyEvent = '1'").arg(location)};
+    };
     switch (routingFamily) {
     case 5:
     case 6:
         return {0x37, QStringLiteral("1旋钮被按下")};
     case 8:
         return {0x32, QStringLiteral("J7旋钮被按下")};
+    case 10:
+        return emptyKey(1);
+    case 11:
+    case 12:
+        return emptyKey(12);
     default:
         return {0x34, QStringLiteral("0x34旋钮被按下")};
     }
@@ -174,11 +185,11 @@ class TestKnobDecks : public QObject
     };
 
     // The model's deck opened and shown as the main window does, its first page received.
-    std::unique_ptr<Opened> open(const QString& model)
+    std::unique_ptr<Opened> open(const QString& model, const QStringList& extra = {})
     {
         auto o = std::make_unique<Opened>();
         o->deck = std::make_unique<VDeckProcess>(QStringLiteral("KD%1").arg(++serials));
-        if (!o->deck->start(QStringList{"--model", model}))
+        if (!o->deck->start(QStringList{"--model", model} + extra))
             return o;
         Utilities::setCurrentDevice(model);
         o->canvas = std::make_unique<TBActionCanvasWidget>(nullptr);
@@ -318,6 +329,13 @@ private slots:
                                          << "A↓ A↑" << QStringList{keyLine(3, 1), keyLine(3, 0)};
         QTest::newRow("knob without a cell") << "QVox-W8" << QStringList{} << QList<Event>{{0x35, 1}} << ""
                                              << QStringList{"0x35旋钮被按下"};
+        // The calculator reports its key 16 as 30; its keys follow the key protocol.
+        QTest::newRow("W7 moved key") << "QVox-W7" << QStringList{"16"} << QList<Event>{{30, 1}, {30, 0}}
+                                      << "A↓ A↑" << QStringList{keyLine(16, 1), keyLine(16, 0)};
+        // The first revision of the mode deck runs a key on every report.
+        QTest::newRow("first mode deck revision") << "TessaBoard[5751D]" << QStringList{"5"}
+                                                  << QList<Event>{{5, 1}, {5, 0}} << "A↓ A↑ A↓ A↑"
+                                                  << QStringList{keyLine(5, 1), keyLine(5, 0)};
     }
 
     void knobCodes()
@@ -334,6 +352,91 @@ private slots:
         const TBModelInfo& info = TBModelCatalogue::row(model);
         const auto [marker, markerLog] = markerOf(info.routingFamily);
         QCOMPARE(sendUpToMarker(*o, events, marker, markerLog), said);
+        QCOMPARE(recorded().mid(from), tokens(keys));
+    }
+
+    // The decks that report a release: a press only shows the pressed picture,
+    // a release reported as 2 only restores the picture, one reported as 0
+    // runs the action once.
+    void pressedPictures_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("code");     // what the deck reports for it
+        QTest::addColumn<QString>("ran");  // what the action records
+        QTest::newRow("calculator knob") << "QVox-W7" << QStringList{} << 18 << 35 << "C↓ C↑";
+        QTest::newRow("revised mode deck") << "TessaBoard[5751D]" << QStringList{"--hardware-version", "V25.1"} << 5
+                                           << 5 << "A↓ A↑";
+        QTest::newRow("mode deck with a screen slot") << "U753" << QStringList{} << 5 << 5 << "A↓ A↑";
+    }
+
+    void pressedPictures()
+    {
+        QFETCH(QString, model);
+        QFETCH(QStringList, extra);
+        QFETCH(int, key);
+        QFETCH(int, code);
+        QFETCH(QString, ran);
+        writeProfile(model, {QString::number(key)}, hotkey, abc());
+        std::unique_ptr<Opened> o = open(model, extra);
+        QVERIFY(o->widget);
+        const QList<QJsonObject> shown = imagesOf(*o->deck, key, 0);
+        QVERIFY(!shown.isEmpty());
+        const QString released = shown.last().value("sha1").toString();
+        const auto [marker, markerLog] = markerOf(TBModelCatalogue::row(model).routingFamily);
+        // What the reports recorded, once the key's last picture is the one wanted.
+        const auto send = [&](const QList<Event>& events, bool pressed) -> QStringList {
+            const int keys = recorded().size();
+            const int from = o->deck->log("image").size();
+            if (sendUpToMarker(*o, events, marker, markerLog).contains("(no marker)"))
+                return QStringList{"(no marker)"};
+            const bool shows = QTest::qWaitFor(
+                [&]() {
+                    const QList<QJsonObject> sent = imagesOf(*o->deck, key, from);
+                    return !sent.isEmpty() && (sent.last().value("sha1").toString() == released) != pressed;
+                },
+                10000);
+            return shows ? recorded().mid(keys) : QStringList{"(no picture)"};
+        };
+        QCOMPARE(send({{code, 1}}, true), QStringList());
+        QCOMPARE(send({{code, 2}}, false), QStringList());
+        QCOMPARE(send({{code, 1}}, true), QStringList());
+        QCOMPARE(send({{code, 0}}, false), tokens(ran));
+    }
+
+    // The strip's swipes switch profiles and its taps press the knob below,
+    // each only while the user's setting allows it.
+    void stripSwipesAndTaps_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("swipe right") << true << 0x39 << "" << QStringList{"触摸屏右划", "next QVox-W6"};
+        QTest::newRow("swipe left") << true << 0x38 << "" << QStringList{"触摸屏左划", "previous QVox-W6"};
+        QTest::newRow("tap on knob 2") << true << 0x41 << "C↓ C↑" << QStringList{"2旋钮对应触摸屏按下"};
+        QTest::newRow("swipe right, off") << false << 0x39 << "" << QStringList{};
+        QTest::newRow("swipe left, off") << false << 0x38 << "" << QStringList{};
+        QTest::newRow("tap, off") << false << 0x41 << "" << QStringList{};
+    }
+
+    void stripSwipesAndTaps()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(int, code);
+        QFETCH(QString, keys);
+        QFETCH(QStringList, said);
+        const QString model = QStringLiteral("QVox-W6");
+        Utilities::setTouchSlideEnabled(enabled);
+        Utilities::setTouchClickEnabled(enabled);
+        writeProfile(model, {"1,2"}, hotkey, abc());
+        std::unique_ptr<Opened> o = open(model);
+        Utilities::setTouchSlideEnabled(true);
+        Utilities::setTouchClickEnabled(true);
+        QVERIFY(o->widget);
+        const int from = recorded().size();
+        QCOMPARE(sendUpToMarker(*o, {{code, 1}}, 0x37, "1旋钮被按下"), said);
         QCOMPARE(recorded().mid(from), tokens(keys));
     }
 

@@ -5,14 +5,19 @@
 #include "tbactioncanvaswidget.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbfunctionbutton.h"
+#include "tbmodelcatalogue.h"
 #include "tbprofilemanager.h"
+#include "tbuploaddialog.h"
 #include "utilities.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -221,6 +226,35 @@ private slots:
         QVERIFY(combo->isHidden());
         // No other family gets the controls.
         QVERIFY(!canvas.createDisplayWidget("QVox-W8", QString())->findChild<QComboBox*>());
+    }
+
+    // The calculator's upload dialog: hidden until its widget asks for it,
+    // then with the widget's deck, and gone with the widget.
+    void calculatorUploadDialog()
+    {
+        QSet<int> families;
+        for (const TBModelInfo& m : TBModelCatalogue::models()) {
+            if (m.layoutFamily == TBModelInfo::W7Family || families.contains(m.layoutFamily))
+                continue;
+            families.insert(m.layoutFamily);
+            TBDeviceDisplayWidget other(m.modelId, QString(), nullptr);
+            other.buildLayout(m.modelId, 2);
+            QVERIFY2(!other.findChild<TBUploadDialog*>(), qPrintable(m.modelId));
+        }
+        QVERIFY(families.size() > 10);
+
+        auto widget = std::make_unique<TBDeviceDisplayWidget>("QVox-W7", QString(), nullptr);
+        widget->buildLayout("QVox-W7", 2);
+        const QList<TBUploadDialog*> dialogs = widget->findChildren<TBUploadDialog*>();
+        QCOMPARE(dialogs.size(), 1);
+        QPointer<TBUploadDialog> dialog = dialogs.first();
+        QVERIFY(dialog->isHidden());
+        QVERIFY(!dialog->device());
+        emit widget->sigShowUploadProgressDialog();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->device(), widget->getDevice());
+        widget.reset();
+        QVERIFY(dialog.isNull());
     }
 };
 

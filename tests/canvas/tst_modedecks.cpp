@@ -7,6 +7,7 @@
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbmodelcatalogue.h"
+#include "tbpages.h"
 #include "tbprofilemanager.h"
 #include "tbradiobutton.h"
 #include "tessaboard.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -69,6 +71,15 @@ class TestModeDecks : public QObject
         return nullptr;
     }
 
+    static QPushButton* styleApplyButtonOf(TBDeviceDisplayWidget* widget)
+    {
+        for (QPushButton* b : widget->findChildren<QPushButton*>()) {
+            if (b->size() == QSize(28, 30))
+                return b;
+        }
+        return nullptr;
+    }
+
     static QList<QJsonObject> imagesOf(const VDeckProcess& deck, int key, int from)
     {
         QList<QJsonObject> out;
@@ -91,21 +102,27 @@ class TestModeDecks : public QObject
     Opened open(const QString& model, const QStringList& extra = {})
     {
         Opened o;
+        o.canvas = std::make_unique<TBActionCanvasWidget>(nullptr);
+        connectDeck(o, model, extra);
+        return o;
+    }
+
+    // Another deck opened on the canvas and shown.
+    void connectDeck(Opened& o, const QString& model, const QStringList& extra = {})
+    {
         o.deck = std::make_unique<VDeckProcess>(QStringLiteral("VM%1").arg(++serials));
         if (!o.deck->start(QStringList{"--model", model} + extra))
-            return o;
+            return;
         Utilities::setCurrentDevice(model);
-        o.canvas = std::make_unique<TBActionCanvasWidget>(nullptr);
         QSignalSpy connected(o.canvas.get(), &TBActionCanvasWidget::sigDeviceConnected);
         const TBModelInfo* m = TBModelCatalogue::find(model);
         const TessaBoard::ConnectionParameters p = TessaBoard::connectionParameters(model);
         o.device = o.canvas->connectToDevice(m->vendorId, m->productId, QString(), p.usagePage, p.usage,
                                              p.interfaceByte);
         if (!o.device || !connected.wait(10000) || !o.deck->waitFor("finish"))
-            return o;
+            return;
         o.canvas->setCurrentDevice(model, QString(), true);
         o.widget = o.canvas->getCurrentDisplayWidget();
-        return o;
     }
 
     static QList<int> modes(const VDeckProcess& deck)
@@ -267,11 +284,7 @@ private slots:
         QVERIFY(o.widget);
         auto* combo = o.widget->findChild<QComboBox*>();
         QVERIFY(combo);
-        QPushButton* apply = nullptr;
-        for (QPushButton* b : o.widget->findChildren<QPushButton*>()) {
-            if (b->size() == QSize(28, 30))
-                apply = b;
-        }
+        QPushButton* apply = styleApplyButtonOf(o.widget);
         QVERIFY(apply);
         combo->setCurrentIndex(3);
         apply->click();
@@ -290,6 +303,88 @@ private slots:
         QFile payload(o.deck->imagePath(15, 4, "bin"));
         QVERIFY(payload.open(QIODevice::ReadOnly));
         QCOMPARE(payload.readAll().toHex().toUpper(), QByteArray("4D5F5604"));
+    }
+
+    // The calculator's display-style reports from the deck: a style view hides
+    // the keys and the page bar and shows the style's preview; the keys' view
+    // comes back with the profile and its page. A report for a deck not shown
+    // waits until it is.
+    void calculatorStyleReports()
+    {
+        Opened o = open("QVox-W7");
+        TBDeviceDisplayWidget* calculator = o.widget;
+        QVERIFY(calculator);
+        auto* combo = calculator->findChild<QComboBox*>();
+        QVERIFY(combo);
+        combo->setCurrentIndex(2);
+        QLabel* preview = nullptr;
+        for (QLabel* label : calculator->findChildren<QLabel*>()) {
+            if (label->size() == QSize(288, 352))
+                preview = label;
+        }
+        QPushButton* apply = styleApplyButtonOf(calculator);
+        QVERIFY(preview && apply);
+        TBActionCanvasLabel* key = calculator->getActionCanvasLabels().last();
+        QPushButton* addPage = calculator->getPages()->addButton;
+        const auto previewIs = [&](const QString& path) {
+            return QTest::qWaitFor(
+                [&]() {
+                    const QImage shown = preview->pixmap() ? preview->pixmap()->toImage() : QImage();
+                    return !preview->isHidden() && !shown.isNull()
+                           && shown == QImage(path).convertToFormat(shown.format());
+                },
+                10000);
+        };
+
+        QVERIFY(o.deck->control("event 187 255"));
+        QVERIFY(previewIs(":/images/caclu-ca/caclu3.png"));
+        QVERIFY(key->isHidden() && addPage->isHidden());
+        QVERIFY(!combo->isHidden() && !apply->isHidden());
+        QVERIFY(o.deck->control("event 204 255"));
+        QVERIFY(previewIs(":/images/caclu-dig/caclu3.png"));
+
+        // Back to the keys: the profile as stored now, and its whole page.
+        knobProfile("QVox-W7", 4, "com.velmora.tessaboard.device.brightness");
+        TBActionCanvasLabel* four = cellAt(calculator, 4);
+        QVERIFY(four && four->actionUUID().isEmpty());
+        const int from = o.deck->log().size();
+        QVERIFY(o.deck->control("event 170 255"));
+        QTRY_VERIFY_WITH_TIMEOUT(!key->isHidden(), 10000);
+        QVERIFY(preview->isHidden() && combo->isHidden() && apply->isHidden() && !addPage->isHidden());
+        QCOMPARE(four->actionUUID(), QString("com.velmora.tessaboard.device.brightness"));
+        const auto pageLines = [&]() {
+            QStringList out;
+            for (const QJsonObject& line : o.deck->log().mid(from)) {
+                const QString cmd = line.value("cmd").toString();
+                if (cmd == "clearAll" || cmd == "finish")
+                    out.append(cmd);
+            }
+            return out;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pageLines().contains("finish"), 10000);
+        QCOMPARE(pageLines().first(), QString("clearAll"));
+
+        // Reported while another deck is shown: nothing until the calculator is.
+        std::unique_ptr<VDeckProcess> calculatorDeck = std::move(o.deck);
+        connectDeck(o, "QVox-W8");
+        QVERIFY(o.widget && o.widget != calculator);
+        QSignalSpy lines(o.canvas.get(), &TBActionCanvasWidget::sigPrintLog);
+        QVERIFY(calculatorDeck->control("event 187 255"));
+        // The knob's turn as the marker: its words come after the report was routed.
+        QVERIFY(calculatorDeck->control("event 50 1"));
+        QVERIFY(QTest::qWaitFor(
+            [&]() {
+                for (const QList<QVariant>& line : lines) {
+                    if (line.at(0).toString() == QStringLiteral("旋钮减"))
+                        return true;
+                }
+                return false;
+            },
+            10000));
+        QVERIFY(preview->isHidden() && !key->isHidden());
+        o.canvas->setCurrentDevice("QVox-W7", QString(), true);
+        QVERIFY(previewIs(":/images/caclu-ca/caclu3.png"));
+        QVERIFY(key->isHidden());
     }
 
     void microphoneLevelFaces_data()
