@@ -73,6 +73,8 @@ TBPropertyInspectorWidget::TBPropertyInspectorWidget(QWidget* parent) : QWidget(
     applyEditionStyleSheet();
     connectHook();
     buildFrame();
+    connectCapture();
+    connectPageWriters();
     showSelectActionTipsWidget();
 }
 
@@ -80,6 +82,8 @@ TBPropertyInspectorWidget::~TBPropertyInspectorWidget()
 {
     if (fontStyleWidget)
         fontStyleWidget->deleteLater();
+    // A window of its own: nothing else owns it.
+    delete vMixInstaller;
     destroyPropertyInspectorWebView();
 }
 
@@ -423,19 +427,4 @@ void TBPropertyInspectorWidget::onLoopSelectChanged(int index)
     } else {
         loopDetailsWidget->hide();
     }
-}
-
-void TBPropertyInspectorWidget::getKeyDownValue(uint vk)
-{
-    Q_UNUSED(vk)
-}
-
-void TBPropertyInspectorWidget::getKeyUpValue(uint vk)
-{
-    Q_UNUSED(vk)
-}
-
-void TBPropertyInspectorWidget::getMousePressValue(uint vk)
-{
-    Q_UNUSED(vk)
 }

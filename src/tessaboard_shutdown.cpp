@@ -14,6 +14,7 @@
 #include "tbpluginserver.h"
 #include "tbquerydialog.h"
 #include "tbprofilemanager.h"
+#include "tbpropertyinspectorwidget.h"
 #include "tbsetting.h"
 #include "tbstore.h"
 #include "tbsystemtrayicon.h"
@@ -77,6 +78,10 @@ void TessaBoard::quitApp()
     }
     if (uploadDialog)
         uploadDialog->close();
+    if (propertyInspector) {
+        propertyInspector->showSelectActionTipsWidget();
+        propertyInspector->closeVMixPluginInstaller();
+    }
     if (settingWindow) {
         settingWindow->closeUpdater();
         settingWindow->close();

@@ -1,0 +1,394 @@
+// Hotkey capture through the hook's script source and the hotkey menus, on
+// real key cells of a stored page profile: what a capture stores and shows,
+// when the hooks are on, and what a menu choice stores, titles and uploads.
+#include "hook.h"
+#include "hotkeyselectbutton.h"
+#include "languageutilities.h"
+#include "listenhotkeyinputbutton.h"
+#include "tbactioncanvaslabel.h"
+#include "tbdevice.h"
+#include "tbmodelcatalogue.h"
+#include "tbpluginmanager.h"
+#include "tbprofilemanager.h"
+#include "tbpropertyinspectorwidget.h"
+#include "testfiles.h"
+#include "utilities.h"
+#include "vdeckprocess.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace {
+
+const QString Model = QStringLiteral("TessaBoard[428V4]");
+const QString Prefix = QStringLiteral("com.velmora.tessaboard.");
+
+QString translated(const char* key, const char* fallback)
+{
+    return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
+
+QString watching()
+{
+    return translated("WatchingForKeyInput", "正在观察按键输入...");
+}
+
+QJsonObject action(const QString& name, const QJsonObject& settings = {})
+{
+    return {{"UUID", Prefix + name}, {"ActionID", "a1b2c3d4-0000-4000-8000-000000000002"}, {"Name", "Stored name"},
+            {"Settings", settings}, {"State", 0},
+            {"States", QJsonArray{QJsonObject{{"Title", "Old"}}, QJsonObject{{"Title", "Old"}}}}};
+}
+
+// A deck played by a VirtualDeck and the TBDevice opened on it.
+struct Deck
+{
+    Deck(const QString& model, const QString& serial) : process(serial), device(nullptr)
+    {
+        const TBModelInfo* info = TBModelCatalogue::find(model);
+        device.setCurrentDeviceUUID(model);
+        opened = info && process.start({"--model", model})
+                 && device.openHidDevice(info->vendorId, info->productId, serial);
+    }
+    VDeckProcess process;
+    TBDevice device;
+    bool opened = false;
+};
+
+} // namespace
+
+class TestHotkeyCapture : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QFile script;
+    std::unique_ptr<Deck> keys;
+    std::unique_ptr<Deck> knobs;
+    QString profileName;
+    QString profilePath;
+    std::unique_ptr<TBPropertyInspectorWidget> inspector;
+    std::unique_ptr<TBActionCanvasLabel> cell;
+    std::unique_ptr<QSignalSpy> reports;
+    std::unique_ptr<QSignalSpy> mouseReports;
+
+    template <typename T = QWidget>
+    T* part(const QString& name) const
+    {
+        return inspector->findChild<T*>(name);
+    }
+    ListenHotKeyInputButton* pressRow() const { return part<ListenHotKeyInputButton>("hotkeyInputButton2"); }
+    QJsonObject storedSettings() const
+    {
+        return TestFiles::readJson(profilePath + "/manifest.json")
+            .value("Actions").toObject().value("0,0").toObject().value("Settings").toObject();
+    }
+    QJsonObject storedHotkey(int n) const { return storedSettings().value("Hotkeys").toArray().at(n).toObject(); }
+    int deckImages() const { return keys->process.log("image").size(); }
+    Hook* hook() const { return Hook::instance(); }
+
+    // A fresh inspector, shown and active, on a fresh cell at key 0,0 with this action.
+    void show(const QJsonObject& stored, bool knob = false)
+    {
+        TestFiles::writeJson(profilePath + "/manifest.json",
+                             {{"Actions", QJsonObject{{"0,0", stored}}}, {"DeviceUUID", Model}, {"Name", "Keys"},
+                              {"Version", "1.0"}});
+        TBProfileManager::release();
+        inspector.reset();
+        inspector = std::make_unique<TBPropertyInspectorWidget>();
+        cell.reset();
+        cell = std::make_unique<TBActionCanvasLabel>(knob ? &knobs->device : &keys->device);
+        cell->setActionLocation(1);
+        if (knob)
+            cell->setController("Knob");
+        cell->setProfileKey(profileName);
+        cell->setProfilePath(profilePath);
+        cell->resetAction();
+        cell->setActionData(ActionData::fromJson(stored));
+        inspector->show();
+        inspector->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(inspector.get()));
+        inspector->showActionPropertyInspectorWidget(cell.get());
+        reports->clear();
+        mouseReports->clear();
+    }
+
+    void write(const QByteArray& lines) { QCOMPARE(script.write(lines), qint64(lines.size())); }
+
+    // Waits until the inspector has had this many key and mouse reports.
+    void waitForReports(int count)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(reports->size() + mouseReports->size(), count, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        keys = std::make_unique<Deck>(Model, "HOTKEYCAP1");
+        knobs = std::make_unique<Deck>("QVox-W6", "HOTKEYCAP2");
+        QVERIFY(keys->opened);
+        QVERIFY(knobs->opened);
+        QVERIFY(TBPluginManager::instance(LanguageUtilities::instance(), nullptr));
+        profileName = QStringLiteral("HKCAP001-0000-0000-0000-000000000000.sdProfile");
+        profilePath = QDir::toNativeSeparators(Utilities::getProfilesPath() + "/" + profileName);
+        const QString fifo = dir.filePath("hook.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        qputenv("TB_HOOK_BACKEND", "script:" + fifo.toUtf8());
+        QVERIFY(hook());
+        script.setFileName(fifo);
+        QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        // Connected after every inspector's own connection: a report counted
+        // here has reached the inspector.
+        reports = std::make_unique<QSignalSpy>(hook(), &Hook::sendKeyDownValue);
+        mouseReports = std::make_unique<QSignalSpy>(hook(), &Hook::sendMousePressValue);
+    }
+
+    void cleanupTestCase()
+    {
+        inspector.reset();
+        cell.reset();
+        reports.reset();
+        mouseReports.reset();
+        script.close();
+        Hook::release();
+        TBPluginManager::release();
+        TBProfileManager::release();
+        qunsetenv("TB_HOOK_BACKEND");
+    }
+
+    void cleanup()
+    {
+        qunsetenv("TB_EDITION");
+        if (hook())
+            hook()->disableHook();
+    }
+
+    // ---- Capture ---------------------------------------------------------------------
+
+    void capture_data()
+    {
+        QTest::addColumn<QString>("actionName");
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QJsonObject>("entry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ctrl shift a")
+            << "system.hotkey" << QString() << QByteArray("down 162\ndown 160\ndown 65\n") << 3
+            << QJsonObject{{"KeyCtrl", true}, {"KeyShift", true}, {"RKeyCtrl", false}, {"VKeyCode", 65},
+                           {"KeyModifiers", 65536}, {"NativeCode", -1}, {"QTKeyCode", -1}}
+            << "L-Ctrl+L-Shift+A";
+        QTest::newRow("play/pause is ignored")
+            << "system.hotkey" << QString() << QByteArray("down 179\ndown 65\n") << 2
+            << QJsonObject{{"VKeyCode", 65}, {"KeyCtrl", false}} << "A";
+        QTest::newRow("function key on the super hotkey")
+            << "system.super.hotkey" << QString() << QByteArray("down 116\ndown 65\n") << 2
+            << QJsonObject{{"VKeyCode", 65}} << "A";
+        QTest::newRow("mouse button as the main key")
+            << "system.hotkey" << QString() << QByteArray("down 162\n|mouse 4\n") << 2
+            << QJsonObject{{"VKeyCode", 4}, {"KeyCtrl", true}} << QString();
+        QTest::newRow("caps lock is a key") << "system.hotkey" << QString() << QByteArray("down 20\n") << 1
+                                            << QJsonObject{{"VKeyCode", 20}} << QString();
+        QTest::newRow("caps lock is a modifier where shown")
+            << "system.hotkey" << "KQT-ONE" << QByteArray("down 20\ndown 65\n") << 2
+            << QJsonObject{{"CapsLock", true}, {"VKeyCode", 65}} << "Caps+A";
+    }
+
+    void capture()
+    {
+        QFETCH(QString, actionName);
+        QFETCH(QString, edition);
+        QFETCH(QByteArray, lines);
+        QFETCH(int, count);
+        QFETCH(QJsonObject, entry);
+        QFETCH(QString, text);
+        if (!edition.isEmpty())
+            qputenv("TB_EDITION", edition.toUtf8());
+        show(action(actionName, {{"VKeyCode", 70}}));
+        QTest::mouseClick(pressRow(), Qt::LeftButton);
+        QVERIFY(pressRow()->hasFocus());
+        QCOMPARE(pressRow()->toolTip(), watching());
+        QVERIFY(hook()->isKeyboardHookEnabled());
+        // The mouse hook goes on as the modifier is stored: the line after
+        // "|" is written once the lines before it have reached the inspector.
+        const QList<QByteArray> chunks = lines.split('|');
+        int written = 0;
+        for (const QByteArray& chunk : chunks) {
+            if (written)
+                waitForReports(written);
+            write(chunk);
+            written += chunk.count('\n');
+        }
+        waitForReports(count);
+        const QJsonObject settings = storedSettings();
+        QCOMPARE(settings.value("Coalesce"), QJsonValue(true));
+        QCOMPARE(settings.value("Hotkeys").toArray().size(), 3);
+        const QJsonObject stored = storedHotkey(0);
+        for (auto it = entry.begin(); it != entry.end(); ++it)
+            QVERIFY2(stored.value(it.key()) == it.value(), qPrintable(it.key()));
+        if (!text.isEmpty())
+            QCOMPARE(pressRow()->toolTip(), text);
+        QVERIFY(!hook()->isKeyboardHookEnabled());
+        QVERIFY(!hook()->isMouseHookEnabled());
+    }
+
+    void aModifierPressedAgainIsReleased()
+    {
+        show(action("system.hotkey"));
+        QTest::mouseClick(pressRow(), Qt::LeftButton);
+        write("down 162\n");
+        waitForReports(1);
+        QVERIFY(storedHotkey(0).value("KeyCtrl").toBool());
+        QCOMPARE(pressRow()->toolTip(), QStringLiteral("L-Ctrl"));
+        QVERIFY(hook()->isMouseHookEnabled());
+        write("up 162\ndown 162\n");
+        waitForReports(2);
+        QCOMPARE(storedHotkey(0).value("KeyCtrl"), QJsonValue(false));
+        QCOMPARE(pressRow()->toolTip(), watching());
+        QVERIFY(!hook()->isMouseHookEnabled());
+        QVERIFY(hook()->isKeyboardHookEnabled());
+    }
+
+    void aReportAfterTheCaptureEndedIsIgnored()
+    {
+        show(action("system.hotkey"));
+        QTest::mouseClick(pressRow(), Qt::LeftButton);
+        const QJsonObject reset = storedSettings();
+        // A click on the inspector's background takes the focus and ends the capture.
+        QTest::mouseClick(inspector.get(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        QVERIFY(!pressRow()->hasFocus());
+        QCOMPARE(pressRow()->toolTip(), translated("GetHotkeyToolTips", "点击通过键盘输入进行分配"));
+        QVERIFY(!hook()->isKeyboardHookEnabled());
+        inspector->getKeyDownValue(65);
+        QCOMPARE(storedSettings(), reset);
+        QCOMPARE(storedHotkey(0).value("VKeyCode"), QJsonValue(-1));
+    }
+
+    void knobRowsCaptureTheirOwnHotkey()
+    {
+        show(action("system.hotkey"), true);
+        for (int row = 0; row < 3; ++row) {
+            auto* button = part<ListenHotKeyInputButton>(QStringLiteral("hotkeyInputButton%1").arg(row));
+            QTest::mouseClick(button, Qt::LeftButton);
+            write(QByteArray::number(65 + row).prepend("down ") + '\n');
+            waitForReports(row + 1);
+        }
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(storedHotkey(row).value("VKeyCode"), QJsonValue(65 + row));
+    }
+
+    void aKeyOnTheButtonDoesNotStartOver()
+    {
+        show(action("system.hotkey"));
+        QSignalSpy clicked(pressRow(), &QPushButton::clicked);
+        QTest::mouseClick(pressRow(), Qt::LeftButton);
+        QTest::keyClick(pressRow(), Qt::Key_Space);
+        QTest::keyClick(pressRow(), Qt::Key_Return);
+        QCOMPARE(clicked.size(), 1);
+        QVERIFY(pressRow()->hasFocus());
+    }
+
+    void pageChangesEndTheCapture_data()
+    {
+        QTest::addColumn<bool>("tips");
+        QTest::newRow("hide all pages") << false;
+        QTest::newRow("select-action tips") << true;
+    }
+
+    void pageChangesEndTheCapture()
+    {
+        QFETCH(bool, tips);
+        show(action("system.hotkey"));
+        QTest::mouseClick(pressRow(), Qt::LeftButton);
+        write("down 162\n");
+        waitForReports(1);
+        QVERIFY(hook()->isMouseHookEnabled());
+        if (tips)
+            inspector->resetToSelectActionTips();
+        else
+            inspector->showActionPropertyInspectorWidget(cell.get());
+        QVERIFY(!hook()->isKeyboardHookEnabled());
+        QVERIFY(!hook()->isMouseHookEnabled());
+    }
+
+    // ---- Menu choices ---------------------------------------------------------------
+
+    void aMenuCombination()
+    {
+        show(action("system.hotkey"));
+        const int before = deckImages();
+        auto* menu = part<QWidget>("hotkeyRow2")->findChild<HotkeySelectButton*>("hotkeySelectButton");
+        emit menu->selectHotKeyList({"R-Win", "D"});
+        const QJsonObject entry = storedHotkey(0);
+        QCOMPARE(entry.value("RKeyCmd"), QJsonValue(true));
+        QCOMPARE(entry.value("KeyCmd"), QJsonValue(false));
+        QCOMPARE(entry.value("VKeyCode"), QJsonValue(68));
+        QCOMPARE(cell->title(0), QStringLiteral("R-Win+D"));
+        QCOMPARE(pressRow()->toolTip(), QStringLiteral("R-Win+D"));
+        const QMap<QString, QJsonObject> pending = TBProfileManager::instance()->actionTmpSettings();
+        QCOMPARE(pending, (QMap<QString, QJsonObject>{{"0,0", storedSettings()}}));
+        QVERIFY(QTest::qWaitFor([&] { return deckImages() > before; }, 10000));
+
+        // The stored key again: nothing at all.
+        cell->setTitle("Kept");
+        const QJsonObject kept = storedSettings();
+        emit menu->selectHotKeyList({"R-Win", "D"});
+        QCOMPARE(storedSettings(), kept);
+        QCOMPARE(cell->title(0), QStringLiteral("Kept"));
+    }
+
+    void aSingleModifierNameSetsNoFlag()
+    {
+        show(action("system.hotkey"));
+        auto* menu = part<QWidget>("hotkeyRow2")->findChild<HotkeySelectButton*>("hotkeySelectButton");
+        emit menu->selectHotKeyList({"L-Ctrl"});
+        const QJsonObject entry = storedHotkey(0);
+        QCOMPARE(entry.value("KeyCtrl"), QJsonValue(false));
+        QVERIFY(entry.value("VKeyCode").toInt() > 0);
+        QCOMPARE(cell->title(0), QStringLiteral("L-Ctrl"));
+    }
+
+    void knobMenusWriteTheirRow()
+    {
+        const QJsonObject old{{"KeyModifiers", 65536}, {"VKeyCode", 90}};
+        show(action("system.hotkey", {{"Coalesce", true}, {"Hotkeys", QJsonArray{old, old, old}}}), true);
+        for (int row = 0; row < 3; ++row) {
+            auto* menu = part<QWidget>(QStringLiteral("hotkeyRow%1").arg(row))
+                             ->findChild<HotkeySelectButton*>("hotkeySelectButton");
+            emit menu->selectHotKey(QStringLiteral("B"));
+            for (int n = 0; n < 3; ++n)
+                QCOMPARE(storedHotkey(n).value("VKeyCode"), QJsonValue(n <= row ? 66 : 90));
+        }
+    }
+
+    void aMenuInAnItemRetitlesTheItem()
+    {
+        QJsonObject routine = action("multiactions.routine");
+        routine.insert("Actions", QJsonArray{action("system.hotkey"), action("system.hotkey"),
+                                             action("system.hotkey")});
+        show(routine);
+        inspector->onShowMultiActionConfigWidget();
+        inspector->onMultiActionCurrentItemChanged(2, Prefix + "system.hotkey");
+        QSignalSpy retitled(inspector.get(), &TBPropertyInspectorWidget::sigMultiActionItemTitleChanged);
+        const int before = deckImages();
+        auto* menu = part<QWidget>("hotkeyRow2")->findChild<HotkeySelectButton*>("hotkeySelectButton");
+        emit menu->selectHotKey(QStringLiteral("B"));
+        QCOMPARE(retitled.size(), 1);
+        QCOMPARE(retitled.first(), (QVariantList{QStringLiteral("B"), 2}));
+        QCOMPARE(cell->hotkeyCoalesce("VKeyCode", 0), 66);
+        // One upload of the test's own as the fence: one of the choice would have come first.
+        cell->refreshKeyOnDevice();
+        QVERIFY(QTest::qWaitFor([&] { return deckImages() > before; }, 10000));
+        QCOMPARE(deckImages(), before + 1);
+        inspector->onHideMultiActionConfigWidget();
+    }
+};
+
+QTEST_MAIN(TestHotkeyCapture)
+#include "tst_hotkeycapture.moc"
