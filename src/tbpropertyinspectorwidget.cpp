@@ -11,6 +11,7 @@
 #include "tbactionpropertyinspectorlabel.h"
 #include "tbcoreconfiguration.h"
 #include "tbmultiactiondelaysconfigwidget.h"
+#include "vmixplugininstaller.h"
 
 #include <QCheckBox>
 #include <QFile>

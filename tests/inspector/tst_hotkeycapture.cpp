@@ -1,6 +1,8 @@
 // Hotkey capture through the hook's script source and the hotkey menus, on
 // real key cells of a stored page profile: what a capture stores and shows,
 // when the hooks are on, and what a menu choice stores, titles and uploads.
+// Built with TB_REAL_HOOK it is one capture of real keys through the display's
+// hook instead.
 #include "hook.h"
 #include "hotkeyselectbutton.h"
 #include "languageutilities.h"
@@ -16,6 +18,7 @@
 #include "vdeckprocess.h"
 
 #include <QJsonArray>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,6 +35,13 @@ const QString Prefix = QStringLiteral("com.velmora.tessaboard.");
 QString translated(const char* key, const char* fallback)
 {
     return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
+
+// What capturing left Ctrl, left Shift and A stores.
+QJsonObject ctrlShiftA()
+{
+    return {{"KeyCtrl", true}, {"KeyShift", true}, {"RKeyCtrl", false}, {"VKeyCode", 65},
+            {"KeyModifiers", 65536}, {"NativeCode", -1}, {"QTKeyCode", -1}};
 }
 
 QString watching()
@@ -134,15 +144,20 @@ private slots:
         knobs = std::make_unique<Deck>("QVox-W6", "HOTKEYCAP2");
         QVERIFY(keys->opened);
         QVERIFY(knobs->opened);
+        // The built-in plugins of the program folder as built.
         QVERIFY(TBPluginManager::instance(LanguageUtilities::instance(), nullptr));
+        TBPluginManager::instance()->privatePluginManifests();
         profileName = QStringLiteral("HKCAP001-0000-0000-0000-000000000000.sdProfile");
         profilePath = QDir::toNativeSeparators(Utilities::getProfilesPath() + "/" + profileName);
+#ifndef TB_REAL_HOOK
         const QString fifo = dir.filePath("hook.fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         qputenv("TB_HOOK_BACKEND", "script:" + fifo.toUtf8());
         QVERIFY(hook());
         script.setFileName(fifo);
         QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+#endif
+        QVERIFY(hook());
         // Connected after every inspector's own connection: a report counted
         // here has reached the inspector.
         reports = std::make_unique<QSignalSpy>(hook(), &Hook::sendKeyDownValue);
@@ -171,6 +186,24 @@ private slots:
 
     // ---- Capture ---------------------------------------------------------------------
 
+#ifdef TB_REAL_HOOK
+    void realKeysThroughTheDisplaysHook()
+    {
+        show(action("system.hotkey"));
+        QTest::mouseClick(pressRow(), Qt::LeftButton);
+        QVERIFY(hook()->isKeyboardHookEnabled());
+        QProcess xdotool;
+        xdotool.start("xdotool", {"key", "ctrl+shift+a"});
+        QVERIFY(xdotool.waitForFinished(10000));
+        QCOMPARE(xdotool.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(pressRow()->toolTip(), QStringLiteral("L-Ctrl+L-Shift+A"), 10000);
+        const QJsonObject expected = ctrlShiftA();
+        const QJsonObject stored = storedHotkey(0);
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QVERIFY2(stored.value(it.key()) == it.value(), qPrintable(it.key()));
+        QVERIFY(!hook()->isKeyboardHookEnabled());
+    }
+#else
     void capture_data()
     {
         QTest::addColumn<QString>("actionName");
@@ -181,9 +214,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("ctrl shift a")
             << "system.hotkey" << QString() << QByteArray("down 162\ndown 160\ndown 65\n") << 3
-            << QJsonObject{{"KeyCtrl", true}, {"KeyShift", true}, {"RKeyCtrl", false}, {"VKeyCode", 65},
-                           {"KeyModifiers", 65536}, {"NativeCode", -1}, {"QTKeyCode", -1}}
-            << "L-Ctrl+L-Shift+A";
+            << ctrlShiftA() << "L-Ctrl+L-Shift+A";
         QTest::newRow("play/pause is ignored")
             << "system.hotkey" << QString() << QByteArray("down 179\ndown 65\n") << 2
             << QJsonObject{{"VKeyCode", 65}, {"KeyCtrl", false}} << "A";
@@ -388,6 +419,7 @@ private slots:
         QCOMPARE(deckImages(), before + 1);
         inspector->onHideMultiActionConfigWidget();
     }
+#endif
 };
 
 QTEST_MAIN(TestHotkeyCapture)
