@@ -5,17 +5,8 @@
 // hook instead.
 #include "hook.h"
 #include "hotkeyselectbutton.h"
-#include "languageutilities.h"
+#include "inspectorbench.h"
 #include "listenhotkeyinputbutton.h"
-#include "tbactioncanvaslabel.h"
-#include "tbdevice.h"
-#include "tbmodelcatalogue.h"
-#include "tbpluginmanager.h"
-#include "tbprofilemanager.h"
-#include "tbpropertyinspectorwidget.h"
-#include "testfiles.h"
-#include "utilities.h"
-#include "vdeckprocess.h"
 
 #include <QJsonArray>
 #include <QProcess>
@@ -27,15 +18,9 @@
 
 #include <memory>
 
+using namespace InspectorBench;
+
 namespace {
-
-const QString Model = QStringLiteral("TessaBoard[428V4]");
-const QString Prefix = QStringLiteral("com.velmora.tessaboard.");
-
-QString translated(const char* key, const char* fallback)
-{
-    return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
 
 // What capturing left Ctrl, left Shift and A stores.
 QJsonObject ctrlShiftA()
@@ -49,28 +34,6 @@ QString watching()
     return translated("WatchingForKeyInput", "正在观察按键输入...");
 }
 
-QJsonObject action(const QString& name, const QJsonObject& settings = {})
-{
-    return {{"UUID", Prefix + name}, {"ActionID", "a1b2c3d4-0000-4000-8000-000000000002"}, {"Name", "Stored name"},
-            {"Settings", settings}, {"State", 0},
-            {"States", QJsonArray{QJsonObject{{"Title", "Old"}}, QJsonObject{{"Title", "Old"}}}}};
-}
-
-// A deck played by a VirtualDeck and the TBDevice opened on it.
-struct Deck
-{
-    Deck(const QString& model, const QString& serial) : process(serial), device(nullptr)
-    {
-        const TBModelInfo* info = TBModelCatalogue::find(model);
-        device.setCurrentDeviceUUID(model);
-        opened = info && process.start({"--model", model})
-                 && device.openHidDevice(info->vendorId, info->productId, serial);
-    }
-    VDeckProcess process;
-    TBDevice device;
-    bool opened = false;
-};
-
 } // namespace
 
 class TestHotkeyCapture : public QObject
@@ -79,52 +42,26 @@ class TestHotkeyCapture : public QObject
 
     QTemporaryDir dir;
     QFile script;
-    std::unique_ptr<Deck> keys;
-    std::unique_ptr<Deck> knobs;
-    QString profileName;
-    QString profilePath;
-    std::unique_ptr<TBPropertyInspectorWidget> inspector;
-    std::unique_ptr<TBActionCanvasLabel> cell;
+    Bench b;
     std::unique_ptr<QSignalSpy> reports;
     std::unique_ptr<QSignalSpy> mouseReports;
 
     template <typename T = QWidget>
     T* part(const QString& name) const
     {
-        return inspector->findChild<T*>(name);
+        return b.inspector->findChild<T*>(name);
     }
     ListenHotKeyInputButton* pressRow() const { return part<ListenHotKeyInputButton>("hotkeyInputButton2"); }
-    QJsonObject storedSettings() const
-    {
-        return TestFiles::readJson(profilePath + "/manifest.json")
-            .value("Actions").toObject().value("0,0").toObject().value("Settings").toObject();
-    }
+    QJsonObject storedSettings() const { return b.storedSettings(); }
     QJsonObject storedHotkey(int n) const { return storedSettings().value("Hotkeys").toArray().at(n).toObject(); }
-    int deckImages() const { return keys->process.log("image").size(); }
+    int deckImages() const { return b.deckImages(); }
     Hook* hook() const { return Hook::instance(); }
 
     // A fresh inspector, shown and active, on a fresh cell at key 0,0 with this action.
     void show(const QJsonObject& stored, bool knob = false)
     {
-        TestFiles::writeJson(profilePath + "/manifest.json",
-                             {{"Actions", QJsonObject{{"0,0", stored}}}, {"DeviceUUID", Model}, {"Name", "Keys"},
-                              {"Version", "1.0"}});
-        TBProfileManager::release();
-        inspector.reset();
-        inspector = std::make_unique<TBPropertyInspectorWidget>();
-        cell.reset();
-        cell = std::make_unique<TBActionCanvasLabel>(knob ? &knobs->device : &keys->device);
-        cell->setActionLocation(1);
-        if (knob)
-            cell->setController("Knob");
-        cell->setProfileKey(profileName);
-        cell->setProfilePath(profilePath);
-        cell->resetAction();
-        cell->setActionData(ActionData::fromJson(stored));
-        inspector->show();
-        inspector->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(inspector.get()));
-        inspector->showActionPropertyInspectorWidget(cell.get());
+        b.show(stored, knob, true);
+        QVERIFY(QTest::qWaitForWindowActive(b.inspector.get()));
         reports->clear();
         mouseReports->clear();
     }
@@ -140,15 +77,7 @@ class TestHotkeyCapture : public QObject
 private slots:
     void initTestCase()
     {
-        keys = std::make_unique<Deck>(Model, "HOTKEYCAP1");
-        knobs = std::make_unique<Deck>("QVox-W6", "HOTKEYCAP2");
-        QVERIFY(keys->opened);
-        QVERIFY(knobs->opened);
-        // The built-in plugins of the program folder as built.
-        QVERIFY(TBPluginManager::instance(LanguageUtilities::instance(), nullptr));
-        TBPluginManager::instance()->privatePluginManifests();
-        profileName = QStringLiteral("HKCAP001-0000-0000-0000-000000000000.sdProfile");
-        profilePath = QDir::toNativeSeparators(Utilities::getProfilesPath() + "/" + profileName);
+        QVERIFY(b.start("HKCAP001"));
 #ifndef TB_REAL_HOOK
         const QString fifo = dir.filePath("hook.fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -166,14 +95,11 @@ private slots:
 
     void cleanupTestCase()
     {
-        inspector.reset();
-        cell.reset();
+        b.stop();
         reports.reset();
         mouseReports.reset();
         script.close();
         Hook::release();
-        TBPluginManager::release();
-        TBProfileManager::release();
         qunsetenv("TB_HOOK_BACKEND");
     }
 
@@ -292,11 +218,11 @@ private slots:
         QTest::mouseClick(pressRow(), Qt::LeftButton);
         const QJsonObject reset = storedSettings();
         // A click on the inspector's background takes the focus and ends the capture.
-        QTest::mouseClick(inspector.get(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        QTest::mouseClick(b.inspector.get(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
         QVERIFY(!pressRow()->hasFocus());
         QCOMPARE(pressRow()->toolTip(), translated("GetHotkeyToolTips", "点击通过键盘输入进行分配"));
         QVERIFY(!hook()->isKeyboardHookEnabled());
-        inspector->getKeyDownValue(65);
+        b.inspector->getKeyDownValue(65);
         QCOMPARE(storedSettings(), reset);
         QCOMPARE(storedHotkey(0).value("VKeyCode"), QJsonValue(-1));
     }
@@ -341,9 +267,9 @@ private slots:
         waitForReports(1);
         QVERIFY(hook()->isMouseHookEnabled());
         if (tips)
-            inspector->resetToSelectActionTips();
+            b.inspector->resetToSelectActionTips();
         else
-            inspector->showActionPropertyInspectorWidget(cell.get());
+            b.inspector->showActionPropertyInspectorWidget(b.cell.get());
         QVERIFY(!hook()->isKeyboardHookEnabled());
         QVERIFY(!hook()->isMouseHookEnabled());
     }
@@ -360,18 +286,18 @@ private slots:
         QCOMPARE(entry.value("RKeyCmd"), QJsonValue(true));
         QCOMPARE(entry.value("KeyCmd"), QJsonValue(false));
         QCOMPARE(entry.value("VKeyCode"), QJsonValue(68));
-        QCOMPARE(cell->title(0), QStringLiteral("R-Win+D"));
+        QCOMPARE(b.cell->title(0), QStringLiteral("R-Win+D"));
         QCOMPARE(pressRow()->toolTip(), QStringLiteral("R-Win+D"));
         const QMap<QString, QJsonObject> pending = TBProfileManager::instance()->actionTmpSettings();
         QCOMPARE(pending, (QMap<QString, QJsonObject>{{"0,0", storedSettings()}}));
         QVERIFY(QTest::qWaitFor([&] { return deckImages() > before; }, 10000));
 
         // The stored key again: nothing at all.
-        cell->setTitle("Kept");
+        b.cell->setTitle("Kept");
         const QJsonObject kept = storedSettings();
         emit menu->selectHotKeyList({"R-Win", "D"});
         QCOMPARE(storedSettings(), kept);
-        QCOMPARE(cell->title(0), QStringLiteral("Kept"));
+        QCOMPARE(b.cell->title(0), QStringLiteral("Kept"));
     }
 
     void aSingleModifierNameSetsNoFlag()
@@ -382,7 +308,7 @@ private slots:
         const QJsonObject entry = storedHotkey(0);
         QCOMPARE(entry.value("KeyCtrl"), QJsonValue(false));
         QVERIFY(entry.value("VKeyCode").toInt() > 0);
-        QCOMPARE(cell->title(0), QStringLiteral("L-Ctrl"));
+        QCOMPARE(b.cell->title(0), QStringLiteral("L-Ctrl"));
     }
 
     void knobMenusWriteTheirRow()
@@ -404,20 +330,20 @@ private slots:
         routine.insert("Actions", QJsonArray{action("system.hotkey"), action("system.hotkey"),
                                              action("system.hotkey")});
         show(routine);
-        inspector->onShowMultiActionConfigWidget();
-        inspector->onMultiActionCurrentItemChanged(2, Prefix + "system.hotkey");
-        QSignalSpy retitled(inspector.get(), &TBPropertyInspectorWidget::sigMultiActionItemTitleChanged);
+        b.inspector->onShowMultiActionConfigWidget();
+        b.inspector->onMultiActionCurrentItemChanged(2, Prefix + "system.hotkey");
+        QSignalSpy retitled(b.inspector.get(), &TBPropertyInspectorWidget::sigMultiActionItemTitleChanged);
         const int before = deckImages();
         auto* menu = part<QWidget>("hotkeyRow2")->findChild<HotkeySelectButton*>("hotkeySelectButton");
         emit menu->selectHotKey(QStringLiteral("B"));
         QCOMPARE(retitled.size(), 1);
         QCOMPARE(retitled.first(), (QVariantList{QStringLiteral("B"), 2}));
-        QCOMPARE(cell->hotkeyCoalesce("VKeyCode", 0), 66);
+        QCOMPARE(b.cell->hotkeyCoalesce("VKeyCode", 0), 66);
         // One upload of the test's own as the fence: one of the choice would have come first.
-        cell->refreshKeyOnDevice();
+        b.cell->refreshKeyOnDevice();
         QVERIFY(QTest::qWaitFor([&] { return deckImages() > before; }, 10000));
         QCOMPARE(deckImages(), before + 1);
-        inspector->onHideMultiActionConfigWidget();
+        b.inspector->onHideMultiActionConfigWidget();
     }
 #endif
 };

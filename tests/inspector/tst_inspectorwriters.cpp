@@ -2,22 +2,13 @@
 // controls, the scene and page choices, the hotkey-switch radios, the vMix
 // installer button and the multi-action mode, on real key cells of a stored
 // page profile whose keys a VirtualDeck shows.
+#include "inspectorbench.h"
 #include "mouseeventpluginwidget.h"
-#include "languageutilities.h"
-#include "tbactioncanvaslabel.h"
 #include "tbactionpropertyinspectorlabel.h"
 #include "tbbaseselectbutton.h"
-#include "tbdevice.h"
 #include "tbdeviceprofilemanagewidget.h"
-#include "tbmodelcatalogue.h"
 #include "tbmultiactiondelaysconfigwidget.h"
-#include "tbpluginmanager.h"
-#include "tbprofilemanager.h"
-#include "tbpropertyinspectorwidget.h"
 #include "tbtextedit.h"
-#include "testfiles.h"
-#include "utilities.h"
-#include "vdeckprocess.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -34,46 +25,9 @@
 
 Q_DECLARE_METATYPE(std::function<void(TBPropertyInspectorWidget*)>)
 
+using namespace InspectorBench;
+
 namespace {
-
-const QString Model = QStringLiteral("TessaBoard[428V4]");
-const QString Prefix = QStringLiteral("com.velmora.tessaboard.");
-
-QString translated(const char* key, const char* fallback)
-{
-    return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
-
-QJsonObject action(const QString& name, const QJsonObject& settings = {})
-{
-    return {{"UUID", Prefix + name}, {"ActionID", "a1b2c3d4-0000-4000-8000-000000000003"}, {"Name", "Stored name"},
-            {"Settings", settings}, {"State", 0},
-            {"States", QJsonArray{QJsonObject{{"Title", "Old"}}, QJsonObject{{"Title", "Old"}}}}};
-}
-
-QJsonObject multiAction(const QString& name, const QStringList& items)
-{
-    QJsonObject stored = action(name);
-    QJsonArray actions;
-    for (const QString& item : items)
-        actions.append(action(item));
-    stored.insert("Actions", actions);
-    return stored;
-}
-
-struct Deck
-{
-    Deck(const QString& model, const QString& serial) : process(serial), device(nullptr)
-    {
-        const TBModelInfo* info = TBModelCatalogue::find(model);
-        device.setCurrentDeviceUUID(model);
-        opened = info && process.start({"--model", model})
-                 && device.openHidDevice(info->vendorId, info->productId, serial);
-    }
-    VDeckProcess process;
-    TBDevice device;
-    bool opened = false;
-};
 
 // Every message of the program while it lives.
 QStringList* heardMessages = nullptr;
@@ -89,75 +43,34 @@ class TestInspectorWriters : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Deck> keys;
-    std::unique_ptr<Deck> knobs;
-    QString profileName;
-    QString profilePath;
-    std::unique_ptr<TBPropertyInspectorWidget> inspector;
-    std::unique_ptr<TBActionCanvasLabel> cell;
+    Bench b;
     const QMap<QString, QJsonObject> sentinel{{"sentinel", QJsonObject{{"left", true}}}};
 
     template <typename T = QWidget>
     T* part(const char* name) const
     {
-        return inspector->findChild<T*>(QString::fromLatin1(name));
+        return b.inspector->findChild<T*>(QString::fromLatin1(name));
     }
     bool visible(const char* name) const
     {
         QWidget* widget = part(name);
-        return widget && widget->isVisibleTo(inspector.get());
+        return widget && widget->isVisibleTo(b.inspector.get());
     }
-    QJsonObject storedAction() const
-    {
-        return TestFiles::readJson(profilePath + "/manifest.json")
-            .value("Actions").toObject().value("0,0").toObject();
-    }
-    QJsonObject storedSettings() const { return storedAction().value("Settings").toObject(); }
+    QJsonObject storedAction() const { return b.storedAction(); }
+    QJsonObject storedSettings() const { return b.storedSettings(); }
     QMap<QString, QJsonObject> pending() const { return TBProfileManager::instance()->actionTmpSettings(); }
-    int deckImages() const { return keys->process.log("image").size(); }
+    int deckImages() const { return b.deckImages(); }
 
+    // The profile store's pending edit is a sentinel until a writer hands it one.
     void show(const QJsonObject& stored, bool knob = false)
     {
-        TestFiles::writeJson(profilePath + "/manifest.json",
-                             {{"Actions", QJsonObject{{"0,0", stored}}}, {"DeviceUUID", Model}, {"Name", "Keys"},
-                              {"Version", "1.0"}});
-        TBProfileManager::release();
-        inspector.reset();
-        inspector = std::make_unique<TBPropertyInspectorWidget>();
-        cell.reset();
-        cell = std::make_unique<TBActionCanvasLabel>(knob ? &knobs->device : &keys->device);
-        cell->setActionLocation(1);
-        if (knob)
-            cell->setController("Knob");
-        cell->setProfileKey(profileName);
-        cell->setProfilePath(profilePath);
-        cell->resetAction();
-        cell->setActionData(ActionData::fromJson(stored));
-        inspector->showActionPropertyInspectorWidget(cell.get());
+        b.show(stored, knob);
         TBProfileManager::instance()->setActionTmpSettings(sentinel);
     }
 
 private slots:
-    void initTestCase()
-    {
-        keys = std::make_unique<Deck>(Model, "INSPWRITE1");
-        knobs = std::make_unique<Deck>("QVox-W6", "INSPWRITE2");
-        QVERIFY(keys->opened);
-        QVERIFY(knobs->opened);
-        // The built-in plugins of the program folder as built.
-        QVERIFY(TBPluginManager::instance(LanguageUtilities::instance(), nullptr));
-        TBPluginManager::instance()->privatePluginManifests();
-        profileName = QStringLiteral("INSPW001-0000-0000-0000-000000000000.sdProfile");
-        profilePath = QDir::toNativeSeparators(Utilities::getProfilesPath() + "/" + profileName);
-    }
-
-    void cleanupTestCase()
-    {
-        inspector.reset();
-        cell.reset();
-        TBPluginManager::release();
-        TBProfileManager::release();
-    }
+    void initTestCase() { QVERIFY(b.start("INSPW001")); }
+    void cleanupTestCase() { b.stop(); }
 
     // ---- Writers ------------------------------------------------------------------------
 
@@ -255,7 +168,7 @@ private slots:
         QFETCH(QJsonObject, expected);
         QFETCH(bool, remembered);
         show(stored, knob);
-        edit(inspector.get());
+        edit(b.inspector.get());
         const QJsonObject settings = storedSettings();
         for (auto it = expected.begin(); it != expected.end(); ++it)
             QVERIFY2(settings.value(it.key()) == it.value(), qPrintable(it.key()));
@@ -286,13 +199,13 @@ private slots:
         QFETCH(int, delay);
         QJsonObject routine = multiAction("multiactions.routine", {"multiactions.delay"});
         show(routine);
-        cell->subActionIndex = 0;
-        inspector->showMultiActionItemPropertyInspector(0, Prefix + "multiactions.delay");
+        b.cell->subActionIndex = 0;
+        b.inspector->showMultiActionItemPropertyInspector(0, Prefix + "multiactions.delay");
         emit part<QLineEdit>("delayLineEdit")->textEdited(text);
         QCOMPARE(storedAction().value("Actions").toArray().at(0).toObject().value("Settings").toObject()
                      .value("delay"),
                  QJsonValue(delay));
-        cell->subActionIndex = -1;
+        b.cell->subActionIndex = -1;
     }
 
     void aPasswordIsStoredButNeverLogged()
@@ -303,10 +216,10 @@ private slots:
         const QtMessageHandler previous = qInstallMessageHandler(hear);
         // The debug window's lines too.
         const auto heardLine = [&messages](const QString& line) { messages.append(line); };
-        connect(cell.get(), &TBActionCanvasLabel::sigPrintLog, this, heardLine);
-        connect(inspector.get(), &TBPropertyInspectorWidget::sigPrintLog, this, heardLine);
+        connect(b.cell.get(), &TBActionCanvasLabel::sigPrintLog, this, heardLine);
+        connect(b.inspector.get(), &TBPropertyInspectorWidget::sigPrintLog, this, heardLine);
         emit part<QLineEdit>("passwordLineEdit")->textEdited(QStringLiteral("Geheim-42"));
-        inspector->showActionPropertyInspectorWidget(cell.get());
+        b.inspector->showActionPropertyInspectorWidget(b.cell.get());
         qInstallMessageHandler(previous);
         heardMessages = nullptr;
         QCOMPARE(storedSettings().value("pastedText"), QJsonValue("Geheim-42"));
@@ -327,9 +240,9 @@ private slots:
 
         // The cell's own switch moves the radios and writes nothing.
         const QList<QRadioButton*> radios = part<QWidget>("hotkeySwitchRadioBox")->findChildren<QRadioButton*>();
-        emit inspector->actionPropertyInspectorLabel()->sigHotkeySwitchRadio(0);
+        emit b.inspector->actionPropertyInspectorLabel()->sigHotkeySwitchRadio(0);
         QVERIFY(radios.at(0)->isChecked());
-        emit inspector->actionPropertyInspectorLabel()->sigHotkeySwitchRadio(5);
+        emit b.inspector->actionPropertyInspectorLabel()->sigHotkeySwitchRadio(5);
         QVERIFY(radios.at(0)->isChecked());
         QCOMPARE(storedSettings().value("Index"), QJsonValue(1));
     }
@@ -352,8 +265,8 @@ private slots:
         data.manifest = QJsonDocument(manifest);
         QVERIFY(store->saveProfile(data));
         TBDeviceProfileManageWidget panel;
-        inspector->setDeviceProfileManageWidget(&panel);
-        inspector->showActionPropertyInspectorWidget(cell.get());
+        b.inspector->setDeviceProfileManageWidget(&panel);
+        b.inspector->showActionPropertyInspectorWidget(b.cell.get());
         auto* scenes = part<TBBaseSelectButton>("profileSelectButton");
         auto* numbers = part<TBBaseSelectButton>("pageSelectButton");
 
@@ -378,7 +291,7 @@ private slots:
         emit scenes->sigIndexChanged(3);
         QVERIFY(numbers->items().isEmpty());
         QCOMPARE(storedSettings().value("PageIndex"), QJsonValue(1));
-        inspector->setDeviceProfileManageWidget(nullptr);
+        b.inspector->setDeviceProfileManageWidget(nullptr);
     }
 
     // ---- Multi-action mode ---------------------------------------------------------------
@@ -386,45 +299,45 @@ private slots:
     void aStepTimeEditRenewsTheRunningCarousel()
     {
         show(multiAction("multiactions.LunBo", {"system.hotkey", "system.hotkey"}));
-        cell->createCarouselTimer();
-        cell->carouselTimer->start();
-        const QPointer<QTimer> old = cell->carouselTimer;
-        inspector->stepTimeLineEdit->setText("800");
+        b.cell->createCarouselTimer();
+        b.cell->carouselTimer->start();
+        const QPointer<QTimer> old = b.cell->carouselTimer;
+        b.inspector->stepTimeLineEdit->setText("800");
         QTRY_VERIFY_WITH_TIMEOUT(!old, 10000);
-        QVERIFY(cell->carouselTimer);
-        QVERIFY(cell->carouselTimer->isActive());
-        QCOMPARE(cell->carouselTimer->interval(), 800);
-        cell->carouselTimer->stop();
+        QVERIFY(b.cell->carouselTimer);
+        QVERIFY(b.cell->carouselTimer->isActive());
+        QCOMPARE(b.cell->carouselTimer->interval(), 800);
+        b.cell->carouselTimer->stop();
     }
 
     void anItemOfAnActionWheelIsEditedAsAKey()
     {
         show(multiAction("multiactions.ActionWheel", {"system.hotkey"}), true);
-        inspector->onShowMultiActionConfigWidget();
-        inspector->onMultiActionCurrentItemChanged(0, Prefix + "system.hotkey");
-        QCOMPARE(cell->savedController(), QStringLiteral("Knob"));
-        QCOMPARE(cell->controller(), QStringLiteral("Keypad"));
+        b.inspector->onShowMultiActionConfigWidget();
+        b.inspector->onMultiActionCurrentItemChanged(0, Prefix + "system.hotkey");
+        QCOMPARE(b.cell->savedController(), QStringLiteral("Knob"));
+        QCOMPARE(b.cell->controller(), QStringLiteral("Keypad"));
         QVERIFY(visible("hotkeyPage"));
-        inspector->onHideMultiActionConfigWidget();
-        QCOMPARE(cell->subActionIndex, -1);
+        b.inspector->onHideMultiActionConfigWidget();
+        QCOMPARE(b.cell->subActionIndex, -1);
     }
 
     void delaysOfAnItem()
     {
         show(multiAction("multiactions.routine", {"system.hotkey", "system.hotkey"}));
-        inspector->onShowMultiActionConfigWidget();
-        inspector->onMultiActionCurrentItemChanged(1, Prefix + "system.hotkey");
-        auto* delays = inspector->findChild<TBMultiActionDelaysConfigWidget*>();
-        inspector->onShowMultiActionDelaysConfigWidget();
-        QVERIFY(delays->isVisibleTo(inspector.get()));
+        b.inspector->onShowMultiActionConfigWidget();
+        b.inspector->onMultiActionCurrentItemChanged(1, Prefix + "system.hotkey");
+        auto* delays = b.inspector->findChild<TBMultiActionDelaysConfigWidget*>();
+        b.inspector->onShowMultiActionDelaysConfigWidget();
+        QVERIFY(delays->isVisibleTo(b.inspector.get()));
         QCOMPARE(delays->delay1(), 1);
         QCOMPARE(delays->delay2(), 100);
         emit delays->sigDelaysChanged(5, 200);
-        QCOMPARE(cell->multiActionDelays(1).value("Delay1"), QJsonValue(5));
-        QCOMPARE(cell->multiActionDelays(1).value("Delay2"), QJsonValue(200));
-        inspector->onHideMultiActionDelaysConfigWidget();
-        QVERIFY(!delays->isVisibleTo(inspector.get()));
-        inspector->onHideMultiActionConfigWidget();
+        QCOMPARE(b.cell->multiActionDelays(1).value("Delay1"), QJsonValue(5));
+        QCOMPARE(b.cell->multiActionDelays(1).value("Delay2"), QJsonValue(200));
+        b.inspector->onHideMultiActionDelaysConfigWidget();
+        QVERIFY(!delays->isVisibleTo(b.inspector.get()));
+        b.inspector->onHideMultiActionConfigWidget();
     }
 
     void deleteKeys_data()
@@ -453,12 +366,12 @@ private slots:
         QFETCH(int, deletions);
         show(multiAction("multiactions.routine", {"system.hotkey", "profile.backtoparent"}));
         if (selected)
-            cell->select();
+            b.cell->select();
         if (mode)
-            inspector->onShowMultiActionConfigWidget();
-        inspector->onMultiActionCurrentItemChanged(row, Prefix + (row ? "profile.backtoparent" : "system.hotkey"));
-        QSignalSpy deleted(inspector.get(), &TBPropertyInspectorWidget::sigDeleteMultiActionItemData);
-        QTest::keyClick(inspector.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            b.inspector->onShowMultiActionConfigWidget();
+        b.inspector->onMultiActionCurrentItemChanged(row, Prefix + (row ? "profile.backtoparent" : "system.hotkey"));
+        QSignalSpy deleted(b.inspector.get(), &TBPropertyInspectorWidget::sigDeleteMultiActionItemData);
+        QTest::keyClick(b.inspector.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(deleted.size(), deletions);
     }
 
@@ -483,9 +396,9 @@ private slots:
         button->click();
         QCOMPARE(installers(), QList<QWidget*>{installer});
         QVERIFY(installer->isVisible());
-        inspector->closeVMixPluginInstaller();
+        b.inspector->closeVMixPluginInstaller();
         QVERIFY(!installer->isVisible());
-        inspector.reset();
+        b.inspector.reset();
         QVERIFY(installers().isEmpty());
     }
 };
