@@ -240,6 +240,20 @@ private slots:
             QCOMPARE(storedHotkey(row).value("VKeyCode"), QJsonValue(65 + row));
     }
 
+    void theSecondSwitchRowCapturesTheSecondHotkey()
+    {
+        const QJsonObject old{{"KeyModifiers", 65536}, {"VKeyCode", 90}};
+        show(action("system.hotkeySwitch", {{"Coalesce", true}, {"Hotkeys", QJsonArray{old, old}}}));
+        auto* row2 = part<ListenHotKeyInputButton>("switchInputButton1");
+        QTest::mouseClick(row2, Qt::LeftButton);
+        QCOMPARE(storedHotkey(1).value("VKeyCode"), QJsonValue(-1));
+        write("down 66\n");
+        waitForReports(1);
+        QCOMPARE(storedHotkey(1).value("VKeyCode"), QJsonValue(66));
+        QCOMPARE(storedHotkey(0).value("VKeyCode"), QJsonValue(90));
+        QCOMPARE(row2->toolTip(), QStringLiteral("B"));
+    }
+
     void aKeyOnTheButtonDoesNotStartOver()
     {
         show(action("system.hotkey"));
