@@ -10,6 +10,7 @@
 #include "tbmultiactiondelaysconfigwidget.h"
 #include "tbtextedit.h"
 
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +117,14 @@ private slots:
         QTest::newRow("port") << action("network.udp", {{"networkPort", "80"}}) << false
                               << lineEdit("networkPortLineEdit", "8080") << QJsonObject{{"networkPort", "8080"}}
                               << true;
+        QTest::newRow("turn-left remark")
+            << action("system.hotkey", {{"CCWRemarks", "old"}}) << true
+            << Edit([](auto* w) { w->template findChild<QLineEdit*>("remarkEdit0")->setText("left"); })
+            << QJsonObject{{"CCWRemarks", "left"}} << false;
+        QTest::newRow("open or show")
+            << action("system.open", {{"openShowState", false}}) << false
+            << Edit([](auto* w) { w->template findChild<QCheckBox*>("openShowStateCheckBox")->setChecked(true); })
+            << QJsonObject{{"openShowState", true}} << false;
         QTest::newRow("arguments cleared")
             << action("system.open", {{"appArguments", "-x"}}) << false << lineEdit("openArgumentsLineEdit", "")
             << QJsonObject{{"appArguments", ""}} << true;
