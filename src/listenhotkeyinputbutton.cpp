@@ -14,8 +14,13 @@ ListenHotKeyInputButton::ListenHotKeyInputButton(QWidget* parent) : QPushButton(
 {
 }
 
+void ListenHotKeyInputButton::keyPressEvent(QKeyEvent* event)
+{
+    Q_UNUSED(event)
+}
+
 void ListenHotKeyInputButton::focusOutEvent(QFocusEvent* event)
 {
-    QPushButton::focusOutEvent(event);
+    Q_UNUSED(event)
     emit listenHotKeyFocusOut();
 }

@@ -8,8 +8,10 @@ class QAbstractButton;
 // text becomes its tooltip.
 void setElidedButtonText(QAbstractButton* button, QString text);
 
-// The hotkey capture button; it reports losing the keyboard focus. Its key
-// handling comes with the hotkey capture.
+// The hotkey capture button; it reports losing the keyboard focus. Keys pressed
+// while it has the focus are what is being captured (through the global hook),
+// so they neither click it nor reach the base class: capturing Space or Enter
+// does not start the capture over.
 class ListenHotKeyInputButton : public QPushButton
 {
     Q_OBJECT
@@ -21,5 +23,6 @@ signals:
     void listenHotKeyFocusOut();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 };

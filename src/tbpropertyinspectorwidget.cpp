@@ -11,6 +11,7 @@
 #include "tbactionpropertyinspectorlabel.h"
 #include "tbcoreconfiguration.h"
 #include "tbmultiactiondelaysconfigwidget.h"
+#include "vmixplugininstaller.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -73,6 +74,8 @@ TBPropertyInspectorWidget::TBPropertyInspectorWidget(QWidget* parent) : QWidget(
     applyEditionStyleSheet();
     connectHook();
     buildFrame();
+    connectCapture();
+    connectPageWriters();
     showSelectActionTipsWidget();
 }
 
@@ -80,6 +83,8 @@ TBPropertyInspectorWidget::~TBPropertyInspectorWidget()
 {
     if (fontStyleWidget)
         fontStyleWidget->deleteLater();
+    // A window of its own: nothing else owns it.
+    delete vMixInstaller;
     destroyPropertyInspectorWebView();
 }
 
@@ -423,19 +428,4 @@ void TBPropertyInspectorWidget::onLoopSelectChanged(int index)
     } else {
         loopDetailsWidget->hide();
     }
-}
-
-void TBPropertyInspectorWidget::getKeyDownValue(uint vk)
-{
-    Q_UNUSED(vk)
-}
-
-void TBPropertyInspectorWidget::getKeyUpValue(uint vk)
-{
-    Q_UNUSED(vk)
-}
-
-void TBPropertyInspectorWidget::getMousePressValue(uint vk)
-{
-    Q_UNUSED(vk)
 }

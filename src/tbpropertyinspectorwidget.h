@@ -16,6 +16,7 @@ class QScrollArea;
 class QSlider;
 class YouTubePluginWidget;
 class vMixActionSelectButton;
+class vMixPluginInstaller;
 class FontStyleWidget;
 class HotkeySelectButton;
 class ListenHotKeyInputButton;
@@ -52,6 +53,9 @@ class TBMultiActionDelaysConfigWidget;
 //   tbpropertyinspectorwidget_pages.cpp   the native pages of the built-in actions
 //   tbpropertyinspectorwidget_pagefill.cpp  their fill steps of the page table
 //   tbpropertyinspectorwidget_writers.cpp the writers of titles, fonts, texts, addresses and files
+//   tbpropertyinspectorwidget_capture.cpp hotkey capture and the hotkey menus
+//   tbpropertyinspectorwidget_settings.cpp the writers of the other pages, the scene and
+//                                         page choices and the multi-action mode
 class TBPropertyInspectorWidget : public QWidget
 {
     Q_OBJECT
@@ -69,6 +73,8 @@ public:
     void showMultiActionPropertyInspector();
     // The page-number select follows the profile store's page count (every 2 s).
     void refreshPageCount();
+    // On the quit path: the vMix installer window goes when it was opened.
+    void closeVMixPluginInstaller();
 
     // The carousel's step time; the main window shows them in the carousel editor.
     QLabel* stepTimeLabel = nullptr;
@@ -97,6 +103,26 @@ public slots:
     void getKeyUpValue(uint vk);
     void getMousePressValue(uint vk);
     void getCurrentMouseCoordinate(int x, int y);
+    // A key or a combination chosen from a row's hotkey menu (the sender).
+    void getHotKey(QString key);
+    void getHotKeyList(QStringList keyList);
+
+    // ---- Writers of the other pages (tbpropertyinspectorwidget_settings.cpp) ---
+    void mouseEventEventChanged(int eventIndex);
+    void mouseEventButtonChanged(int buttonIndex);
+    void mouseButtonClicked(int radioButtonid);
+    void mouseEventCoordinateChanged(int xCoordinate, int yCoordinate);
+    void networkIPChanged(QString ip);
+    void networkPortChanged(QString port);
+    void networkPacketChanged();
+    void openArgumentsLineEditContentChanged(QString text);
+    void passwordLineEditContentChanged(QString text);
+    void onDeviceBrightnessActionChanged(int index);
+    void multimediaActionChanged(int index);
+    void onMultiActionDelaysChanged(int delay1, int delay2);
+    void onMultiActionsDelayValueChanged(QString delayValue);
+    void onPageIndexChanged(int newPageIndex);
+    void onSwitchProfileItemChanged(int newItemIndex);
 
     // ---- Writers (tbpropertyinspectorwidget_writers.cpp) ------------------------
     void titleChanged();
@@ -152,6 +178,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Delete or Backspace removes the multi-action item being edited.
+    void keyPressEvent(QKeyEvent* event) override;
     // The password page's eye: the password is readable while the pointer is on it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -234,6 +262,35 @@ private:
     // The chosen application's entry and key image; the folder is remembered unless told not to.
     void takeApplicationEntry(TBActionCanvasLabel* cell, const QString& path, bool withImage, bool rememberFolder);
     QString chooseFile(const QStringList& filters, const QString& startFolder);
+
+    // ---- Hotkey capture (tbpropertyinspectorwidget_capture.cpp) ----------------
+    void connectCapture();
+    // number: the hotkey the row's click empties.
+    void startListening(ListenHotKeyInputButton* button, int number);
+    void endListening(ListenHotKeyInputButton* button);
+    // The hotkey a captured key goes to.
+    int captureNumber(const TBActionCanvasLabel* cell) const;
+    // The hotkey and capture button of the menu that sent the choice.
+    void menuRow(const TBActionCanvasLabel* cell, int* number, ListenHotKeyInputButton** button) const;
+    void storeChosenHotkey(TBActionCanvasLabel* cell, const QStringList& keys, const QString& text);
+    ListenHotKeyInputButton* currentCaptureButton = nullptr;
+
+    // ---- Other writers (tbpropertyinspectorwidget_settings.cpp) -----------------
+    void connectPageWriters();
+    // The values into the edited action's Settings; with remember also into
+    // the profile store's pending edit.
+    void putSettings(const QJsonObject& values, bool remember);
+    // Redraw and upload the key, the icon box following.
+    void refreshBoundCell(TBActionCanvasLabel* cell);
+    void onStepTimeEdited(const QString& text);
+    void onStepTimeTimeout();
+    void onHotkeySwitchRadio(int index);
+    void showVMixInstaller();
+    // While the main window's multi-action editor is open.
+    bool multiActionMode = false;
+    // The multi-action item being edited; -1 for none.
+    int subActionRow = -1;
+    vMixPluginInstaller* vMixInstaller = nullptr;
 
     // ---- Host (tbpropertyinspectorwidget_host.cpp) -----------------------------
     TBActionCanvasLabel* boundCell() const;

@@ -368,6 +368,7 @@ void TBPropertyInspectorWidget::fillRoutineItem(TBActionCanvasLabel* cell)
 void TBPropertyInspectorWidget::fillCarousel(TBActionCanvasLabel* cell)
 {
     const QJsonValue stepTime = cell->settings().value(QStringLiteral("StepTime"));
+    const QSignalBlocker quiet(stepTimeLineEdit);
     stepTimeLineEdit->setText(stepTime.isUndefined() ? QStringLiteral("1500")
                                                      : QString::number(stepTime.toVariant().toLongLong()));
     stepTimeLabel->show();
@@ -408,34 +409,6 @@ void TBPropertyInspectorWidget::fillDelay(TBActionCanvasLabel* cell)
 }
 
 // ---- Multi-action items ----------------------------------------------------------------
-
-void TBPropertyInspectorWidget::onShowMultiActionConfigWidget()
-{
-    deleteActionButton->hide();
-    dirButton->hide();
-}
-
-void TBPropertyInspectorWidget::onHideMultiActionConfigWidget()
-{
-    multiActionDelaysConfigWidget->hide();
-    deleteActionButton->show();
-    dirButton->show();
-}
-
-void TBPropertyInspectorWidget::onMultiActionCurrentItemChanged(int itemRow, QString actionUUID)
-{
-    showMultiActionItemPropertyInspector(itemRow, actionUUID);
-}
-
-void TBPropertyInspectorWidget::onShowMultiActionDelaysConfigWidget()
-{
-    multiActionDelaysConfigWidget->show();
-}
-
-void TBPropertyInspectorWidget::onHideMultiActionDelaysConfigWidget()
-{
-    multiActionDelaysConfigWidget->hide();
-}
 
 void TBPropertyInspectorWidget::showMultiActionItemPropertyInspector(int itemRow, QString actionUUID)
 {

@@ -184,8 +184,10 @@ void TBPropertyInspectorWidget::showHotkeyRows(TBActionCanvasLabel* cell, bool w
             hotkeyRows[i]->show();
             showHotkeyList(hotkeyInputButtons[i], cell->hotkeyKeyList(i));
             remarkEdits[i]->setVisible(remarks);
-            if (remarks)
+            if (remarks) {
+                const QSignalBlocker quiet(remarkEdits[i]);
                 remarkEdits[i]->setText(settings.value(QLatin1String(remarkKeys[i])).toString());
+            }
         }
     } else {
         hotkeyRows[0]->hide();

@@ -561,7 +561,7 @@ QWidget* TBPropertyInspectorWidget::buildMousePage(QWidget* column)
     mouseEventWidget = new MouseEventPluginWidget(mouseScrollArea);
     mouseEventWidget->setObjectName(QStringLiteral("mouseEventWidget"));
     mouseScrollArea->setWidget(mouseEventWidget);
-    // The key events' writers come with the mouse editors.
+    // The key events' writers are connected with the other pages' writers.
     connect(mouseEventWidget, &MouseEventPluginWidget::sigAmountOfWheelMovementChanged, this,
             &TBPropertyInspectorWidget::amountOfWheelMovementChanged);
     connect(mouseEventWidget, &MouseEventPluginWidget::sigKnobEventChanged, this,
@@ -651,7 +651,7 @@ QWidget* TBPropertyInspectorWidget::buildVMixPage(QWidget* column)
     auto* shortcutRow = rowLayout();
     shortcutRow->addWidget(pageCaption(translated("Function_", "功能："), vMixPage));
     shortcutRow->addWidget(vMixShortcutSelectButton);
-    // Its installer comes with the vMix panel.
+    // Its click opens the installer (connected with the other pages' writers).
     auto* installButton = new QPushButton(translated("vMixInstall", "安装/更新vMix插件"), vMixPage);
     installButton->setObjectName(QStringLiteral("vMixPluginsInstallButton"));
     installButton->setToolTip(translated("vMixInstallToolTips", "安装一次即可，根据情况进行更新！"));

@@ -389,11 +389,6 @@ void TBPropertyInspectorWidget::sendYouTubeChatMessage(QString message)
     youTubePanel->sendChatMessage(message);
 }
 
-void TBPropertyInspectorWidget::getYouTubeViewersCounts()
-{
-    youTubePanel->getViewersCounts();
-}
-
 // ---- The open-apps reload --------------------------------------------------------------
 
 void TBPropertyInspectorWidget::reloadApplications()

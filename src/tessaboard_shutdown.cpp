@@ -16,6 +16,7 @@
 #include "tbpluginserver.h"
 #include "tbquerydialog.h"
 #include "tbprofilemanager.h"
+#include "tbpropertyinspectorwidget.h"
 #include "tbsetting.h"
 #include "tbstore.h"
 #include "tbsystemtrayicon.h"
@@ -79,6 +80,10 @@ void TessaBoard::quitApp()
     }
     if (uploadDialog)
         uploadDialog->close();
+    if (propertyInspector) {
+        propertyInspector->showSelectActionTipsWidget();
+        propertyInspector->closeVMixPluginInstaller();
+    }
     if (iconLibrary) {
         // Closed, it would only schedule its deletion for a loop about to end:
         // the destructor deletes it.

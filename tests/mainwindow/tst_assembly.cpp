@@ -600,7 +600,8 @@ void TestAssembly::editors()
     QCOMPARE(window.multiActionConfigWidget->actionCanvasLabel(), nullptr);
     QVERIFY(!window.actionTree->isInKnobGroupMode());
     QVERIFY(!window.actionTree->isInMultiActionMode());
-    QCOMPARE(cell->subActionIndex, type == 5 ? -1 : 1);
+    // Back on the canvas the inspector edits the key's own action again.
+    QCOMPARE(cell->subActionIndex, -1);
 }
 
 void TestAssembly::carouselEditorStopsAndRestartsTheCarousel()

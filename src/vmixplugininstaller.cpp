@@ -1,0 +1,13 @@
+#include "vmixplugininstaller.h"
+
+vMixPluginInstaller::vMixPluginInstaller(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("vMixPluginInstaller"));
+}
+
+void vMixPluginInstaller::showInstaller()
+{
+    show();
+    raise();
+    activateWindow();
+}
