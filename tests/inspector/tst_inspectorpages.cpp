@@ -22,6 +22,7 @@
 #include "testfiles.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
+#include "inspectorbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,22 +45,9 @@
 
 #include <memory>
 
+using namespace InspectorBench;
+
 namespace {
-
-const QString Model = QStringLiteral("TessaBoard[428V4]");
-const QString Prefix = QStringLiteral("com.velmora.tessaboard.");
-
-QString translated(const char* key, const char* fallback)
-{
-    return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
-
-QJsonObject action(const QString& name, const QJsonObject& settings = {})
-{
-    return {{"UUID", Prefix + name}, {"ActionID", "a1b2c3d4-0000-4000-8000-000000000001"}, {"Name", "Stored name"},
-            {"Settings", settings}, {"State", 0},
-            {"States", QJsonArray{QJsonObject{{"Title", "Old"}}, QJsonObject{{"Title", "Old"}}}}};
-}
 
 // A hotkey slot of Ctrl+A as the capture stores it.
 QJsonObject ctrlA()
@@ -78,34 +66,13 @@ const QStringList AllPages{"scenePage",   "pageNumberPage",  "brightnessPage",  
                            "microphoneRotateRow", "hotkeySwitchRadioBox", "profileSelectButton", "sceneInfoLabel",
                            "openAppsPage", "mouseScrollArea", "soundPage", "obsPanel", "vMixPage", "youTubePanel"};
 
-// A deck of one model played by a VirtualDeck, and the TBDevice opened on it.
-struct Deck
-{
-    Deck(const QString& model, const QString& serial) : process(serial), device(nullptr)
-    {
-        const TBModelInfo* info = TBModelCatalogue::find(model);
-        device.setCurrentDeviceUUID(model);
-        opened = info && process.start({"--model", model})
-                 && device.openHidDevice(info->vendorId, info->productId, serial);
-    }
-    VDeckProcess process;
-    TBDevice device;
-    bool opened = false;
-};
-
 } // namespace
 
-class TestInspectorPages : public QObject
+class TestInspectorPages : public QObject, private Bench
 {
     Q_OBJECT
 
     QTemporaryDir dir;
-    std::unique_ptr<Deck> keys;
-    std::unique_ptr<Deck> knobs;
-    QString profileName;
-    QString profilePath;
-    std::unique_ptr<TBPropertyInspectorWidget> inspector;
-    std::unique_ptr<TBActionCanvasLabel> cell;
     const QMap<QString, QJsonObject> sentinel{{"sentinel", QJsonObject{{"left", true}}}};
 
     template <typename T = QWidget>
@@ -118,34 +85,12 @@ class TestInspectorPages : public QObject
         QWidget* widget = inspector->findChild<QWidget*>(name);
         return widget && widget->isVisibleTo(inspector.get());
     }
-    QJsonObject storedAction() const
-    {
-        return TestFiles::readJson(profilePath + "/manifest.json")
-            .value("Actions").toObject().value("0,0").toObject();
-    }
-    QJsonObject storedSettings() const { return storedAction().value("Settings").toObject(); }
     QJsonObject storedState(int i) const { return storedAction().value("States").toArray().at(i).toObject(); }
-    int deckImages() const { return keys->process.log("image").size(); }
 
-    // A fresh inspector and a fresh cell at key 0,0 of the stored profile with this action, shown.
+    // The bench's fresh inspector and cell, with a marker in the last-edit memory.
     void show(const QJsonObject& stored, bool knob = false)
     {
-        TestFiles::writeJson(profilePath + "/manifest.json",
-                             {{"Actions", QJsonObject{{"0,0", stored}}}, {"DeviceUUID", Model}, {"Name", "Keys"},
-                              {"Version", "1.0"}});
-        TBProfileManager::release();
-        inspector.reset();
-        inspector = std::make_unique<TBPropertyInspectorWidget>();
-        cell.reset();
-        cell = std::make_unique<TBActionCanvasLabel>(knob ? &knobs->device : &keys->device);
-        cell->setActionLocation(1);
-        if (knob)
-            cell->setController("Knob");
-        cell->setProfileKey(profileName);
-        cell->setProfilePath(profilePath);
-        cell->resetAction();
-        cell->setActionData(ActionData::fromJson(stored));
-        inspector->showActionPropertyInspectorWidget(cell.get());
+        Bench::show(stored, knob);
         TBProfileManager::instance()->setActionTmpSettings(sentinel);
     }
 
@@ -155,23 +100,12 @@ class TestInspectorPages : public QObject
 private slots:
     void initTestCase()
     {
-        keys = std::make_unique<Deck>(Model, "INSPPAGES1");
-        knobs = std::make_unique<Deck>("QVox-W6", "INSPPAGES2");
-        QVERIFY(keys->opened);
-        QVERIFY(knobs->opened);
-        // The built-in plugins of the program folder as built.
-        QVERIFY(TBPluginManager::instance(LanguageUtilities::instance(), nullptr));
-        TBPluginManager::instance()->privatePluginManifests();
-        profileName = QStringLiteral("INSPA001-0000-0000-0000-000000000000.sdProfile");
-        profilePath = QDir::toNativeSeparators(Utilities::getProfilesPath() + "/" + profileName);
+        QVERIFY(start("INSPA001"));
     }
 
     void cleanupTestCase()
     {
-        inspector.reset();
-        cell.reset();
-        TBPluginManager::release();
-        TBProfileManager::release();
+        stop();
         qunsetenv("TB_EDITION");
     }
 
