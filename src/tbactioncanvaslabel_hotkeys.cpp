@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QMutexLocker>
 #include <QTimer>
 
@@ -57,12 +58,7 @@ QJsonValue hotkeyField(const QJsonObject& settings, const QString& key, int slot
 
 QJsonObject emptyHotkey()
 {
-    QJsonObject slot{{QStringLiteral("KeyModifiers"), 65536}, {QStringLiteral("NativeCode"), -1},
-                     {QStringLiteral("QTKeyCode"), -1}, {QStringLiteral("VKeyCode"), -1}};
-    for (const char* flag : {"KeyCmd", "RKeyCmd", "KeyCtrl", "RKeyCtrl", "KeyOption", "RKeyOption", "KeyShift",
-                             "RKeyShift"})
-        slot.insert(QLatin1String(flag), false);
-    return slot;
+    return QJsonDocument::fromJson(B::EmptyHotkey).object();
 }
 
 void stroke(const QList<uchar>& codes)

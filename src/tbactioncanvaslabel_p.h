@@ -26,6 +26,12 @@ inline QString stringOf(const QJsonObject& settings, const QString& key)
     return settings.value(key).toString();
 }
 
+// The context plugins know an action id by.
+inline QString withoutDashes(QString actionID)
+{
+    return actionID.remove(QLatin1Char('-'));
+}
+
 // Sleep and the launchers; false for any other id.
 bool runSystemRequest(const QString& id);
 // The media key of an "actionIdx" (0 previous ... 6 volume down); 0 for none.

@@ -3,6 +3,7 @@
 // commands to the deck. The plugin server builds the frames and decides whether
 // anyone is listening; the cell only supplies the values of the moment.
 #include "tbactioncanvaslabel.h"
+#include "tbactioncanvaslabel_p.h"
 
 #include "tbbuiltinactions.h"
 #include "tbdevice.h"
@@ -10,14 +11,11 @@
 #include "tbprofilemanager.h"
 #include "utilities.h"
 
+using KeyPressSteps::withoutDashes;
+
 namespace {
 
 enum class SubActionEvent { WillAppear, WillDisappear, TitleParametersDidChange };
-
-QString withoutDashes(QString actionID)
-{
-    return actionID.remove(QLatin1Char('-'));
-}
 
 // Title values of a sub-action entry, read from the entry object itself.
 struct TitleValues

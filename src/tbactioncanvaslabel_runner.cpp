@@ -49,15 +49,6 @@ struct TBActionCanvasLabel::RunPlan
     QPointer<TBPluginServer> server;
 };
 
-namespace {
-
-QString withoutDashes(QString id)
-{
-    return id.remove(QLatin1Char('-'));
-}
-
-}  // namespace
-
 void TBActionCanvasLabel::startPerformMultiAction(int index)
 {
     QJsonArray actions = m_actionData.Actions;

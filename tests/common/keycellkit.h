@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <functional>
+
 #include "pluginhostkit.h"
+#include "simulatedkeyboardevent.h"
 #include "tbactioncanvaslabel.h"
 #include "tbprofilemanager.h"
 #include "tbdevice.h"
@@ -66,6 +69,9 @@ struct Deck
             opened = device.openHidDevice(info->vendorId, info->productId, serial);
     }
 
+    // The images the deck has received so far.
+    int images() const { return process.log("image").size(); }
+
     VDeckProcess process;
     TBDevice device;
     bool started = false;
@@ -118,6 +124,35 @@ inline QStringList framesUpToMarker(const PluginHostKit::EchoLog& log, const QSt
         },
         10000);
     return seen ? received : QStringList{QStringLiteral("(no marker)")};
+}
+
+// framesUpToMarker with each frame parsed; one {"event": "(no marker)"} when
+// the marker did not come back.
+inline QList<QJsonObject> frameObjectsUpToMarker(const PluginHostKit::EchoLog& log, const QString& pluginUUID,
+                                                 const QString& action, const QString& device,
+                                                 const QString& marker, int from)
+{
+    const QStringList received = framesUpToMarker(log, pluginUUID, action, device, marker, from);
+    if (received == QStringList{QStringLiteral("(no marker)")})
+        return {QJsonObject{{QStringLiteral("event"), QStringLiteral("(no marker)")}}};
+    QList<QJsonObject> out;
+    for (const QString& frame : received)
+        out.append(QJsonDocument::fromJson(frame.toUtf8()).object());
+    return out;
+}
+
+// A key the tests never press otherwise: sent through the input layer after
+// the events under test, it marks where they end in the record.
+constexpr int markerKey = 250;
+
+// The tokens of recorded (the record in a test's own form, "<vk>↓" for a key
+// down) from `from` up to a marker key sent now.
+inline QStringList recordedUpToMarker(const std::function<QStringList()>& recorded, int from)
+{
+    SimulatedKeyboardEvent().sendKey(markerKey, true);
+    QStringList tokens = recorded().mid(from);
+    const int at = tokens.lastIndexOf(QString::number(markerKey) + QStringLiteral("↓"));
+    return at >= 0 ? tokens.mid(0, at) : QStringList{QStringLiteral("(no marker)")};
 }
 
 }  // namespace KeyCellKit

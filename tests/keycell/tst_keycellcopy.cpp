@@ -215,24 +215,8 @@ void TestKeyCellCopy::bindStored(TBActionCanvasLabel& cell, const Page& page, co
 // straight to its socket after everything the cells sent.
 QList<QJsonObject> TestKeyCellCopy::framesSettled(int from)
 {
-    const QString marker = QStringLiteral("COPYMARK%1").arg(++markers);
-    server->sendPropertyInspectorDidAppear(echoAction, marker, model);
-    QList<QJsonObject> received;
-    const bool seen = QTest::qWaitFor(
-        [&]() {
-            received.clear();
-            const QList<QJsonObject> entries = log.entries(QStringLiteral("frame"), echoUUID);
-            for (int i = from; i < entries.size(); ++i) {
-                const QJsonObject frame =
-                    QJsonDocument::fromJson(entries.at(i).value("frame").toString().toUtf8()).object();
-                if (frame.value("context").toString() == marker)
-                    return true;
-                received.append(frame);
-            }
-            return false;
-        },
-        10000);
-    return seen ? received : QList<QJsonObject>{QJsonObject{{"event", "(no marker)"}}};
+    return KeyCellKit::frameObjectsUpToMarker(log, echoUUID, echoAction, model,
+                                              QStringLiteral("COPYMARK%1").arg(++markers), from);
 }
 
 int TestKeyCellCopy::settledCount()

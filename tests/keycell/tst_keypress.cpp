@@ -48,7 +48,6 @@ const QString hotkey = prefix + "system.hotkey";
 const QString routine = prefix + "multiactions.routine";
 const QString toggle = prefix + "multiactions.toggle";
 const QString delay = prefix + "multiactions.delay";
-const int markerKey = 250;
 
 // Built-in actions are available only while a plugin declares them; a copy of
 // the echo plugin does, as the program's own folders do.
@@ -98,10 +97,7 @@ QStringList recorded()
 // The tokens from `from` up to a marker key sent now.
 QStringList recordedUpToMarker(int from)
 {
-    SimulatedKeyboardEvent().sendKey(markerKey, true);
-    QStringList tokens = recorded().mid(from);
-    const int at = tokens.lastIndexOf(QString::number(markerKey) + "↓");
-    return at >= 0 ? tokens.mid(0, at) : QStringList{"(no marker)"};
+    return KeyCellKit::recordedUpToMarker(recorded, from);
 }
 
 QStringList tokens(const QString& spaced)

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "inputrecord.h"
+#include "keycellkit.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
 #include "simulatedkeyboardevent.h"
@@ -21,15 +22,14 @@
 #include "tbcoreconfiguration.h"
 #include "tbdevice.h"
 #include "tbknobrepeatstate.h"
-#include "tbmodelcatalogue.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
 #include "testfiles.h"
 #include "utilities.h"
-#include "vdeckprocess.h"
 
 using namespace PluginHostKit;
+using KeyCellKit::Deck;
 using TestFiles::readJson;
 
 namespace {
@@ -44,12 +44,6 @@ const QString wheel = prefix + "multiactions.ActionWheel";
 const QString trigger = prefix + "multiactions.ActionTrigger";
 const QString carousel = prefix + "multiactions.LunBo";
 const QString quickHotkey = QStringLiteral("com.quorvex.tessaboard.knob.quick.hotkey.test");
-const int markerKey = 250;
-
-QJsonObject parse(const QString& frame)
-{
-    return QJsonDocument::fromJson(frame.toUtf8()).object();
-}
 
 using InputRecord::recordPath;
 
@@ -72,27 +66,8 @@ QStringList recorded()
 // The tokens from `from` up to a marker key sent now.
 QStringList recordedUpToMarker(int from)
 {
-    SimulatedKeyboardEvent().sendKey(markerKey, true);
-    QStringList tokens = recorded().mid(from);
-    const int at = tokens.lastIndexOf(QString::number(markerKey) + "↓");
-    return at >= 0 ? tokens.mid(0, at) : QStringList{"(no marker)"};
+    return KeyCellKit::recordedUpToMarker(recorded, from);
 }
-
-struct Deck
-{
-    Deck(const QString& model, const QString& serial) : process(serial), device(nullptr)
-    {
-        const TBModelInfo* info = TBModelCatalogue::find(model);
-        device.setCurrentDeviceUUID(model);
-        opened = info && process.start({"--model", model})
-                 && device.openHidDevice(info->vendorId, info->productId, serial);
-    }
-    int images() const { return process.log("image").size(); }
-
-    VDeckProcess process;
-    TBDevice device;
-    bool opened = false;
-};
 
 QImage solid(QColor colour)
 {
@@ -189,13 +164,7 @@ void TestKnob::initTestCase()
     server = TBPluginServer::instance();
 
     const auto start = [this](const QString& folder, const QJsonArray& actions) {
-        QString registered;
-        const QMetaObject::Connection connection = connect(
-            server, &TBPluginServer::sigRegisterPlugin, this, [&registered](const QString& uuid) { registered = uuid; });
-        manager->loadPlugin(installEcho(folder, {{"Actions", actions}}));
-        (void)QTest::qWaitFor([&]() { return !registered.isEmpty(); }, 10000);
-        disconnect(connection);
-        return registered;
+        return KeyCellKit::startEcho(manager, folder, {{"Actions", actions}});
     };
     const auto action = [](const QString& uuid) { return QJsonObject{{"UUID", uuid}, {"States", QJsonArray{QJsonObject()}}}; };
     echoUUID = start("com.test.echo.sdPlugin", {action(echoAction)});
@@ -259,23 +228,8 @@ QJsonObject TestKnob::stored(const TBActionCanvasLabel& c) const
 QList<QJsonObject> TestKnob::echoFramesUpToMarker(int from)
 {
     QCoreApplication::sendPostedEvents();
-    const QString marker = QStringLiteral("KNOBMARKER%1").arg(++markers);
-    server->sendPropertyInspectorDidAppear(echoAction, marker, QStringLiteral("QVox-W6"));
-    QList<QJsonObject> received;
-    const bool seen = QTest::qWaitFor(
-        [&]() {
-            received.clear();
-            const QList<QJsonObject> entries = log.entries("frame", echoUUID).mid(from);
-            for (const QJsonObject& e : entries) {
-                const QJsonObject frame = parse(e.value("frame").toString());
-                if (frame.value("context").toString() == marker)
-                    return true;
-                received.append(frame);
-            }
-            return false;
-        },
-        10000);
-    return seen ? received : QList<QJsonObject>{QJsonObject{{"event", "(no marker)"}}};
+    return KeyCellKit::frameObjectsUpToMarker(log, echoUUID, echoAction, QStringLiteral("QVox-W6"),
+                                              QStringLiteral("KNOBMARKER%1").arg(++markers), from);
 }
 
 // ---- Repeats -------------------------------------------------------------------------
