@@ -2,8 +2,10 @@
 // direction controls, the deck's own mode reports, the hardware revision's
 // routing, the calculator's style upload, and the level faces of the knobs
 // with the fake sound server.
+#include "calculatorpreview.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
+#include "tbactioncanvaswidget_p.h"
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbmodelcatalogue.h"
@@ -64,11 +66,7 @@ class TestModeDecks : public QObject
 
     static TBActionCanvasLabel* cellAt(TBDeviceDisplayWidget* widget, int key)
     {
-        for (TBActionCanvasLabel* cell : widget->getActionCanvasLabels()) {
-            if (cell->actionLocation() == key)
-                return cell;
-        }
-        return nullptr;
+        return TBCanvasKeys::cellAt(widget->getActionCanvasLabels(), key);
     }
 
     static QPushButton* styleApplyButtonOf(TBDeviceDisplayWidget* widget)
@@ -317,11 +315,7 @@ private slots:
         auto* combo = calculator->findChild<QComboBox*>();
         QVERIFY(combo);
         combo->setCurrentIndex(2);
-        QLabel* preview = nullptr;
-        for (QLabel* label : calculator->findChildren<QLabel*>()) {
-            if (label->size() == QSize(288, 352))
-                preview = label;
-        }
+        QLabel* preview = CalculatorPreview::of(calculator);
         QPushButton* apply = styleApplyButtonOf(calculator);
         QVERIFY(preview && apply);
         TBActionCanvasLabel* key = calculator->getActionCanvasLabels().last();
