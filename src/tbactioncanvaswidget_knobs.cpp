@@ -95,10 +95,6 @@ const QVector<FunctionButton> FunctionButtons{
     {0x31, 8, ProfileStep::Next, "第三个按键被按下", "第3个按键被按下", "第3个按键被抬起"},
 };
 
-// The three-knob decks whose function buttons are keys of their own.
-const QStringList OneEventButtonModels{"QVox-W8", "QVox-W8E"};
-const QStringList PressReleaseButtonModels{"QVox-W8 ", "TB74W8V25", "QVox-W8E "};
-
 // The calculator reports two of its keys under other numbers.
 const QVector<QPair<int, int>> CalculatorKeyCodes{{30, 16}, {31, 17}};
 constexpr int DisplayStyleReport = 255;
@@ -207,16 +203,17 @@ void TBActionCanvasWidget::routeThreeKnobEvent(const QList<TBActionCanvasLabel*>
 
     if (const FunctionButton* button = findCode(FunctionButtons, code)) {
         TBActionCanvasLabel* cell = button->listPosition < cells.size() ? cells.at(button->listPosition) : nullptr;
+        const bool buttonKeys = TBModelCatalogue::row(model).functionButtonKeys;
         if (!pressRelease) {
-            if (button->step != ProfileStep::Previous || OneEventButtonModels.contains(model))
+            if (button->step != ProfileStep::Previous || buttonKeys)
                 emit sigPrintLog(QString::fromUtf8(button->pressLog));
-            if (!OneEventButtonModels.contains(model))
+            if (!buttonKeys)
                 switchProfile(*this, button->step, model);
             else if (cell)
                 activate(cell);
             return;
         }
-        if (!PressReleaseButtonModels.contains(model)) {
+        if (!buttonKeys) {
             // Without buttons of their own the decks switch on the release.
             if (keyEvent == 0)
                 switchProfile(*this, button->step, model);

@@ -140,9 +140,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Starts making the pictures the actions will show into the image cache, on
-    // worker threads; each cell's work is done when its future is.
-    QHash<TBActionCanvasLabel*, QFuture<void>> prepareKeyPictures(const QList<ActionData>& actions);
+    // Starts making the pictures the actions will show on these cells into the
+    // image cache, on worker threads; each cell's work is done when its future is.
+    QHash<TBActionCanvasLabel*, QFuture<void>> prepareKeyPictures(const QList<TBActionCanvasLabel*>& cells,
+                                                                  const QList<ActionData>& actions);
 
     // Layout (tbdevicedisplaywidget_layout.cpp)
     TBActionCanvasLabel* createCell(QWidget* parent, int size, const QString& controller, int location);

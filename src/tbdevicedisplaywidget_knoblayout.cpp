@@ -42,8 +42,6 @@ const char* const KeyboardBlockStyle =
     "QWidget { background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:1, y2:0, stop:0 #4F4E52, stop:1 "
     "#5B5B5E); }";
 
-// The knob decks with a third key row; the others show the Scene Shift pictures.
-const QStringList ThreeRowKnobDecks{"QVox-W8", "QVox-W8E", "QVox-W8E ", "TB74W8V25", "QVox-W8 "};
 const QStringList StyledSceneShiftDecks{"PK73W8", "PK73W8V25"};
 
 const char* const SceneShiftPictures[] = {":/images/previousScene.jpg", ":/images/defaultScene.jpg",
@@ -162,7 +160,8 @@ bool TBDeviceDisplayWidget::buildKnobFamily(int family)
 
 void TBDeviceDisplayWidget::buildKnobDeck()
 {
-    const bool threeRows = ThreeRowKnobDecks.contains(deviceUUID);
+    // A third key row for function buttons that are keys; else the Scene Shift pictures.
+    const bool threeRows = TBModelCatalogue::row(deviceUUID).functionButtonKeys;
     const int rows = threeRows ? 3 : 2;
     auto* grid = new QGridLayout;
     grid->setSpacing(G::KnobDeckSpacing);

@@ -8,6 +8,7 @@
 #include "tbgifdisplaylabel.h"
 #include "tbgifdisplayupdatewindow.h"
 #include "tbgiforpicturelabel.h"
+#include "tbpagemodels.h"
 #include "tbradiobutton.h"
 #include "tbscreensaverlabel.h"
 #include "tbscreensaverupdatewindow.h"
@@ -43,7 +44,6 @@ const char* const ModeDeckStyle =
 constexpr int ModeDeckKey = 76;
 constexpr int ModePanelMaxHeight = 300;
 constexpr int DirectionGapMs = 150;
-const QString ScreenOnlyGifModel = QStringLiteral("U753");
 
 // displayMode numbers the views; the deck's mode byte names them otherwise.
 constexpr int GifView = 1;
@@ -268,7 +268,7 @@ void TBDeviceDisplayWidget::onModeChanged(bool clicked)
 void TBDeviceDisplayWidget::switchMode(QObject* button)
 {
     switchingMode = true;
-    const bool screenOnlyGif = device && device->getCurrentDeviceUUID() == ScreenOnlyGifModel;
+    const bool screenOnlyGif = device && TBPageModels::keepsGifWithKeys(device->getCurrentDeviceUUID());
     const auto sendMode = [this](uchar byte) {
         const bool sent = sendModeCommand;
         if (sent && device)

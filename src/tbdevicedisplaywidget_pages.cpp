@@ -67,11 +67,12 @@ bool textDrawsOnAnyThread()
 // makes them itself if no worker has begun them). Binding, with its signals and
 // plugin events, stays as it was, so nothing the deck or the plugins receive
 // changes.
-QHash<TBActionCanvasLabel*, QFuture<void>> TBDeviceDisplayWidget::prepareKeyPictures(const QList<ActionData>& actions)
+QHash<TBActionCanvasLabel*, QFuture<void>> TBDeviceDisplayWidget::prepareKeyPictures(
+    const QList<TBActionCanvasLabel*>& cells, const QList<ActionData>& actions)
 {
     QHash<TBActionCanvasLabel*, QFuture<void>> prepared;
     const bool titles = textDrawsOnAnyThread();
-    for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
+    for (TBActionCanvasLabel* cell : cells) {
         if (const ActionData* action = actionOfCell(actions, cell)) {
             const TBActionCanvasLabel::Preparation preparation = cell->preparationFor(*action);
             prepared.insert(cell, QtConcurrent::run([preparation, titles]() { preparation.prepare(titles); }));
@@ -250,14 +251,18 @@ void TBDeviceDisplayWidget::updateActionData(const ProfileData& profile, bool re
     bool microphoneRead = false;
     const QList<ActionData> actions = profile.actionList();
 
-    QHash<TBActionCanvasLabel*, QFuture<void>> prepared = prepareKeyPictures(actions);
-
     // The Scene Shift cells take their actions from their own profile only, and
     // keep the action they were built with where it stores none.
     const bool sceneShiftProfile = !btnProfileName.isEmpty() && profile.profileName == btnProfileName;
+    QList<TBActionCanvasLabel*> bound;
     for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
-        if ((cell->controller() == QLatin1String("btn")) != sceneShiftProfile)
-            continue;
+        if ((cell->controller() == QLatin1String("btn")) == sceneShiftProfile)
+            bound.append(cell);
+    }
+
+    QHash<TBActionCanvasLabel*, QFuture<void>> prepared = prepareKeyPictures(bound, actions);
+
+    for (TBActionCanvasLabel* cell : qAsConst(bound)) {
         if (!sceneShiftProfile)
             cell->resetAction();
         if (const ActionData* action = actionOfCell(actions, cell)) {

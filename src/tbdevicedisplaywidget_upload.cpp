@@ -62,8 +62,9 @@ void TBDeviceDisplayWidget::refreshDisplay()
             queuedImage = true;
             if (open)
                 device->appendSendData(packet, false);
-            onSetImage(cell->actionID(), cell->actionLocation(), cell->column(), cell->row(),
-                       QByteArrayLiteral("data:image/jpg;base64,") + packet.data.toBase64());
+            if (tcpClient)
+                onSetImage(cell->actionID(), cell->actionLocation(), cell->column(), cell->row(),
+                           packet.data.toBase64());
         }
         if (open && (queuedImage || TBPageModels::alwaysFinishesPage(deviceUUID)))
             device->addFinishCommand();
@@ -86,6 +87,9 @@ void TBDeviceDisplayWidget::onSetImage(QString actionID, int actionLocation, int
 {
     Q_UNUSED(column)
     Q_UNUSED(row)
+    // Every key image upload passes here: without a network deck, no text.
+    if (!tcpClient)
+        return;
     // The payload is already the data URL; a cleared key sends the bare prefix.
     static const QByteArray prefix = QByteArrayLiteral("data:image/jpg;base64,");
     const QByteArray image = base64ImageData.startsWith(prefix) ? base64ImageData : prefix + base64ImageData;

@@ -112,6 +112,9 @@ struct TBModelInfo
     bool profileKnob = false;       // the knob has a profile-switch face of its own
     bool thinKeyFrame = false;      // key cells framed by a 1-pixel border
     bool sceneKeys = false;         // the keys after the grid select the previous, default, next scene
+    // A knob deck whose three function buttons are keys of their own: a third
+    // key row in place of the Scene Shift pictures.
+    bool functionButtonKeys = false;
     QVector<int> roundKeys;         // key locations drawn round
     QVector<int> smallKeys;         // key locations whose picture is fitted into 80 x 80
     bool tallWindow = false;        // the window takes the taller size for its style rows

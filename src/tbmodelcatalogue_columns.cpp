@@ -206,13 +206,6 @@ const QVector<MemberRow>& memberRows()
           "ZUL179", "U-Arc", "YT-7", "PK718", "VUNE", "YT1IN7", "QTV421_QF", "TessaBoard[5751D]", "U753", "PK74P1",
           "JU-9982", "TessaBoard[847D]", "E8"},
          [](TBModelInfo& m) { m.firmwareVersion = true; }},
-        // A knob's page-change face is one for all pages: setting its image
-        // stores it on every page of the profile.
-        {{"QVox-W6", "W6V25", "TB76W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "QVox-W8", "W8-R",
-          "J224", "RJ10", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "W8E", "PK73W8", "PK73W8V25",
-          "KQT-TWO", "KQT-TWOV25", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25", "ZUL58EV25", "ZUL58RV25",
-          "RapidTapsProKB"},
-         [](TBModelInfo& m) { m.sharedKnobPageFace = true; }},
         // Decks with the knob-deck keys that the canvas builds no picture for.
         {{"FY37", "Sculpt_Max"}, [](TBModelInfo& m) { m.keys = knobDeckMap(); }},
         // The picture with the knobs on it: its knob cells 7-9 keep their numbers
@@ -277,6 +270,8 @@ const QVector<MemberRow>& memberRows()
              m.noNestedFolders = true;
          }},
         {{"VUNE", "YT1IN7"}, [](TBModelInfo& m) { m.secondaryScreenPacket = true; }},
+        {{"QVox-W8", "QVox-W8E", "QVox-W8 ", "TB74W8V25", "QVox-W8E "},
+         [](TBModelInfo& m) { m.functionButtonKeys = true; }},
         {{"VUNE"}, [](TBModelInfo& m) { m.knobFeedbackSecondaryScreenPacket = true; }},
         {{"TessaBoard[5751D]", "U753"}, [](TBModelInfo& m) { m.privatePluginActions = true; }},
         {{"TessaBoard[847D]", "E8"}, [](TBModelInfo& m) { m.directionPanelHidden = true; }},
@@ -284,20 +279,25 @@ const QVector<MemberRow>& memberRows()
         // mode; a knob-routed deck without a picture of its own in the common one.
         {{"TessaBoard[428S]", "428S-R", "G8958A"}, [](TBModelInfo& m) { m.layoutMode = 0; }},
         {{"FY37"}, [](TBModelInfo& m) { m.layoutMode = 2; }},
-        {{"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W8", "W8-R",
+        // The page-change knob of these decks is one for all pages: its face
+        // (setting its image stores it on every page), where it is dropped or
+        // moved to, and the picture chosen for it.
+        {{"QVox-W6", "W6V25", "TB76W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "QVox-W8", "W8-R",
           "J224", "RJ10", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "W8E", "PK73W8", "PK73W8V25",
           "KQT-TWO", "KQT-TWOV25", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25", "ZUL58EV25", "ZUL58RV25",
           "RapidTapsProKB"},
          [](TBModelInfo& m) {
+             m.sharedKnobPageFace = true;
              m.pageKnobOnEveryPage = true;
              m.pageKnobMovesOnEveryPage = true;
+             m.pageKnobImageOnEveryPage = true;
          }},
-        {{"QVox-W6E"}, [](TBModelInfo& m) { m.pageKnobMovesOnEveryPage = true; }},
-        {{"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E", "QVox-W8",
-          "W8-R", "J224", "RJ10", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E",
-          "PK73W8", "PK73W8V25", "KQT-TWOV25", "KQT-TWO", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25",
-          "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB"},
-         [](TBModelInfo& m) { m.pageKnobImageOnEveryPage = true; }},
+        {{"QVox-W6E"},
+         [](TBModelInfo& m) {
+             m.pageKnobMovesOnEveryPage = true;
+             m.pageKnobImageOnEveryPage = true;
+         }},
+        {{"QVox-W8E "}, [](TBModelInfo& m) { m.pageKnobImageOnEveryPage = true; }},
     };
     return rows;
 }

@@ -3,6 +3,7 @@
 // (Node.js, behind the real plugin server) receives them; the small scene keys,
 // events arriving inside a nested event loop, the navigation slots and a click
 // on the empty canvas.
+#include "calculatorpreview.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
 #include "tbactioncanvaslabel.h"
@@ -390,11 +391,7 @@ private slots:
         QComboBox* combo = calculator->findChild<QComboBox*>();
         QVERIFY(combo);
         combo->setCurrentIndex(2);
-        QLabel* preview = nullptr;
-        for (QLabel* label : calculator->findChildren<QLabel*>()) {
-            if (label->size() == QSize(288, 352))
-                preview = label;
-        }
+        QLabel* preview = CalculatorPreview::of(calculator);
         QVERIFY(preview);
         TBActionCanvasLabel* key = calculator->getActionCanvasLabels().last();
         const auto shownImage = [&]() { return preview->pixmap() ? preview->pixmap()->toImage() : QImage(); };

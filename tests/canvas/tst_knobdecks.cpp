@@ -11,6 +11,7 @@
 #include "languageutilities.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
+#include "tbactioncanvaswidget_p.h"
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
 #include "tbcoreconfiguration.h"
@@ -256,11 +257,7 @@ class TestKnobDecks : public QObject
 
     static TBActionCanvasLabel* cellAt(TBDeviceDisplayWidget* widget, int key)
     {
-        for (TBActionCanvasLabel* cell : widget->getActionCanvasLabels()) {
-            if (cell->actionLocation() == key)
-                return cell;
-        }
-        return nullptr;
+        return TBCanvasKeys::cellAt(widget->getActionCanvasLabels(), key);
     }
 
 private slots:

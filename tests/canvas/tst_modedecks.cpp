@@ -2,14 +2,19 @@
 // direction controls, the deck's own mode reports, the hardware revision's
 // routing, the calculator's style upload, and the level faces of the knobs
 // with the fake sound server.
+#include "calculatorpreview.h"
+#include "languageutilities.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
+#include "tbactioncanvaswidget_p.h"
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
+#include "tbgifdisplayupdatewindow.h"
 #include "tbmodelcatalogue.h"
 #include "tbpages.h"
 #include "tbprofilemanager.h"
 #include "tbradiobutton.h"
+#include "tbscreensaverupdatewindow.h"
 #include "tessaboard.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
@@ -18,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -64,11 +70,7 @@ class TestModeDecks : public QObject
 
     static TBActionCanvasLabel* cellAt(TBDeviceDisplayWidget* widget, int key)
     {
-        for (TBActionCanvasLabel* cell : widget->getActionCanvasLabels()) {
-            if (cell->actionLocation() == key)
-                return cell;
-        }
-        return nullptr;
+        return TBCanvasKeys::cellAt(widget->getActionCanvasLabels(), key);
     }
 
     static QPushButton* styleApplyButtonOf(TBDeviceDisplayWidget* widget)
@@ -239,6 +241,41 @@ private slots:
         QCOMPARE(order, (QStringList{"mode 50", "clearAll", "finish"}));
     }
 
+    // The Edit buttons of the screensaver and GIF views open one editor window
+    // each per deck, however often clicked; the windows go with the deck's widget.
+    void editorWindowsOnePerDeck()
+    {
+        Opened o = open("TessaBoard[5751D]");
+        QVERIFY(o.widget);
+        const auto button = [&](const char* tipKey, const char* tip) -> QPushButton* {
+            const QString text =
+                LanguageUtilities::instance()->translate(QLatin1String(tipKey), QString::fromUtf8(tip));
+            for (QPushButton* b : o.widget->findChildren<QPushButton*>()) {
+                if (b->toolTip() == text)
+                    return b;
+            }
+            return nullptr;
+        };
+        QPushButton* screensaver = button("EditScreensaverToolTips", "点击更换屏保");
+        QPushButton* gif = button("EditGifToolTips", "点击更换动图");
+        QVERIFY(screensaver && gif);
+        screensaver->click();
+        screensaver->click();
+        gif->click();
+        gif->click();
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<TBScreensaverUpdateWindow*>(w) || qobject_cast<TBGifDisplayUpdateWindow*>(w))
+                windows.append(w);
+        }
+        QCOMPARE(windows.size(), 2);
+        QVERIFY(windows.at(0)->isVisible() && windows.at(1)->isVisible());
+
+        o.canvas.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!windows.at(0) && !windows.at(1));
+    }
+
     void screenSlotDeckIgnoresTheGifReport()
     {
         Opened o = open("U753");
@@ -317,11 +354,7 @@ private slots:
         auto* combo = calculator->findChild<QComboBox*>();
         QVERIFY(combo);
         combo->setCurrentIndex(2);
-        QLabel* preview = nullptr;
-        for (QLabel* label : calculator->findChildren<QLabel*>()) {
-            if (label->size() == QSize(288, 352))
-                preview = label;
-        }
+        QLabel* preview = CalculatorPreview::of(calculator);
         QPushButton* apply = styleApplyButtonOf(calculator);
         QVERIFY(preview && apply);
         TBActionCanvasLabel* key = calculator->getActionCanvasLabels().last();

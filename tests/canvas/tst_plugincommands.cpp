@@ -165,19 +165,7 @@ class TestPluginCommands : public QObject
         const QString marker = QStringLiteral("deck marker %1").arg(++markers);
         if (!sendToKey("sendToDevice", lampCommand({{"lampControlFile", marker}})))
             return {QJsonObject{{"cmd", "copy not reading"}}};
-        int end = -1;
-        QList<QJsonObject> all;
-        (void)QTest::qWaitFor(
-            [&]() {
-                all = deck->log();
-                for (int i = from; i < all.size(); ++i) {
-                    if (all.at(i).value("cmd") == "lamp" && all.at(i).value("text") == marker)
-                        end = i;
-                }
-                return end >= 0;
-            },
-            10000);
-        return end < 0 ? QList<QJsonObject>{QJsonObject{{"cmd", "marker never seen"}}} : all.mid(from, end - from);
+        return deck->linesUntilLamp(from, marker);
     }
 
     QList<QJsonObject> keyImages(const QList<QJsonObject>& lines, TBActionCanvasLabel* of = nullptr) const

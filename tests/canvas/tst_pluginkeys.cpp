@@ -86,19 +86,7 @@ class TestPluginKeys : public QObject
     {
         const QString marker = QStringLiteral("marker %1").arg(++markers);
         cell->sendLampControlText(marker);
-        int end = -1;
-        QList<QJsonObject> all;
-        (void)QTest::qWaitFor(
-            [&]() {
-                all = on.log();
-                for (int i = from; i < all.size(); ++i) {
-                    if (all.at(i).value("cmd") == "lamp" && all.at(i).value("text") == marker)
-                        end = i;
-                }
-                return end >= 0;
-            },
-            10000);
-        return end < 0 ? QList<QJsonObject>{QJsonObject{{"cmd", "marker never seen"}}} : all.mid(from, end - from);
+        return on.linesUntilLamp(from, marker);
     }
 
     static QList<QJsonObject> imagesOf(const QList<QJsonObject>& lines, TBActionCanvasLabel* cell)

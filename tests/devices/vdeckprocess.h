@@ -98,6 +98,26 @@ public:
         return false;
     }
 
+    // The lines from index from up to the last "lamp" line of that text, which
+    // marks their end (waits 10 s at most); one line {"cmd": "marker never
+    // seen"} when it does not come.
+    QList<QJsonObject> linesUntilLamp(int from, const QString& text) const
+    {
+        int end = -1;
+        QList<QJsonObject> all;
+        (void)QTest::qWaitFor(
+            [&]() {
+                all = log();
+                for (int i = from; i < all.size(); ++i) {
+                    if (all.at(i).value("cmd") == "lamp" && all.at(i).value("text") == text)
+                        end = i;
+                }
+                return end >= 0;
+            },
+            10000);
+        return end < 0 ? QList<QJsonObject>{QJsonObject{{"cmd", "marker never seen"}}} : all.mid(from, end - from);
+    }
+
     QString imagePath(int type, int key, const QString& ext) const
     {
         return QDir(m_imageDir).filePath(QStringLiteral("%1-%2-%3.%4").arg(m_serial).arg(type).arg(key).arg(ext));

@@ -138,6 +138,30 @@ class TestPages : public QObject
         return out;
     }
 
+    // The packets of one whole page: the deferred work of the connection (a
+    // queued profile load and its page refresh) runs first, so nothing drops
+    // the test's own packets; then two more refreshes, and what lies between
+    // their two clear-alls. False when the second clear-all never came.
+    static bool refreshedPage(Setup& s, QList<QJsonObject>& page)
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        const int before = s.deck->log("clearAll").size();
+        s.widget->refreshDisplay();
+        s.widget->refreshDisplay();
+        if (!s.deck->waitFor("clearAll", before + 2))
+            return false;
+        int seen = 0;
+        for (const QJsonObject& o : s.deck->log()) {
+            const QString cmd = o.value("cmd").toString();
+            if (cmd == "clearAll" && ++seen == before + 2)
+                break;
+            if (seen == before + 1 && packetCommands().contains(cmd))
+                page.append(o);
+        }
+        return true;
+    }
+
 
     // Runs a context-menu entry of the page bar for a page button, as a click
     // on the entry does (0 delete, 2 copy, 3 paste: the separator is entry 1).
@@ -201,25 +225,8 @@ private slots:
         QVERIFY(s.widget);
         QVERIFY(s.deck->waitFor("clearAll"));
 
-        // Deferred work of the connection (a queued profile load and its page
-        // refresh) runs first, so nothing drops the test's own packets.
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-        // Two more refreshes: the packets between the two clear-alls are one page.
-        const int before = s.deck->log("clearAll").size();
-        s.widget->refreshDisplay();
-        s.widget->refreshDisplay();
-        QVERIFY(s.deck->waitFor("clearAll", before + 2));
-
         QList<QJsonObject> page;
-        int seen = 0;
-        for (const QJsonObject& o : s.deck->log()) {
-            const QString cmd = o.value("cmd").toString();
-            if (cmd == "clearAll" && ++seen == before + 2)
-                break;
-            if (seen == before + 1 && packetCommands().contains(cmd))
-                page.append(o);
-        }
+        QVERIFY(refreshedPage(s, page));
         QStringList expected{"clearAll"};
         QList<int> keys;
         for (TBActionCanvasLabel* cell : s.widget->getActionCanvasLabels()) {
@@ -250,21 +257,9 @@ private slots:
         Setup s = open(model);
         QVERIFY(s.widget);
         QVERIFY(s.deck->waitFor("finish"));
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-        const int before = s.deck->log("clearAll").size();
-        s.widget->refreshDisplay();
-        s.widget->refreshDisplay();
-        QVERIFY(s.deck->waitFor("clearAll", before + 2));
-        int seen = 0;
-        int images = 0;
-        for (const QJsonObject& o : s.deck->log()) {
-            const QString cmd = o.value("cmd").toString();
-            if (cmd == "clearAll" && ++seen == before + 2)
-                break;
-            if (seen == before + 1 && cmd == "image")
-                ++images;
-        }
+        QList<QJsonObject> page;
+        QVERIFY(refreshedPage(s, page));
+        const int images = commands(page).count("image");
         QVERIFY(images <= 6);
         QVERIFY(images > 0);
     }
