@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -151,5 +153,60 @@ inline bool installAndRegisterBenchPlugin(const QString& source, QString& uuid)
         fprintf(stderr, "the benchmark plugin did not register\n");
         return false;
     }
+    return true;
+}
+
+// Before the application of a benchmark whose plugin runs on bench/protocol's
+// common.js (benchDir is that folder): the run's private home,
+// $TB_BENCH_PROTOCOL_DIR for the plugin's script, any free port and no screen
+// by default.
+inline void prepareProtocolBench(const QTemporaryDir& home, const QString& benchDir)
+{
+    usePrivateHome(home);
+    qputenv("TB_BENCH_PROTOCOL_DIR", benchDir.toUtf8());
+    useAnyPortOffscreenByDefault();
+}
+
+// With the application running: quiet info lines, then the protocol benchmark
+// plugin installed and registered (its context in uuid) and its answers kept
+// in lastAnswer; both must outlive the plugin server. False, with a line on
+// stderr, when the plugin does not register.
+inline bool startProtocolBenchPlugin(const QString& benchDir, QString& uuid, QString& lastAnswer)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
+    if (!installAndRegisterBenchPlugin(benchDir + QStringLiteral("/com.bench.protocol.sdPlugin"), uuid))
+        return false;
+    keepLastAnswer(lastAnswer);
+    return true;
+}
+
+// count presses (press sends one, answered by "pong 0"; release runs untimed
+// after each) beside as many of the plugin server's own event round trips
+// (didReceiveGlobalSettings with a ping), alternated in slices so that both
+// see the same machine; then prints their p50 and p99 (the presses' named
+// what). False when an answer was missing.
+inline bool pressesBesideRoundTrips(int count, int slice, const QString& uuid, QString& lastAnswer,
+                                    const QString& what, const std::function<void()>& press,
+                                    const std::function<void()>& release, double& pressP50, double& pressP99,
+                                    double& roundP50)
+{
+    TBPluginServer* server = TBPluginServer::instance();
+    QList<double> rounds;
+    QList<double> presses;
+    for (int done = 0; done < count; done += slice) {
+        const int size = qMin(slice, count - done);
+        rounds += trips(size, QString(), QStringLiteral("round trip"), lastAnswer, [server, &uuid](int i) {
+            server->sendDidReceiveGlobalSettings(uuid, QJsonObject{{"ping", i}});
+        });
+        presses += trips(size, QStringLiteral("pong 0"), what, lastAnswer, [&press](int) { press(); }, release);
+    }
+    if (rounds.size() != count || presses.size() != count)
+        return false;
+    pressP50 = percentile(presses, 0.5);
+    pressP99 = percentile(presses, 0.99);
+    roundP50 = percentile(rounds, 0.5);
+    printf("%-36s %12s %12s\n", "", "p50 (us)", "p99 (us)");
+    printf("%-36s %12.1f %12.1f\n", qPrintable(what + QStringLiteral(" -> plugin answer")), pressP50, pressP99);
+    printf("%-36s %12.1f %12.1f\n", "server event -> plugin answer", roundP50, percentile(rounds, 0.99));
     return true;
 }

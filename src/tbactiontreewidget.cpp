@@ -27,11 +27,12 @@ QString readStyleSheet(const QString& resource)
     return QString::fromUtf8(file.readAll());
 }
 
-// The language file's text for an action, else the manifest's own.
-QString localised(const QString& languageFile, const QJsonObject& action, const QString& key)
+// The language file's text for an action (language is the file's object),
+// else the manifest's own.
+QString localised(const QJsonObject& language, const QJsonObject& action, const QString& key)
 {
-    const QString text = Utilities::readJsonFileSubValue(
-        languageFile, action.value(QStringLiteral("UUID")).toString(), key);
+    const QString text =
+        language.value(action.value(QStringLiteral("UUID")).toString()).toObject().value(key).toString();
     return text.isEmpty() ? action.value(key).toString() : text;
 }
 
@@ -50,8 +51,9 @@ QMap<QString, int> actionsShown(const QJsonObject& manifest)
 
 void appendActionNames(QStringList& names, const QJsonObject& manifest, const QString& languageFile)
 {
+    const QJsonObject language = Utilities::readJsonFile(languageFile);
     for (const QJsonValue& action : manifest.value(QStringLiteral("Actions")).toArray())
-        names.append(localised(languageFile, action.toObject(), QStringLiteral("Name")));
+        names.append(localised(language, action.toObject(), QStringLiteral("Name")));
 }
 
 } // namespace
@@ -121,7 +123,7 @@ QTreeWidgetItem* TBActionTreeWidget::addCategoryRow(const QString& iconPath, con
 
 void TBActionTreeWidget::addActionRow(QTreeWidgetItem* category, const QJsonObject& action,
                                       const QJsonObject& manifest, const QString& pluginsFolder,
-                                      const QString& folderName, const QString& languageFile,
+                                      const QString& folderName, const QJsonObject& language,
                                       const QStringList& deviceModels)
 {
     auto* row = new QTreeWidgetItem(0);
@@ -130,13 +132,13 @@ void TBActionTreeWidget::addActionRow(QTreeWidgetItem* category, const QJsonObje
     row->setData(0, IconPathRole,
                  QDir::toNativeSeparators(pluginsFolder + QDir::separator() + folderName + QDir::separator()
                                           + action.value(QStringLiteral("Icon")).toString()));
-    row->setData(0, DisplayNameRole, localised(languageFile, action, QStringLiteral("Name")));
+    row->setData(0, DisplayNameRole, localised(language, action, QStringLiteral("Name")));
     row->setData(0, ActionJsonRole, action);
     row->setData(0, PluginManifestRole, manifest);
     row->setData(0, PluginsFolderRole, pluginsFolder);
     row->setData(0, PluginFolderRole, folderName);
     row->setData(0, DeviceModelsRole, deviceModels);
-    row->setToolTip(0, localised(languageFile, action, QStringLiteral("Tooltip")));
+    row->setToolTip(0, localised(language, action, QStringLiteral("Tooltip")));
     category->addChild(row);
     if (!action.value(QStringLiteral("VisibleInActionsList")).toBool(true))
         row->setHidden(true);
@@ -146,8 +148,9 @@ void TBActionTreeWidget::addPluginRows(const QJsonObject& manifest, const QStrin
                                        const QString& folderName)
 {
     const QString edition = TBCoreConfiguration::getSoftwareUUID();
-    const QString languageFile = Utilities::getPluginLanguageFilePath(edition, pluginsFolder, folderName);
-    QString category = Utilities::readJsonFileValue(languageFile, QStringLiteral("Category"));
+    const QJsonObject language =
+        Utilities::readJsonFile(Utilities::getPluginLanguageFilePath(edition, pluginsFolder, folderName));
+    QString category = language.value(QStringLiteral("Category")).toString();
     if (category.isEmpty())
         category = manifest.value(QStringLiteral("Category")).toString();
 
@@ -176,7 +179,7 @@ void TBActionTreeWidget::addPluginRows(const QJsonObject& manifest, const QStrin
 
     const QStringList devices = TBStore::cachedPluginDevices(folderName);
     for (const QJsonValue& action : manifest.value(QStringLiteral("Actions")).toArray())
-        addActionRow(row, action.toObject(), manifest, pluginsFolder, folderName, languageFile, devices);
+        addActionRow(row, action.toObject(), manifest, pluginsFolder, folderName, language, devices);
 }
 
 QStringList TBActionTreeWidget::pluginActionNames(const QString& pluginFolderName) const

@@ -139,7 +139,7 @@ private:
                               const QString& pluginsFolder, const QString& folderName);
     void addPluginRows(const QJsonObject& manifest, const QString& pluginsFolder, const QString& folderName);
     void addActionRow(QTreeWidgetItem* category, const QJsonObject& action, const QJsonObject& manifest,
-                      const QString& pluginsFolder, const QString& folderName, const QString& languageFile,
+                      const QString& pluginsFolder, const QString& folderName, const QJsonObject& language,
                       const QStringList& deviceModels);
 
     void handlePress(QMouseEvent* event);

@@ -250,8 +250,8 @@ void TBActionTreeWidget::addBuiltInFolderRows(QTreeWidgetItem* category, const Q
 {
     if (!manifest.value(QStringLiteral("PrivateAPI")).toBool(false))
         return;
-    const QString languageFile =
-        Utilities::getPluginLanguageFilePath(TBCoreConfiguration::getSoftwareUUID(), pluginsFolder, folderName);
+    const QJsonObject language = Utilities::readJsonFile(
+        Utilities::getPluginLanguageFilePath(TBCoreConfiguration::getSoftwareUUID(), pluginsFolder, folderName));
     // The system monitor runs while the list exists.
     if (folderName == monitorFolder) {
         if (TBPluginManager* plugins = TBPluginManager::instance())
@@ -263,7 +263,7 @@ void TBActionTreeWidget::addBuiltInFolderRows(QTreeWidgetItem* category, const Q
         const QString uuid = action.value(QStringLiteral("UUID")).toString();
         if (skippedActions.contains(uuid))
             continue;
-        addActionRow(category, action, manifest, pluginsFolder, folderName, languageFile,
+        addActionRow(category, action, manifest, pluginsFolder, folderName, language,
                      builtInDeviceModels(uuid, categoryName));
     }
 }

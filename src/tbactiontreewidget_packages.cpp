@@ -342,8 +342,9 @@ void TBActionTreeWidget::requestUpdatePlugin(QString tbPluginName, QString tbPlu
         }
         const QString edition = TBCoreConfiguration::getSoftwareUUID();
         const QJsonObject manifest = TBPluginManager::instance()->pluginManifest(tbPluginName);
-        const QString languageFile = Utilities::getPluginLanguageFilePath(edition, tbPluginPath, tbPluginName);
-        QString categoryText = Utilities::readJsonFileValue(languageFile, QStringLiteral("Category"));
+        const QJsonObject language =
+            Utilities::readJsonFile(Utilities::getPluginLanguageFilePath(edition, tbPluginPath, tbPluginName));
+        QString categoryText = language.value(QStringLiteral("Category")).toString();
         if (categoryText.isEmpty())
             categoryText = manifest.value(QStringLiteral("Category")).toString();
         if (!categoryText.isEmpty()) {
@@ -363,7 +364,7 @@ void TBActionTreeWidget::requestUpdatePlugin(QString tbPluginName, QString tbPlu
         }
         const QStringList devices = TBStore::cachedPluginDevices(tbPluginName);
         for (const QJsonValue& action : manifest.value(QStringLiteral("Actions")).toArray())
-            addActionRow(category, action.toObject(), manifest, tbPluginPath, tbPluginName, languageFile, devices);
+            addActionRow(category, action.toObject(), manifest, tbPluginPath, tbPluginName, language, devices);
     }
     rebuild();
     emit sigInstallPlugin(tbPluginName, tbPluginPath);

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QProcess>
 
 #include "../benchkit.h"
@@ -35,22 +34,17 @@ const QString model = QStringLiteral("TessaBoard[428V4]");
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    usePrivateHome(home);
+    prepareProtocolBench(home, benchDir);
     usePrivateRuntimeDir(home);
     qputenv("TB_DEVICE_BACKEND", "virtual");
-    qputenv("TB_BENCH_PROTOCOL_DIR", benchDir.toUtf8());
-    useAnyPortOffscreenByDefault();
 
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
     const int presses = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
 
     QString uuid;
-    if (!installAndRegisterBenchPlugin(benchDir + QStringLiteral("/com.bench.protocol.sdPlugin"), uuid))
-        return 1;
-    TBPluginServer* server = TBPluginServer::instance();
     QString lastAnswer;
-    keepLastAnswer(lastAnswer);
+    if (!startProtocolBenchPlugin(benchDir, uuid, lastAnswer))
+        return 1;
 
     // The deck, and a profile with the benchmark action on its first key.
     QProcess deck;
@@ -97,25 +91,16 @@ int main(int argc, char* argv[])
         control("release 1\n");
         waitFor([&]() { return lastAnswer == QLatin1String("pong 0"); });
     };
-    QList<double> rounds;
-    QList<double> pressesTaken;
-    // Alternated in slices, so that both see the same machine.
-    for (int done = 0; done < presses; done += 100) {
-        const int slice = qMin(100, presses - done);
-        rounds += trips(slice, QString(), QStringLiteral("round trip"), lastAnswer, [server, &uuid](int i) {
-            server->sendDidReceiveGlobalSettings(uuid, QJsonObject{{"ping", i}});
-        });
-        pressesTaken += trips(slice, QStringLiteral("pong 0"), QStringLiteral("deck press"), lastAnswer, [&](int) { control("press 1\n"); }, release);
-    }
+    double pressP50 = 0;
+    double pressP99 = 0;
+    double roundP50 = 0;
+    const bool complete = pressesBesideRoundTrips(presses, 100, uuid, lastAnswer, QStringLiteral("deck press"),
+                                                  [&]() { control("press 1\n"); }, release, pressP50, pressP99,
+                                                  roundP50);
     deck.terminate();
     deck.waitForFinished(5000);
-    if (rounds.size() != presses || pressesTaken.size() != presses)
+    if (!complete)
         return 1;
-    const double pressP50 = percentile(pressesTaken, 0.5);
-    const double pressP99 = percentile(pressesTaken, 0.99);
-    printf("%-36s %12s %12s\n", "", "p50 (us)", "p99 (us)");
-    printf("%-36s %12.1f %12.1f\n", "deck press -> plugin answer", pressP50, pressP99);
-    printf("%-36s %12.1f %12.1f\n", "server event -> plugin answer", percentile(rounds, 0.5), percentile(rounds, 0.99));
     printf("deck press: p50 %s 1 ms, p99 %s 5 ms\n", pressP50 < 1000 ? "under" : "over",
            pressP99 < 5000 ? "under" : "over");
     fflush(stdout);

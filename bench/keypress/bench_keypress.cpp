@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QJsonArray>
-#include <QLoggingCategory>
 
 #include "../benchkit.h"
 #include "tbactioncanvaslabel.h"
@@ -28,20 +27,15 @@ const QString action = QStringLiteral("com.bench.protocol.act");
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    usePrivateHome(home);
-    qputenv("TB_BENCH_PROTOCOL_DIR", benchDir.toUtf8());
-    useAnyPortOffscreenByDefault();
+    prepareProtocolBench(home, benchDir);
 
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
     const int presses = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
 
     QString uuid;
-    if (!installAndRegisterBenchPlugin(benchDir + QStringLiteral("/com.bench.protocol.sdPlugin"), uuid))
-        return 1;
-    TBPluginServer* server = TBPluginServer::instance();
     QString lastAnswer;
-    keepLastAnswer(lastAnswer);
+    if (!startProtocolBenchPlugin(benchDir, uuid, lastAnswer))
+        return 1;
 
     // A key of a deck that is not open: the press path is the cell's and the server's.
     TBDevice device(nullptr);
@@ -61,24 +55,12 @@ int main(int argc, char* argv[])
     record.States = QJsonArray{QJsonObject()};
     cell.setActionData(record);
 
-    QList<double> rounds;
-    QList<double> pressesTaken;
-    // Alternated in slices, so that both see the same machine.
-    for (int done = 0; done < presses; done += 1000) {
-        const int slice = qMin(1000, presses - done);
-        rounds += trips(slice, QString(), QStringLiteral("round trip"), lastAnswer, [server, &uuid](int i) {
-            server->sendDidReceiveGlobalSettings(uuid, QJsonObject{{"ping", i}});
-        });
-        pressesTaken += trips(slice, QStringLiteral("pong 0"), QStringLiteral("key press"), lastAnswer,
-                              [&cell](int) { cell.performActionKeyDown(); });
-    }
-    if (rounds.size() != presses || pressesTaken.size() != presses)
+    double pressP50 = 0;
+    double pressP99 = 0;
+    double roundP50 = 0;
+    if (!pressesBesideRoundTrips(presses, 1000, uuid, lastAnswer, QStringLiteral("key press"),
+                                 [&cell]() { cell.performActionKeyDown(); }, {}, pressP50, pressP99, roundP50))
         return 1;
-    const double roundP50 = percentile(rounds, 0.5);
-    const double pressP50 = percentile(pressesTaken, 0.5);
-    printf("%-36s %12s %12s\n", "", "p50 (us)", "p99 (us)");
-    printf("%-36s %12.1f %12.1f\n", "key press -> plugin answer", pressP50, percentile(pressesTaken, 0.99));
-    printf("%-36s %12.1f %12.1f\n", "server event -> plugin answer", roundP50, percentile(rounds, 0.99));
     printf("key press / round trip: p50 %.2fx (target: at most 1.5x)\n", roundP50 > 0 ? pressP50 / roundP50 : 0.0);
     fflush(stdout);
     TBPluginManager::release();

@@ -81,12 +81,10 @@ QString pngDataUrl(int atLeastBytes)
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    usePrivateHome(home);
+    prepareProtocolBench(home, QStringLiteral(TB_BENCH_PROTOCOL_DIR));
     usePrivateRuntimeDir(home);
     qputenv("TB_DEVICE_BACKEND", "virtual");
     qputenv("TB_AUDIOCAPTURE", "none");
-    qputenv("TB_BENCH_PROTOCOL_DIR", TB_BENCH_PROTOCOL_DIR);
-    useAnyPortOffscreenByDefault();
 
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false\ndefault.debug=false"));

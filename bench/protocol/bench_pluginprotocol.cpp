@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QProcess>
 #include <QWebSocket>
 
@@ -98,23 +97,19 @@ QJsonObject keyDownFrame(const QString& device)
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    usePrivateHome(home);
-    qputenv("TB_BENCH_PROTOCOL_DIR", benchDir.toUtf8());
-    useAnyPortOffscreenByDefault();
+    prepareProtocolBench(home, benchDir);
 
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
     const int events = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const int pings = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 2000;
     const int rounds = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 3;
 
     // The program's side: the server and one registered plugin.
     QString uuid;
-    if (!installAndRegisterBenchPlugin(benchDir + QStringLiteral("/com.bench.protocol.sdPlugin"), uuid))
+    Peer program;
+    if (!startProtocolBenchPlugin(benchDir, uuid, program.lastAnswer))
         return 1;
     TBPluginServer* server = TBPluginServer::instance();
-    Peer program;
-    keepLastAnswer(program.lastAnswer);
     program.sendEvents = [server](int count) {
         for (int i = 0; i < count; ++i)
             server->sendKeyDown(action, context, model, QStringLiteral("Keypad"), {}, 1, 0, 0, false);

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "actionlistfixture.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
 #include "tbactiontreewidget.h"
@@ -22,6 +23,7 @@
 #include "zipentries.h"
 #include "zipmanager.h"
 
+using ActionListFixture::isShown;
 using namespace PluginHostKit;
 
 Q_DECLARE_METATYPE(QList<ZipEntry>)
@@ -83,11 +85,6 @@ QList<QTreeWidgetItem*> rowsOf(const TBActionTreeWidget& tree, const QString& fo
         }
     }
     return rows;
-}
-
-bool shown(const QTreeWidgetItem* row)
-{
-    return !row->isHidden() && !row->parent()->isHidden();
 }
 
 QStringList pluginFolderEntries()
@@ -160,9 +157,9 @@ void TestPluginPackages::importInstallsAndStarts()
     QTreeWidgetItem* last = tree->topLevelItem(tree->topLevelItemCount() - 1);
     QCOMPARE(last->data(0, TBActionTreeWidget::DisplayNameRole).toString(), QString("Tests"));
     QCOMPARE(last->childCount(), 1);
-    QVERIFY(shown(last->child(0)));
+    QVERIFY(isShown(last->child(0)));
     tree->setCurrentController("Knob");
-    QVERIFY(!shown(last->child(0)));
+    QVERIFY(!isShown(last->child(0)));
     tree->setCurrentController("Keypad");
 
     // The same package again: not newer, so nothing changes.
@@ -352,12 +349,12 @@ void TestPluginPackages::rowsDecideShowAndUpdate()
 
     // Hidden for the models the store no longer offers it on.
     tree->setCurrentController("Keypad");
-    QVERIFY(shown(rowsOf(*tree, echoFolder).first()));
+    QVERIFY(isShown(rowsOf(*tree, echoFolder).first()));
     TestFiles::writeJson(TBStore::storeCacheFilePath(),
                          {{"plugins", QJsonArray{QJsonObject{{"fileName", echoFolder},
                                                              {"device", QJsonArray{"QVox-W6"}}}}}});
     tree->requestHidePlugin(echoFolder, plugins());
-    QVERIFY(!shown(rowsOf(*tree, echoFolder).first()));
+    QVERIFY(!isShown(rowsOf(*tree, echoFolder).first()));
     QCOMPARE(uninstalled.count(), 1);
     QCOMPARE(uninstalled.first().value(2).toBool(), false);
 

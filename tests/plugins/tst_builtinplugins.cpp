@@ -5,12 +5,12 @@
 #include "tbimagecache.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
+#include "testfiles.h"
 #include "utilities.h"
 
 #include <QColor>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -99,14 +99,6 @@ class TestBuiltInPlugins : public QObject
         };
     }
 
-    static QJsonObject readJson(const QString& path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
-
     // Every action entry of every built-in manifest, with its folder name.
     QList<QPair<QString, QJsonObject>> allActions()
     {
@@ -146,7 +138,7 @@ private slots:
         const QStringList shipped = QDir(plugins).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString& name : shipped) {
             QVERIFY2(recognised.contains(name), qPrintable(name));
-            QVERIFY2(readJson(plugins + '/' + name + "/manifest.json").value("PrivateAPI").toBool(), qPrintable(name));
+            QVERIFY2(TestFiles::readJson(plugins + '/' + name + "/manifest.json").value("PrivateAPI").toBool(), qPrintable(name));
         }
         QStringList wanted;
         for (const auto& entry : expected())
@@ -213,7 +205,7 @@ private slots:
         for (auto it = manifests.cbegin(); it != manifests.cend(); ++it) {
             const QString folder = it.key();
             for (const char* language : {"en", "zh_CN"}) {
-                const QJsonObject text = readJson(plugins + '/' + folder + '/' + language + ".json");
+                const QJsonObject text = TestFiles::readJson(plugins + '/' + folder + '/' + language + ".json");
                 QVERIFY2(!text.value("Category").toString().isEmpty(), qPrintable(folder + ' ' + language));
                 for (const QJsonValue& value : it.value().value("Actions").toArray()) {
                     const QString uuid = value.toObject().value("UUID").toString();

@@ -12,13 +12,13 @@
 #include <QString>
 #include <QStringList>
 
-class QHostAddress;
-
 #include <functional>
 #include <optional>
 
 class ActionData;
+class QHostAddress;
 class QLabel;
+class QMimeData;
 
 // Stateless helpers of the program: settings, data folders, files, device models.
 //
@@ -27,8 +27,6 @@ class QLabel;
 // another process, is seen by the next read. Every path is returned with native
 // separators and no trailing separator unless said otherwise; no path function
 // creates its folder.
-class QMimeData;
-
 class Utilities
 {
 public:
@@ -207,11 +205,11 @@ public:
     static QString safeChild(const QString& root, const QString& name);
     // The canonical path of the existing file root/path (path may be absolute),
     // links resolved, when it lies strictly inside the canonical root; "" otherwise.
+    static QString canonicalFileInside(const QString& root, const QString& path);
     // The local file a drag carries: its first local-file URL (what file
     // managers send), else its text when that is a file URL (QUrl keeps the
     // leading "/" that cutting "file:///" would lose); "" for neither.
     static QString localFileOfDrag(const QMimeData* data);
-    static QString canonicalFileInside(const QString& root, const QString& path);
     // deletePath for a path that must lie strictly inside root, which itself must be
     // the data root or inside it; false (nothing removed) otherwise.
     static bool deleteInside(const QString& root, const QString& path);
@@ -224,6 +222,8 @@ public:
 
     // ---- JSON -----------------------------------------------------------------
 
+    // The top-level object of a JSON file; {} on any miss.
+    static QJsonObject readJsonFile(const QString& file);
     // The string value of a top-level key of a JSON file; "" on any miss.
     static QString readJsonFileValue(const QString& file, const QString& key);
     // The string value of key inside the top-level object objectKey; "" on any miss.

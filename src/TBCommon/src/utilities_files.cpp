@@ -138,14 +138,6 @@ bool checkedRemoval(const QString& path)
     return true;
 }
 
-QJsonObject readJsonObject(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
-
 QList<qlonglong> versionParts(const QString& version)
 {
     QList<qlonglong> parts;
@@ -343,15 +335,23 @@ bool Utilities::moveToQuarantine(const QString& root, const QString& path, QStri
     return true;
 }
 
+QJsonObject Utilities::readJsonFile(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
 QString Utilities::readJsonFileValue(const QString& file, const QString& key)
 {
-    return readJsonObject(file).value(key).toString();
+    return readJsonFile(file).value(key).toString();
 }
 
 QString Utilities::readJsonFileSubValue(const QString& file, const QString& objectKey,
                                         const QString& key)
 {
-    return readJsonObject(file).value(objectKey).toObject().value(key).toString();
+    return readJsonFile(file).value(objectKey).toObject().value(key).toString();
 }
 
 bool Utilities::compareVersion(const QString& current, const QString& other)
