@@ -361,9 +361,8 @@ void TBPropertyInspectorWidget::fillMouse(TBActionCanvasLabel* cell)
             mouseEventWidget->showKnobMovePage();
         mouseEventWidget->setOpenModifier(defaulted("openModifier", value("openModifier", -1)));
         QMap<QString, bool> modifiers;
-        const QJsonObject current = cell->settings();
         for (const QString& name : mouseEventWidget->modifierPicker()->modifierNames())
-            modifiers.insert(name, current.value(name).toBool(false));
+            modifiers.insert(name, settings.value(name).toBool(false));
         // Showing the stored flags is no edit of them.
         const QSignalBlocker quiet(mouseEventWidget->modifierPicker());
         mouseEventWidget->modifierPicker()->setModifierSetting(modifiers);
