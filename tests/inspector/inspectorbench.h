@@ -100,6 +100,20 @@ struct Bench
         inspector->showActionPropertyInspectorWidget(cell.get());
     }
 
+    // A marker for the profile store's last-edit memory: what a writer hands it replaces it.
+    const QMap<QString, QJsonObject> sentinel{{"sentinel", QJsonObject{{"left", true}}}};
+
+    template <typename T = QWidget>
+    T* part(const QString& name) const
+    {
+        return inspector->findChild<T*>(name);
+    }
+    bool visible(const QString& name) const
+    {
+        QWidget* widget = part(name);
+        return widget && widget->isVisibleTo(inspector.get());
+    }
+
     QJsonObject storedAction() const
     {
         return TestFiles::readJson(profilePath + "/manifest.json")
