@@ -336,15 +336,10 @@ void TBPropertyInspectorWidget::onSwitchProfileItemChanged(int newItemIndex)
     for (const ProfileInformation& profile : profiles) {
         if (!profile.profileName.contains(id))
             continue;
-        pages = TBProfileManager::instance()
-                    ->getProfileData(profile.profileName, profile.profilePath)
-                    .manifest.object().value(QStringLiteral("Pages")).toObject()
-                    .value(QStringLiteral("Pages")).toArray().size();
+        pages = pageCount(profile.profileName, profile.profilePath);
         break;
     }
-    pageSelectButton->clear();
-    for (int i = 1; i <= pages; ++i)
-        pageSelectButton->addItem(QString::number(i));
+    setPageChoices(pageSelectButton, pages);
     TBProfileManager::instance()->selectedProfilePageCount = pages;
     pageSelectButton->setCurrentIndex(0);
     onPageIndexChanged(0);
