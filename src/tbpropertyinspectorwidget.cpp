@@ -5,12 +5,11 @@
 #include "customselectbutton.h"
 #include "fontstylewidget.h"
 #include "hook.h"
-#include "languageutilities.h"
 #include "qtcefviewwidget.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactionpropertyinspectorlabel.h"
-#include "tbcoreconfiguration.h"
 #include "tbmultiactiondelaysconfigwidget.h"
+#include "tbpropertyinspectorwidget_pagekit.h"
 #include "vmixplugininstaller.h"
 
 #include <QCheckBox>
@@ -26,26 +25,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace InspectorPageKit;
+
 namespace {
-
-QString translated(const char* key, const char* fallback)
-{
-    return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
-
-bool isEdition(const char* id)
-{
-    return TBCoreConfiguration::getSoftwareUUID() == QLatin1String(id);
-}
-
-// The caption form every page row uses.
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFixedSize(80, 24);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
 
 QLineEdit* numberEdit(const QString& placeholder, QWidget* parent)
 {
@@ -189,7 +171,7 @@ void TBPropertyInspectorWidget::buildFrame()
     radioLayout->addStretch();
 
     // The title row and its style popup.
-    auto* titleLabel = caption(translated("Title_", "标题："), column);
+    auto* titleLabel = pageCaption(translated("Title_", "标题："), column);
     titleEdit = new QTextEdit(column);
     titleEdit->setObjectName(QStringLiteral("titleEdit"));
     titleEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -330,12 +312,12 @@ QWidget* TBPropertyInspectorWidget::buildLoopPanel()
     cycleNumberLineEdit = numberEdit(translated("CycleNumber", "循环次数"), loopDetailsWidget);
     cycleNumberLineEdit->setObjectName(QStringLiteral("cycleNumberLineEdit"));
     auto* numberRow = new QHBoxLayout;
-    numberRow->addWidget(caption(translated("CycleNumber", "循环次数") + QStringLiteral("："), loopDetailsWidget));
+    numberRow->addWidget(pageCaption(translated("CycleNumber", "循环次数") + QStringLiteral("："), loopDetailsWidget));
     numberRow->addWidget(cycleNumberLineEdit);
     details->addLayout(numberRow);
     cycleDelayLineEdit = numberEdit(translated("CycleDelay", "循环延时"), loopDetailsWidget);
     auto* delayRow = new QHBoxLayout;
-    delayRow->addWidget(caption(translated("CycleDelay", "循环延时") + QStringLiteral("："), loopDetailsWidget));
+    delayRow->addWidget(pageCaption(translated("CycleDelay", "循环延时") + QStringLiteral("："), loopDetailsWidget));
     delayRow->addWidget(cycleDelayLineEdit);
     delayRow->addWidget(millisecondsLabel(loopDetailsWidget));
     details->addLayout(delayRow);
@@ -402,7 +384,7 @@ QWidget* TBPropertyInspectorWidget::buildDelayPage()
     layout->setContentsMargins(0, 0, 0, 0);
     delayLineEdit = numberEdit(QString(), page);
     delayLineEdit->setObjectName(QStringLiteral("delayLineEdit"));
-    layout->addWidget(caption(translated("Delay_", "延迟："), page));
+    layout->addWidget(pageCaption(translated("Delay_", "延迟："), page));
     layout->addWidget(delayLineEdit, 1);
     layout->addWidget(millisecondsLabel(page));
     return page;

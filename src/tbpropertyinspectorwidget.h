@@ -257,8 +257,6 @@ private:
     // The settings flow for one key: false when nothing was stored (no cell or
     // the same value); remember replaces the last-edit memory.
     bool writeSetting(const QString& key, const QJsonValue& value, bool remember = true);
-    // After a font edit: the key is redrawn, uploaded and shown in the icon box.
-    void showTitleEdit(TBActionCanvasLabel* cell);
     // The chosen application's entry and key image; the folder is remembered unless told not to.
     void takeApplicationEntry(TBActionCanvasLabel* cell, const QString& path, bool withImage, bool rememberFolder);
     QString chooseFile(const QStringList& filters, const QString& startFolder);
@@ -280,7 +278,7 @@ private:
     // The values into the edited action's Settings; with remember also into
     // the profile store's pending edit.
     void putSettings(const QJsonObject& values, bool remember);
-    // Redraw and upload the key, the icon box following.
+    // Redraw and upload the key, the icon box following (after a title, font or value edit).
     void refreshBoundCell(TBActionCanvasLabel* cell);
     void onStepTimeEdited(const QString& text);
     void onStepTimeTimeout();

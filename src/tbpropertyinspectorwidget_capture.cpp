@@ -10,7 +10,6 @@
 #include "listenhotkeyinputbutton.h"
 #include "tbactioncanvaslabel.h"
 #include "tbbuiltinactions.h"
-#include "tbprofilemanager.h"
 #include "tbpropertyinspectorwidget_pagekit.h"
 
 #include <QJsonArray>
@@ -279,10 +278,8 @@ void TBPropertyInspectorWidget::storeChosenHotkey(TBActionCanvasLabel* cell, con
         }
     }
     entry.insert(QStringLiteral("VKeyCode"), code);
-    const QJsonObject settings = withHotkey(cell->settings(), n, entry);
-    cell->setSettings(settings);
+    storeSettings(withHotkey(cell->settings(), n, entry));
     cell->setTitle(text);
-    TBProfileManager::instance()->setActionTmpSettings({{cell->actionData().coordinates, settings}});
     if (multiActionMode && subActionRow != -1) {
         emit sigMultiActionItemTitleChanged(text, subActionRow);
     } else {

@@ -6,7 +6,6 @@
 #include "customselectbutton.h"
 #include "fontstylewidget.h"
 #include "hook.h"
-#include "languageutilities.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactionpropertyinspectorlabel.h"
 #include "tbbuiltinactions.h"
@@ -14,13 +13,13 @@
 #include "tbmultiactiondelaysconfigwidget.h"
 #include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
+#include "tbpropertyinspectorwidget_pagekit.h"
 #include "utilities.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -28,27 +27,16 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
+using namespace InspectorPageKit;
+
 namespace {
 
 using namespace TBBuiltInActions;
-
-QString translated(const char* key, const char* fallback)
-{
-    return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
 
 void disableHook()
 {
     if (Hook* hook = Hook::instance())
         hook->disableHook();
-}
-
-QJsonObject readJsonObject(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 } // namespace
@@ -247,8 +235,7 @@ bool TBPropertyInspectorWidget::fillHeader(TBActionCanvasLabel* cell, const QStr
                                                         TBCoreConfiguration::getCategory(), softwareUUID)
                            + QStringLiteral("："));
     const QString languageFile = folder.isEmpty() ? QString() : Utilities::getPluginLanguageFile(softwareUUID, folder);
-    const QString localName =
-        readJsonObject(languageFile).value(actionUUID).toObject().value(QStringLiteral("Name")).toString();
+    const QString localName = Utilities::readJsonFileSubValue(languageFile, actionUUID, QStringLiteral("Name"));
     if (!localName.isEmpty())
         name = localName;
     actionNameLabel->setText(name);

@@ -106,12 +106,8 @@ void TBPropertyInspectorWidget::fillScene(TBActionCanvasLabel* cell)
         return;
     const ProfileInformation& chosen = profiles.at(index - 3);
     TBProfileManager* store = TBProfileManager::instance();
-    const int pages = store->getProfileData(chosen.profileName, chosen.profilePath)
-                          .manifest.object().value(QStringLiteral("Pages")).toObject()
-                          .value(QStringLiteral("Pages")).toArray().size();
-    pageSelectButton->clear();
-    for (int i = 1; i <= pages; ++i)
-        pageSelectButton->addItem(QString::number(i));
+    const int pages = pageCount(chosen.profileName, chosen.profilePath);
+    setPageChoices(pageSelectButton, pages);
     store->selectedProfilePageCount = pages;
     pageSelectButton->setCurrentIndex(qMax(settings.value(QStringLiteral("PageIndex")).toInt() - 1, 0));
     pageNumberPage->show();
@@ -129,9 +125,7 @@ void TBPropertyInspectorWidget::refreshPageCount()
     const int remembered = pageSelectButton->currentIndex();
     if (pageSelectButton->items().size() == count)
         return;
-    pageSelectButton->clear();
-    for (int i = 1; i <= count; ++i)
-        pageSelectButton->addItem(QString::number(i));
+    setPageChoices(pageSelectButton, count);
     pageSelectButton->setCurrentIndex(remembered < count ? remembered : 0);
 }
 
@@ -361,9 +355,8 @@ void TBPropertyInspectorWidget::fillMouse(TBActionCanvasLabel* cell)
             mouseEventWidget->showKnobMovePage();
         mouseEventWidget->setOpenModifier(defaulted("openModifier", value("openModifier", -1)));
         QMap<QString, bool> modifiers;
-        const QJsonObject current = cell->settings();
         for (const QString& name : mouseEventWidget->modifierPicker()->modifierNames())
-            modifiers.insert(name, current.value(name).toBool(false));
+            modifiers.insert(name, settings.value(name).toBool(false));
         // Showing the stored flags is no edit of them.
         const QSignalBlocker quiet(mouseEventWidget->modifierPicker());
         mouseEventWidget->modifierPicker()->setModifierSetting(modifiers);

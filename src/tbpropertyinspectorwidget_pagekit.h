@@ -3,9 +3,12 @@
 // Small helpers shared by the inspector's native pages, their fill steps and
 // their writers.
 #include "languageutilities.h"
+#include "tbbaseselectbutton.h"
 #include "tbcoreconfiguration.h"
+#include "tbprofilemanager.h"
 
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLabel>
 
 namespace InspectorPageKit {
@@ -35,6 +38,24 @@ inline QHBoxLayout* rowLayout()
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     return row;
+}
+
+// How many pages the stored profile has.
+inline int pageCount(const QString& profileName, const QString& profilePath)
+{
+    return TBProfileManager::instance()
+        ->getPages(profileName, profilePath)
+        .value(QStringLiteral("Pages"))
+        .toArray()
+        .size();
+}
+
+// The page select offers the numbers 1 to pages.
+inline void setPageChoices(TBBaseSelectButton* select, int pages)
+{
+    select->clear();
+    for (int i = 1; i <= pages; ++i)
+        select->addItem(QString::number(i));
 }
 
 } // namespace InspectorPageKit

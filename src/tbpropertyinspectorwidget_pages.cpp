@@ -174,10 +174,7 @@ QWidget* TBPropertyInspectorWidget::buildPageNumberPage(QWidget* column)
     row->setAlignment(Qt::AlignLeft);
     pageSelectButton = selectButton("pageSelectButton", pageNumberPage);
     TBProfileManager* store = TBProfileManager::instance();
-    const int pages = store->getPages(store->getCurrentProfileName(), store->getCurrentProfilePath())
-                          .value(QStringLiteral("Pages")).toArray().size();
-    for (int i = 1; i <= pages; ++i)
-        pageSelectButton->addItem(QString::number(i));
+    setPageChoices(pageSelectButton, pageCount(store->getCurrentProfileName(), store->getCurrentProfilePath()));
     pageSelectButton->setCurrentIndex(0);
     row->addWidget(pageCaption(translated("Page_", "页码："), pageNumberPage));
     row->addWidget(pageSelectButton);

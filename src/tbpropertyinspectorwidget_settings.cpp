@@ -31,16 +31,6 @@
 using namespace InspectorPageKit;
 using namespace TBBuiltInActions;
 
-namespace {
-
-// Decimal; text that is no number gives 0.
-int number(const QString& text)
-{
-    return text.toInt();
-}
-
-} // namespace
-
 void TBPropertyInspectorWidget::connectPageWriters()
 {
     using W = TBPropertyInspectorWidget;
@@ -106,9 +96,9 @@ void TBPropertyInspectorWidget::connectPageWriters()
         cell->refreshKeyOnDevice();
     });
     connect(cycleNumberLineEdit, &QLineEdit::textEdited, this,
-            [this](const QString& text) { putSettings({{QStringLiteral("cycleNumber"), number(text)}}, false); });
+            [this](const QString& text) { putSettings({{QStringLiteral("cycleNumber"), text.toInt()}}, false); });
     connect(cycleDelayLineEdit, &QLineEdit::textEdited, this,
-            [this](const QString& text) { putSettings({{QStringLiteral("cycleDelay"), number(text)}}, false); });
+            [this](const QString& text) { putSettings({{QStringLiteral("cycleDelay"), text.toInt()}}, false); });
     connect(cycleMode1Radio, &QRadioButton::clicked, this,
             [this] { putSettings({{QStringLiteral("cycleMode"), 0}}, false); });
     connect(cycleMode2Radio, &QRadioButton::clicked, this,
@@ -269,7 +259,7 @@ void TBPropertyInspectorWidget::onStepTimeEdited(const QString& text)
         return;
     stepTimeTimer->start();
     QJsonObject settings = cell->settingsObject();
-    settings.insert(QStringLiteral("StepTime"), number(text));
+    settings.insert(QStringLiteral("StepTime"), text.toInt());
     cell->setOwnSettings(settings);
 }
 
@@ -293,7 +283,7 @@ void TBPropertyInspectorWidget::onMultiActionsDelayValueChanged(QString delayVal
     if (!cell)
         return;
     QJsonObject settings = cell->settings();
-    const int delay = number(delayValue);
+    const int delay = delayValue.toInt();
     if (settings.value(QStringLiteral("delay")).toInt(0) == delay)
         return;
     settings.insert(QStringLiteral("delay"), delay);
@@ -346,15 +336,10 @@ void TBPropertyInspectorWidget::onSwitchProfileItemChanged(int newItemIndex)
     for (const ProfileInformation& profile : profiles) {
         if (!profile.profileName.contains(id))
             continue;
-        pages = TBProfileManager::instance()
-                    ->getProfileData(profile.profileName, profile.profilePath)
-                    .manifest.object().value(QStringLiteral("Pages")).toObject()
-                    .value(QStringLiteral("Pages")).toArray().size();
+        pages = pageCount(profile.profileName, profile.profilePath);
         break;
     }
-    pageSelectButton->clear();
-    for (int i = 1; i <= pages; ++i)
-        pageSelectButton->addItem(QString::number(i));
+    setPageChoices(pageSelectButton, pages);
     TBProfileManager::instance()->selectedProfilePageCount = pages;
     pageSelectButton->setCurrentIndex(0);
     onPageIndexChanged(0);

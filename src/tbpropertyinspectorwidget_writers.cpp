@@ -36,28 +36,13 @@ using namespace InspectorPageKit;
 bool TBPropertyInspectorWidget::writeSetting(const QString& key, const QJsonValue& value, bool remember)
 {
     TBActionCanvasLabel* cell = boundCell();
-    if (!cell)
+    if (!cell || cell->settings().value(key) == value)
         return false;
-    QJsonObject settings = cell->settings();
-    if (settings.value(key) == value)
-        return false;
-    settings.insert(key, value);
-    if (remember) {
-        storeSettings(settings);
-    } else {
-        cell->setSettings(settings);
-    }
+    putSettings({{key, value}}, remember);
     return true;
 }
 
 // ---- Title and fonts -------------------------------------------------------------------
-
-void TBPropertyInspectorWidget::showTitleEdit(TBActionCanvasLabel* cell)
-{
-    cell->updateDisplay();
-    cell->refreshKeyOnDevice();
-    iconBox->setPixmap(cell->pixmap(Qt::ReturnByValue));
-}
 
 void TBPropertyInspectorWidget::titleChanged()
 {
@@ -68,14 +53,14 @@ void TBPropertyInspectorWidget::titleChanged()
     if (text == cell->title(0))
         return;
     cell->setTitle(text);
-    showTitleEdit(cell);
+    refreshBoundCell(cell);
 }
 
 void TBPropertyInspectorWidget::clickedNoShowTitle(Qt::CheckState state)
 {
     if (TBActionCanvasLabel* cell = boundCell()) {
         cell->setShowTitle(state);
-        showTitleEdit(cell);
+        refreshBoundCell(cell);
     }
 }
 
@@ -83,7 +68,7 @@ void TBPropertyInspectorWidget::clickedFontPositionButton(int flag)
 {
     if (TBActionCanvasLabel* cell = boundCell()) {
         cell->setTitleAlignment(flag);
-        showTitleEdit(cell);
+        refreshBoundCell(cell);
     }
 }
 
@@ -91,7 +76,7 @@ void TBPropertyInspectorWidget::changedFontFamily(QString fontFamily)
 {
     if (TBActionCanvasLabel* cell = boundCell()) {
         cell->setFontFamily(fontFamily);
-        showTitleEdit(cell);
+        refreshBoundCell(cell);
     }
 }
 
@@ -99,7 +84,7 @@ void TBPropertyInspectorWidget::changedFontSize(int value)
 {
     if (TBActionCanvasLabel* cell = boundCell()) {
         cell->setFontSize(value);
-        showTitleEdit(cell);
+        refreshBoundCell(cell);
     }
 }
 
@@ -107,7 +92,7 @@ void TBPropertyInspectorWidget::clickedBoldButton(bool isBlod)
 {
     if (TBActionCanvasLabel* cell = boundCell()) {
         cell->setBold(isBlod);
-        showTitleEdit(cell);
+        refreshBoundCell(cell);
     }
 }
 
@@ -115,7 +100,7 @@ void TBPropertyInspectorWidget::clickedItalicButton(bool isItalic)
 {
     if (TBActionCanvasLabel* cell = boundCell()) {
         cell->setItalic(isItalic);
-        showTitleEdit(cell);
+        refreshBoundCell(cell);
     }
 }
 
@@ -123,7 +108,7 @@ void TBPropertyInspectorWidget::clickedUnderLineButton(bool isUnderLine)
 {
     if (TBActionCanvasLabel* cell = boundCell()) {
         cell->setUnderline(isUnderLine);
-        showTitleEdit(cell);
+        refreshBoundCell(cell);
     }
 }
 
@@ -131,7 +116,7 @@ void TBPropertyInspectorWidget::changedFontColor(QColor color)
 {
     if (TBActionCanvasLabel* cell = boundCell()) {
         cell->setTitleColor(color);
-        showTitleEdit(cell);
+        refreshBoundCell(cell);
     }
 }
 
@@ -339,24 +324,15 @@ void TBPropertyInspectorWidget::youtubeChatMessageChanged(QString message)
 
 void TBPropertyInspectorWidget::onKnobCoordinateChanged(int x, int y)
 {
-    TBActionCanvasLabel* cell = boundCell();
-    if (!cell)
-        return;
-    QJsonObject settings = cell->settings();
-    settings.insert(QStringLiteral("xCoordinateKnob"), x);
-    settings.insert(QStringLiteral("yCoordinateKnob"), y);
-    storeSettings(settings);
+    putSettings({{QStringLiteral("xCoordinateKnob"), x}, {QStringLiteral("yCoordinateKnob"), y}}, true);
 }
 
 void TBPropertyInspectorWidget::onKnobEventChanged(int eventIndex)
 {
-    TBActionCanvasLabel* cell = boundCell();
-    if (!cell)
+    if (!boundCell())
         return;
-    QJsonObject settings = cell->settings();
-    settings.insert(QStringLiteral("mouseEventIndexKnob"), eventIndex);
-    settings.insert(QStringLiteral("mouseButtonIndexKnob"), 0);
-    storeSettings(settings);
+    putSettings({{QStringLiteral("mouseEventIndexKnob"), eventIndex}, {QStringLiteral("mouseButtonIndexKnob"), 0}},
+                true);
     if (eventIndex == 0)
         mouseEventWidget->showKnobWheelPage(0);
     else if (eventIndex == 1)
@@ -365,13 +341,10 @@ void TBPropertyInspectorWidget::onKnobEventChanged(int eventIndex)
 
 void TBPropertyInspectorWidget::onModifierSettingChanged(QMap<QString, bool> modifiers)
 {
-    TBActionCanvasLabel* cell = boundCell();
-    if (!cell)
-        return;
-    QJsonObject settings = cell->settings();
+    QJsonObject values;
     for (auto it = modifiers.cbegin(); it != modifiers.cend(); ++it)
-        settings.insert(it.key(), it.value());
-    storeSettings(settings);
+        values.insert(it.key(), it.value());
+    putSettings(values, true);
 }
 
 void TBPropertyInspectorWidget::getCurrentMouseCoordinate(int x, int y)

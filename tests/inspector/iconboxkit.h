@@ -4,14 +4,15 @@
 // built-in action manifests, decks played by VirtualDeck, stored profiles and
 // cells bound to the box.
 
+#include "hook.h"
+#include "inspectordeck.h"
+#include "languageutilities.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactionpropertyinspectorlabel.h"
-#include "tbdevice.h"
-#include "tbmodelcatalogue.h"
+#include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
 #include "testfiles.h"
 #include "utilities.h"
-#include "vdeckprocess.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -22,29 +23,8 @@
 
 namespace IconBoxKit {
 
-const QString Prefix = QStringLiteral("com.velmora.tessaboard.");
-
-// A deck of one model played by a VirtualDeck, and the TBDevice opened on it.
-struct Deck
-{
-    Deck(const QString& model, const QString& serial) : process(serial), device(nullptr)
-    {
-        const TBModelInfo* info = TBModelCatalogue::find(model);
-        device.setCurrentDeviceUUID(model);
-        opened = info && process.start({"--model", model})
-                 && device.openHidDevice(info->vendorId, info->productId, serial);
-    }
-    int imageLines(int key) const
-    {
-        int count = 0;
-        for (const QJsonObject& line : process.log(QStringLiteral("image")))
-            count += line.value(QStringLiteral("key")).toInt() == key;
-        return count;
-    }
-    VDeckProcess process;
-    TBDevice device;
-    bool opened = false;
-};
+using InspectorDeck::Deck;
+using InspectorDeck::Prefix;
 
 struct Page
 {
@@ -107,6 +87,30 @@ inline bool linkProgramFolder(const QTemporaryDir& programDir)
             return false;
     }
     return true;
+}
+
+// With programDir as the program folder: its built-in plugins loaded, a deck
+// of the model opened on serial and a current profile of the model made.
+inline bool openBench(const QTemporaryDir& programDir, const QString& serial, std::unique_ptr<Deck>& deck, Page& page)
+{
+    const QString model = QStringLiteral("TessaBoard[428V4]");
+    qputenv("TB_PROGRAM_DIR", QFile::encodeName(programDir.path()));
+    if (!TBPluginManager::instance(LanguageUtilities::instance(), nullptr))
+        return false;
+    TBPluginManager::instance()->privatePluginManifests();
+    deck = std::make_unique<Deck>(model, serial);
+    if (!deck->opened)
+        return false;
+    page = makeProfile(model);
+    return true;
+}
+
+inline void closeBench(std::unique_ptr<Deck>& deck)
+{
+    deck.reset();
+    Hook::release();
+    TBPluginManager::release();
+    TBProfileManager::release();
 }
 
 // A cell at column,row of the page holding the stored action, bound to the box.

@@ -4,16 +4,15 @@
 // by VirtualDecks, one stored page profile whose key 0,0 holds the action
 // under test, and a fresh inspector showing a fresh cell of that key.
 
+#include "inspectordeck.h"
 #include "languageutilities.h"
 #include "tbactioncanvaslabel.h"
-#include "tbdevice.h"
-#include "tbmodelcatalogue.h"
 #include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
 #include "tbpropertyinspectorwidget.h"
+#include "tbpropertyinspectorwidget_pagekit.h"
 #include "testfiles.h"
 #include "utilities.h"
-#include "vdeckprocess.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -23,12 +22,9 @@
 namespace InspectorBench {
 
 const QString Model = QStringLiteral("TessaBoard[428V4]");
-const QString Prefix = QStringLiteral("com.velmora.tessaboard.");
-
-inline QString translated(const char* key, const char* fallback)
-{
-    return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
+using InspectorDeck::Deck;
+using InspectorDeck::Prefix;
+using InspectorPageKit::translated;
 
 inline QJsonObject action(const QString& name, const QJsonObject& settings = {})
 {
@@ -47,21 +43,6 @@ inline QJsonObject multiAction(const QString& name, const QStringList& items)
     stored.insert("Actions", actions);
     return stored;
 }
-
-// A deck of one model played by a VirtualDeck, and the TBDevice opened on it.
-struct Deck
-{
-    Deck(const QString& model, const QString& serial) : process(serial), device(nullptr)
-    {
-        const TBModelInfo* info = TBModelCatalogue::find(model);
-        device.setCurrentDeviceUUID(model);
-        opened = info && process.start({"--model", model})
-                 && device.openHidDevice(info->vendorId, info->productId, serial);
-    }
-    VDeckProcess process;
-    TBDevice device;
-    bool opened = false;
-};
 
 struct Bench
 {
@@ -117,6 +98,20 @@ struct Bench
             inspector->activateWindow();
         }
         inspector->showActionPropertyInspectorWidget(cell.get());
+    }
+
+    // A marker for the profile store's last-edit memory: what a writer hands it replaces it.
+    const QMap<QString, QJsonObject> sentinel{{"sentinel", QJsonObject{{"left", true}}}};
+
+    template <typename T = QWidget>
+    T* part(const QString& name) const
+    {
+        return inspector->findChild<T*>(name);
+    }
+    bool visible(const QString& name) const
+    {
+        QWidget* widget = part(name);
+        return widget && widget->isVisibleTo(inspector.get());
     }
 
     QJsonObject storedAction() const

@@ -46,12 +46,7 @@ class TestHotkeyCapture : public QObject
     std::unique_ptr<QSignalSpy> reports;
     std::unique_ptr<QSignalSpy> mouseReports;
 
-    template <typename T = QWidget>
-    T* part(const QString& name) const
-    {
-        return b.inspector->findChild<T*>(name);
-    }
-    ListenHotKeyInputButton* pressRow() const { return part<ListenHotKeyInputButton>("hotkeyInputButton2"); }
+    ListenHotKeyInputButton* pressRow() const { return b.part<ListenHotKeyInputButton>("hotkeyInputButton2"); }
     QJsonObject storedSettings() const { return b.storedSettings(); }
     QJsonObject storedHotkey(int n) const { return storedSettings().value("Hotkeys").toArray().at(n).toObject(); }
     int deckImages() const { return b.deckImages(); }
@@ -231,7 +226,7 @@ private slots:
     {
         show(action("system.hotkey"), true);
         for (int row = 0; row < 3; ++row) {
-            auto* button = part<ListenHotKeyInputButton>(QStringLiteral("hotkeyInputButton%1").arg(row));
+            auto* button = b.part<ListenHotKeyInputButton>(QStringLiteral("hotkeyInputButton%1").arg(row));
             QTest::mouseClick(button, Qt::LeftButton);
             write(QByteArray::number(65 + row).prepend("down ") + '\n');
             waitForReports(row + 1);
@@ -244,7 +239,7 @@ private slots:
     {
         const QJsonObject old{{"KeyModifiers", 65536}, {"VKeyCode", 90}};
         show(action("system.hotkeySwitch", {{"Coalesce", true}, {"Hotkeys", QJsonArray{old, old}}}));
-        auto* row2 = part<ListenHotKeyInputButton>("switchInputButton1");
+        auto* row2 = b.part<ListenHotKeyInputButton>("switchInputButton1");
         QTest::mouseClick(row2, Qt::LeftButton);
         QCOMPARE(storedHotkey(1).value("VKeyCode"), QJsonValue(-1));
         write("down 66\n");
@@ -294,7 +289,7 @@ private slots:
     {
         show(action("system.hotkey"));
         const int before = deckImages();
-        auto* menu = part<QWidget>("hotkeyRow2")->findChild<HotkeySelectButton*>("hotkeySelectButton");
+        auto* menu = b.part<QWidget>("hotkeyRow2")->findChild<HotkeySelectButton*>("hotkeySelectButton");
         emit menu->selectHotKeyList({"R-Win", "D"});
         const QJsonObject entry = storedHotkey(0);
         QCOMPARE(entry.value("RKeyCmd"), QJsonValue(true));
@@ -317,7 +312,7 @@ private slots:
     void aSingleModifierNameSetsNoFlag()
     {
         show(action("system.hotkey"));
-        auto* menu = part<QWidget>("hotkeyRow2")->findChild<HotkeySelectButton*>("hotkeySelectButton");
+        auto* menu = b.part<QWidget>("hotkeyRow2")->findChild<HotkeySelectButton*>("hotkeySelectButton");
         emit menu->selectHotKeyList({"L-Ctrl"});
         const QJsonObject entry = storedHotkey(0);
         QCOMPARE(entry.value("KeyCtrl"), QJsonValue(false));
@@ -330,7 +325,7 @@ private slots:
         const QJsonObject old{{"KeyModifiers", 65536}, {"VKeyCode", 90}};
         show(action("system.hotkey", {{"Coalesce", true}, {"Hotkeys", QJsonArray{old, old, old}}}), true);
         for (int row = 0; row < 3; ++row) {
-            auto* menu = part<QWidget>(QStringLiteral("hotkeyRow%1").arg(row))
+            auto* menu = b.part<QWidget>(QStringLiteral("hotkeyRow%1").arg(row))
                              ->findChild<HotkeySelectButton*>("hotkeySelectButton");
             emit menu->selectHotKey(QStringLiteral("B"));
             for (int n = 0; n < 3; ++n)
@@ -348,7 +343,7 @@ private slots:
         b.inspector->onMultiActionCurrentItemChanged(2, Prefix + "system.hotkey");
         QSignalSpy retitled(b.inspector.get(), &TBPropertyInspectorWidget::sigMultiActionItemTitleChanged);
         const int before = deckImages();
-        auto* menu = part<QWidget>("hotkeyRow2")->findChild<HotkeySelectButton*>("hotkeySelectButton");
+        auto* menu = b.part<QWidget>("hotkeyRow2")->findChild<HotkeySelectButton*>("hotkeySelectButton");
         emit menu->selectHotKey(QStringLiteral("B"));
         QCOMPARE(retitled.size(), 1);
         QCOMPARE(retitled.first(), (QVariantList{QStringLiteral("B"), 2}));

@@ -6,10 +6,8 @@
 #include "iconboxkit.h"
 
 #include "custommessagebox.h"
-#include "hook.h"
-#include "languageutilities.h"
 #include "tbcoreconfiguration.h"
-#include "tbpluginmanager.h"
+#include "tbpropertyinspectorwidget_pagekit.h"
 #include "tbsetting.h"
 
 #include <QBuffer>
@@ -31,10 +29,7 @@ using Bodies = QHash<QString, QByteArray>;
 
 namespace {
 
-QString translated(const char* key, const char* fallback)
-{
-    return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
+using InspectorPageKit::translated;
 
 QImage filled(const QSize& size, const QColor& colour)
 {
@@ -185,21 +180,13 @@ private slots:
         QVERIFY(linkProgramFolder(programDir));
         for (const char* suffix : {"system.website", "page.change", "multiactions.toggle", "system.hotkey"})
             builtIn(programDir, QString::fromLatin1(suffix));
-        qputenv("TB_PROGRAM_DIR", QFile::encodeName(programDir.path()));
         qputenv("TB_ONLINE_PROBE_HOST", "127.0.0.1");
-        QVERIFY(TBPluginManager::instance(LanguageUtilities::instance(), nullptr));
-        TBPluginManager::instance()->privatePluginManifests();
-        deck = std::make_unique<Deck>(QStringLiteral("TessaBoard[428V4]"), QStringLiteral("ICONBOX1"));
-        QVERIFY(deck->opened);
-        page = makeProfile(QStringLiteral("TessaBoard[428V4]"));
+        QVERIFY(openBench(programDir, QStringLiteral("ICONBOX1"), deck, page));
     }
 
     void cleanupTestCase()
     {
-        deck.reset();
-        Hook::release();
-        TBPluginManager::release();
-        TBProfileManager::release();
+        closeBench(deck);
     }
 
     void init()

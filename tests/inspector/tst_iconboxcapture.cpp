@@ -4,10 +4,7 @@
 // picture over on the clipboard.
 #include "iconboxkit.h"
 
-#include "hook.h"
-#include "languageutilities.h"
 #include "tbcoreconfiguration.h"
-#include "tbpluginmanager.h"
 #include "tbsetting.h"
 
 #include <QCheckBox>
@@ -43,20 +40,12 @@ private slots:
         QFile::remove(programDir.filePath("SnapGrabber"));
         QVERIFY(QFile::link(QStringLiteral(SNAPGRABBER_STANDIN), programDir.filePath("SnapGrabber")));
         builtIn(programDir, QStringLiteral("system.hotkey"));
-        qputenv("TB_PROGRAM_DIR", QFile::encodeName(programDir.path()));
-        QVERIFY(TBPluginManager::instance(LanguageUtilities::instance(), nullptr));
-        TBPluginManager::instance()->privatePluginManifests();
-        deck = std::make_unique<Deck>(QStringLiteral("TessaBoard[428V4]"), QStringLiteral("CAPTURE1"));
-        QVERIFY(deck->opened);
-        page = makeProfile(QStringLiteral("TessaBoard[428V4]"));
+        QVERIFY(openBench(programDir, QStringLiteral("CAPTURE1"), deck, page));
     }
 
     void cleanupTestCase()
     {
-        deck.reset();
-        Hook::release();
-        TBPluginManager::release();
-        TBProfileManager::release();
+        closeBench(deck);
     }
 
     void init()

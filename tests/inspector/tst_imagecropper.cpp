@@ -6,6 +6,7 @@
 #include "imagecropperdialogprivate.h"
 #include "imagecropperlabel.h"
 #include "languageutilities.h"
+#include "tbpropertyinspectorwidget_pagekit.h"
 #include "testfiles.h"
 
 #include <QLabel>
@@ -19,10 +20,7 @@
 
 namespace {
 
-QString translated(const char* key, const char* fallback)
-{
-    return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
+using InspectorPageKit::translated;
 
 // A 480 x 360 picture whose every pixel tells its position.
 QImage pattern()

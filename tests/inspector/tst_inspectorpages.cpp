@@ -73,18 +73,6 @@ class TestInspectorPages : public QObject, private Bench
     Q_OBJECT
 
     QTemporaryDir dir;
-    const QMap<QString, QJsonObject> sentinel{{"sentinel", QJsonObject{{"left", true}}}};
-
-    template <typename T = QWidget>
-    T* part(const char* name) const
-    {
-        return inspector->findChild<T*>(QString::fromLatin1(name));
-    }
-    bool visible(const QString& name) const
-    {
-        QWidget* widget = inspector->findChild<QWidget*>(name);
-        return widget && widget->isVisibleTo(inspector.get());
-    }
     QJsonObject storedState(int i) const { return storedAction().value("States").toArray().at(i).toObject(); }
 
     // The bench's fresh inspector and cell, with a marker in the last-edit memory.

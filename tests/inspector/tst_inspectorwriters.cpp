@@ -45,18 +45,6 @@ class TestInspectorWriters : public QObject
     Q_OBJECT
 
     Bench b;
-    const QMap<QString, QJsonObject> sentinel{{"sentinel", QJsonObject{{"left", true}}}};
-
-    template <typename T = QWidget>
-    T* part(const char* name) const
-    {
-        return b.inspector->findChild<T*>(QString::fromLatin1(name));
-    }
-    bool visible(const char* name) const
-    {
-        QWidget* widget = part(name);
-        return widget && widget->isVisibleTo(b.inspector.get());
-    }
     QJsonObject storedAction() const { return b.storedAction(); }
     QJsonObject storedSettings() const { return b.storedSettings(); }
     QMap<QString, QJsonObject> pending() const { return TBProfileManager::instance()->actionTmpSettings(); }
@@ -66,7 +54,7 @@ class TestInspectorWriters : public QObject
     void show(const QJsonObject& stored, bool knob = false)
     {
         b.show(stored, knob);
-        TBProfileManager::instance()->setActionTmpSettings(sentinel);
+        TBProfileManager::instance()->setActionTmpSettings(b.sentinel);
     }
 
 private slots:
@@ -182,15 +170,15 @@ private slots:
         for (auto it = expected.begin(); it != expected.end(); ++it)
             QVERIFY2(settings.value(it.key()) == it.value(), qPrintable(it.key()));
         const QMap<QString, QJsonObject> handedOver{{"0,0", settings}};
-        QCOMPARE(pending(), remembered ? handedOver : sentinel);
+        QCOMPARE(pending(), remembered ? handedOver : b.sentinel);
     }
 
     void packetCounter()
     {
         show(action("network.udp"));
-        part<TBTextEdit>("networkPacketEdit")->setPlainText(QString(257, QLatin1Char('b')));
-        QCOMPARE(part<QLabel>("packetCounterLabel")->text(), QStringLiteral("256 / 256"));
-        QCOMPARE(part<TBTextEdit>("networkPacketEdit")->toPlainText().size(), 257);
+        b.part<TBTextEdit>("networkPacketEdit")->setPlainText(QString(257, QLatin1Char('b')));
+        QCOMPARE(b.part<QLabel>("packetCounterLabel")->text(), QStringLiteral("256 / 256"));
+        QCOMPARE(b.part<TBTextEdit>("networkPacketEdit")->toPlainText().size(), 257);
     }
 
     void delayOfAnItem_data()
@@ -210,7 +198,7 @@ private slots:
         show(routine);
         b.cell->subActionIndex = 0;
         b.inspector->showMultiActionItemPropertyInspector(0, Prefix + "multiactions.delay");
-        emit part<QLineEdit>("delayLineEdit")->textEdited(text);
+        emit b.part<QLineEdit>("delayLineEdit")->textEdited(text);
         QCOMPARE(storedAction().value("Actions").toArray().at(0).toObject().value("Settings").toObject()
                      .value("delay"),
                  QJsonValue(delay));
@@ -227,7 +215,7 @@ private slots:
         const auto heardLine = [&messages](const QString& line) { messages.append(line); };
         connect(b.cell.get(), &TBActionCanvasLabel::sigPrintLog, this, heardLine);
         connect(b.inspector.get(), &TBPropertyInspectorWidget::sigPrintLog, this, heardLine);
-        emit part<QLineEdit>("passwordLineEdit")->textEdited(QStringLiteral("Geheim-42"));
+        emit b.part<QLineEdit>("passwordLineEdit")->textEdited(QStringLiteral("Geheim-42"));
         b.inspector->showActionPropertyInspectorWidget(b.cell.get());
         qInstallMessageHandler(previous);
         heardMessages = nullptr;
@@ -241,14 +229,15 @@ private slots:
     {
         show(action("system.hotkeySwitch", {{"Index", 0}}));
         const int before = deckImages();
-        QTest::mouseClick(part<QWidget>("hotkeySwitchRadioBox")->findChildren<QRadioButton*>().at(1), Qt::LeftButton);
+        QTest::mouseClick(b.part<QWidget>("hotkeySwitchRadioBox")->findChildren<QRadioButton*>().at(1),
+                          Qt::LeftButton);
         QCOMPARE(storedAction().value("State"), QJsonValue(1));
         QCOMPARE(storedSettings().value("Index"), QJsonValue(1));
         QCOMPARE(pending(), (QMap<QString, QJsonObject>{{"0,0", storedSettings()}}));
         QVERIFY(QTest::qWaitFor([&] { return deckImages() > before; }, 10000));
 
         // The cell's own switch moves the radios and writes nothing.
-        const QList<QRadioButton*> radios = part<QWidget>("hotkeySwitchRadioBox")->findChildren<QRadioButton*>();
+        const QList<QRadioButton*> radios = b.part<QWidget>("hotkeySwitchRadioBox")->findChildren<QRadioButton*>();
         emit b.inspector->actionPropertyInspectorLabel()->sigHotkeySwitchRadio(0);
         QVERIFY(radios.at(0)->isChecked());
         emit b.inspector->actionPropertyInspectorLabel()->sigHotkeySwitchRadio(5);
@@ -276,12 +265,12 @@ private slots:
         TBDeviceProfileManageWidget panel;
         b.inspector->setDeviceProfileManageWidget(&panel);
         b.inspector->showActionPropertyInspectorWidget(b.cell.get());
-        auto* scenes = part<TBBaseSelectButton>("profileSelectButton");
-        auto* numbers = part<TBBaseSelectButton>("pageSelectButton");
+        auto* scenes = b.part<TBBaseSelectButton>("profileSelectButton");
+        auto* numbers = b.part<TBBaseSelectButton>("pageSelectButton");
 
         emit scenes->sigIndexChanged(0);
         QCOMPARE(storedSettings().value("ProfileUUID"), QJsonValue("PreviousScene"));
-        QVERIFY(!visible("pageNumberPage"));
+        QVERIFY(!b.visible("pageNumberPage"));
         emit scenes->sigIndexChanged(1);
         QCOMPARE(storedSettings().value("ProfileUUID"), QJsonValue(""));
 
@@ -290,7 +279,7 @@ private slots:
         QCOMPARE(numbers->items(), (QStringList{"1", "2", "3"}));
         QCOMPARE(storedSettings().value("PageIndex"), QJsonValue(1));
         QCOMPARE(store->selectedProfilePageCount, 3);
-        QVERIFY(visible("pageNumberPage"));
+        QVERIFY(b.visible("pageNumberPage"));
         emit numbers->sigIndexChanged(2);
         QCOMPARE(storedSettings().value("PageIndex"), QJsonValue(3));
         QCOMPARE(store->actionTmpPageIndex(), (QMap<QString, int>{{"0,0", 2}}));
@@ -326,7 +315,7 @@ private slots:
         b.inspector->onMultiActionCurrentItemChanged(0, Prefix + "system.hotkey");
         QCOMPARE(b.cell->savedController(), QStringLiteral("Knob"));
         QCOMPARE(b.cell->controller(), QStringLiteral("Keypad"));
-        QVERIFY(visible("hotkeyPage"));
+        QVERIFY(b.visible("hotkeyPage"));
         b.inspector->onHideMultiActionConfigWidget();
         QCOMPARE(b.cell->subActionIndex, -1);
     }
@@ -396,7 +385,7 @@ private slots:
         };
         show(action("vmix.shortcut"));
         QVERIFY(installers().isEmpty());
-        auto* button = part<QPushButton>("vMixPluginsInstallButton");
+        auto* button = b.part<QPushButton>("vMixPluginsInstallButton");
         button->click();
         QCOMPARE(installers().size(), 1);
         QWidget* installer = installers().first();

@@ -13,6 +13,7 @@
 #include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
 #include "tbpropertyinspectorwidget.h"
+#include "tbpropertyinspectorwidget_pagekit.h"
 #include "testfiles.h"
 #include "utilities.h"
 
@@ -36,10 +37,7 @@ namespace {
 const QString Model = QStringLiteral("TessaBoard[428V4]");
 const QString Prefix = QStringLiteral("com.velmora.tessaboard.");
 
-QString translated(const char* key, const char* fallback)
-{
-    return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
+using InspectorPageKit::translated;
 
 QJsonObject action(const QString& uuid, const QJsonObject& settings = {}, const QJsonArray& states = {QJsonObject()})
 {

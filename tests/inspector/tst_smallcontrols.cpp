@@ -7,6 +7,7 @@
 #include "tbbaseselectbutton.h"
 #include "tbcomboboxwidget.h"
 #include "tbdroptextedit.h"
+#include "tbpropertyinspectorwidget_pagekit.h"
 #include "tbspinbox.h"
 #include "tbtextedit.h"
 #include "testfiles.h"
@@ -22,10 +23,7 @@
 
 namespace {
 
-QString translated(const char* key, const char* fallback)
-{
-    return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
+using InspectorPageKit::translated;
 
 QString boxLog()
 {
