@@ -278,6 +278,16 @@ QString TBCoreConfiguration::getCanvasStyleSheet()
     return entryValue("CanvasStyleSheet").toString(QStringLiteral(":/qss/ActionCanvasWidget.qss"));
 }
 
+QString TBCoreConfiguration::getEditionStyleSheet(const QString& baseName)
+{
+    const QString edition = getSoftwareUUID();
+    QString suffix;
+    if (edition == QLatin1String("TROMVAL_DECK") || edition == QLatin1String("Glimmerwave"))
+        suffix = QLatin1Char('_') + edition;
+    QFile file(QStringLiteral(":/qss/%1%2.qss").arg(baseName, suffix));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 QString TBCoreConfiguration::getActionListStyleSheet()
 {
     return entryValue("ActionListStyleSheet").toString(QStringLiteral(":/qss/ActionTreeWidget.qss"));

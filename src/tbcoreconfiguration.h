@@ -55,6 +55,10 @@ public:
     // "CanvasStyleSheet": the key canvas's style sheet resource, else
     // ":/qss/ActionCanvasWidget.qss".
     static QString getCanvasStyleSheet();
+    // The text of the style sheet resource :/qss/<baseName>.qss, or of its
+    // "_<edition>" variant in the two editions that have their own look; empty
+    // when it cannot be read.
+    static QString getEditionStyleSheet(const QString& baseName);
     // "ActionListStyleSheet": the action list's style sheet resource, else
     // ":/qss/ActionTreeWidget.qss"; "ActionListCategoryColor" and
     // "ActionListRowColor" paint its category and action rows, else #2D2D2D and

@@ -6,23 +6,10 @@
 
 #include <QBoxLayout>
 #include <QDebug>
-#include <QFile>
 #include <QIcon>
 #include <QPushButton>
 
 namespace {
-
-QString editionStyleSheet(const QString& baseName)
-{
-    const QString edition = TBCoreConfiguration::getSoftwareUUID();
-    QString suffix;
-    if (edition == QLatin1String("TROMVAL_DECK") || edition == QLatin1String("Glimmerwave"))
-        suffix = QLatin1Char('_') + edition;
-    QFile file(QStringLiteral(":/qss/%1%2.qss").arg(baseName, suffix));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
 
 QString languageCode(const QString& editionId, int languageIndex)
 {
@@ -52,7 +39,7 @@ QString languageCode(const QString& editionId, int languageIndex)
 
 TBToolbarWidget::TBToolbarWidget(QWidget* parent) : QWidget(parent)
 {
-    setStyleSheet(editionStyleSheet(QStringLiteral("ToolbarWidget")));
+    setStyleSheet(TBCoreConfiguration::getEditionStyleSheet(QStringLiteral("ToolbarWidget")));
     LanguageUtilities* language = LanguageUtilities::instance();
     auto makeButton = [this, language](const char* key, const QString& defaultText, const char* icon) {
         auto* button = new QPushButton(this);

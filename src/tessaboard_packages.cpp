@@ -52,13 +52,7 @@ void TessaBoard::onUninstallUpdateTessaBoardStoreDownloadedData(QString module, 
         entries = TBStore::cachedMusicForDevice(device);
     else if (module == QLatin1String("sounds"))
         entries = TBStore::cachedSoundsForDevice(device);
-    QJsonObject entry;
-    for (const QJsonValue& value : entries) {
-        if (value.toObject().value(QStringLiteral("fileName")).toString() == name) {
-            entry = value.toObject();
-            break;
-        }
-    }
+    const QJsonObject entry = TBStore::entryNamed(entries, name);
     const QString title = entry.value(QStringLiteral("title")).toString();
     TBStore::updateStoreCache(module, title, name, entry.value(QStringLiteral("localFile")).toString(),
                               entry.value(QStringLiteral("serverFile")).toString(), QStringLiteral("uninstall"));

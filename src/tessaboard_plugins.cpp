@@ -31,14 +31,9 @@ void TessaBoard::uninstallPlugin(QString pluginName, QString pluginPath)
 {
     if (!actionTree)
         return;
-    QString title;
-    for (const QJsonValue& value : TBStore::cachedPluginsForDevice(Utilities::getCurrentDevice())) {
-        const QJsonObject entry = value.toObject();
-        if (entry.value(QStringLiteral("fileName")).toString() == pluginName) {
-            title = entry.value(QStringLiteral("title")).toString();
-            break;
-        }
-    }
+    const QString title = TBStore::entryNamed(TBStore::cachedPluginsForDevice(Utilities::getCurrentDevice()), pluginName)
+                              .value(QStringLiteral("title"))
+                              .toString();
     onUninstallUpdateTessaBoardStoreDownloadedData(QStringLiteral("plugins"), pluginName);
     if (TBStore::removePluginFromStoreCache(title, pluginName))
         actionTree->requestUninstallPlugin(pluginName, pluginPath);

@@ -89,17 +89,14 @@ void TessaBoard::recoverFromLastStart()
         if (!entry.isEmpty())
             qWarning().noquote() << "The plugin of the last start was moved to" << entry;
         const QString fileName = QFileInfo(QDir::fromNativeSeparators(pluginFolder)).fileName();
-        const QJsonArray entries = TBStore::cachedPluginsForDevice(Utilities::getCurrentDevice());
-        for (const QJsonValue& value : entries) {
-            const QJsonObject entry = value.toObject();
-            if (entry.value(QStringLiteral("fileName")).toString() != fileName)
-                continue;
+        const QJsonObject cached =
+            TBStore::entryNamed(TBStore::cachedPluginsForDevice(Utilities::getCurrentDevice()), fileName);
+        if (!cached.isEmpty()) {
             TBStore::updateStoreCache(QStringLiteral("plugins"),
-                                      entry.value(QStringLiteral("title")).toString(), fileName,
-                                      entry.value(QStringLiteral("localFile")).toString(),
-                                      entry.value(QStringLiteral("serverFile")).toString(),
+                                      cached.value(QStringLiteral("title")).toString(), fileName,
+                                      cached.value(QStringLiteral("localFile")).toString(),
+                                      cached.value(QStringLiteral("serverFile")).toString(),
                                       QStringLiteral("uninstall"));
-            break;
         }
         break;
     }

@@ -26,7 +26,6 @@
 
 #include <QCheckBox>
 #include <QDebug>
-#include <QFile>
 
 namespace {
 
@@ -271,10 +270,5 @@ void TessaBoard::wireTouchStripBoxes()
 
 void TessaBoard::applyMainStyleSheet()
 {
-    const QString edition = TBCoreConfiguration::getSoftwareUUID();
-    QString path = QStringLiteral(":/qss/MainWidget.qss");
-    if (edition == QLatin1String("TROMVAL_DECK") || edition == QLatin1String("Glimmerwave"))
-        path = QStringLiteral(":/qss/MainWidget_%1.qss").arg(edition);
-    QFile file(path);
-    setStyleSheet(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+    setStyleSheet(TBCoreConfiguration::getEditionStyleSheet(QStringLiteral("MainWidget")));
 }

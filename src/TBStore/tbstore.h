@@ -25,6 +25,9 @@ public:
     // The "device" list of the first "plugins" entry whose "fileName" equals the
     // name; empty when there is none or the file cannot be read.
     static QStringList cachedPluginDevices(const QString& pluginFileName);
+    // The first of the cache entries whose "fileName" equals fileName; empty
+    // when there is none.
+    static QJsonObject entryNamed(const QJsonArray& entries, const QString& fileName);
     // The "plugins" entries whose "device" list holds the device (every entry for
     // an empty device); empty when the file cannot be read.
     static QJsonArray cachedPluginsForDevice(const QString& device);

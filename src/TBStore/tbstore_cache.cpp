@@ -111,14 +111,18 @@ QStringList TBStore::cachedPluginDevices(const QString& pluginFileName)
 {
     const QJsonArray plugins =
         readCacheObject(storeCacheFilePath()).value(QStringLiteral("plugins")).toArray();
-    for (const QJsonValue& value : plugins) {
+    QStringList devices;
+    for (const QJsonValue& device : entryNamed(plugins, pluginFileName).value(QStringLiteral("device")).toArray())
+        devices.append(device.toString());
+    return devices;
+}
+
+QJsonObject TBStore::entryNamed(const QJsonArray& entries, const QString& fileName)
+{
+    for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
-        if (entry.value(QStringLiteral("fileName")).toString() != pluginFileName)
-            continue;
-        QStringList devices;
-        for (const QJsonValue& device : entry.value(QStringLiteral("device")).toArray())
-            devices.append(device.toString());
-        return devices;
+        if (entry.value(QStringLiteral("fileName")).toString() == fileName)
+            return entry;
     }
     return {};
 }

@@ -68,6 +68,8 @@ private slots:
     void vidPidFollowsTheV25Setting();
     void editionFields_data();
     void editionFields();
+    void editionStyleSheets_data();
+    void editionStyleSheets();
 };
 
 void TestCoreConfiguration::initTestCase()
@@ -293,6 +295,28 @@ void TestCoreConfiguration::editionFields()
     Utilities::setCurrentDevice(device.isEmpty() ? QString("QVox-W8") : device);
     QVERIFY(fieldGetters().contains(field));
     QCOMPARE(fieldGetters().value(field)(), value);
+}
+
+void TestCoreConfiguration::editionStyleSheets_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<QString>("resource");
+    QTest::newRow("main window, own look") << "TROMVAL_DECK" << "MainWidget" << ":/qss/MainWidget_TROMVAL_DECK.qss";
+    QTest::newRow("toolbar, own look") << "Glimmerwave" << "ToolbarWidget" << ":/qss/ToolbarWidget_Glimmerwave.qss";
+    QTest::newRow("main window, common look") << "ZOKA" << "MainWidget" << ":/qss/MainWidget.qss";
+    QTest::newRow("no such sheet") << "ZOKA" << "NoSuchWidget" << "";
+}
+
+void TestCoreConfiguration::editionStyleSheets()
+{
+    QFETCH(QString, edition);
+    QFETCH(QString, baseName);
+    QFETCH(QString, resource);
+    qputenv("TB_EDITION", edition.toUtf8());
+    const QString expected = resource.isEmpty() ? QString() : QString::fromUtf8(TestFiles::readFile(resource));
+    QCOMPARE(expected.isEmpty(), resource.isEmpty());
+    QCOMPARE(TBCoreConfiguration::getEditionStyleSheet(baseName), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCoreConfiguration)

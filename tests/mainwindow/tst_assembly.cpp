@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
 #include <QTimer>
 #include <QFile>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 
 #include "keychainkit.h"
 #include "languageutilities.h"
+#include "loggedlines.h"
 #include "mainwindowkit.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
@@ -90,36 +90,6 @@ struct EditionFile
     }
     ~EditionFile() { TBCoreConfiguration::setConfigurationPath(QString()); }
     QTemporaryDir folder;
-};
-
-QMutex loggedMutex;
-QStringList loggedLines;
-QtMessageHandler testHandler = nullptr;
-
-// The messages of at least warning level logged while it lives, passed on to
-// the test's own handler.
-struct LoggedLines
-{
-    LoggedLines()
-    {
-        QMutexLocker lock(&loggedMutex);
-        loggedLines.clear();
-        testHandler = qInstallMessageHandler(&LoggedLines::record);
-    }
-    ~LoggedLines() { qInstallMessageHandler(testHandler); }
-    QStringList all() const
-    {
-        QMutexLocker lock(&loggedMutex);
-        return loggedLines;
-    }
-    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type != QtDebugMsg && type != QtInfoMsg) {
-            QMutexLocker lock(&loggedMutex);
-            loggedLines.append(text);
-        }
-        testHandler(type, context, text);
-    }
 };
 
 // Where the fake opener notes what it was given, one argument a line.

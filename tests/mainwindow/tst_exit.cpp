@@ -8,22 +8,13 @@
 #include <memory>
 #include <unistd.h>
 
+#include "loggedlines.h"
 #include "mainwindowkit.h"
 #include "tbiconlibrary.h"
 #include "tessaboard.h"
 #include "vdeckprocess.h"
 
 namespace {
-
-QStringList* warnings = nullptr;
-QtMessageHandler previousHandler = nullptr;
-
-void keepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (warnings && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg))
-        warnings->append(text);
-    previousHandler(type, context, text);
-}
 
 // Runs the application's event loop, as main does, until something ends it;
 // its exit code (1 when nothing did within a minute).
@@ -63,20 +54,16 @@ private slots:
             QVERIFY(library && library->isVisible());
         }
 
-        QStringList seen;
-        warnings = &seen;
-        previousHandler = qInstallMessageHandler(keepWarnings);
+        const LoggedLines logged;
         QTimer::singleShot(0, window.get(), &TessaBoard::quitApp);
         const int code = runEventLoop();
         const bool closedByQuit = !library || !library->isVisible();
         window.reset();
-        qInstallMessageHandler(previousHandler);
-        warnings = nullptr;
 
         QCOMPARE(code, 0);
         QVERIFY(closedByQuit);
         QVERIFY(library.isNull());
-        QCOMPARE(seen, QStringList());
+        QCOMPARE(logged.all(), QStringList());
     }
 
     // SIGTERM is how the session ends the program here: the decks are dark

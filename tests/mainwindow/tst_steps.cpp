@@ -214,6 +214,31 @@ private slots:
         QCOMPARE(Utilities::getCurrentDevice(), model);
         QVERIFY(window->actionTree->actionStateMap.value("com.test.states.sdPlugin").isEmpty());
     }
+
+    // A deck's default-profile key as the canvas announces it: the profile
+    // panel picks the model's "*" profile and the deck shows it; once there,
+    // the key switches nothing.
+    void defaultProfileKey()
+    {
+        const ProfileInformation fresh = selectFreshProfile();
+        makeProfile(model, QStringLiteral("*"));
+        const int from = marker();
+        emit window->actionCanvasWidget->sigSwitchToDefaultProfile(model);
+        const int to = marker();
+        const QString shown = rememberedProfile(model);
+        QVERIFY(shown != fresh.profileName);
+        QString application;
+        for (const ProfileInformation& information : TBProfileManager::instance()->getProfileInformationList(model)) {
+            if (information.profileName == shown)
+                application = information.appIdentifier;
+        }
+        QCOMPARE(application, QStringLiteral("*"));
+        QVERIFY(pagesBetween(from, to) > 0);
+
+        emit window->actionCanvasWidget->sigSwitchToDefaultProfile(model);
+        QCOMPARE(pagesBetween(to, marker()), 0);
+        QCOMPARE(rememberedProfile(model), shown);
+    }
 };
 
 QTEST_MAIN(TestSteps)
