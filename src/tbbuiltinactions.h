@@ -7,6 +7,7 @@
 
 #include <QLatin1String>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
@@ -276,6 +277,23 @@ inline const DropDefaults* dropDefaultsOf(const QString& id)
     const auto* row = std::find_if(std::begin(dropDefaults), std::end(dropDefaults),
                                    [&](const DropDefaults& d) { return id == d.id; });
     return row == std::end(dropDefaults) ? nullptr : row;
+}
+
+// ---- Every id the rows name --------------------------------------------------
+
+// The ids of every row above, once each: what the program's own checks treat
+// as built-in besides the ids the built-in manifests declare.
+inline QStringList declaredIds()
+{
+    QStringList ids;
+    for (const Traits& t : rows)
+        ids << t.id;
+    for (const DropDefaults& d : dropDefaults) {
+        if (!QString(d.id).endsWith(QLatin1String(".sdPlugin")))  // a folder, not an action
+            ids << d.id;
+    }
+    ids.removeDuplicates();
+    return ids;
 }
 
 // ---- Plugin folders -----------------------------------------------------------
