@@ -105,6 +105,9 @@ QVector<TBModelInfo> buildModels()
         TBModelInfo(QStringLiteral("Sculpt_Max")),
         TBModelInfo(QStringLiteral("G8954A")),
         TBModelInfo(QStringLiteral("TessaBoard[423]")),
+        // A secondary-screen deck known by name only: listed so that the action
+        // list and the search bar can offer it the secondary-screen actions.
+        TBModelInfo(QStringLiteral("KE-NIMBUS_NEST")),
         TBModelInfo(QStringLiteral("TessaBoard-855")),
     };
 }
