@@ -3,6 +3,7 @@
 #include "languageutilities.h"
 #include "tbactioncanvaslabel.h"
 #include "tbcoreconfiguration.h"
+#include "tbkeyimagemodels.h"
 #include "tbsetting.h"
 
 #include <QCheckBox>
@@ -15,14 +16,13 @@
 
 namespace {
 
-// Decks whose knobs sit in a strip of wide cells: their knob pictures are wider.
-const QStringList KnobStripModels = {"QVox-W6",   "W6V25",     "ZUL59EV25", "ZUL59V25",
-                                     "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E"};
-
-QSize boxSize(const QString& model, const QString& controller, bool withWideStripModel)
+// The W6 family's knobs sit in a strip of wide cells: their knob pictures are
+// wider, except where the box is sized by controller only for a model that
+// keeps it square then.
+QSize boxSize(const QString& model, const QString& controller, bool forShownCell)
 {
-    const bool wide = controller == QLatin1String("Knob") && KnobStripModels.contains(model)
-                      && (withWideStripModel || model != QLatin1String("TB76W6V25"));
+    const bool wide = controller == QLatin1String("Knob") && TBKeyImageModels::isW6(model)
+                      && (forShownCell || !TBModelCatalogue::row(model).squareKnobBoxByController);
     return wide ? QSize(119, 76) : QSize(76, 76);
 }
 
@@ -35,7 +35,7 @@ QString translated(const char* key, const char* text)
 
 bool TBActionPropertyInspectorLabel::isKnobStripModel(const QString& model)
 {
-    return KnobStripModels.contains(model);
+    return TBKeyImageModels::isW6(model);
 }
 
 TBActionPropertyInspectorLabel::TBActionPropertyInspectorLabel(QWidget* parent) : QLabel(parent)

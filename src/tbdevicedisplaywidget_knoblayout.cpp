@@ -42,8 +42,6 @@ const char* const KeyboardBlockStyle =
     "QWidget { background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:1, y2:0, stop:0 #4F4E52, stop:1 "
     "#5B5B5E); }";
 
-const QStringList StyledSceneShiftDecks{"PK73W8", "PK73W8V25"};
-
 const char* const SceneShiftPictures[] = {":/images/previousScene.jpg", ":/images/defaultScene.jpg",
                                           ":/images/nextScene.jpg"};
 const char* const SceneShiftLabelStyles[] = {
@@ -181,7 +179,7 @@ void TBDeviceDisplayWidget::buildKnobDeck()
     if (!threeRows) {
         auto* scenes = new QHBoxLayout;
         scenes->setSpacing(G::KnobDeckSpacing);
-        const bool styled = StyledSceneShiftDecks.contains(deviceUUID);
+        const bool styled = TBModelCatalogue::row(deviceUUID).styledSceneShift;
         for (int i = 0; i < 3; ++i) {
             QLabel* picture = nullptr;
             if (styled) {

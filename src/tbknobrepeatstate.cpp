@@ -1,30 +1,12 @@
 #include "tbknobrepeatstate.h"
 
-#include <QCoreApplication>
+#include "tbmodelcatalogue.h"
 
-#include <algorithm>
-#include <iterator>
+#include <QCoreApplication>
 
 namespace {
 
 TBKnobRepeatState* theState = nullptr;
-
-// Exact model ids; "QVox-W8 " and "QVox-W8E " end in a blank.
-const char* const acceleratedMediaModels[] = {
-    "QVox-W7",   "OT7",    "TB73W7V25", "QVox-W7E",    "QVox-W6", "W6V25",      "ZUL59EV25", "ZUL59V25",
-    "ZUL59RV25", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E"};
-const char* const groupMediaModels[] = {"QVox-W7",  "OT7",       "TB73W7V25", "QVox-W7E",
-                                        "QVox-W8 ", "TB74W8V25", "QVox-W8E ", "W8E"};
-const char* const w6ExceptPK75Models[] = {"QVox-W6",  "W6V25",     "ZUL59EV25", "ZUL59V25",
-                                         "ZUL59RV25", "TB76W6V25", "QVox-W6E"};
-const char* const trackFeedbackModels[] = {"QVox-W6", "ZUL59EV25", "ZUL59V25", "ZUL59RV25"};
-
-template <size_t N>
-bool listed(const char* const (&models)[N], const QString& model)
-{
-    return std::any_of(std::begin(models), std::end(models),
-                       [&](const char* m) { return model == QLatin1String(m); });
-}
 
 const int runWindows[TBKnobRepeatState::RunCount] = {30, 80, 30, 30};
 
@@ -136,20 +118,20 @@ void TBKnobRepeatState::releaseModifiers()
 
 bool TBKnobRepeatState::acceleratesMedia(const QString& model)
 {
-    return listed(acceleratedMediaModels, model);
+    return TBModelCatalogue::row(model).acceleratedMediaKnob;
 }
 
 bool TBKnobRepeatState::acceleratesGroupMedia(const QString& model)
 {
-    return listed(groupMediaModels, model);
+    return TBModelCatalogue::row(model).acceleratedGroupMediaKnob;
 }
 
 bool TBKnobRepeatState::isW6ExceptPK75(const QString& model)
 {
-    return listed(w6ExceptPK75Models, model);
+    return TBModelCatalogue::row(model).knobVolume;
 }
 
 bool TBKnobRepeatState::showsTrackFeedback(const QString& model)
 {
-    return listed(trackFeedbackModels, model);
+    return TBModelCatalogue::row(model).mediaKnobTrackFeedback;
 }

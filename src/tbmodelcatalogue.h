@@ -129,6 +129,37 @@ struct TBModelInfo
     bool pageKnobImageOnEveryPage = false;
     bool noNestedFolders = false;  // a folder action may be added only on the top-level profile
 
+    // The action list's controller tabs: the ones the model shows and the one
+    // chosen when it appears. A model without a tab controller leaves the tabs
+    // as they are.
+    bool keypadTab = false;
+    bool informationTab = false;
+    bool secondaryScreenTab = false;
+    bool knobTab = false;
+    QString tabController;
+
+    // Knob steps.
+    bool acceleratedMediaKnob = false;       // a media knob's steps repeat faster the quicker it turns
+    bool acceleratedGroupMediaKnob = false;  // so do the steps of a multimedia-group knob
+    bool mediaKnobTrackFeedback = false;     // an accelerated media knob's track step shows the knob feedback
+    // A knob's volume action turns the volume (elsewhere it does nothing), and a
+    // track step of a multimedia-group knob shows the knob feedback.
+    bool knobVolume = false;
+
+    // The property inspector and the display.
+    // Its knob's volume and media menus are the ones the inspector offers for
+    // the media items of every knob deck.
+    bool knobMediaMenus = false;
+    // Its knob picture box widens only for a shown cell; a controller change
+    // alone keeps it square.
+    bool squareKnobBoxByController = false;
+    bool styledSceneShift = false;  // its Scene Shift pictures are styled labels, not buttons
+
+    // The boot loader the firmware updater writes through, which the deck
+    // turns into while it is updated; 0/0: none.
+    quint16 bootLoaderVendorId = 0;
+    quint16 bootLoaderProductId = 0;
+
     // The layout families that code beyond the canvas blocks names.
     static constexpr int W6Family = 9;
     static constexpr int PictureFamily = 10;

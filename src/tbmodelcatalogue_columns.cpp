@@ -302,6 +302,65 @@ const QVector<MemberRow>& memberRows()
     return rows;
 }
 
+// The action list's controller tabs: each group names the tabs its models show
+// and the controller chosen when one appears; the first group naming a model wins.
+struct TabGroup
+{
+    bool keypad, information, secondaryScreen, knob;
+    const char* controller;
+    Ids models;
+};
+
+const QVector<TabGroup>& tabGroups()
+{
+    static const QVector<TabGroup> groups{
+        {true, false, false, false, "Keypad",
+         {"TessaBoard[428]", "428V8", "BX995V3", "Y71V25", "428V8E", "VL-G8957", "TessaBoard[428V4]", "428V49",
+          "RapidTapsPro", "BX-995", "DirectorModuleOptic02", "CastingTileOne", "R3", "FY89", "QTV428-ARA",
+          "QTV428_O", "J-224", "TessaBoard[429]", "TessaBoard[421]", "tessaboard421", "ZUL179", "U-Arc", "YT-7",
+          "PK718", "QTV421_QF", "VUNE", "YT1IN7", "TessaBoard[5751D]", "U753", "PK74P1", "JU-9982",
+          "TessaBoard[847D]", "E8", "TessaBoard-855"}},
+        {true, true, false, false, "Keypad",
+         {"TessaBoard[428S]", "G8958A", "428S-R", "YT1IN7-7", "YT-4", "UVRA-STREAM", "RapidTapsProV2", "JU-996",
+          "KQT-ONE", "VB795", "DirectorModuleOptic01", "QTV428S-ARA", "VL-G8958A", "ZUL798", "ZUL798E", "ZUL798R",
+          "PK779", "GH57", "ZOKA_R79", "Talsen_R79"}},
+        {true, false, false, true, "Keypad",
+         {"QVox-W8", "W8-R", "J224", "RJ10", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ",
+          "W8E", "PK73W8", "PK73W8V25", "KQT-TWO", "KQT-TWOV25", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25",
+          "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB", "QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25",
+          "PK75W6V25", "TB76W6V25", "QVox-W6E", "EH_T755", "QVox-W3", "RUVOSAL", "FY37", "QVox-W7", "TB73W7V25",
+          "OT7", "QVox-W7E"}},
+        {false, false, true, false, "SecondaryScreen", {"TessaBoard[423]", "KE-NIMBUS_NEST"}},
+    };
+    return groups;
+}
+
+// Knob steps, the property inspector, the display and firmware updates: more
+// columns taking one value for a list of models.
+const QVector<MemberRow>& controlRows()
+{
+    static const QVector<MemberRow> rows{
+        {{"QVox-W7", "OT7", "TB73W7V25", "QVox-W7E", "QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25",
+          "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E"},
+         [](TBModelInfo& m) { m.acceleratedMediaKnob = true; }},
+        {{"QVox-W7", "OT7", "TB73W7V25", "QVox-W7E", "QVox-W8 ", "TB74W8V25", "QVox-W8E ", "W8E"},
+         [](TBModelInfo& m) { m.acceleratedGroupMediaKnob = true; }},
+        {{"QVox-W6", "ZUL59EV25", "ZUL59V25", "ZUL59RV25"}, [](TBModelInfo& m) { m.mediaKnobTrackFeedback = true; }},
+        // The W6 family without PK75W6V25.
+        {{"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "TB76W6V25", "QVox-W6E"},
+         [](TBModelInfo& m) { m.knobVolume = true; }},
+        {{"QVox-W6"}, [](TBModelInfo& m) { m.knobMediaMenus = true; }},
+        {{"TB76W6V25"}, [](TBModelInfo& m) { m.squareKnobBoxByController = true; }},
+        {{"PK73W8", "PK73W8V25"}, [](TBModelInfo& m) { m.styledSceneShift = true; }},
+        {{"TessaBoard[428]"},
+         [](TBModelInfo& m) {
+             m.bootLoaderVendorId = 0x2E3C;
+             m.bootLoaderProductId = 0xAF01;
+         }},
+    };
+    return rows;
+}
+
 // The layout mode of a family's display; 0: no display of its own.
 int layoutModeOf(int layoutFamily)
 {
@@ -373,6 +432,20 @@ void TBModelCatalogue::fillModelColumns(QVector<TBModelInfo>& models)
             if (row.models.contains(m.modelId))
                 row.set(m);
         }
+        for (const TabGroup& group : tabGroups()) {
+            if (group.models.contains(m.modelId)) {
+                m.keypadTab = group.keypad;
+                m.informationTab = group.information;
+                m.secondaryScreenTab = group.secondaryScreen;
+                m.knobTab = group.knob;
+                m.tabController = QString::fromLatin1(group.controller);
+                break;
+            }
+        }
+        for (const MemberRow& row : controlRows()) {
+            if (row.models.contains(m.modelId))
+                row.set(m);
+        }
         for (const TBKeyCell& cell : qAsConst(m.keys)) {
             m.gridColumns = qMax(m.gridColumns, cell.column + 1);
             m.gridRows = qMax(m.gridRows, cell.row + 1);
@@ -388,6 +461,10 @@ QStringList TBModelCatalogue::columnModelIds()
     for (const ImageRule& rule : keyImageRules())
         ids += rule.models;
     for (const MemberRow& row : memberRows())
+        ids += row.models;
+    for (const TabGroup& group : tabGroups())
+        ids += group.models;
+    for (const MemberRow& row : controlRows())
         ids += row.models;
     ids.removeDuplicates();
     return ids;

@@ -17,6 +17,7 @@
 #include "tbcomboboxwidget.h"
 #include "tbdeviceprofilemanagewidget.h"
 #include "tbdroptextedit.h"
+#include "tbkeyimagemodels.h"
 #include "tbprofilemanager.h"
 #include "tbpropertyinspectorwidget_pagekit.h"
 #include "tbtextedit.h"
@@ -61,12 +62,20 @@ void setPlainText(QTextEdit* edit, const QString& text)
     edit->setPlainText(text);
 }
 
-// Models whose knob media items always send the one turn code.
+// Models whose knob media items always send the one turn code: the W6 family.
 bool hasKnobMediaCode(const QString& model)
 {
-    static const QStringList models{"QVox-W6",   "W6V25",     "ZUL59EV25", "ZUL59V25",
-                                    "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E"};
-    return models.contains(model);
+    return TBKeyImageModels::isW6(model);
+}
+
+// The deck whose knob volume and media menus the items speak.
+QString knobMediaMenuModel()
+{
+    for (const TBModelInfo& m : TBModelCatalogue::models()) {
+        if (m.knobMediaMenus)
+            return m.modelId;
+    }
+    return QString();
 }
 
 } // namespace
@@ -261,7 +270,7 @@ void TBPropertyInspectorWidget::fillMediaItem(TBActionCanvasLabel* cell)
 {
     // Items of the knob decks' media actions keep the one code their knob
     // sends; volume items always speak the knob deck's volume menu.
-    const QString model = QStringLiteral("QVox-W6");
+    const QString model = knobMediaMenuModel();
     if (cell->actionUUID() == Volume) {
         multimediaSelectButton->setContext(cell->controller(), model, QLatin1String(Volume));
         multimediaSelectButton->setCurrentAction(cell->actionIdxSetting());

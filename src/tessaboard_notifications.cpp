@@ -26,7 +26,9 @@ const QString RemoveDevice = QStringLiteral("Remove device:");
 bool isFirmwareLoader(int vid, int pid)
 {
     const QString current = Utilities::getCurrentDevice();
-    return (current == QLatin1String("TessaBoard[428]") && vid == 0x2E3C && pid == 0xAF01)
+    const TBModelInfo& model = TBModelCatalogue::row(current);
+    const bool hasBootLoader = model.bootLoaderVendorId != 0 || model.bootLoaderProductId != 0;
+    return (hasBootLoader && vid == model.bootLoaderVendorId && pid == model.bootLoaderProductId)
            || (Utilities::getDeviceVersionDevices().contains(current) && vid == 0xEEEF && pid == 0x2929);
 }
 

@@ -26,6 +26,8 @@ private slots:
     void columns_data();
     void columns();
     void everyNamedModelIsARow();
+    void modelSets_data();
+    void modelSets();
 };
 
 void TestModelCatalogue::usbIdToModel_data()
@@ -180,6 +182,96 @@ void TestModelCatalogue::everyNamedModelIsARow()
     QVERIFY(named.contains("QVox-W8E "));
     for (const QString& id : named)
         QVERIFY2(TBModelCatalogue::contains(id), qPrintable(QStringLiteral("\"%1\" is no model").arg(id)));
+}
+
+// Columns that replaced lists of model ids elsewhere: each holds for exactly
+// the models the list named.
+void TestModelCatalogue::modelSets_data()
+{
+    QTest::addColumn<Fact>("fact");
+    QTest::addColumn<QStringList>("models");
+
+    const auto column = [](bool TBModelInfo::*c) {
+        return Fact([c](const QString& id) { return TBModelCatalogue::row(id).*c; });
+    };
+    const auto tabs = [](bool keypad, bool information, bool secondaryScreen, bool knob, const QString& controller) {
+        return Fact([=](const QString& id) {
+            const TBModelInfo& m = TBModelCatalogue::row(id);
+            return m.keypadTab == keypad && m.informationTab == information
+                   && m.secondaryScreenTab == secondaryScreen && m.knobTab == knob && m.tabController == controller;
+        });
+    };
+
+    const QStringList keypadTabs{
+        "TessaBoard[428]", "428V8", "BX995V3", "Y71V25", "428V8E", "VL-G8957", "TessaBoard[428V4]", "428V49",
+        "RapidTapsPro", "BX-995", "DirectorModuleOptic02", "CastingTileOne", "R3", "FY89", "QTV428-ARA", "QTV428_O",
+        "J-224", "TessaBoard[429]", "TessaBoard[421]", "tessaboard421", "ZUL179", "U-Arc", "YT-7", "PK718",
+        "QTV421_QF", "VUNE", "YT1IN7", "TessaBoard[5751D]", "U753", "PK74P1", "JU-9982", "TessaBoard[847D]", "E8",
+        "TessaBoard-855"};
+    const QStringList informationTabs{
+        "TessaBoard[428S]", "G8958A", "428S-R", "YT1IN7-7", "YT-4", "UVRA-STREAM", "RapidTapsProV2", "JU-996",
+        "KQT-ONE", "VB795", "DirectorModuleOptic01", "QTV428S-ARA", "VL-G8958A", "ZUL798", "ZUL798E", "ZUL798R",
+        "PK779", "GH57", "ZOKA_R79", "Talsen_R79"};
+    const QStringList knobTabs{
+        "QVox-W8", "W8-R", "J224", "RJ10", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ",
+        "W8E", "PK73W8", "PK73W8V25", "KQT-TWO", "KQT-TWOV25", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25",
+        "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB", "QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25",
+        "PK75W6V25", "TB76W6V25", "QVox-W6E", "EH_T755", "QVox-W3", "RUVOSAL", "FY37", "QVox-W7", "TB73W7V25", "OT7",
+        "QVox-W7E"};
+    const QStringList secondaryScreenTabs{"TessaBoard[423]", "KE-NIMBUS_NEST"};
+
+    QTest::newRow("keypad tab") << tabs(true, false, false, false, "Keypad") << keypadTabs;
+    QTest::newRow("keypad and information tabs") << tabs(true, true, false, false, "Keypad") << informationTabs;
+    QTest::newRow("keypad and knob tabs") << tabs(true, false, false, true, "Keypad") << knobTabs;
+    QTest::newRow("secondary-screen tab") << tabs(false, false, true, false, "SecondaryScreen")
+                                          << secondaryScreenTabs;
+    QTest::newRow("any tab group")
+        << Fact([](const QString& id) { return !TBModelCatalogue::row(id).tabController.isEmpty(); })
+        << keypadTabs + informationTabs + knobTabs + secondaryScreenTabs;
+    QTest::newRow("W6 family") << Fact(TBKeyImageModels::isW6)
+                               << QStringList{"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25",
+                                              "PK75W6V25", "TB76W6V25", "QVox-W6E"};
+    QTest::newRow("accelerated media knob")
+        << column(&TBModelInfo::acceleratedMediaKnob)
+        << QStringList{"QVox-W7", "OT7", "TB73W7V25", "QVox-W7E", "QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25",
+                       "ZUL59RV25", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E"};
+    QTest::newRow("accelerated group media knob")
+        << column(&TBModelInfo::acceleratedGroupMediaKnob)
+        << QStringList{"QVox-W7", "OT7", "TB73W7V25", "QVox-W7E", "QVox-W8 ", "TB74W8V25", "QVox-W8E ", "W8E"};
+    QTest::newRow("media knob track feedback") << column(&TBModelInfo::mediaKnobTrackFeedback)
+                                               << QStringList{"QVox-W6", "ZUL59EV25", "ZUL59V25", "ZUL59RV25"};
+    QTest::newRow("knob volume") << column(&TBModelInfo::knobVolume)
+                                 << QStringList{"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25",
+                                                "TB76W6V25", "QVox-W6E"};
+    QTest::newRow("knob media menus") << column(&TBModelInfo::knobMediaMenus) << QStringList{"QVox-W6"};
+    QTest::newRow("square knob box by controller")
+        << column(&TBModelInfo::squareKnobBoxByController) << QStringList{"TB76W6V25"};
+    QTest::newRow("styled scene shift") << column(&TBModelInfo::styledSceneShift)
+                                        << QStringList{"PK73W8", "PK73W8V25"};
+    QTest::newRow("upgrade-mode boot loader")
+        << Fact([](const QString& id) {
+               const TBModelInfo& m = TBModelCatalogue::row(id);
+               return m.bootLoaderVendorId == 0x2E3C && m.bootLoaderProductId == 0xAF01;
+           })
+        << QStringList{"TessaBoard[428]"};
+    QTest::newRow("any boot loader") << Fact([](const QString& id) {
+        const TBModelInfo& m = TBModelCatalogue::row(id);
+        return m.bootLoaderVendorId != 0 || m.bootLoaderProductId != 0;
+    }) << QStringList{"TessaBoard[428]"};
+}
+
+void TestModelCatalogue::modelSets()
+{
+    QFETCH(Fact, fact);
+    QFETCH(QStringList, models);
+    QStringList holding;
+    for (const QString& id : TBModelCatalogue::modelIds()) {
+        if (fact(id))
+            holding.append(id);
+    }
+    holding.sort();
+    models.sort();
+    QCOMPARE(holding, models);
 }
 
 QTEST_GUILESS_MAIN(TestModelCatalogue)
