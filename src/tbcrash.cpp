@@ -101,8 +101,9 @@ void dumpFilePath(Text& path)
     path.add(".dmp");
 }
 
-// Runs inside the signal handler: async-signal-safe calls only.
-void writeReport(const CrashSignalHandler::Crash& crash)
+// Runs inside the signal handler: async-signal-safe calls only. The handler
+// adds the backtrace after what is written here.
+int writeReport(const CrashSignalHandler::Crash& crash)
 {
     // A folder path longer than the buffer leaves no room for the name.
     char path[kPathCapacity + 64];
@@ -110,12 +111,12 @@ void writeReport(const CrashSignalHandler::Crash& crash)
     dumpFilePath(name);
     const size_t folderLength = ::strlen(s_dumpsFolder);
     if (folderLength == 0 || folderLength + name.size >= sizeof path)
-        return;
+        return -1;
     ::memcpy(path, s_dumpsFolder, folderLength);
     ::memcpy(path + folderLength, name.data, name.size + 1);
     const int fd = RawFile::createForWriting(path);
     if (fd < 0)
-        return;
+        return -1;
     Text t;
     t.add("Panel Conductor crash report\n");
     t.add("Exception code: signal ");
@@ -139,9 +140,7 @@ void writeReport(const CrashSignalHandler::Crash& crash)
     t.addSigned(static_cast<long>(UtilitiesWindows::currentProcessId()));
     t.add("\nBacktrace:\n");
     RawFile::writeAll(fd, t.data, t.size);
-    CrashSignalHandler::writeBacktrace(fd);
-    RawFile::sync(fd);
-    RawFile::close(fd);
+    return fd;
 }
 
 }  // namespace

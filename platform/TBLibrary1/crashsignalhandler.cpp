@@ -4,6 +4,8 @@
 #include <csignal>
 #include <execinfo.h>
 
+#include "rawfile.h"
+
 namespace {
 
 // SIGTRAP is how GLib ends the program on a fatal error (out of descriptors, for
@@ -48,7 +50,14 @@ void onCrashSignal(int sig, siginfo_t* info, void*)
             crash.senderPid = info ? qint64(info->si_pid) : 0;
         crash.code = info ? info->si_code : 0;
         crash.errorNumber = info ? info->si_errno : 0;
-        report(crash);
+        const int fd = report(crash);
+        if (fd >= 0) {
+            void* frames[64];
+            const int count = ::backtrace(frames, 64);
+            ::backtrace_symbols_fd(frames, count, fd);
+            RawFile::sync(fd);
+            RawFile::close(fd);
+        }
     }
     errno = savedErrno;
 
@@ -83,11 +92,4 @@ void CrashSignalHandler::install(Report report)
     sigemptyset(&action.sa_mask);
     for (int sig : kCrashSignals)
         ::sigaction(sig, &action, nullptr);
-}
-
-void CrashSignalHandler::writeBacktrace(int fd)
-{
-    void* frames[64];
-    const int count = ::backtrace(frames, 64);
-    ::backtrace_symbols_fd(frames, count, fd);
 }
