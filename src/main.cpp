@@ -10,6 +10,7 @@
 #include "tbunixsignals.h"
 #include "tessaboard.h"
 #include "utilities.h"
+#include "utilitieswindows.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -18,10 +19,6 @@
 #include <QLocale>
 #include <QProcess>
 #include <QSysInfo>
-
-#include <cerrno>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -38,12 +35,9 @@ void logEnvironment()
 // system allows the program.
 void raiseOpenFileLimit()
 {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
-        return;
-    limit.rlim_cur = limit.rlim_max;
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
-        qWarning().noquote() << "The open-file limit cannot be raised:" << qt_error_string(errno);
+    QString error;
+    if (!UtilitiesWindows::raiseOpenFileLimit(&error))
+        qWarning().noquote() << "The open-file limit cannot be raised:" << error;
 }
 
 void applyApplicationFont()

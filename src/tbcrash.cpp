@@ -4,26 +4,20 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
-#include <cstdint>
-#include <csignal>
 #include <cstring>
 #include <ctime>
-#include <execinfo.h>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "crashsignalhandler.h"
+#include "rawfile.h"
+#include "utilitieswindows.h"
 
 namespace {
 
-// SIGTRAP is how GLib ends the program on a fatal error (out of descriptors, for
-// one), SIGABRT how Qt and the C++ runtime do.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGTRAP, SIGBUS, SIGFPE, SIGILL};
 constexpr size_t kPathCapacity = 4096;
 
 // Prepared by install, read by the handler.
 char s_dumpsFolder[kPathCapacity] = {0};
 long s_utcOffsetSeconds = 0;
-char s_alternateStack[64 * 1024];
 
 // A small fixed buffer with async-signal-safe appends.
 struct Text
@@ -62,45 +56,6 @@ struct Text
         }
     }
 };
-
-void writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            return;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-}
-
-void writeText(int fd, const Text& t)
-{
-    writeAll(fd, t.data, t.size);
-}
-
-const char* signalName(int sig)
-{
-    switch (sig) {
-    case SIGSEGV:
-        return "SIGSEGV";
-    case SIGABRT:
-        return "SIGABRT";
-    case SIGTRAP:
-        return "SIGTRAP";
-    case SIGBUS:
-        return "SIGBUS";
-    case SIGFPE:
-        return "SIGFPE";
-    case SIGILL:
-        return "SIGILL";
-    default:
-        return "signal";
-    }
-}
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian), pure arithmetic.
 void civilFromDays(long z, long& y, unsigned& m, unsigned& d)
@@ -146,60 +101,46 @@ void dumpFilePath(Text& path)
     path.add(".dmp");
 }
 
-void onCrashSignal(int sig, siginfo_t* info, void*)
+// Runs inside the signal handler: async-signal-safe calls only. The handler
+// adds the backtrace after what is written here.
+int writeReport(const CrashSignalHandler::Crash& crash)
 {
-    const int savedErrno = errno;
     // A folder path longer than the buffer leaves no room for the name.
     char path[kPathCapacity + 64];
     Text name;
     dumpFilePath(name);
     const size_t folderLength = ::strlen(s_dumpsFolder);
-    if (folderLength > 0 && folderLength + name.size < sizeof path) {
-        ::memcpy(path, s_dumpsFolder, folderLength);
-        ::memcpy(path + folderLength, name.data, name.size + 1);
-        const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            Text t;
-            t.add("Panel Conductor crash report\n");
-            t.add("Exception code: signal ");
-            t.addNumber(static_cast<unsigned long>(sig));
-            t.add(" (");
-            t.add(signalName(sig));
-            // A signal sent by another process carries no fault address.
-            const bool fault = info && info->si_code > 0;
-            t.add(")\nException address: ");
-            if (fault) {
-                t.add("0x");
-                t.addNumber(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(info->si_addr)),
-                            1, 16);
-            } else {
-                t.add("none (sent by process ");
-                t.addSigned(info ? static_cast<long>(info->si_pid) : 0);
-                t.add(")");
-            }
-            t.add("\nException flags: ");
-            t.addSigned(info ? info->si_code : 0);
-            t.add("\nException parameter: errno ");
-            t.addSigned(info ? info->si_errno : 0);
-            t.add(", pid ");
-            t.addSigned(static_cast<long>(::getpid()));
-            t.add("\nBacktrace:\n");
-            writeText(fd, t);
-            void* frames[64];
-            const int count = ::backtrace(frames, 64);
-            ::backtrace_symbols_fd(frames, count, fd);
-            ::fsync(fd);
-            ::close(fd);
-        }
+    if (folderLength == 0 || folderLength + name.size >= sizeof path)
+        return -1;
+    ::memcpy(path, s_dumpsFolder, folderLength);
+    ::memcpy(path + folderLength, name.data, name.size + 1);
+    const int fd = RawFile::createForWriting(path);
+    if (fd < 0)
+        return -1;
+    Text t;
+    t.add("Panel Conductor crash report\n");
+    t.add("Exception code: signal ");
+    t.addNumber(static_cast<unsigned long>(crash.signalNumber));
+    t.add(" (");
+    t.add(crash.signalName);
+    t.add(")\nException address: ");
+    if (crash.fault) {
+        t.add("0x");
+        t.addNumber(static_cast<unsigned long>(crash.address), 1, 16);
+    } else {
+        t.add("none (sent by process ");
+        t.addSigned(static_cast<long>(crash.senderPid));
+        t.add(")");
     }
-    errno = savedErrno;
-
-    // Let the signal do what it would have done without us.
-    struct sigaction defaults {};
-    defaults.sa_handler = SIG_DFL;
-    sigemptyset(&defaults.sa_mask);
-    ::sigaction(sig, &defaults, nullptr);
-    ::raise(sig);
+    t.add("\nException flags: ");
+    t.addSigned(crash.code);
+    t.add("\nException parameter: errno ");
+    t.addSigned(crash.errorNumber);
+    t.add(", pid ");
+    t.addSigned(static_cast<long>(UtilitiesWindows::currentProcessId()));
+    t.add("\nBacktrace:\n");
+    RawFile::writeAll(fd, t.data, t.size);
+    return fd;
 }
 
 }  // namespace
@@ -216,22 +157,6 @@ bool TBCrash::install(const QString& dumpsFolder)
     }
     s_utcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
 
-    // The first backtrace loads the unwinder, which allocates: do it now, not in
-    // the handler.
-    void* warmUp[4];
-    ::backtrace(warmUp, 4);
-
-    // A stack overflow leaves no stack for the handler; give it its own.
-    stack_t stack{};
-    stack.ss_sp = s_alternateStack;
-    stack.ss_size = sizeof s_alternateStack;
-    ::sigaltstack(&stack, nullptr);
-
-    struct sigaction action {};
-    action.sa_sigaction = &onCrashSignal;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (int sig : kCrashSignals)
-        ::sigaction(sig, &action, nullptr);
+    CrashSignalHandler::install(&writeReport);
     return ready;
 }

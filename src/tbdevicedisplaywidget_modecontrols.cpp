@@ -17,7 +17,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -216,8 +215,7 @@ void TBDeviceDisplayWidget::onDirectionClicked(bool left)
         return;
     if (device && device->isHidDeviceOpen())
         device->sendChangeDirectionCommand(0, left ? 1 : 0);
-    QSettings(Utilities::getSettingsFilePath(), QSettings::IniFormat)
-        .setValue(QStringLiteral("Direction"), left ? 0 : 1);
+    Utilities::setModeDirection(left ? 0 : 1);
     directionGate.start();
 }
 

@@ -18,7 +18,6 @@
 #include <QMutexLocker>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QSettings>
 
 namespace {
 
@@ -83,8 +82,7 @@ void TBDeviceDisplayWidget::buildStyleControls(QBoxLayout* outer)
     edit->setAlignment(Qt::AlignCenter);
     edit->setReadOnly(true);
     styleComboBox->setStyleSheet(QLatin1String(StyleComboStyle));
-    styleComboBox->setCurrentIndex(
-        QSettings(Utilities::getSettingsFilePath(), QSettings::IniFormat).value(QStringLiteral("ttcomboBox"), 0).toInt());
+    styleComboBox->setCurrentIndex(Utilities::getModeStyleIndex());
     connect(styleComboBox, QOverload<int>::of(&QComboBox::activated), styleComboBox,
             [this](int index) { onStyleChosen(index); }, Qt::DirectConnection);
 
@@ -121,7 +119,7 @@ void TBDeviceDisplayWidget::buildStyleControls(QBoxLayout* outer)
 void TBDeviceDisplayWidget::onStyleChosen(int index)
 {
     stylePreviewLabel->setPixmap(QPixmap(stylePreviewPath(styleMode, index)));
-    QSettings(Utilities::getSettingsFilePath(), QSettings::IniFormat).setValue(QStringLiteral("ttcomboBox"), index);
+    Utilities::setModeStyleIndex(index);
 }
 
 void TBDeviceDisplayWidget::onStyleApplied()

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
+#include "filestatus.h"
 
 TBFileStamp TBFileStamp::ofFile(const QString& path)
 {
@@ -17,25 +17,25 @@ TBFileStamp TBFileStamp::ofFile(const QString& path)
         }
         return stamp;
     }
-    return ofStat(path, S_IFREG);
+    return ofStat(path, false);
 }
 
 TBFileStamp TBFileStamp::ofFolder(const QString& path)
 {
-    return ofStat(path, S_IFDIR);
+    return ofStat(path, true);
 }
 
 // stat itself: QFileInfo's times go through the local time zone on every call.
-TBFileStamp TBFileStamp::ofStat(const QString& path, unsigned int fileType)
+TBFileStamp TBFileStamp::ofStat(const QString& path, bool folder)
 {
     TBFileStamp stamp;
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & S_IFMT) != fileType)
+    const FileStatus status = FileStatus::ofPath(path);
+    if (status.kind != (folder ? FileStatus::Kind::Folder : FileStatus::Kind::File))
         return stamp;
-    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    stamp.inode = quint64(st.st_ino);
-    stamp.size = qint64(st.st_size);
+    stamp.modified = status.modifiedNs;
+    stamp.changed = status.changedNs;
+    stamp.inode = status.inode;
+    stamp.size = status.size;
     return stamp;
 }
 

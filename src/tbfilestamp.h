@@ -32,5 +32,5 @@ public:
     bool resource = false;
 
 private:
-    static TBFileStamp ofStat(const QString& path, unsigned int fileType);
+    static TBFileStamp ofStat(const QString& path, bool folder);
 };

@@ -6,7 +6,7 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 
-#include <sys/stat.h>
+#include "filestatus.h"
 
 namespace {
 
@@ -56,10 +56,7 @@ const char* levelWord(QtMsgType type)
 
 bool isFileAtPath(const QFile& file)
 {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(file.handle(), &open) == 0 && ::stat(QFile::encodeName(file.fileName()).constData(), &named) == 0
-           && open.st_ino == named.st_ino && open.st_dev == named.st_dev;
+    return FileStatus::ofHandle(file.handle()).isSameFile(FileStatus::ofPath(file.fileName()));
 }
 
 // Caller holds s_mutex.
@@ -75,7 +72,7 @@ void writeLocked(const QString& line)
     if (!s_file.isOpen()) {
         s_file.setFileName(s_filePath);
         if (s_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            ::fchmod(s_file.handle(), S_IRUSR | S_IWUSR);
+            FileStatus::makeFileOwnerOnly(s_file.handle());
     }
     if (s_file.isOpen() && s_file.write(line.toUtf8()) < 0)
         s_file.close();
@@ -108,7 +105,7 @@ bool TBLog::install(const QString& logsFolder, const QString& startTime)
 {
     const bool folderReady = QDir().mkpath(logsFolder);
     // The log names plugins, files and addresses: the user's alone.
-    ::chmod(QFile::encodeName(logsFolder).constData(), S_IRWXU);
+    FileStatus::makeFolderOwnerOnly(logsFolder);
     {
         QMutexLocker lock(&s_mutex);
         s_filePath = QDir(logsFolder).filePath(QStringLiteral("log-%1.txt").arg(startTime));

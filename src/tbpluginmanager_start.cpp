@@ -19,7 +19,6 @@
 #include "utilitieswindows.h"
 
 #include <algorithm>
-#include <csignal>
 
 namespace {
 
@@ -190,7 +189,7 @@ void TBPluginManager::onProcessError(QProcess* process, QProcess::ProcessError e
         if (it != records.end()) {
             it->crashed = true;
             it->registered = false;
-        } else if (process->exitCode() == SIGKILL) {
+        } else if (process->exitCode() == UtilitiesWindows::forcedEndSignal()) {
             // A stop path dropped the record and killed the process: no crash.
             // A process that died of anything else crashed on its own, even if
             // its lost connection was handled (and its record dropped) first.

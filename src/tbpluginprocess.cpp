@@ -3,15 +3,14 @@
 #include <QDebug>
 #include <QFile>
 
-#include <cerrno>
-#include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "childprocesshelper.h"
+#include "filestatus.h"
+#include "rawfile.h"
+#include "utilitieswindows.h"
 
 namespace {
 
@@ -22,28 +21,20 @@ void appendCapped(const QByteArray& path, const char* data, size_t size)
 {
     static std::mutex lock;
     const std::lock_guard<std::mutex> guard(lock);
-    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int fd = RawFile::openForAppending(path.constData());
     if (fd < 0)
         return;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && status.st_size > 0
-        && status.st_size + qint64(size) > TBPluginProcess::kOutputFileLimit) {
-        ::close(fd);
-        ::rename(path.constData(), (path + ".1").constData());
-        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const FileStatus status = FileStatus::ofHandle(fd);
+    if (status.kind != FileStatus::Kind::None && status.size > 0
+        && status.size + qint64(size) > TBPluginProcess::kOutputFileLimit) {
+        RawFile::close(fd);
+        std::rename(path.constData(), (path + ".1").constData());
+        fd = RawFile::openForAppending(path.constData());
         if (fd < 0)
             return;
     }
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        data += n;
-        size -= size_t(n);
-    }
-    ::close(fd);
+    RawFile::writeAll(fd, data, size);
+    RawFile::close(fd);
 }
 
 // Until every writer has closed the pipe (the plugin and anything it started
@@ -53,21 +44,19 @@ void copyOutput(int pipeFd, const QByteArray& path)
 {
     char buffer[64 * 1024];
     for (;;) {
-        const ssize_t n = ::read(pipeFd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const qint64 n = RawFile::read(pipeFd, buffer, sizeof buffer);
         if (n <= 0)
             break;
         appendCapped(path, buffer, size_t(n));
     }
-    ::close(pipeFd);
+    RawFile::close(pipeFd);
 }
 
 }  // namespace
 
 TBPluginProcess::TBPluginProcess(QObject* parent)
     : QProcess(parent)
-    , parentPid(::getpid())
+    , parentPid(UtilitiesWindows::currentProcessId())
 {
 }
 
@@ -75,8 +64,9 @@ void TBPluginProcess::startWithOutput(const QString& program, const QStringList&
                                       const QString& outputFile)
 {
     setStandardInputFile(QProcess::nullDevice());
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    int readEnd = -1;
+    int writeEnd = -1;
+    if (!ChildProcessHelper::makePipe(readEnd, writeEnd)) {
         qWarning().noquote() << "no pipe for the output of" << program << "- it is not kept";
         setStandardOutputFile(QProcess::nullDevice());
         setStandardErrorFile(QProcess::nullDevice());
@@ -85,21 +75,16 @@ void TBPluginProcess::startWithOutput(const QString& program, const QStringList&
     }
     // The child's stdout and stderr become the pipe in setupChildProcess.
     setProcessChannelMode(QProcess::ForwardedChannels);
-    outputFd = fds[1];
+    outputFd = writeEnd;
     start(program, arguments, QIODevice::ReadWrite);
-    ::close(fds[1]);
+    RawFile::close(writeEnd);
     outputFd = -1;
-    std::thread(copyOutput, fds[0], QFile::encodeName(outputFile)).detach();
+    std::thread(copyOutput, readEnd, QFile::encodeName(outputFile)).detach();
 }
 
 void TBPluginProcess::setupChildProcess()
 {
-    if (outputFd >= 0) {
-        ::dup2(outputFd, STDOUT_FILENO);
-        ::dup2(outputFd, STDERR_FILENO);
-    }
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // The program may have ended before the line above: then nobody would.
-    if (::getppid() != parentPid)
-        ::_exit(127);
+    if (outputFd >= 0)
+        ChildProcessHelper::redirectOutput(outputFd);
+    ChildProcessHelper::endWithParent(parentPid);
 }

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <sys/types.h>
-
 // A plugin's process. It ends when the program ends, however the program ends
 // (SIGKILL included): the kernel sends it SIGKILL when the thread that started
 // it is gone, so it must be started from the main thread. Its output (stdout
@@ -29,6 +27,6 @@ protected:
     void setupChildProcess() override;
 
 private:
-    pid_t parentPid;
+    qint64 parentPid;
     int outputFd = -1;  // the pipe's write end while the child is being made
 };

@@ -13,10 +13,9 @@
 #include "screencapturer.h"
 #include "tbpluginmanager.h"
 #include "utilities.h"
+#include "utilitieswindows.h"
 
 #include <algorithm>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -52,10 +51,10 @@ int registerTimeout()
 // Descriptors are handed out lowest first, so every one below it is in use.
 bool isInDescriptorReserve(qintptr descriptor)
 {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    const qint64 limit = UtilitiesWindows::openFileLimit();
+    if (limit < 0)
         return false;
-    return static_cast<rlim_t>(descriptor) + TBPluginServer::descriptorReserve >= limit.rlim_cur;
+    return qint64(descriptor) + TBPluginServer::descriptorReserve >= limit;
 }
 
 bool hasIPv6Loopback()

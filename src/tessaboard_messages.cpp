@@ -8,13 +8,12 @@
 #include "tbdebugger.h"
 #include "tbprofilemanager.h"
 #include "utilities.h"
+#include "utilitieswindows.h"
 #include "zipmanager.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-
-#include <unistd.h>
 
 namespace {
 
@@ -45,7 +44,7 @@ bool isLocalPackageFile(const QString& path)
     if (canonical.isEmpty() || canonical.startsWith(QLatin1String("//")))
         return false;
     const QStringList networkMounts = {
-        QStringLiteral("/run/user/%1/gvfs/").arg(getuid()),
+        QStringLiteral("/run/user/%1/gvfs/").arg(UtilitiesWindows::currentUserId()),
         QDir::homePath() + QStringLiteral("/.gvfs/"),
     };
     for (const QString& mount : networkMounts) {

@@ -14,7 +14,9 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <cerrno>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -98,7 +100,7 @@ QStringList UtilitiesWindows::getAllProgressInfo()
 
 QList<qint64> UtilitiesWindows::processIdsRunning(const QString& program)
 {
-    const qint64 self = qint64(::getpid());
+    const qint64 self = currentProcessId();
     QList<qint64> running;
     const QList<qint64> pids = ProcessTable::processIds();
     for (qint64 pid : pids) {
@@ -229,4 +231,40 @@ QStringList UtilitiesWindows::getAllRunningUIProcessInfo()
             paths.append(path);
     }
     return paths;
+}
+
+qint64 UtilitiesWindows::currentProcessId()
+{
+    return qint64(::getpid());
+}
+
+quint32 UtilitiesWindows::currentUserId()
+{
+    return quint32(::getuid());
+}
+
+int UtilitiesWindows::forcedEndSignal()
+{
+    return SIGKILL;
+}
+
+qint64 UtilitiesWindows::openFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    return qint64(limit.rlim_cur);
+}
+
+bool UtilitiesWindows::raiseOpenFileLimit(QString* error)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
+        return true;
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) == 0)
+        return true;
+    if (error)
+        *error = qt_error_string(errno);
+    return false;
 }

@@ -52,6 +52,18 @@ public:
     // Executable paths of the processes that have a window, in stacking order.
     static QStringList getAllRunningUIProcessInfo();
 
+    // This process and its user. currentProcessId is async-signal-safe.
+    static qint64 currentProcessId();
+    static quint32 currentUserId();
+    // The signal terminateProcess(pid, true) ends a process with, which is
+    // also the exit code QProcess reports for a process it ended.
+    static int forcedEndSignal();
+    // The soft limit of open files; -1 when unlimited or unknown.
+    static qint64 openFileLimit();
+    // Raises the soft limit of open files to the hard one; false (error set)
+    // when the system refuses. Already at the hard limit is success.
+    static bool raiseOpenFileLimit(QString* error);
+
 private:
     static QString autostartFilePath();
 };

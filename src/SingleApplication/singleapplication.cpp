@@ -11,9 +11,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <unistd.h>
+#include <cstdlib>
 
 #include "tblog.h"
+#include "utilitieswindows.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ QString baseName()
     // programs (or two editions of names) apart.
     const QByteArray key = QCoreApplication::organizationName().toUtf8() + '/'
                            + QCoreApplication::applicationName().toUtf8() + '/'
-                           + QByteArray::number(qulonglong(::getuid()));
+                           + QByteArray::number(qulonglong(UtilitiesWindows::currentUserId()));
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
@@ -69,7 +70,7 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowSecondary
         return;
     }
     if (!allowSecondary) {
-        ::_exit(EXIT_SUCCESS);
+        std::_Exit(EXIT_SUCCESS);
     }
 }
 

@@ -170,6 +170,13 @@ public:
     static void setActionListState(const QString& deviceUUID,
                                    const QMap<QString, QMap<QString, int>>& states);
 
+    // The deck picture's mode controls (top level keys). ttcomboBox (0): the
+    // position of the style last chosen in the style list. Direction: 0 after
+    // the left direction button, 1 after the right one; only written.
+    static int getModeStyleIndex();
+    static void setModeStyleIndex(int index);
+    static void setModeDirection(int direction);
+
     // ---- Files --------------------------------------------------------------
 
     // The one way a file is saved: bytes replace path whole, through QSaveFile,

@@ -593,3 +593,18 @@ void Utilities::setActionListState(const QString& deviceUUID,
     writeSetting(actionListStateKey(deviceUUID),
                  QString::fromUtf8(QJsonDocument(plugins).toJson(QJsonDocument::Compact)));
 }
+
+int Utilities::getModeStyleIndex()
+{
+    return readSetting(QStringLiteral("ttcomboBox"), 0).toInt();
+}
+
+void Utilities::setModeStyleIndex(int index)
+{
+    writeSetting(QStringLiteral("ttcomboBox"), index);
+}
+
+void Utilities::setModeDirection(int direction)
+{
+    writeSetting(QStringLiteral("Direction"), direction);
+}
