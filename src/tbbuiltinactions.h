@@ -76,6 +76,66 @@ constexpr QLatin1String ObsMixerAudio("com.velmora.tessaboard.obsstudio.mixeraud
 constexpr QLatin1String ObsStudioMode("com.velmora.tessaboard.obsstudio.studiomode");
 constexpr QLatin1String ObsScreenshot("com.velmora.tessaboard.obsstudio.screenshot");
 constexpr QLatin1String ObsTransition("com.velmora.tessaboard.obsstudio.transition");
+constexpr QLatin1String TouchbarDispatchCenter("com.velmora.tessaboard.touchbar.dispatchcenter");
+constexpr QLatin1String TouchbarFocusOnSearch("com.velmora.tessaboard.touchbar.focusonsearch");
+constexpr QLatin1String TouchbarSiri("com.velmora.tessaboard.touchbar.siri");
+constexpr QLatin1String TouchbarNotificationCenter("com.velmora.tessaboard.touchbar.notificationcenter");
+constexpr QLatin1String TouchbarDoNotDisturb("com.velmora.tessaboard.touchbar.dndmode");
+constexpr QLatin1String TouchbarScreenshot("com.velmora.tessaboard.touchbar.screenshot");
+constexpr QLatin1String TouchbarDictation("com.velmora.tessaboard.touchbar.dictation");
+constexpr QLatin1String TouchbarInputMethod("com.velmora.tessaboard.touchbar.inputmethod");
+constexpr QLatin1String TouchbarLaunchpad("com.velmora.tessaboard.touchbar.launchpad");
+constexpr QLatin1String TouchbarShowDesktop("com.velmora.tessaboard.touchbar.showdesktop");
+constexpr QLatin1String TouchbarScreenSaver("com.velmora.tessaboard.touchbar.desktopsaver");
+constexpr QLatin1String TouchbarScreenLock("com.velmora.tessaboard.touchbar.screenlock");
+constexpr QLatin1String TouchbarSleep("com.velmora.tessaboard.touchbar.sleep");
+constexpr QLatin1String TouchbarBrightnessUp("com.velmora.tessaboard.touchbar.increasescreenbrightness");
+constexpr QLatin1String TouchbarBrightnessDown("com.velmora.tessaboard.touchbar.decreasescreenbrightness");
+constexpr QLatin1String TouchbarPreviousTrack("com.velmora.tessaboard.touchbar.previoustrack");
+constexpr QLatin1String TouchbarRewind("com.velmora.tessaboard.touchbar.fastrewind");
+constexpr QLatin1String TouchbarPlayPause("com.velmora.tessaboard.touchbar.playpause");
+constexpr QLatin1String TouchbarFastForward("com.velmora.tessaboard.touchbar.fastforward");
+constexpr QLatin1String TouchbarNextTrack("com.velmora.tessaboard.touchbar.nexttrack");
+constexpr QLatin1String TouchbarVolumeUp("com.velmora.tessaboard.touchbar.volumeup");
+constexpr QLatin1String TouchbarVolumeDown("com.velmora.tessaboard.touchbar.volumedown");
+constexpr QLatin1String TouchbarMute("com.velmora.tessaboard.touchbar.mute");
+constexpr QLatin1String TouchbarVolume("com.velmora.tessaboard.touchbar.volume");
+constexpr QLatin1String TouchbarScreenBrightness("com.velmora.tessaboard.touchbar.screen.brightness");
+constexpr QLatin1String PlainText("com.velmora.tessaboard.plain.text");
+constexpr QLatin1String SwitchScreen("com.velmora.tessaboard.hotkey.quickcontrol.switchscreen");
+constexpr QLatin1String SpeechRecognition("com.velmora.tessaboard.hotkey.quickcontrol.speechrecognition");
+constexpr QLatin1String DisplayDesktop("com.velmora.tessaboard.hotkey.quickcontrol.displaydesktop");
+constexpr QLatin1String QuickMute("com.velmora.tessaboard.hotkey.quickcontrol.mute");
+constexpr QLatin1String QuickVolumeDown("com.velmora.tessaboard.hotkey.quickcontrol.volumedown");
+constexpr QLatin1String QuickVolumeUp("com.velmora.tessaboard.hotkey.quickcontrol.volumeup");
+constexpr QLatin1String Emoticons("com.velmora.tessaboard.hotkey.quicktool.emoticons");
+constexpr QLatin1String Notifications("com.velmora.tessaboard.hotkey.quicktool.notification");
+constexpr QLatin1String TaskManager("com.velmora.tessaboard.hotkey.quicktool.taskmanager");
+constexpr QLatin1String BrowserBack("com.velmora.tessaboard.hotkey.browser.back");
+constexpr QLatin1String BrowserForward("com.velmora.tessaboard.hotkey.browser.forward");
+constexpr QLatin1String BrowserRefresh("com.velmora.tessaboard.hotkey.browser.refresh");
+constexpr QLatin1String BrowserBookmark("com.velmora.tessaboard.hotkey.browser.collect");
+constexpr QLatin1String DiscordMute("com.velmora.tessaboard.discord.mute");
+constexpr QLatin1String DiscordDeafen("com.velmora.tessaboard.discord.deaf");
+constexpr QLatin1String DiscordVoiceChannel("com.velmora.tessaboard.discord.voicechannel");
+constexpr QLatin1String DiscordTextChannel("com.velmora.tessaboard.discord.textchannel");
+constexpr QLatin1String DiscordNotice("com.velmora.tessaboard.discord.notice");
+constexpr QLatin1String DiscordUserVolume("com.velmora.tessaboard.discord.userVolumeControl");
+constexpr QLatin1String DiscordAction("com.velmora.tessaboard.discord.action1");
+constexpr QLatin1String DiscordDevices("com.velmora.tessaboard.discord.setDevices");
+// The system monitor's actions carry ids of their own.
+constexpr QLatin1String MonitorMemory("com.velmora.stream.memory");
+constexpr QLatin1String MonitorCpu("com.velmora.stream.cpu");
+constexpr QLatin1String MonitorCpuTemperature("com.velmora.stream.cpu.temperature");
+constexpr QLatin1String MonitorCpuClock("com.velmora.stream.Cpu_Clock");
+constexpr QLatin1String MonitorCpuPower("com.velmora.stream.Cpu_Package_Power");
+constexpr QLatin1String MonitorNetwork("com.velmora.stream.NetWork");
+constexpr QLatin1String MonitorDisk("com.velmora.stream.PhysicalDisk");
+constexpr QLatin1String MonitorGpuTemperature("com.velmora.stream.Gpu_Temperature");
+constexpr QLatin1String MonitorGpuClock("com.velmora.stream.Gpu_Core_Clock");
+constexpr QLatin1String MonitorGpuUsage("com.velmora.stream.Gpu_Core_Usage");
+constexpr QLatin1String MonitorGpuMemoryClock("com.velmora.stream.Gpu_Memory_Clock");
+constexpr QLatin1String MonitorGpuMemoryUsage("com.velmora.stream.Gpu_Memory_Usage");
 // Not ours: the action of the vMix shortcuts plugin, whose inspector page
 // defines a connect function of its own.
 constexpr QLatin1String VMixPluginShortcut("com.vmix.shortcuts.shortcut");
@@ -279,6 +339,216 @@ inline const DropDefaults* dropDefaultsOf(const QString& id)
     return row == std::end(dropDefaults) ? nullptr : row;
 }
 
+// ---- Plugin folders -----------------------------------------------------------
+
+// Every plugin folder's name ends in this; a built-in folder's name is the id
+// of its group followed by it.
+constexpr QLatin1String FolderSuffix(".sdPlugin");
+
+constexpr QLatin1String BackToParentFolder("com.velmora.tessaboard.profile.backtoparent.sdPlugin");
+constexpr QLatin1String OpenChildFolder("com.velmora.tessaboard.profile.openchild.sdPlugin");
+constexpr QLatin1String ProfileRotateFolder("com.velmora.tessaboard.profile.rotate.sdPlugin");
+constexpr QLatin1String PageFolder("com.velmora.tessaboard.page.sdPlugin");
+constexpr QLatin1String BrightnessFolder("com.velmora.tessaboard.device.brightness.sdPlugin");
+constexpr QLatin1String QuickControlFolder("com.velmora.tessaboard.quickcontrol.sdPlugin");
+constexpr QLatin1String QuickToolFolder("com.velmora.tessaboard.quicktool.sdPlugin");
+constexpr QLatin1String BrowserFolder("com.velmora.tessaboard.browser.sdPlugin");
+constexpr QLatin1String SoundboardFolder("com.velmora.tessaboard.soundboard.sdPlugin");
+constexpr QLatin1String HotkeyFolder("com.velmora.tessaboard.system.hotkey.sdPlugin");
+constexpr QLatin1String SuperHotkeyFolder("com.velmora.tessaboard.system.super.hotkey.sdPlugin");
+constexpr QLatin1String KnobGroupFolder("com.velmora.tessaboard.system.KnobOperatingGroup.sdPlugin");
+constexpr QLatin1String HotkeySwitchFolder("com.velmora.tessaboard.system.hotkeySwitch.sdPlugin");
+constexpr QLatin1String MultimediaFolder("com.velmora.tessaboard.system.multimedia.sdPlugin");
+constexpr QLatin1String OpenProgramFolder("com.velmora.tessaboard.system.open.sdPlugin");
+constexpr QLatin1String CloseProgramFolder("com.velmora.tessaboard.system.close.sdPlugin");
+constexpr QLatin1String PasswordFolder("com.velmora.tessaboard.system.password.sdPlugin");
+constexpr QLatin1String TextFolder("com.velmora.tessaboard.system.text.sdPlugin");
+constexpr QLatin1String WebsiteFolder("com.velmora.tessaboard.system.website.sdPlugin");
+constexpr QLatin1String MouseEventFolder("com.velmora.tessaboard.mouse.event.sdPlugin");
+constexpr QLatin1String MultiActionsFolder("com.velmora.tessaboard.multiactions.sdPlugin");
+constexpr QLatin1String TouchbarFolder("com.velmora.tessaboard.touchbar.sdPlugin");
+constexpr QLatin1String ObsStudioFolder("com.velmora.tessaboard.obsstudio.sdPlugin");
+constexpr QLatin1String VmixFolder("com.velmora.tessaboard.vmix.sdPlugin");
+constexpr QLatin1String YouTubeFolder("com.velmora.tessaboard.youtube.sdPlugin");
+constexpr QLatin1String NetworkFolder("com.velmora.tessaboard.network.sdPlugin");
+constexpr QLatin1String SystemMonitorFolder("com.velmora.tessaboard.system.monitor.sdPlugin");
+constexpr QLatin1String DiscordFolder("com.quorvex.tessaboard.discord.sdPlugin");
+constexpr QLatin1String PlainTextFolder("com.velmora.tessaboard.plain.text.sdPlugin");
+
+// Built-in plugin folders are recognised by these names; anything else in the
+// program's plugin folder is left alone.
+constexpr QLatin1String pluginFolders[] = {
+    BackToParentFolder,
+    OpenChildFolder,
+    ProfileRotateFolder,
+    PageFolder,
+    BrightnessFolder,
+    QuickControlFolder,
+    QuickToolFolder,
+    BrowserFolder,
+    SoundboardFolder,
+    HotkeyFolder,
+    SuperHotkeyFolder,
+    KnobGroupFolder,
+    HotkeySwitchFolder,
+    MultimediaFolder,
+    OpenProgramFolder,
+    CloseProgramFolder,
+    PasswordFolder,
+    TextFolder,
+    WebsiteFolder,
+    MouseEventFolder,
+    MultiActionsFolder,
+    TouchbarFolder,
+    ObsStudioFolder,
+    VmixFolder,
+    YouTubeFolder,
+    NetworkFolder,
+    SystemMonitorFolder,
+    DiscordFolder,
+    PlainTextFolder,
+};
+
+// ---- Categories ---------------------------------------------------------------
+
+// The category a built-in group is listed under; Edition: the edition's own.
+enum class Category { Edition, Toolbox, AudioPlayer, Touchbar, Multiaction, ObsStudio, Vmix, YouTube, Network, PlainText };
+
+struct GroupCategory
+{
+    QLatin1String folder;  // the group's folder; its actions' ids are the folder's id or begin with it and a dot
+    Category category;
+};
+
+// Groups not listed take the category of their folder's files. Where two
+// groups name an action, the longer wins (the super hotkey is not a hotkey).
+constexpr GroupCategory groupCategories[] = {
+    {BackToParentFolder, Category::Edition},   {OpenChildFolder, Category::Edition},
+    {ProfileRotateFolder, Category::Edition},  {PageFolder, Category::Edition},
+    {BrightnessFolder, Category::Edition},     {WebsiteFolder, Category::Toolbox},
+    {HotkeyFolder, Category::Toolbox},         {SuperHotkeyFolder, Category::Toolbox},
+    {HotkeySwitchFolder, Category::Toolbox},   {OpenProgramFolder, Category::Toolbox},
+    {CloseProgramFolder, Category::Toolbox},   {TextFolder, Category::Toolbox},
+    {PasswordFolder, Category::Toolbox},       {MultimediaFolder, Category::Toolbox},
+    {MouseEventFolder, Category::Toolbox},     {SoundboardFolder, Category::AudioPlayer},
+    {TouchbarFolder, Category::Touchbar},      {MultiActionsFolder, Category::Multiaction},
+    {ObsStudioFolder, Category::ObsStudio},    {VmixFolder, Category::Vmix},
+    {YouTubeFolder, Category::YouTube},        {NetworkFolder, Category::Network},
+    {PlainTextFolder, Category::PlainText},
+};
+
+// ---- Where the action list offers an action ------------------------------------
+
+// The models a built-in action is offered on: a model group of the list, less
+// the models a column spares, or exactly the models of a column. The action
+// list maps each to the model catalogue.
+enum class Offer {
+    AllDecks,
+    AllButSoundboard,  // less the decks without the audio player
+    AllButObs,         // less the decks without the OBS Studio actions
+    AllButVmix,
+    AllButYouTube,
+    QuickControl,      // the 421 and 5751D series less the decks without quick control
+    Series421,
+    Knob,
+    SecondaryScreen,
+    Brightness,        // the decks whose brightness can be set
+    SuperHotkey,       // exactly the decks that offer it
+    Network,
+    Volume,
+};
+
+struct OfferRow
+{
+    QLatin1String id;
+    Offer offer;
+};
+
+// Built-in actions not listed are offered on no model. The hotkey, super
+// hotkey and knob hotkey prefixes are also the ids of actions of their own.
+constexpr OfferRow offers[] = {
+    {OpenChild, Offer::AllDecks}, {ProfileRotate, Offer::AllDecks}, {Website, Offer::AllDecks},
+    {Hotkey, Offer::AllDecks}, {SuperHotkeyPrefix, Offer::AllDecks}, {HotkeyPresetPrefix, Offer::AllDecks},
+    {KnobHotkeyPrefix, Offer::AllDecks}, {OpenProgram, Offer::AllDecks}, {CloseProgram, Offer::AllDecks},
+    {OpenApps, Offer::AllDecks}, {Text, Offer::AllDecks}, {Password, Offer::AllDecks},
+    {Multimedia, Offer::AllDecks}, {MouseEvent, Offer::AllDecks}, {HardwareHotkey, Offer::AllDecks},
+    {HardwareText, Offer::AllDecks}, {HardwarePassword, Offer::AllDecks},
+    {TouchbarDispatchCenter, Offer::AllDecks}, {TouchbarFocusOnSearch, Offer::AllDecks},
+    {TouchbarSiri, Offer::AllDecks}, {TouchbarNotificationCenter, Offer::AllDecks},
+    {TouchbarDoNotDisturb, Offer::AllDecks}, {TouchbarScreenshot, Offer::AllDecks},
+    {TouchbarDictation, Offer::AllDecks}, {TouchbarInputMethod, Offer::AllDecks},
+    {TouchbarLaunchpad, Offer::AllDecks}, {TouchbarShowDesktop, Offer::AllDecks},
+    {TouchbarScreenSaver, Offer::AllDecks}, {TouchbarScreenLock, Offer::AllDecks},
+    {TouchbarSleep, Offer::AllDecks}, {TouchbarBrightnessUp, Offer::AllDecks},
+    {TouchbarBrightnessDown, Offer::AllDecks}, {TouchbarPreviousTrack, Offer::AllDecks},
+    {TouchbarRewind, Offer::AllDecks}, {TouchbarPlayPause, Offer::AllDecks},
+    {TouchbarFastForward, Offer::AllDecks}, {TouchbarNextTrack, Offer::AllDecks},
+    {TouchbarVolumeUp, Offer::AllDecks}, {TouchbarVolumeDown, Offer::AllDecks},
+    {TouchbarMute, Offer::AllDecks}, {TouchbarVolume, Offer::AllDecks},
+    {TouchbarScreenBrightness, Offer::AllDecks}, {Routine, Offer::AllDecks}, {Random, Offer::AllDecks},
+    {Delay, Offer::AllDecks}, {Carousel, Offer::AllDecks}, {Toggle, Offer::AllDecks},
+    {ActionWheel, Offer::AllDecks}, {ActionTrigger, Offer::AllDecks},
+
+    {PlayAudio, Offer::AllButSoundboard}, {StopAudio, Offer::AllButSoundboard},
+
+    {ObsRecord, Offer::AllButObs}, {ObsStream, Offer::AllButObs}, {ObsVirtualCamera, Offer::AllButObs},
+    {ObsScene, Offer::AllButObs}, {ObsSource, Offer::AllButObs}, {ObsMixerAudio, Offer::AllButObs},
+    {ObsStudioMode, Offer::AllButObs}, {ObsScreenshot, Offer::AllButObs}, {ObsTransition, Offer::AllButObs},
+    {ObsShortcutUp, Offer::AllButObs}, {ObsShortcutDown, Offer::AllButObs},
+
+    {VmixShortcut, Offer::AllButVmix},
+    {YouTubeChatMessage, Offer::AllButYouTube}, {YouTubeViewers, Offer::AllButYouTube},
+    {SuperHotkey, Offer::SuperHotkey},
+    {NetworkUdp, Offer::Network},
+    {PlainText, Offer::SecondaryScreen},
+
+    {PagePrevious, Offer::AllDecks}, {PageNext, Offer::AllDecks}, {PageChange, Offer::AllDecks},
+    {PageGoto, Offer::AllDecks}, {PageIndicator, Offer::AllDecks},
+
+    {Brightness, Offer::Brightness}, {DeviceSleep, Offer::Brightness},
+
+    {ComputerSleep, Offer::QuickControl}, {SwitchScreen, Offer::QuickControl},
+    {SpeechRecognition, Offer::QuickControl}, {DisplayDesktop, Offer::QuickControl},
+    {QuickMute, Offer::QuickControl}, {QuickVolumeDown, Offer::QuickControl},
+    {QuickVolumeUp, Offer::QuickControl}, {Microphone, Offer::QuickControl},
+    {Calculator, Offer::QuickControl}, {Emoticons, Offer::QuickControl},
+    {Notifications, Offer::QuickControl}, {TaskManager, Offer::QuickControl},
+    {ControlPanel, Offer::QuickControl},
+
+    {BrowserBack, Offer::Series421}, {BrowserForward, Offer::Series421}, {BrowserRefresh, Offer::Series421},
+    {BrowserBookmark, Offer::Series421},
+
+    {HotkeySwitch, Offer::AllDecks},
+    {KnobGroup, Offer::Knob},
+
+    {DiscordMute, Offer::AllDecks}, {DiscordDeafen, Offer::AllDecks}, {DiscordVoiceChannel, Offer::AllDecks},
+    {DiscordTextChannel, Offer::AllDecks}, {DiscordNotice, Offer::AllDecks},
+    {DiscordUserVolume, Offer::AllDecks}, {DiscordAction, Offer::AllDecks}, {DiscordDevices, Offer::AllDecks},
+    {MonitorMemory, Offer::AllDecks}, {MonitorCpu, Offer::AllDecks}, {MonitorCpuTemperature, Offer::AllDecks},
+    {MonitorCpuClock, Offer::AllDecks}, {MonitorCpuPower, Offer::AllDecks}, {MonitorNetwork, Offer::AllDecks},
+    {MonitorDisk, Offer::AllDecks}, {MonitorGpuTemperature, Offer::AllDecks},
+    {MonitorGpuClock, Offer::AllDecks}, {MonitorGpuUsage, Offer::AllDecks},
+    {MonitorGpuMemoryClock, Offer::AllDecks}, {MonitorGpuMemoryUsage, Offer::AllDecks},
+
+    {Volume, Offer::Volume},
+};
+
+// The row of a built-in action the list offers; null for every other id.
+inline const OfferRow* offerOf(const QString& id)
+{
+    const auto* row = std::find_if(std::begin(offers), std::end(offers), [&](const OfferRow& o) { return id == o.id; });
+    return row == std::end(offers) ? nullptr : row;
+}
+
+// Actions a built-in manifest declares that the action list never shows.
+constexpr QLatin1String unlistedActions[] = {Mail, Music, HomePage};
+
+inline bool isUnlisted(const QString& id)
+{
+    return std::any_of(std::begin(unlistedActions), std::end(unlistedActions),
+                       [&](QLatin1String unlisted) { return id == unlisted; });
+}
+
 // ---- Every id the rows name --------------------------------------------------
 
 // The ids of every row above, once each: what the program's own checks treat
@@ -289,50 +559,15 @@ inline QStringList declaredIds()
     for (const Traits& t : rows)
         ids << t.id;
     for (const DropDefaults& d : dropDefaults) {
-        if (!QString(d.id).endsWith(QLatin1String(".sdPlugin")))  // a folder, not an action
+        if (!QString(d.id).endsWith(FolderSuffix))  // a folder, not an action
             ids << d.id;
     }
+    for (const OfferRow& o : offers)
+        ids << o.id;
+    for (QLatin1String id : unlistedActions)
+        ids << id;
     ids.removeDuplicates();
     return ids;
 }
-
-// ---- Plugin folders -----------------------------------------------------------
-
-constexpr QLatin1String BackToParentFolder("com.velmora.tessaboard.profile.backtoparent.sdPlugin");
-constexpr QLatin1String ObsStudioFolder("com.velmora.tessaboard.obsstudio.sdPlugin");
-
-// Built-in plugin folders are recognised by these names; anything else in the
-// program's plugin folder is left alone.
-constexpr QLatin1String pluginFolders[] = {
-    BackToParentFolder,
-    QLatin1String("com.velmora.tessaboard.profile.openchild.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.profile.rotate.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.page.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.device.brightness.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.quickcontrol.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.quicktool.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.browser.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.soundboard.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.system.hotkey.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.system.super.hotkey.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.system.KnobOperatingGroup.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.system.hotkeySwitch.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.system.multimedia.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.system.open.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.system.close.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.system.password.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.system.text.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.system.website.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.mouse.event.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.multiactions.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.touchbar.sdPlugin"),
-    ObsStudioFolder,
-    QLatin1String("com.velmora.tessaboard.vmix.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.youtube.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.network.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.system.monitor.sdPlugin"),
-    QLatin1String("com.quorvex.tessaboard.discord.sdPlugin"),
-    QLatin1String("com.velmora.tessaboard.plain.text.sdPlugin"),
-};
 
 } // namespace TBBuiltInActions

@@ -27,6 +27,9 @@ enum class TBKeyImageRule {
     RevisionFlag      // keyImageSize when the model's revision flag is true or unknown, else 70 x 70
 };
 
+// The model groups by which the action list offers its built-in actions.
+enum class TBActionListGroup { None, Keypad, Series421, Series5751D, Knob, SecondaryScreen };
+
 // One deck model: every per-model fact lives in its row. Rows are written with
 // chained setters so a new column is one member, one setter and a call on the
 // rows that need something other than its default.
@@ -130,8 +133,8 @@ struct TBModelInfo
     bool noNestedFolders = false;  // a folder action may be added only on the top-level profile
 
     // The action list's controller tabs: the ones the model shows and the one
-    // chosen when it appears. A model without a tab controller leaves the tabs
-    // as they are.
+    // chosen when it appears, following its action-list group (below). A model
+    // without a tab controller leaves the tabs as they are.
     bool keypadTab = false;
     bool informationTab = false;
     bool secondaryScreenTab = false;
@@ -159,6 +162,19 @@ struct TBModelInfo
     // turns into while it is updated; 0/0: none.
     quint16 bootLoaderVendorId = 0;
     quint16 bootLoaderProductId = 0;
+
+    // The action list: the group its built-in actions are offered by, the
+    // actions it has no use for, and those offered to it beyond its group.
+    TBActionListGroup actionListGroup = TBActionListGroup::None;
+    bool noSoundboardActions = false;
+    bool noObsActions = false;
+    bool noVmixAction = false;
+    bool noYouTubeActions = false;
+    bool noQuickControlActions = false;  // nor quick tool actions
+    bool superHotkeyAction = false;
+    bool networkAction = false;
+    bool toolboxMicrophone = false;  // the microphone action listed in the Toolbox
+    bool volumeAction = false;
 
     // The layout families that code beyond the canvas blocks names.
     static constexpr int W6Family = 9;
@@ -194,6 +210,11 @@ public:
 
     // Fills the per-model columns of the table (called once, when it is built).
     static void fillModelColumns(QVector<TBModelInfo>& models);
+    // The models of an action-list group in the order the list names them (one
+    // model is named twice), and those of an action-list column in the order
+    // the list offers them.
+    static QStringList actionListGroupModels(TBActionListGroup group);
+    static QStringList actionListModels(bool TBModelInfo::*column);
     // Every model id the column tables name, so a test can tell each is a row.
     static QStringList columnModelIds();
 

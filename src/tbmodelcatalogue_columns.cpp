@@ -302,35 +302,44 @@ const QVector<MemberRow>& memberRows()
     return rows;
 }
 
-// The action list's controller tabs: each group names the tabs its models show
-// and the controller chosen when one appears; the first group naming a model wins.
-struct TabGroup
+// The decks whose action list shows the information tab beside the keypad
+// tab; the other tabs follow the model's action-list group.
+const Ids& informationTabModels()
 {
-    bool keypad, information, secondaryScreen, knob;
-    const char* controller;
+    static const Ids ids{"TessaBoard[428S]", "G8958A", "428S-R", "YT1IN7-7", "YT-4", "UVRA-STREAM", "RapidTapsProV2",
+                         "JU-996", "KQT-ONE", "VB795", "DirectorModuleOptic01", "QTV428S-ARA", "VL-G8958A", "ZUL798",
+                         "ZUL798E", "ZUL798R", "PK779", "GH57", "ZOKA_R79", "Talsen_R79"};
+    return ids;
+}
+
+// The action list's model groups, in the order the list names them; "G8958A"
+// is named twice in the keypad group.
+struct GroupRow
+{
+    TBActionListGroup group;
     Ids models;
 };
 
-const QVector<TabGroup>& tabGroups()
+const QVector<GroupRow>& actionListGroups()
 {
-    static const QVector<TabGroup> groups{
-        {true, false, false, false, "Keypad",
-         {"TessaBoard[428]", "428V8", "BX995V3", "Y71V25", "428V8E", "VL-G8957", "TessaBoard[428V4]", "428V49",
-          "RapidTapsPro", "BX-995", "DirectorModuleOptic02", "CastingTileOne", "R3", "FY89", "QTV428-ARA",
-          "QTV428_O", "J-224", "TessaBoard[429]", "TessaBoard[421]", "tessaboard421", "ZUL179", "U-Arc", "YT-7",
-          "PK718", "QTV421_QF", "VUNE", "YT1IN7", "TessaBoard[5751D]", "U753", "PK74P1", "JU-9982",
-          "TessaBoard[847D]", "E8", "TessaBoard-855"}},
-        {true, true, false, false, "Keypad",
-         {"TessaBoard[428S]", "G8958A", "428S-R", "YT1IN7-7", "YT-4", "UVRA-STREAM", "RapidTapsProV2", "JU-996",
-          "KQT-ONE", "VB795", "DirectorModuleOptic01", "QTV428S-ARA", "VL-G8958A", "ZUL798", "ZUL798E", "ZUL798R",
-          "PK779", "GH57", "ZOKA_R79", "Talsen_R79"}},
-        {true, false, false, true, "Keypad",
-         {"QVox-W8", "W8-R", "J224", "RJ10", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ",
-          "W8E", "PK73W8", "PK73W8V25", "KQT-TWO", "KQT-TWOV25", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25",
-          "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB", "QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25",
-          "PK75W6V25", "TB76W6V25", "QVox-W6E", "EH_T755", "QVox-W3", "RUVOSAL", "FY37", "QVox-W7", "TB73W7V25",
-          "OT7", "QVox-W7E"}},
-        {false, false, true, false, "SecondaryScreen", {"TessaBoard[423]", "KE-NIMBUS_NEST"}},
+    static const QVector<GroupRow> groups{
+        {TBActionListGroup::Keypad,
+         {"TessaBoard[428]", "428V8", "BX995V3", "Y71V25", "428V8E", "VL-G8957", "G8958A", "TessaBoard[428V4]",
+          "428V49", "RapidTapsPro", "BX-995", "DirectorModuleOptic02", "CastingTileOne", "R3", "FY89", "QTV428-ARA",
+          "QTV428_O", "TessaBoard[428S]", "428S-R", "YT1IN7-7", "YT-4", "UVRA-STREAM", "RapidTapsProV2", "JU-996",
+          "KQT-ONE", "VB795", "DirectorModuleOptic01", "VL-G8958A", "ZUL798", "ZUL798E", "ZUL798R", "PK779",
+          "GH57", "ZOKA_R79", "Talsen_R79", "QTV428S-ARA", "J-224", "TessaBoard[429]", "TessaBoard-855"}},
+        {TBActionListGroup::Series421,
+         {"TessaBoard[421]", "tessaboard421", "ZUL179", "U-Arc", "YT-7", "PK718", "VUNE", "YT1IN7", "QTV421_QF"}},
+        {TBActionListGroup::Series5751D,
+         {"TessaBoard[5751D]", "U753", "PK74P1", "JU-9982", "TessaBoard[847D]", "E8"}},
+        {TBActionListGroup::Knob,
+         {"QVox-W8", "W8-R", "J224", "RJ10", "W8E", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A",
+          "QVox-W8E ", "QVox-W7", "OT7", "TB73W7V25", "QVox-W7E", "PK73W8", "PK73W8V25", "KQT-TWO", "KQT-TWOV25",
+          "QVox-W8E", "FY37", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25", "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB",
+          "QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E",
+          "EH_T755", "QVox-W3", "RUVOSAL"}},
+        {TBActionListGroup::SecondaryScreen, {"TessaBoard[423]", "KE-NIMBUS_NEST"}},
     };
     return groups;
 }
@@ -357,6 +366,39 @@ const QVector<MemberRow>& controlRows()
              m.bootLoaderVendorId = 0x2E3C;
              m.bootLoaderProductId = 0xAF01;
          }},
+    };
+    return rows;
+}
+
+// The action list's columns, each with its models in the order the list
+// offers them where it offers exactly these.
+struct ActionListRow
+{
+    bool TBModelInfo::*column;
+    Ids models;
+};
+
+const QVector<ActionListRow>& actionListColumns()
+{
+    static const QVector<ActionListRow> rows{
+        {&TBModelInfo::noSoundboardActions, {"FY37"}},
+        {&TBModelInfo::noObsActions, {"FY37", "YT1IN7", "YT-7", "TessaBoard[5751D]", "U753"}},
+        {&TBModelInfo::noVmixAction, {"KQT-ONE", "FY37", "YT1IN7", "YT-7"}},
+        {&TBModelInfo::noYouTubeActions,
+         {"YT1IN7", "YT-7", "TessaBoard[428S]", "G8958A", "428S-R", "YT1IN7-7", "YT-4", "UVRA-STREAM",
+          "RapidTapsProV2", "JU-996", "FY37", "KQT-ONE", "VB795", "DirectorModuleOptic01", "QTV428S-ARA",
+          "VL-G8958A", "ZUL798", "ZUL798E", "ZUL798R", "PK779", "GH57", "ZOKA_R79", "Talsen_R79"}},
+        {&TBModelInfo::noQuickControlActions, {"E8"}},
+        {&TBModelInfo::superHotkeyAction,
+         {"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "428V8", "Y71V25", "QVox-W6E", "QVox-W8 ",
+          "TB74W8V25", "QVox-W8E ", "W8-R", "J224", "RJ10", "428V8E", "QVox-W8E", "PK75W6V25", "TB76W6V25",
+          "PK73W8V25", "KQT-TWOV25"}},
+        {&TBModelInfo::networkAction, {"TessaBoard[429]"}},
+        {&TBModelInfo::toolboxMicrophone,
+         {"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E"}},
+        {&TBModelInfo::volumeAction,
+         {"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "QVox-W6E", "QVox-W8 ", "TB74W8V25",
+          "QVox-W8E ", "QVox-W8", "PK73W8", "PK73W8V25", "KQT-TWOV25", "PK75W6V25", "TB76W6V25", "QVox-W8E"}},
     };
     return rows;
 }
@@ -392,6 +434,27 @@ int familyOf(const QVector<Ids>& families, const QString& modelId)
             return i + 1;
     }
     return 0;
+}
+
+} // namespace
+
+namespace {
+
+// The action list's controller tabs: a keypad tab on every deck with keys, a
+// knob tab on knob decks, the secondary-screen tab alone on those decks; the
+// controller chosen when the model appears follows. A model of no group leaves
+// the tabs as they are.
+void fillControllerTabs(TBModelInfo& m)
+{
+    const TBActionListGroup group = m.actionListGroup;
+    if (group == TBActionListGroup::None)
+        return;
+    const bool secondaryScreen = group == TBActionListGroup::SecondaryScreen;
+    m.keypadTab = !secondaryScreen;
+    m.informationTab = informationTabModels().contains(m.modelId);
+    m.secondaryScreenTab = secondaryScreen;
+    m.knobTab = group == TBActionListGroup::Knob;
+    m.tabController = secondaryScreen ? QStringLiteral("SecondaryScreen") : QStringLiteral("Keypad");
 }
 
 } // namespace
@@ -432,20 +495,19 @@ void TBModelCatalogue::fillModelColumns(QVector<TBModelInfo>& models)
             if (row.models.contains(m.modelId))
                 row.set(m);
         }
-        for (const TabGroup& group : tabGroups()) {
-            if (group.models.contains(m.modelId)) {
-                m.keypadTab = group.keypad;
-                m.informationTab = group.information;
-                m.secondaryScreenTab = group.secondaryScreen;
-                m.knobTab = group.knob;
-                m.tabController = QString::fromLatin1(group.controller);
-                break;
-            }
-        }
         for (const MemberRow& row : controlRows()) {
             if (row.models.contains(m.modelId))
                 row.set(m);
         }
+        for (const GroupRow& row : actionListGroups()) {
+            if (row.models.contains(m.modelId)) {
+                m.actionListGroup = row.group;
+                break;
+            }
+        }
+        for (const ActionListRow& row : actionListColumns())
+            m.*row.column = row.models.contains(m.modelId);
+        fillControllerTabs(m);
         for (const TBKeyCell& cell : qAsConst(m.keys)) {
             m.gridColumns = qMax(m.gridColumns, cell.column + 1);
             m.gridRows = qMax(m.gridRows, cell.row + 1);
@@ -462,10 +524,31 @@ QStringList TBModelCatalogue::columnModelIds()
         ids += rule.models;
     for (const MemberRow& row : memberRows())
         ids += row.models;
-    for (const TabGroup& group : tabGroups())
-        ids += group.models;
+    ids += informationTabModels();
     for (const MemberRow& row : controlRows())
+        ids += row.models;
+    for (const GroupRow& row : actionListGroups())
+        ids += row.models;
+    for (const ActionListRow& row : actionListColumns())
         ids += row.models;
     ids.removeDuplicates();
     return ids;
+}
+
+QStringList TBModelCatalogue::actionListGroupModels(TBActionListGroup group)
+{
+    for (const GroupRow& row : actionListGroups()) {
+        if (row.group == group)
+            return row.models;
+    }
+    return {};
+}
+
+QStringList TBModelCatalogue::actionListModels(bool TBModelInfo::*column)
+{
+    for (const ActionListRow& row : actionListColumns()) {
+        if (row.column == column)
+            return row.models;
+    }
+    return {};
 }

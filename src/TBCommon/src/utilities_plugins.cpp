@@ -22,69 +22,43 @@
 namespace {
 
 const QString ownPrefix = TBBuiltInActions::Prefix;
-const QString pluginSuffix = QStringLiteral(".sdPlugin");
+const QString pluginSuffix = TBBuiltInActions::FolderSuffix;
 
-// The categories of the built-in groups (folders named prefix + "<group>.sdPlugin",
-// actions named prefix + "<group>.<name>").
-struct GroupCategory
+QString translated(const char* key, const char* fallback)
 {
-    enum Kind { Default, Translated, Fixed };
-    const char* group;
-    Kind kind;
-    const char* key;     // translation key, or the fixed text
-    const char* fallback; // the translation's default text
-};
-
-const GroupCategory groupCategories[] = {
-    {"profile.backtoparent", GroupCategory::Default, nullptr, nullptr},
-    {"profile.openchild", GroupCategory::Default, nullptr, nullptr},
-    {"profile.rotate", GroupCategory::Default, nullptr, nullptr},
-    {"page", GroupCategory::Default, nullptr, nullptr},
-    {"device.brightness", GroupCategory::Default, nullptr, nullptr},
-    {"system.website", GroupCategory::Translated, "Toolbox", "工具箱"},
-    {"system.hotkey", GroupCategory::Translated, "Toolbox", "工具箱"},
-    {"system.super.hotkey", GroupCategory::Translated, "Toolbox", "工具箱"},
-    {"system.hotkeySwitch", GroupCategory::Translated, "Toolbox", "工具箱"},
-    {"system.open", GroupCategory::Translated, "Toolbox", "工具箱"},
-    {"system.close", GroupCategory::Translated, "Toolbox", "工具箱"},
-    {"system.text", GroupCategory::Translated, "Toolbox", "工具箱"},
-    {"system.password", GroupCategory::Translated, "Toolbox", "工具箱"},
-    {"system.multimedia", GroupCategory::Translated, "Toolbox", "工具箱"},
-    {"mouse.event", GroupCategory::Translated, "Toolbox", "工具箱"},
-    {"soundboard", GroupCategory::Translated, "AudioPlayer", "音频播放器"},
-    {"touchbar", GroupCategory::Translated, "Touchbar", "Touchbar"},
-    {"multiactions", GroupCategory::Translated, "Multiaction", "操作流"},
-    {"obsstudio", GroupCategory::Translated, "OBSStudio", "OBS Studio"},
-    {"vmix", GroupCategory::Fixed, "vMix", nullptr},
-    {"youtube", GroupCategory::Fixed, "YouTube", nullptr},
-    {"network", GroupCategory::Translated, "Network", "网络"},
-    {"plain.text", GroupCategory::Translated, "PlainText", "纯文本"},
-};
-
-QString categoryText(const GroupCategory& entry, const QString& defaultCategory)
-{
-    switch (entry.kind) {
-    case GroupCategory::Default:
-        return defaultCategory;
-    case GroupCategory::Fixed:
-        return QString::fromUtf8(entry.key);
-    case GroupCategory::Translated:
-        break;
-    }
-    return LanguageUtilities::instance()->translate(QString::fromUtf8(entry.key),
-                                                    QString::fromUtf8(entry.fallback));
+    return LanguageUtilities::instance()->translate(QString::fromUtf8(key), QString::fromUtf8(fallback));
 }
 
-// The table entry whose group the text names exactly (folders) or begins with,
-// followed by a dot (actions); the longest group wins ("system.super.hotkey").
-const GroupCategory* findGroup(const QString& text, bool allowLonger)
+// The name of a built-in category; vMix and YouTube are names in every language.
+QString categoryText(TBBuiltInActions::Category category, const QString& defaultCategory)
 {
-    const GroupCategory* best = nullptr;
+    using TBBuiltInActions::Category;
+    switch (category) {
+    case Category::Edition: return defaultCategory;
+    case Category::Toolbox: return translated("Toolbox", "工具箱");
+    case Category::AudioPlayer: return translated("AudioPlayer", "音频播放器");
+    case Category::Touchbar: return translated("Touchbar", "Touchbar");
+    case Category::Multiaction: return translated("Multiaction", "操作流");
+    case Category::ObsStudio: return translated("OBSStudio", "OBS Studio");
+    case Category::Vmix: return QStringLiteral("vMix");
+    case Category::YouTube: return QStringLiteral("YouTube");
+    case Category::Network: return translated("Network", "网络");
+    case Category::PlainText: return translated("PlainText", "纯文本");
+    }
+    return defaultCategory;
+}
+
+// The built-in group a folder name is (allowLonger false) or an action id
+// belongs to: the id is the group's or begins with it and a dot; the longest
+// group wins.
+const TBBuiltInActions::GroupCategory* findGroup(const QString& text, bool allowLonger)
+{
+    const TBBuiltInActions::GroupCategory* best = nullptr;
     int bestLength = -1;
-    for (const GroupCategory& entry : groupCategories) {
-        const QString group = QString::fromUtf8(entry.group);
-        const bool match = text == group
-                           || (allowLonger && text.startsWith(group + QLatin1Char('.')));
+    for (const TBBuiltInActions::GroupCategory& entry : TBBuiltInActions::groupCategories) {
+        const QString folder = entry.folder;
+        const QString group = folder.chopped(pluginSuffix.size());
+        const bool match = allowLonger ? text == group || text.startsWith(group + QLatin1Char('.')) : text == folder;
         if (match && group.size() > bestLength) {
             best = &entry;
             bestLength = group.size();
@@ -171,12 +145,8 @@ QString Utilities::getPluginLanguageFile(const QString& softwareUUID, const QStr
 QString Utilities::getPluginCategory(const QString& pluginFolderName, const QString& pluginsPath,
                                      const QString& defaultCategory, const QString& softwareUUID)
 {
-    if (pluginFolderName.startsWith(ownPrefix) && pluginFolderName.endsWith(pluginSuffix)) {
-        const QString group = pluginFolderName.mid(
-            ownPrefix.size(), pluginFolderName.size() - ownPrefix.size() - pluginSuffix.size());
-        if (const GroupCategory* entry = findGroup(group, false))
-            return categoryText(*entry, defaultCategory);
-    }
+    if (const TBBuiltInActions::GroupCategory* entry = findGroup(pluginFolderName, false))
+        return categoryText(entry->category, defaultCategory);
     const QString folder = safeChild(pluginsPath, pluginFolderName);
     if (folder.isEmpty())
         return customCategory();
@@ -188,8 +158,8 @@ QString Utilities::getActionCategory(const QString& actionUUID, const QString& p
 {
     const bool own = actionUUID.startsWith(ownPrefix);
     if (own) {
-        if (const GroupCategory* entry = findGroup(actionUUID.mid(ownPrefix.size()), true))
-            return categoryText(*entry, defaultCategory);
+        if (const TBBuiltInActions::GroupCategory* entry = findGroup(actionUUID, true))
+            return categoryText(entry->category, defaultCategory);
     }
     if (!pluginFolder.isEmpty())
         return folderCategory(softwareUUID, pluginFolder);
