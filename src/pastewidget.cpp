@@ -1,7 +1,7 @@
 #include "pastewidget.h"
 
 #include "tbactioncanvaslabel.h"
-#include "tessaboard.h"
+#include "tbmainwindowservices.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -42,7 +42,7 @@ void PasteWidget::showPasteMarks(const QList<TBActionCanvasLabel*>& cells, int d
     markTimer = new QTimer(this);
     markClock = new QElapsedTimer;
     markClock->start();
-    auto* window = qobject_cast<TessaBoard*>(mainWindow);
+    TBMainWindowServices* window = mainWindowServices;
     const auto count = [window](const char* name) {
         return window ? window->changeCount(QLatin1String(name)) : 0;
     };

@@ -7,6 +7,7 @@
 class QElapsedTimer;
 class QTimer;
 class TBActionCanvasLabel;
+class TBMainWindowServices;
 
 // A transparent overlay over the device canvas that draws a bobbing
 // information icon over the cells that were just pasted. The newest display
@@ -21,6 +22,8 @@ public:
     ~PasteWidget() override;
 
     QWidget* mainWindow = nullptr;
+    // The change counters the marks end by; without them only the time ends them.
+    void setMainWindowServices(TBMainWindowServices* services) { mainWindowServices = services; }
     QList<QRect> pasteRects;
     QTimer* markTimer = nullptr;
     QElapsedTimer* markClock = nullptr;
@@ -33,4 +36,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    TBMainWindowServices* mainWindowServices = nullptr;
 };

@@ -34,7 +34,7 @@ class QTemporaryFile;
 class QThread;
 class QTimer;
 class TBDevice;
-class TessaBoard;
+class TBMainWindowServices;
 
 // One key, knob, touch area, information cell or secondary-screen area of a
 // deck on the device canvas. The cell owns the action bound to its position,
@@ -576,7 +576,7 @@ private:
     // Copy and paste (tbactioncanvaslabel_clipboard.cpp). The main window that
     // keeps the copy list, reached through the device's display widget; null
     // without either.
-    TessaBoard* copyListOwner() const;
+    TBMainWindowServices* copyListOwner() const;
     QMimeData* newCopy();
     QString copiedImagePath(int stateIndex);
     // The refusals of a paste and the release of the old action; false when refused.

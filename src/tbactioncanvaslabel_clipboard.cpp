@@ -10,10 +10,10 @@
 #include "tbbuiltinactions.h"
 #include "tbdevice.h"
 #include "tbdevicedisplaywidget.h"
+#include "tbmainwindowservices.h"
 #include "tbmodelcatalogue.h"
 #include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
-#include "tessaboard.h"
 #include "utilities.h"
 
 #include <QClipboard>
@@ -58,10 +58,10 @@ bool isManifestOnlyForMultiActions(const QString& uuid)
 
 // ---- The copy list ---------------------------------------------------------------------------
 
-TessaBoard* TBActionCanvasLabel::copyListOwner() const
+TBMainWindowServices* TBActionCanvasLabel::copyListOwner() const
 {
     const auto* display = device ? qobject_cast<TBDeviceDisplayWidget*>(device->parent()) : nullptr;
-    return display ? qobject_cast<TessaBoard*>(display->mainWindow) : nullptr;
+    return display ? display->getMainWindowServices() : nullptr;
 }
 
 // ---- Copying --------------------------------------------------------------------------------
@@ -74,11 +74,11 @@ void TBActionCanvasLabel::copyAction()
         copyToClipboard();
         return;
     }
-    TessaBoard* window = copyListOwner();
+    TBMainWindowServices* window = copyListOwner();
     if (!window)
         return;
     window->clearCopiedActions();
-    createCopyMimeData(window->copiedActions);
+    createCopyMimeData(window->copyList());
 }
 
 // The file a copy carries for state i: the legacy per-key image first, else
@@ -139,9 +139,9 @@ void TBActionCanvasLabel::pasteAction()
         pasteFromClipboard();
         return;
     }
-    TessaBoard* window = copyListOwner();
-    if (window && !window->copiedActions.isEmpty())
-        pasteFromMimeData(window->copiedActions.first(), false);
+    TBMainWindowServices* window = copyListOwner();
+    if (window && !window->copyList().isEmpty())
+        pasteFromMimeData(window->copyList().first(), false);
 }
 
 // Steps shared by both forms up to the release of the old action: false when
@@ -298,8 +298,8 @@ bool TBActionCanvasLabel::isPasteAvailable() const
         if (action.Controller == m_controller && !isManifestOnlyForMultiActions(action.UUID))
             return true;
     }
-    const TessaBoard* window = copyListOwner();
-    return window && window->copiedActions.size() == 1;
+    TBMainWindowServices* window = copyListOwner();
+    return window && window->copyList().size() == 1;
 }
 
 void TBActionCanvasLabel::showMenu()

@@ -114,6 +114,7 @@ TBDeviceDisplayWidget* TBActionCanvasWidget::createDisplayWidget(const QString& 
     auto* widget = new TBDeviceDisplayWidget(deviceUUID, serialNumber, this);
     widget->propertyInspector = propertyInspector;
     widget->mainWindow = mainWindow;
+    widget->setMainWindowServices(mainWindow);
 
     const int mode = TBDeviceGeometry::layoutMode(deviceUUID);
     if (mode < 0) {

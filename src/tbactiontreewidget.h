@@ -17,6 +17,7 @@ class QMimeData;
 class QMouseEvent;
 class ZipManager;
 class TBActionTreeWidgetItemDelegate;
+class TBMainWindowServices;
 class TBSearchWidget;
 
 // The action list: top-level rows are categories, their children the actions
@@ -50,6 +51,11 @@ public:
     };
 
     TBActionTreeWidget(QWidget* parent, TBSearchWidget* searchWidget);
+
+    // The main window the list lays the stored hiding state by and has redraw
+    // the deck shown; used only while it is the list's parent. Without it the
+    // list acts as outside a main window.
+    void setMainWindowServices(TBMainWindowServices* services) { mainWindowServices = services; }
 
     // Localised names of the actions of a plugin folder: built-in first, then
     // installed (duplicates kept).
@@ -168,6 +174,10 @@ private:
     // share the extraction folder.
     QStringList pendingImports;
     QPointer<ZipManager> runningImport;
+
+    // The handed-over main window while it is the list's parent, else null.
+    TBMainWindowServices* parentMainWindow() const;
+    TBMainWindowServices* mainWindowServices = nullptr;
 };
 
 // A fresh state map with every action of the built-in and installed plugins

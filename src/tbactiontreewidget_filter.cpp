@@ -9,9 +9,9 @@
 #include "languageutilities.h"
 #include "tbbuiltinactions.h"
 #include "tbcoreconfiguration.h"
+#include "tbmainwindowservices.h"
 #include "tbsearchwidget.h"
 #include "tbtypes.h"
-#include "tessaboard.h"
 #include "utilities.h"
 
 namespace {
@@ -74,12 +74,21 @@ void TBActionTreeWidget::enterKnobOperatingGroupMode()
     setToggleHidden(true);
 }
 
+TBMainWindowServices* TBActionTreeWidget::parentMainWindow() const
+{
+    // A list moved out of the window (or never in it) leaves the window's
+    // state alone.
+    if (mainWindowServices && parentWidget() && mainWindowServices->mainWindowWidget() == parentWidget())
+        return mainWindowServices;
+    return nullptr;
+}
+
 void TBActionTreeWidget::leaveMultiActionMode()
 {
     multiActionMode = false;
     knobGroupMode = false;
     rebuild();
-    if (auto* window = qobject_cast<TessaBoard*>(parentWidget())) {
+    if (TBMainWindowServices* window = parentMainWindow()) {
         window->loadActionStatesForCurrentDevice(this, searchWidget);
     }
     setToggleHidden(false);

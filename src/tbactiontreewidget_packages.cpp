@@ -19,10 +19,10 @@
 #include "custommessagebox.h"
 #include "languageutilities.h"
 #include "tbcoreconfiguration.h"
+#include "tbmainwindowservices.h"
 #include "tbpluginmanager.h"
 #include "tbsearchwidget.h"
 #include "tbstore.h"
-#include "tessaboard.h"
 #include "utilities.h"
 #include "zipmanager.h"
 
@@ -189,8 +189,8 @@ void TBActionTreeWidget::installUnpackedPlugin(QString filePath, QString dirName
         rebuild();
     }
     Utilities::clearDirectory(filePath);
-    if (auto* window = qobject_cast<TessaBoard*>(parentWidget()))
-        window->sigDisplayAngleChanged();
+    if (TBMainWindowServices* window = parentMainWindow())
+        window->redrawShownDeck();
 }
 
 bool TBActionTreeWidget::addInstalledPlugin(const QString& dirName)
@@ -304,7 +304,7 @@ void TBActionTreeWidget::requestHidePlugin(QString tbPluginName, QString tbPlugi
 
 void TBActionTreeWidget::requestShowPlugin(QString tbPluginName, QString tbPluginPath)
 {
-    auto* window = qobject_cast<TessaBoard*>(parentWidget());
+    TBMainWindowServices* window = parentMainWindow();
     if (tbPluginName.endsWith(pluginSuffix)) {
         // Whether the plugin has rows decides, not whether the controller or
         // mode shown lets one pass: a plugin with rows is running already.

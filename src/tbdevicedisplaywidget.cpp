@@ -4,7 +4,7 @@
 #include "tbactioncanvaslabel.h"
 #include "tbcoreconfiguration.h"
 #include "tbdevice.h"
-#include "tessaboard.h"
+#include "tbmainwindowservices.h"
 #include "utilities.h"
 
 #include <QEvent>
@@ -102,8 +102,7 @@ void TBDeviceDisplayWidget::clearSelection()
 
 void TBDeviceDisplayWidget::deselectCellsUnlessCtrlHeld()
 {
-    auto* window = qobject_cast<TessaBoard*>(mainWindow);
-    const bool ctrlHeld = window && window->ctrlPressed;
+    const bool ctrlHeld = mainWindowServices && mainWindowServices->isCtrlHeld();
     for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
         if (cell->isSelected()) {
             if (!ctrlHeld)

@@ -24,6 +24,7 @@ class ProfileData;
 class QTcpSocket;
 class TBActionCanvasLabel;
 class TBDevice;
+class TBMainWindowServices;
 class TBPages;
 class TBPropertyInspectorWidget;
 class TBScreensaverUpdateWindow;
@@ -105,6 +106,12 @@ public:
     // Set by the canvas before buildLayout.
     QWidget* mainWindow = nullptr;
     TBPropertyInspectorWidget* propertyInspector = nullptr;
+    // What the widget, its paste marks and its key cells need of the main
+    // window (Ctrl held, change counters, the copy list, the paste marks); set
+    // by the canvas before buildLayout. Without it they act as outside a main
+    // window.
+    void setMainWindowServices(TBMainWindowServices* services) { mainWindowServices = services; }
+    TBMainWindowServices* getMainWindowServices() const { return mainWindowServices; }
 
 public slots:
     void gotoPage(int page);
@@ -185,6 +192,7 @@ private:
     // The page bar and the cells take profile as the page shown.
     void setPageProfile(const ProfileData& profile);
 
+    TBMainWindowServices* mainWindowServices = nullptr;
     // Open while a direction change is too recent for the next one.
     QTimer directionGate;
     TBScreensaverUpdateWindow* screensaverUpdateWindow = nullptr;

@@ -7,10 +7,10 @@
 #include "tbactioncanvaswidget.h"
 #include "tbcoreconfiguration.h"
 #include "tbdevicegeometry.h"
+#include "tbmainwindowservices.h"
 #include "tbmodelcatalogue.h"
 #include "tbpages.h"
 #include "tbprofilemanager.h"
-#include "tessaboard.h"
 #include "utilities.h"
 
 #include <QGridLayout>
@@ -199,14 +199,13 @@ void TBDeviceDisplayWidget::buildPageBar()
 
 void TBDeviceDisplayWidget::renewPasteOverlay()
 {
-    auto* window = qobject_cast<TessaBoard*>(mainWindow);
-    if (!window || !window->actionCanvasWidget)
+    QWidget* canvas = mainWindowServices ? mainWindowServices->pasteOverlayHost() : nullptr;
+    if (!canvas)
         return;
-    if (window->pasteWidget)
-        window->pasteWidget->deleteLater();
-    auto* overlay = new PasteWidget(window->actionCanvasWidget);
-    window->pasteWidget = overlay;
-    overlay->mainWindow = window;
+    auto* overlay = new PasteWidget(canvas);
+    mainWindowServices->replacePasteOverlay(overlay);
+    overlay->mainWindow = mainWindowServices->mainWindowWidget();
+    overlay->setMainWindowServices(mainWindowServices);
     overlay->setMinimumSize(99999, 99999);
     overlay->setMaximumSize(99999, 99999);
     overlay->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -6,11 +6,11 @@
 #include "tbbuiltinactions.h"
 #include "tbcoreconfiguration.h"
 #include "tbdevice.h"
+#include "tbmainwindowservices.h"
 #include "tbpagemodels.h"
 #include "tbpages.h"
 #include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
-#include "tessaboard.h"
 #include "utilities.h"
 #include "volumecontroller.h"
 
@@ -139,8 +139,8 @@ void TBDeviceDisplayWidget::loadCurrentProfile()
 
 void TBDeviceDisplayWidget::onPageChanged(QString PageID)
 {
-    if (auto* window = qobject_cast<TessaBoard*>(mainWindow))
-        window->countChange(QStringLiteral("onPageChanged"));
+    if (mainWindowServices)
+        mainWindowServices->countChange(QStringLiteral("onPageChanged"));
 
     for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
         if (cell->carouselTimer) {

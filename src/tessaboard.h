@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "profileinformation.h"
+#include "tbmainwindowservices.h"
 
 class QCefContext;
 class QMimeData;
@@ -48,8 +49,9 @@ class TBUploadDialog;
 // (icon packs and store items),
 // tessaboard_keys.cpp (keyboard commands on the selected keys),
 // tessaboard_wiring.cpp (the connections between the panels, one member per
-// step of initWidget).
-class TessaBoard : public QWidget
+// step of initWidget, and what the panels reach of the window through
+// TBMainWindowServices).
+class TessaBoard : public QWidget, public TBMainWindowServices
 {
     Q_OBJECT
 
@@ -77,7 +79,7 @@ public:
     // The copies of the last copy of key cells, in cell order; the window owns
     // them, and clearCopiedActions deletes them.
     QList<QMimeData*> copiedActions;
-    void clearCopiedActions();
+    void clearCopiedActions() override;
 
     // How a model's deck is opened: its deck interface by usage page, usage and
     // interface number, or (-1, -1) to let the device layer choose.
@@ -186,11 +188,20 @@ public:
     void showActionCanvasWidget();
     // Rebuilds the action list's hiding state for the model shown and lays the
     // stored choices over it; false when either pointer is null.
-    bool loadActionStatesForCurrentDevice(TBActionTreeWidget* tree, TBSearchWidget* searchBar);
-    int changeCount(const QString& eventName) const { return changeCounters.value(eventName); }
+    bool loadActionStatesForCurrentDevice(TBActionTreeWidget* tree, TBSearchWidget* searchBar) override;
+    int changeCount(const QString& eventName) const override { return changeCounters.value(eventName); }
 
     // One more occurrence of a change event (the window's change counters).
-    void countChange(const QString& eventName) { ++changeCounters[eventName]; }
+    void countChange(const QString& eventName) override { ++changeCounters[eventName]; }
+
+    // The rest of what the panels reach of the window (the paste marks in
+    // tessaboard_wiring.cpp).
+    QWidget* mainWindowWidget() override { return this; }
+    bool isCtrlHeld() const override { return ctrlPressed; }
+    QList<QMimeData*>& copyList() override { return copiedActions; }
+    void redrawShownDeck() override { sigDisplayAngleChanged(); }
+    QWidget* pasteOverlayHost() override;
+    void replacePasteOverlay(PasteWidget* overlay) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

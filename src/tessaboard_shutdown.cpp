@@ -6,11 +6,14 @@
 #include "monitorapplicationstool.h"
 #include "monitordisplayfrontapplicationtool.h"
 #include "monitorpluginprogresstool.h"
+#include "pastewidget.h"
 #include "qcefcontext.h"
 #include "qtcefviewwidget.h"
 #include "tbactioncanvaswidget.h"
+#include "tbactiontreewidget.h"
 #include "tbcoreconfiguration.h"
 #include "tbdebugger.h"
+#include "tbdevicedisplaywidget.h"
 #include "tbiconlibrary.h"
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
@@ -189,4 +192,12 @@ TessaBoard::~TessaBoard()
         if (!process.startDetached())
             qWarning().noquote() << "The program could not be started again:" << process.errorString();
     }
+    // The panels are deleted after this part of the window: from here on they
+    // act as panels outside a main window.
+    for (TBDeviceDisplayWidget* display : findChildren<TBDeviceDisplayWidget*>())
+        display->setMainWindowServices(nullptr);
+    for (PasteWidget* marks : findChildren<PasteWidget*>())
+        marks->setMainWindowServices(nullptr);
+    if (actionTree)
+        actionTree->setMainWindowServices(nullptr);
 }

@@ -3,6 +3,7 @@
 // the steps need.
 #include "tessaboard.h"
 
+#include "pastewidget.h"
 #include "tbactioncanvaslabel.h"
 #include "tbactioncanvaswidget.h"
 #include "tbactionpropertyinspectorlabel.h"
@@ -44,6 +45,18 @@ TBDevice* deckOf(const TBActionCanvasWidget* canvas, const QString& deviceUUID, 
 }
 
 }  // namespace
+
+QWidget* TessaBoard::pasteOverlayHost()
+{
+    return actionCanvasWidget;
+}
+
+void TessaBoard::replacePasteOverlay(PasteWidget* overlay)
+{
+    if (pasteWidget)
+        pasteWidget->deleteLater();
+    pasteWidget = overlay;
+}
 
 void TessaBoard::wireSettingWindow()
 {
@@ -219,6 +232,7 @@ void TessaBoard::wireSearchBar()
 void TessaBoard::wireActionList()
 {
     using Tree = TBActionTreeWidget;
+    actionTree->setMainWindowServices(this);
     // A plugin that came or went: the inspector shows no stale page and the
     // keys of the plugin's actions are drawn again.
     auto refreshKeys = [this](const QString& pluginName, const QString& pluginPath) {

@@ -14,6 +14,7 @@
 #include "imagebtnbox.h"
 #include "languageutilities.h"
 #include "tbcoreconfiguration.h"
+#include "tbmainwindowservices.h"
 #include "tbpluginmanager.h"
 #include "tbsearchbox.h"
 #include "tbsearchwidget.h"
@@ -58,6 +59,28 @@ void send(QWidget* target, QEvent::Type type, const QPoint& pos, Qt::MouseButton
     QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
+
+// A main window that only counts what the list asks of it.
+struct CountingWindow : QWidget, TBMainWindowServices
+{
+    QWidget* mainWindowWidget() override { return this; }
+    bool isCtrlHeld() const override { return false; }
+    QList<QMimeData*>& copyList() override { return copies; }
+    void clearCopiedActions() override {}
+    int changeCount(const QString&) const override { return 0; }
+    void countChange(const QString&) override {}
+    bool loadActionStatesForCurrentDevice(TBActionTreeWidget*, TBSearchWidget*) override
+    {
+        ++stateLoads;
+        return true;
+    }
+    void redrawShownDeck() override {}
+    QWidget* pasteOverlayHost() override { return nullptr; }
+    void replacePasteOverlay(PasteWidget*) override {}
+
+    QList<QMimeData*> copies;
+    int stateLoads = 0;
+};
 
 } // namespace
 
@@ -277,6 +300,30 @@ private slots:
         list.tree.leaveMultiActionMode();
         QVERIFY(!toggle->isHidden() && !list.tree.multiActionMode && !list.tree.knobGroupMode);
         QVERIFY(!isShown(actionRow(list.tree, "com.test.b1cat.onlymulti")));
+    }
+
+    // The window handed over is asked only while it holds the list.
+    void windowOnlyWhileParent_data()
+    {
+        QTest::addColumn<bool>("inWindow");
+        QTest::addColumn<int>("stateLoads");
+        QTest::newRow("in the window") << true << 1;
+        QTest::newRow("beside the window") << false << 0;
+    }
+
+    void windowOnlyWhileParent()
+    {
+        QFETCH(bool, inWindow);
+        QFETCH(int, stateLoads);
+        // Before the list, so that the list leaves its parent before the parent goes.
+        CountingWindow window;
+        QWidget other;
+        List list("QVox-W8", "Keypad");
+        list.tree.setParent(inWindow ? static_cast<QWidget*>(&window) : &other);
+        list.tree.setMainWindowServices(&window);
+        list.tree.enterMultiActionMode();
+        list.tree.leaveMultiActionMode();
+        QCOMPARE(window.stateLoads, stateLoads);
     }
 
     void searchByCategoryName()
