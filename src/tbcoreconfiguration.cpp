@@ -379,6 +379,46 @@ bool TBCoreConfiguration::isIconMenuCaptureOptionsShown()
     return entryValue("IconMenuCaptureOptions").toBool(true);
 }
 
+bool TBCoreConfiguration::isLeftColumnInCanvasRow()
+{
+    return entryValue("CanvasRowHoldsLeftColumn").toBool(false);
+}
+
+QString TBCoreConfiguration::getInspectorJapaneseTurnCaptions()
+{
+    return entryValue("InspectorJapaneseTurnCaptions").toString();
+}
+
+bool TBCoreConfiguration::isInspectorHotkeyRemarksShown()
+{
+    return entryValue("InspectorHotkeyRemarks").toBool(true);
+}
+
+bool TBCoreConfiguration::isInspectorOpenShowOptionShown()
+{
+    return entryValue("InspectorOpenShowOption").toBool(true);
+}
+
+bool TBCoreConfiguration::isInspectorPasswordCopyOptionShown()
+{
+    return entryValue("InspectorPasswordCopyOption").toBool(true);
+}
+
+bool TBCoreConfiguration::isInspectorLoopRowCompact()
+{
+    return entryValue("InspectorCompactLoopRow").toBool(false);
+}
+
+QString TBCoreConfiguration::getForumFirstLanguageCode(const QString& softwareUUID)
+{
+    return editionField(softwareUUID, "ForumFirstLanguageCode").toString(QStringLiteral("zh"));
+}
+
+bool TBCoreConfiguration::isForumPartnerPage(const QString& softwareUUID)
+{
+    return editionField(softwareUUID, "ForumOpensPartnerPage").toBool(false);
+}
+
 int TBCoreConfiguration::getDefaultKeyBrightness(const QString& softwareUUID)
 {
     return editionField(softwareUUID, "DefaultKeyBrightness").toInt(25);

@@ -108,6 +108,30 @@ public:
     // "IconMenuCaptureOptions": the icon box's menu offers the screen capture
     // options, else true.
     static bool isIconMenuCaptureOptionsShown();
+    // "CanvasRowHoldsLeftColumn": the left column (profiles and device) stands
+    // beside the key canvas instead of first in the window, else false.
+    static bool isLeftColumnInCanvasRow();
+    // What the action inspector offers. "InspectorJapaneseTurnCaptions" names the
+    // knob's turn captions in Japanese: "SidePrefix" puts the side before the
+    // rotate caption, "SideWords" takes the captions that name the side, else ""
+    // (the rotate caption and the direction, as in every other language).
+    static QString getInspectorJapaneseTurnCaptions();
+    // "InspectorHotkeyRemarks": the knob's hotkey rows take remarks, else true.
+    static bool isInspectorHotkeyRemarksShown();
+    // "InspectorOpenShowOption": the open page offers "open or show", else true.
+    static bool isInspectorOpenShowOptionShown();
+    // "InspectorPasswordCopyOption": the password page offers typing by copy and
+    // paste, else true.
+    static bool isInspectorPasswordCopyOptionShown();
+    // "InspectorCompactLoopRow": the multi action's loop caption in a small font
+    // and its "YES" without the tip, else false.
+    static bool isInspectorLoopRowCompact();
+    // "ForumFirstLanguageCode" of the edition with that SoftwareUUID: the forum's
+    // language for the first entry of the language selection, else "zh".
+    // "ForumOpensPartnerPage": the forum button opens getPartnerPageUrl instead
+    // of the forum, else false. Asked like getDefaultKeyBrightness.
+    static QString getForumFirstLanguageCode(const QString& softwareUUID);
+    static bool isForumPartnerPage(const QString& softwareUUID);
     // "DefaultKeyBrightness" of the edition with that SoftwareUUID (the
     // configuration in force when it is that edition's, else the embedded file):
     // a deck's brightness before one is set, else 25.

@@ -348,9 +348,9 @@ void TessaBoard::initWidget()
     // 14. The touch strip's switches of the settings window.
     wireTouchStripBoxes();
 
-    // 15. The columns: the left column beside the canvas in one edition, the
-    // first column of the window in every other.
-    const bool leftColumnInCanvasRow = TBCoreConfiguration::getSoftwareUUID() == QLatin1String("TROMVAL_DECK");
+    // 15. The columns: the left column beside the canvas where the edition puts
+    // it there, else the first column of the window.
+    const bool leftColumnInCanvasRow = TBCoreConfiguration::isLeftColumnInCanvasRow();
     auto* mainRow = new QHBoxLayout;
     mainRow->setContentsMargins(1, 1, 0, 1);
     mainRow->setSpacing(1);
