@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // The edition configuration in force: product name, icon, addresses, the device
 // models the edition offers and under which names. Every edition's JSON is
@@ -15,6 +18,26 @@
 class TBCoreConfiguration
 {
 public:
+    // What the configuration takes from the settings, files and cache database,
+    // which are built on top of it and so cannot be called from here: Utilities
+    // hands its own over as soon as its code is loaded. A function left empty
+    // answers as if nothing were stored (no config folder, no current device, no
+    // V25 deck, an empty cache table, nothing saved) and warns once.
+    struct Providers
+    {
+        using CacheChange = std::function<QStringList(const QStringList& rows)>;
+        std::function<QString()> configFolder;
+        std::function<QString()> currentDevice;
+        std::function<bool()> isV25Device;
+        // Reads a single-column table, hands its rows to change and keeps what it
+        // returns; answers the rows the table holds afterwards, ok tells whether
+        // the write succeeded.
+        std::function<QStringList(const QString& table, const QString& column, const CacheChange& change, bool* ok)>
+            updateCacheTable;
+        std::function<bool(const QString& path, const QByteArray& bytes, QString* error)> saveFile;
+    };
+    static void setProviders(const Providers& providers);
+
     // The edition id whose file is read ($TB_EDITION, else the build's edition).
     static QString editionId();
     // The file read by every getter; tests point it at a file of their own.
@@ -164,4 +187,10 @@ public:
     // (tbcoreconfiguration_cache.cpp, beside the database code).
     static QStringList getCacheDeviceList();
     static bool addCacheDevice(const QString& deviceName);
+
+private:
+    // The handed-over functions, or their stand-ins when none was handed over.
+    static QString providedCurrentDevice();
+    static QStringList providedCacheUpdate(const QString& table, const QString& column,
+                                           const Providers::CacheChange& change, bool* ok = nullptr);
 };

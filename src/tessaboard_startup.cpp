@@ -271,6 +271,9 @@ void TessaBoard::loadProfiles()
 void TessaBoard::loadPlugins()
 {
     setLoadingState(LoadingPlugins);
+    // Which models the store lists for a plugin decides whether its actions are
+    // offered; the plugin manager cannot reach the store by itself.
+    TBPluginManager::setPluginDevicesProvider(&TBStore::cachedPluginDevices);
     TBPluginManager* plugins = TBPluginManager::instance(LanguageUtilities::instance(), nullptr);
     if (plugins) {
         plugins->setSoftwareUUID(TBCoreConfiguration::getSoftwareUUID());
