@@ -1,7 +1,6 @@
 #include "tbcoreconfiguration.h"
 
 #include "tbmodelcatalogue.h"
-#include "utilities.h"
 
 #include <QDebug>
 #include <QFile>
@@ -23,6 +22,40 @@ QMutex s_mutex;
 QString s_overridePath;          // guarded by s_mutex
 QSet<QString> s_reportedMisses;  // guarded by s_mutex
 QHash<QString, QJsonObject> s_embeddedRoots;  // guarded by s_mutex
+
+// Kept apart from s_mutex and built on first use: Utilities hands its functions
+// over while the program's statics are still being built.
+struct ProviderStore
+{
+    QMutex mutex;
+    TBCoreConfiguration::Providers providers;
+    QSet<QString> warned;
+};
+
+ProviderStore& providerStore()
+{
+    static ProviderStore store;
+    return store;
+}
+
+template <typename Function>
+Function provided(Function TBCoreConfiguration::Providers::*member, const char* name)
+{
+    ProviderStore& store = providerStore();
+    QMutexLocker lock(&store.mutex);
+    const Function function = store.providers.*member;
+    if (!function && !store.warned.contains(QLatin1String(name))) {
+        store.warned.insert(QLatin1String(name));
+        qWarning().noquote() << "TBCoreConfiguration: no" << name << "was handed over; answering as if none";
+    }
+    return function;
+}
+
+bool providedV25Device()
+{
+    const auto isV25Device = provided(&TBCoreConfiguration::Providers::isV25Device, "V25 flag");
+    return isV25Device ? isV25Device() : false;
+}
 
 QJsonObject parseFile(const QString& path)
 {
@@ -160,15 +193,43 @@ struct DeviceNames
 
 void writeSupportDiagnostics(const DeviceNames& d)
 {
+    const auto configFolder = provided(&TBCoreConfiguration::Providers::configFolder, "config folder");
+    const auto saveFile = provided(&TBCoreConfiguration::Providers::saveFile, "file saver");
+    if (!configFolder || !saveFile)
+        return;
     const QString text = QLatin1String("show device :\n") + d.supported.join(QLatin1Char('\n'))
                          + QLatin1String(" \nhide device :\n") + d.hidden.join(QLatin1Char('\n'));
     QString error;
-    if (!Utilities::saveFile(Utilities::getConfigPath() + QLatin1String("/TessaBoardSupportDevice.txt"),
-                             text.toUtf8(), &error))
+    if (!saveFile(configFolder() + QLatin1String("/TessaBoardSupportDevice.txt"), text.toUtf8(), &error))
         qWarning().noquote() << "TessaBoardSupportDevice.txt Failed to open file:" << error;
 }
 
 }  // namespace
+
+void TBCoreConfiguration::setProviders(const Providers& providers)
+{
+    ProviderStore& store = providerStore();
+    QMutexLocker lock(&store.mutex);
+    store.providers = providers;
+}
+
+QString TBCoreConfiguration::providedCurrentDevice()
+{
+    const auto currentDevice = provided(&Providers::currentDevice, "current device");
+    return currentDevice ? currentDevice() : QString();
+}
+
+QStringList TBCoreConfiguration::providedCacheUpdate(const QString& table, const QString& column,
+                                                     const Providers::CacheChange& change, bool* ok)
+{
+    const auto updateCacheTable = provided(&Providers::updateCacheTable, "cache table");
+    if (updateCacheTable)
+        return updateCacheTable(table, column, change, ok);
+    // No table to keep it in: what the change makes of an empty one, not kept.
+    if (ok)
+        *ok = false;
+    return change({});
+}
 
 QString TBCoreConfiguration::editionId()
 {
@@ -379,6 +440,46 @@ bool TBCoreConfiguration::isIconMenuCaptureOptionsShown()
     return entryValue("IconMenuCaptureOptions").toBool(true);
 }
 
+bool TBCoreConfiguration::isLeftColumnInCanvasRow()
+{
+    return entryValue("CanvasRowHoldsLeftColumn").toBool(false);
+}
+
+QString TBCoreConfiguration::getInspectorJapaneseTurnCaptions()
+{
+    return entryValue("InspectorJapaneseTurnCaptions").toString();
+}
+
+bool TBCoreConfiguration::isInspectorHotkeyRemarksShown()
+{
+    return entryValue("InspectorHotkeyRemarks").toBool(true);
+}
+
+bool TBCoreConfiguration::isInspectorOpenShowOptionShown()
+{
+    return entryValue("InspectorOpenShowOption").toBool(true);
+}
+
+bool TBCoreConfiguration::isInspectorPasswordCopyOptionShown()
+{
+    return entryValue("InspectorPasswordCopyOption").toBool(true);
+}
+
+bool TBCoreConfiguration::isInspectorLoopRowCompact()
+{
+    return entryValue("InspectorCompactLoopRow").toBool(false);
+}
+
+QString TBCoreConfiguration::getForumFirstLanguageCode(const QString& softwareUUID)
+{
+    return editionField(softwareUUID, "ForumFirstLanguageCode").toString(QStringLiteral("zh"));
+}
+
+bool TBCoreConfiguration::isForumPartnerPage(const QString& softwareUUID)
+{
+    return editionField(softwareUUID, "ForumOpensPartnerPage").toBool(false);
+}
+
 int TBCoreConfiguration::getDefaultKeyBrightness(const QString& softwareUUID)
 {
     return editionField(softwareUUID, "DefaultKeyBrightness").toInt(25);
@@ -388,7 +489,7 @@ QStringList TBCoreConfiguration::getLanguageCodes(const QString& softwareUUID)
 {
     const QJsonObject perDevice = editionField(softwareUUID, "DeviceLanguages").toObject();
     if (!perDevice.isEmpty()) {
-        const QJsonValue own = perDevice.value(Utilities::getCurrentDevice());
+        const QJsonValue own = perDevice.value(providedCurrentDevice());
         if (own.isArray())
             return stringList(own);
     }
@@ -466,7 +567,7 @@ QString TBCoreConfiguration::getDeviceUUIDByDeviceName(const QString& deviceName
 
 QString TBCoreConfiguration::getDeviceUUIDByVidPid(int vid, int pid)
 {
-    const bool isV25Device = Utilities::isV25Device();
+    const bool isV25Device = providedV25Device();
     const DeviceNames d = DeviceNames::read();
     return TBModelCatalogue::modelIdForUsbId(
         vid, pid, isV25Device, [&d](const QString& modelId) { return d.acceptsModel(modelId); });

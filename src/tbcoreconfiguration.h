@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // The edition configuration in force: product name, icon, addresses, the device
 // models the edition offers and under which names. Every edition's JSON is
@@ -15,6 +18,26 @@
 class TBCoreConfiguration
 {
 public:
+    // What the configuration takes from the settings, files and cache database,
+    // which are built on top of it and so cannot be called from here: Utilities
+    // hands its own over as soon as its code is loaded. A function left empty
+    // answers as if nothing were stored (no config folder, no current device, no
+    // V25 deck, an empty cache table, nothing saved) and warns once.
+    struct Providers
+    {
+        using CacheChange = std::function<QStringList(const QStringList& rows)>;
+        std::function<QString()> configFolder;
+        std::function<QString()> currentDevice;
+        std::function<bool()> isV25Device;
+        // Reads a single-column table, hands its rows to change and keeps what it
+        // returns; answers the rows the table holds afterwards, ok tells whether
+        // the write succeeded.
+        std::function<QStringList(const QString& table, const QString& column, const CacheChange& change, bool* ok)>
+            updateCacheTable;
+        std::function<bool(const QString& path, const QByteArray& bytes, QString* error)> saveFile;
+    };
+    static void setProviders(const Providers& providers);
+
     // The edition id whose file is read ($TB_EDITION, else the build's edition).
     static QString editionId();
     // The file read by every getter; tests point it at a file of their own.
@@ -108,6 +131,30 @@ public:
     // "IconMenuCaptureOptions": the icon box's menu offers the screen capture
     // options, else true.
     static bool isIconMenuCaptureOptionsShown();
+    // "CanvasRowHoldsLeftColumn": the left column (profiles and device) stands
+    // beside the key canvas instead of first in the window, else false.
+    static bool isLeftColumnInCanvasRow();
+    // What the action inspector offers. "InspectorJapaneseTurnCaptions" names the
+    // knob's turn captions in Japanese: "SidePrefix" puts the side before the
+    // rotate caption, "SideWords" takes the captions that name the side, else ""
+    // (the rotate caption and the direction, as in every other language).
+    static QString getInspectorJapaneseTurnCaptions();
+    // "InspectorHotkeyRemarks": the knob's hotkey rows take remarks, else true.
+    static bool isInspectorHotkeyRemarksShown();
+    // "InspectorOpenShowOption": the open page offers "open or show", else true.
+    static bool isInspectorOpenShowOptionShown();
+    // "InspectorPasswordCopyOption": the password page offers typing by copy and
+    // paste, else true.
+    static bool isInspectorPasswordCopyOptionShown();
+    // "InspectorCompactLoopRow": the multi action's loop caption in a small font
+    // and its "YES" without the tip, else false.
+    static bool isInspectorLoopRowCompact();
+    // "ForumFirstLanguageCode" of the edition with that SoftwareUUID: the forum's
+    // language for the first entry of the language selection, else "zh".
+    // "ForumOpensPartnerPage": the forum button opens getPartnerPageUrl instead
+    // of the forum, else false. Asked like getDefaultKeyBrightness.
+    static QString getForumFirstLanguageCode(const QString& softwareUUID);
+    static bool isForumPartnerPage(const QString& softwareUUID);
     // "DefaultKeyBrightness" of the edition with that SoftwareUUID (the
     // configuration in force when it is that edition's, else the embedded file):
     // a deck's brightness before one is set, else 25.
@@ -140,4 +187,10 @@ public:
     // (tbcoreconfiguration_cache.cpp, beside the database code).
     static QStringList getCacheDeviceList();
     static bool addCacheDevice(const QString& deviceName);
+
+private:
+    // The handed-over functions, or their stand-ins when none was handed over.
+    static QString providedCurrentDevice();
+    static QStringList providedCacheUpdate(const QString& table, const QString& column,
+                                           const Providers::CacheChange& change, bool* ok = nullptr);
 };

@@ -2,8 +2,6 @@
 // device selector shows, kept across starts.
 #include "tbcoreconfiguration.h"
 
-#include "utilities.h"
-
 namespace {
 
 const QString deviceColumn = QStringLiteral("Device");
@@ -15,8 +13,8 @@ QStringList TBCoreConfiguration::getCacheDeviceList()
     const QString edition = getSoftwareUUID();
     if (edition.isEmpty())
         return getSupportDevice();
-    const QString current = getDeviceNameByDeviceUUID(Utilities::getCurrentDevice());
-    return Utilities::updateCacheTable(edition, deviceColumn, [&current](const QStringList& rows) {
+    const QString current = getDeviceNameByDeviceUUID(providedCurrentDevice());
+    return providedCacheUpdate(edition, deviceColumn, [&current](const QStringList& rows) {
         QStringList devices;
         const QStringList candidates = rows.isEmpty() ? getSupportDevice() : rows;
         for (const QString& name : candidates) {
@@ -36,7 +34,7 @@ bool TBCoreConfiguration::addCacheDevice(const QString& deviceName)
         return false;
     bool inserted = false;
     bool ok = false;
-    Utilities::updateCacheTable(
+    providedCacheUpdate(
         edition, deviceColumn,
         [&](const QStringList& rows) {
             if (rows.contains(deviceName))

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "pluginruntimerecord.h"
 
 class LanguageUtilities;
@@ -39,6 +41,12 @@ public:
     static bool isQuitting();
     // True when the action is greyed on that device model.
     static bool isActionUnavailable(const QString& deviceModel, const QString& actionUUID);
+    // The device models the store lists for a plugin folder, empty when it lists
+    // none. The store is built above the plugin manager, so the main window hands
+    // its lookup over; until then every plugin counts as listed for no model (one
+    // warning).
+    using PluginDevicesProvider = std::function<QStringList(const QString& pluginFileName)>;
+    static void setPluginDevicesProvider(const PluginDevicesProvider& provider);
     // How the log names a plugin UUID or an inspector's identifier: its first
     // characters, enough to tell them apart. The whole one would let anyone
     // who reads the log register in the plugin's place.

@@ -15,7 +15,6 @@
 #include "tbbuiltinactions.h"
 #include "tbmodelcatalogue.h"
 #include "tbpluginserver.h"
-#include "tbstore.h"
 #include "utilities.h"
 #include "utilitieswindows.h"
 
@@ -24,6 +23,35 @@ namespace {
 // How long, at exit, plugins get to see their socket close and end by
 // themselves before they are killed.
 constexpr int exitGraceMilliseconds = 2000;
+
+// The store's lookup, asked from the canvas's image threads as well.
+struct PluginDevicesLookup
+{
+    QMutex mutex;
+    TBPluginManager::PluginDevicesProvider provider;
+    bool warned = false;
+};
+
+PluginDevicesLookup& pluginDevicesLookup()
+{
+    static PluginDevicesLookup lookup;
+    return lookup;
+}
+
+QStringList storePluginDevices(const QString& pluginFileName)
+{
+    TBPluginManager::PluginDevicesProvider provider;
+    {
+        PluginDevicesLookup& lookup = pluginDevicesLookup();
+        QMutexLocker lock(&lookup.mutex);
+        provider = lookup.provider;
+        if (!provider && !lookup.warned) {
+            lookup.warned = true;
+            qWarning() << "TBPluginManager: no store lookup was handed over; no plugin lists a device";
+        }
+    }
+    return provider ? provider(pluginFileName) : QStringList();
+}
 
 bool isInsideFolder(const QString& codePath, const QString& folderPrefix)
 {
@@ -244,6 +272,13 @@ void TBPluginManager::refreshPluginRecords()
     }
 }
 
+void TBPluginManager::setPluginDevicesProvider(const PluginDevicesProvider& provider)
+{
+    PluginDevicesLookup& lookup = pluginDevicesLookup();
+    QMutexLocker lock(&lookup.mutex);
+    lookup.provider = provider;
+}
+
 bool TBPluginManager::isActionUnavailable(const QString& deviceModel, const QString& actionUUID)
 {
     if (isQuitting())
@@ -265,9 +300,9 @@ bool TBPluginManager::isActionUnavailable(const QString& deviceModel, const QStr
             return false;
         if (name == TBBuiltInActions::ObsStudioFolder)
             return false;
-        return !TBStore::cachedPluginDevices(name).contains(deviceModel);
+        return !storePluginDevices(name).contains(deviceModel);
     }
-    const QStringList devices = TBStore::cachedPluginDevices(name);
+    const QStringList devices = storePluginDevices(name);
     if (devices.isEmpty())
         return !QFileInfo(Utilities::getPluginsPath() + QLatin1Char('/') + name).isDir();
     return !devices.contains(deviceModel);

@@ -13,7 +13,6 @@
 #include "vmixplugininstaller.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,17 +71,12 @@ TBPropertyInspectorWidget::~TBPropertyInspectorWidget()
 
 void TBPropertyInspectorWidget::applyEditionStyleSheet()
 {
-    QString path = QStringLiteral(":/qss/PropertyInspectorWidget.qss");
-    if (isEdition("TROMVAL_DECK"))
-        path = QStringLiteral(":/qss/PropertyInspectorWidget_TROMVAL_DECK.qss");
-    else if (isEdition("Glimmerwave"))
-        path = QStringLiteral(":/qss/PropertyInspectorWidget_Glimmerwave.qss");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "cannot read the inspector's style sheet" << path;
+    const QString sheet = TBCoreConfiguration::getEditionStyleSheet(QStringLiteral("PropertyInspectorWidget"));
+    if (sheet.isEmpty()) {
+        qWarning() << "cannot read the inspector's style sheet of the edition" << TBCoreConfiguration::getSoftwareUUID();
         return;
     }
-    setStyleSheet(QString::fromUtf8(file.readAll()));
+    setStyleSheet(sheet);
 }
 
 void TBPropertyInspectorWidget::connectHook()
@@ -272,7 +266,7 @@ QWidget* TBPropertyInspectorWidget::buildLoopPanel()
     loopSelectButton->setObjectName(QStringLiteral("loopSelectButton"));
     loopSelectButton->setFixedHeight(24);
     loopSelectButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (isEdition("UVRA")) {
+    if (TBCoreConfiguration::isInspectorLoopRowCompact()) {
         QFont font = loopCaption->font();
         font.setPointSize(6);
         loopCaption->setFont(font);

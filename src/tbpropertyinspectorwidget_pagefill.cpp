@@ -181,7 +181,7 @@ void TBPropertyInspectorWidget::showHotkeyRows(TBActionCanvasLabel* cell, bool w
     if (isKnob(cell)) {
         static const char* const remarkKeys[3] = {"CCWRemarks", "CWRemarks", "Remarks"};
         const QJsonObject settings = cell->settings();
-        const bool remarks = withRemarks && !isEdition("UVRA");
+        const bool remarks = withRemarks && TBCoreConfiguration::isInspectorHotkeyRemarksShown();
         hotkeyCaptions[2]->setText(translated("Press_", "按下："));
         for (int i = 0; i < 3; ++i) {
             hotkeyRows[i]->show();

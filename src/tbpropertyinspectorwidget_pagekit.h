@@ -18,11 +18,6 @@ inline QString translated(const char* key, const char* fallback)
     return LanguageUtilities::instance()->translate(QString::fromLatin1(key), QString::fromUtf8(fallback));
 }
 
-inline bool isEdition(const char* id)
-{
-    return TBCoreConfiguration::getSoftwareUUID() == QLatin1String(id);
-}
-
 // Every page row starts with a caption of this form; an empty one keeps the
 // row's control aligned with the rows above.
 inline QLabel* pageCaption(const QString& text, QWidget* parent)

@@ -107,13 +107,14 @@ QLabel* counterLabel(const char* name, int limit, QWidget* parent)
     return label;
 }
 
-// The turn captions: the Japanese forms of two editions, else "<Rotate> <CCW>".
+// The turn captions: the edition's Japanese forms, else "<Rotate> <CCW>".
 QString turnCaption(bool left)
 {
     const bool japanese = Utilities::getLanguageCode(TBCoreConfiguration::getSoftwareUUID()) == QLatin1String("ja");
-    if (japanese && isEdition("PELIX"))
+    const QString japaneseForm = japanese ? TBCoreConfiguration::getInspectorJapaneseTurnCaptions() : QString();
+    if (japaneseForm == QLatin1String("SidePrefix"))
         return (left ? QStringLiteral("左") : QStringLiteral("右")) + translated("Rotate", "旋转");
-    if (japanese && isEdition("UVRA"))
+    if (japaneseForm == QLatin1String("SideWords"))
         return left ? translated("LeftRotate", "左旋转") : translated("RightRotate", "右旋转");
     return translated("Rotate", "旋转") + QLatin1Char(' ') + (left ? translated("CCW", "CCW：") : translated("CW", "CW："));
 }
@@ -274,7 +275,7 @@ QWidget* TBPropertyInspectorWidget::buildHotkeyPage(QWidget* column)
         remarkEdits[i]->setObjectName(QStringLiteral("remarkEdit%1").arg(i));
         remarkEdits[i]->setPlaceholderText(translated("InputRemarks", "输入备注"));
         remarkEdits[i]->setFixedSize(120, 24);
-        if (isEdition("UVRA"))
+        if (!TBCoreConfiguration::isInspectorHotkeyRemarksShown())
             remarkEdits[i]->hide();
         row->addWidget(hotkeyCaptions[i]);
         row->addWidget(hotkeyInputButtons[i], 1);
@@ -336,8 +337,8 @@ QWidget* TBPropertyInspectorWidget::buildOpenPage(QWidget* column)
     openShowStateCheckBox->setToolTip(translated("OpenOrShowTip", "再按显示， 最小化到托盘无效"));
     auto* showRow = rowLayout();
     showRow->addWidget(hiddenCaption(openPage));
-    if (isEdition("UVRA") || isEdition("lumoro"))
-        openShowStateCheckBox->move(700, 700);  // out of view: those editions do not offer it
+    if (!TBCoreConfiguration::isInspectorOpenShowOptionShown())
+        openShowStateCheckBox->move(700, 700);  // out of view: the edition does not offer it
     else
         showRow->addWidget(openShowStateCheckBox);
     showRow->addStretch();
@@ -446,7 +447,7 @@ QWidget* TBPropertyInspectorWidget::buildPasswordPage(QWidget* column)
             &TBPropertyInspectorWidget::useCopyAndPasteStateChanged);
     auto* boxes = new QVBoxLayout;
     boxes->addWidget(passwordEnterCheckBox);
-    if (isEdition("UVRA"))
+    if (!TBCoreConfiguration::isInspectorPasswordCopyOptionShown())
         passwordCopyCheckBox->hide();
     else
         boxes->addWidget(passwordCopyCheckBox);

@@ -73,11 +73,8 @@ void TBPropertyInspectorWidget::fillPluginPage(TBActionCanvasLabel* cell)
 void TBPropertyInspectorWidget::createPropertyInspectorWebView(QString url)
 {
     destroyPropertyInspectorWebView();
-    const QString edition = TBCoreConfiguration::getSoftwareUUID();
     QCefSetting setting;
-    setting.setBackgroundColor(QColor(edition == QLatin1String("TROMVAL_DECK")  ? QStringLiteral("#2c2d31")
-                                      : edition == QLatin1String("Glimmerwave") ? QStringLiteral("#000000")
-                                                                                : QStringLiteral("#2D2D2D")));
+    setting.setBackgroundColor(QColor(TBCoreConfiguration::getBrowserBackgroundColor()));
     propertyInspectorWebView = new QtCefViewWidget(url, &setting, pluginPageWidget);
     propertyInspectorWebView->setWindowIcon(QIcon(QDir::toNativeSeparators(
         Utilities::getProgramPath() + QDir::separator() + TBCoreConfiguration::getSoftwareIcon())));

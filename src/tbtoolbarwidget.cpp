@@ -15,13 +15,7 @@ QString languageCode(const QString& editionId, int languageIndex)
 {
     switch (languageIndex) {
     case 0:
-        if (editionId == QLatin1String("TROMVAL_DECK"))
-            return QStringLiteral("ko");
-        if (editionId == QLatin1String("Tavernix"))
-            return QStringLiteral("ar");
-        if (editionId == QLatin1String("KQT-ONE") || editionId == QLatin1String("FELRIK"))
-            return QStringLiteral("en");
-        return QStringLiteral("zh");
+        return TBCoreConfiguration::getForumFirstLanguageCode(editionId);
     case 2:
         return QStringLiteral("pt");
     case 5:
@@ -77,7 +71,7 @@ TBToolbarWidget::TBToolbarWidget(QWidget* parent) : QWidget(parent)
 
 QString TBToolbarWidget::forumPageUrl(const QString& editionId, int languageIndex)
 {
-    if (editionId == QLatin1String("UVRA"))
+    if (TBCoreConfiguration::isForumPartnerPage(editionId))
         return TBCoreConfiguration::getPartnerPageUrl();
     const QString forum = TBCoreConfiguration::getForumUrl();
     if (forum.isEmpty())

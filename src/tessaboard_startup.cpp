@@ -271,6 +271,9 @@ void TessaBoard::loadProfiles()
 void TessaBoard::loadPlugins()
 {
     setLoadingState(LoadingPlugins);
+    // Which models the store lists for a plugin decides whether its actions are
+    // offered; the plugin manager cannot reach the store by itself.
+    TBPluginManager::setPluginDevicesProvider(&TBStore::cachedPluginDevices);
     TBPluginManager* plugins = TBPluginManager::instance(LanguageUtilities::instance(), nullptr);
     if (plugins) {
         plugins->setSoftwareUUID(TBCoreConfiguration::getSoftwareUUID());
@@ -348,9 +351,9 @@ void TessaBoard::initWidget()
     // 14. The touch strip's switches of the settings window.
     wireTouchStripBoxes();
 
-    // 15. The columns: the left column beside the canvas in one edition, the
-    // first column of the window in every other.
-    const bool leftColumnInCanvasRow = TBCoreConfiguration::getSoftwareUUID() == QLatin1String("TROMVAL_DECK");
+    // 15. The columns: the left column beside the canvas where the edition puts
+    // it there, else the first column of the window.
+    const bool leftColumnInCanvasRow = TBCoreConfiguration::isLeftColumnInCanvasRow();
     auto* mainRow = new QHBoxLayout;
     mainRow->setContentsMargins(1, 1, 0, 1);
     mainRow->setSpacing(1);

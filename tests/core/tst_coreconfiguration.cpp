@@ -43,6 +43,14 @@ const QMap<QString, std::function<QVariant()>>& fieldGetters()
         {"Languages", [] { return QVariant(C::getLanguageCodes(C::getSoftwareUUID())); }},
         {"DeviceLanguages", [] { return QVariant(C::getLanguageCodes(C::getSoftwareUUID())); }},
         {"LanguageFallbackIndex", [] { return QVariant(C::getLanguageFallbackIndex(C::getSoftwareUUID())); }},
+        {"CanvasRowHoldsLeftColumn", [] { return QVariant(C::isLeftColumnInCanvasRow()); }},
+        {"InspectorJapaneseTurnCaptions", [] { return QVariant(C::getInspectorJapaneseTurnCaptions()); }},
+        {"InspectorHotkeyRemarks", [] { return QVariant(C::isInspectorHotkeyRemarksShown()); }},
+        {"InspectorOpenShowOption", [] { return QVariant(C::isInspectorOpenShowOptionShown()); }},
+        {"InspectorPasswordCopyOption", [] { return QVariant(C::isInspectorPasswordCopyOptionShown()); }},
+        {"InspectorCompactLoopRow", [] { return QVariant(C::isInspectorLoopRowCompact()); }},
+        {"ForumFirstLanguageCode", [] { return QVariant(C::getForumFirstLanguageCode(C::getSoftwareUUID())); }},
+        {"ForumOpensPartnerPage", [] { return QVariant(C::isForumPartnerPage(C::getSoftwareUUID())); }},
     };
     return fields;
 }
@@ -283,6 +291,18 @@ void TestCoreConfiguration::editionFields_data()
     both("Languages", "UVRA", QStringList{"ja", "en"}, "ZOKA", common);
     both("DeviceLanguages", "K-PressLM", QStringList{"ko", "en"}, "ZOKA", common, "TB73W7V25");
     both("LanguageFallbackIndex", "KELVRA", 8, "ZOKA", 1);
+    both("CanvasRowHoldsLeftColumn", "TROMVAL_DECK", true, "ZOKA", false);
+    both("InspectorJapaneseTurnCaptions", "PELIX", "SidePrefix", "ZOKA", "");
+    both("InspectorJapaneseTurnCaptions", "UVRA", "SideWords", "Velmora", "");
+    both("InspectorHotkeyRemarks", "UVRA", false, "ZOKA", true);
+    both("InspectorOpenShowOption", "lumoro_Command_Tile", false, "ZOKA", true);
+    both("InspectorOpenShowOption", "UVRA", false, "PELIX", true);
+    both("InspectorPasswordCopyOption", "UVRA", false, "ZOKA", true);
+    both("InspectorCompactLoopRow", "UVRA", true, "ZOKA", false);
+    both("ForumFirstLanguageCode", "TROMVAL_DECK", "ko", "ZOKA", "zh");
+    both("ForumFirstLanguageCode", "Tavernix", "ar", "Velmora", "zh");
+    both("ForumFirstLanguageCode", "FELRIK", "en", "UVRA", "zh");
+    both("ForumOpensPartnerPage", "UVRA", true, "ZOKA", false);
 }
 
 void TestCoreConfiguration::editionFields()
@@ -304,6 +324,9 @@ void TestCoreConfiguration::editionStyleSheets_data()
     QTest::addColumn<QString>("resource");
     QTest::newRow("main window, own look") << "TROMVAL_DECK" << "MainWidget" << ":/qss/MainWidget_TROMVAL_DECK.qss";
     QTest::newRow("toolbar, own look") << "Glimmerwave" << "ToolbarWidget" << ":/qss/ToolbarWidget_Glimmerwave.qss";
+    QTest::newRow("inspector, own look") << "TROMVAL_DECK" << "PropertyInspectorWidget"
+                                         << ":/qss/PropertyInspectorWidget_TROMVAL_DECK.qss";
+    QTest::newRow("inspector, common look") << "UVRA" << "PropertyInspectorWidget" << ":/qss/PropertyInspectorWidget.qss";
     QTest::newRow("main window, common look") << "ZOKA" << "MainWidget" << ":/qss/MainWidget.qss";
     QTest::newRow("no such sheet") << "ZOKA" << "NoSuchWidget" << "";
 }

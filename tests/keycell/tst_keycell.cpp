@@ -21,6 +21,7 @@
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
+#include "tbstore.h"
 #include "testfiles.h"
 #include "utilities.h"
 
@@ -101,6 +102,9 @@ private:
 
 void TestKeyCell::initTestCase()
 {
+    // The main window hands the store's device lists to the plugin manager; the
+    // test has none.
+    TBPluginManager::setPluginDevicesProvider(&TBStore::cachedPluginDevices);
     qputenv("TB_AUDIOCAPTURE", "none");
     log = EchoLog(QStringLiteral("keycell-echo.log"));
     // The store's device lists offer the second plugin on another model only.

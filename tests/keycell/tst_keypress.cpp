@@ -31,6 +31,7 @@
 #include "tbpluginmanager.h"
 #include "tbpluginserver.h"
 #include "tbprofilemanager.h"
+#include "tbstore.h"
 #include "testfiles.h"
 #include "utilities.h"
 
@@ -196,6 +197,9 @@ private:
 
 void TestKeyPress::initTestCase()
 {
+    // The main window hands the store's device lists to the plugin manager; the
+    // test has none.
+    TBPluginManager::setPluginDevicesProvider(&TBStore::cachedPluginDevices);
     qputenv("TB_AUDIOCAPTURE", "none");
     volumes = qEnvironmentVariable("TB_TEST_TMP") + "/volumes.json";
     TestFiles::writeJson(volumes, {{"speakerVolume", 40}, {"speakerMute", false}, {"micVolume", 30},

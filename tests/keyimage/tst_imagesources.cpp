@@ -9,6 +9,7 @@
 #include "tbmodelcatalogue.h"
 #include "tbpluginmanager.h"
 #include "tbprofilemanager.h"
+#include "tbstore.h"
 #include "testfiles.h"
 #include "testgif.h"
 #include "utilities.h"
@@ -94,6 +95,9 @@ class TestAnimation : public QObject
 private slots:
     void initTestCase()
     {
+        // The main window hands the store's device lists to the plugin manager; the
+        // test has none.
+        TBPluginManager::setPluginDevicesProvider(&TBStore::cachedPluginDevices);
         const QString root = qEnvironmentVariable("TB_TEST_TMP");
         const QString programDir = root + "/program";
         qputenv("TB_PROGRAM_DIR", programDir.toUtf8());

@@ -9,6 +9,7 @@
 #include "tbpluginmanager.h"
 #include "tbpluginprocess.h"
 #include "tbpluginserver.h"
+#include "tbstore.h"
 
 using namespace PluginHostKit;
 
@@ -104,6 +105,9 @@ private:
 
 void TestPluginManager::initTestCase()
 {
+    // The main window hands the store's device lists to the plugin manager; the
+    // test has none.
+    TBPluginManager::setPluginDevicesProvider(&TBStore::cachedPluginDevices);
     installProgramLog();
     programFolder = tempPath(QStringLiteral("program"));
     builtInFolder = programFolder + QStringLiteral("/plugins");

@@ -1,10 +1,26 @@
 #include "utilities.h"
 
+#include "tbcoreconfiguration.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
 namespace {
+
+// TBCoreConfiguration sits below Utilities and cannot call it: what it needs is
+// handed over here, as the program (or a test) loads, before anything can ask.
+// This file holds getConfigPath, which everything that asks links.
+[[maybe_unused]] const bool coreConfigurationProvided = [] {
+    TBCoreConfiguration::Providers providers;
+    providers.configFolder = &Utilities::getConfigPath;
+    providers.currentDevice = &Utilities::getCurrentDevice;
+    providers.isV25Device = &Utilities::isV25Device;
+    providers.updateCacheTable = &Utilities::updateCacheTable;
+    providers.saveFile = &Utilities::saveFile;
+    TBCoreConfiguration::setProviders(providers);
+    return true;
+}();
 
 QString dataRootChild(const char* name)
 {
