@@ -20,8 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
 #include "utilities.h"
 
 // Runs the event loop until condition holds; false when milliseconds passed

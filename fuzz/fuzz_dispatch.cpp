@@ -10,8 +10,8 @@
 #include <QWebSocket>
 
 #include "fuzzkit.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
 
 namespace {
 

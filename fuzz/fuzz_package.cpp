@@ -8,7 +8,7 @@
 #include <QSettings>
 
 #include "fuzzkit.h"
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QJsonObject>
 
 #include "fuzzkit.h"
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 namespace {

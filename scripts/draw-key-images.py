@@ -2,7 +2,7 @@
 """Draws the program's own key-image pictures (knob overlays, fallbacks, mute
 faces, scene buttons) into src/resources/keyimage/, the action list's icons into
 src/resources/actionlist/images/, the question-mark picture of unavailable
-actions as base64 text into src/tbunavailableimage.h, and the icons and faces of
+actions as base64 text into src/keycell/tbunavailableimage.h, and the icons and faces of
 the built-in plugin folders (those scripts/builtinplugins.py names), and the
 canvas's knob, device and style pictures into src/resources/canvas/images/ and
 the keyboard picture's pieces into the program folder's CoreConfiguration.
@@ -190,7 +190,7 @@ buf = io.BytesIO()
 img.save(buf, "PNG", optimize=True)
 b64 = base64.b64encode(buf.getvalue()).decode("ascii")
 lines = [b64[i:i + 100] for i in range(0, len(b64), 100)]
-with open(os.path.join(top, "src", "tbunavailableimage.h"), "w") as f:
+with open(os.path.join(top, "src", "keycell", "tbunavailableimage.h"), "w") as f:
     f.write("#pragma once\n\n// Drawn by scripts/draw-key-images.py: a white question mark on a\n"
             "// transparent 256 x 256 PNG, the face of an action the deck cannot run.\n"
             "static const char tbUnavailableImageBase64[] =\n")

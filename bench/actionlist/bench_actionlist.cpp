@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "languageutilities.h"
-#include "tbactiontreewidget.h"
-#include "tbactiontreewidgetitemdelegate.h"
-#include "tbpluginmanager.h"
-#include "tbsearchwidget.h"
+#include "actionlist/tbactiontreewidget.h"
+#include "actionlist/tbactiontreewidgetitemdelegate.h"
+#include "plugins/tbpluginmanager.h"
+#include "actionlist/tbsearchwidget.h"
 #include "utilities.h"
 
 namespace {

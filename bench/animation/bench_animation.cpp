@@ -27,11 +27,11 @@
 #include <memory>
 #include <vector>
 
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "tbdevice.h"
-#include "tbmodelcatalogue.h"
-#include "tbpluginmanager.h"
-#include "tbprofilemanager.h"
+#include "core/tbmodelcatalogue.h"
+#include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
 #include "testgif.h"
 #include "utilities.h"
 

@@ -8,9 +8,9 @@
 #include <QTimer>
 
 #include "../benchkit.h"
-#include "browserconfiguration.h"
+#include "plugins/browserconfiguration.h"
 #include "qcefcontext.h"
-#include "qtcefviewwidget.h"
+#include "plugins/qtcefviewwidget.h"
 #include "utilities.h"
 
 namespace {

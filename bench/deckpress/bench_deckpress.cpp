@@ -16,12 +16,12 @@
 #include <QProcess>
 
 #include "../benchkit.h"
-#include "tbactioncanvaswidget.h"
+#include "canvas/tbactioncanvaswidget.h"
 #include "tbdevice.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbmodelcatalogue.h"
-#include "tbprofilemanager.h"
-#include "tessaboard.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbmodelcatalogue.h"
+#include "profiles/tbprofilemanager.h"
+#include "mainwindow/tessaboard.h"
 
 namespace {
 

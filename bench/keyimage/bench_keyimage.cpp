@@ -7,11 +7,11 @@
 // encode without a title as the floor. Then the parts of one
 // key and a whole 15-key page through the cells' packet building.
 
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "languageutilities.h"
 #include "tbdevice.h"
-#include "tbimagecache.h"
-#include "tbpluginmanager.h"
+#include "core/tbimagecache.h"
+#include "plugins/tbpluginmanager.h"
 #include "utilities.h"
 #include "../benchprogramfolder.h"
 

@@ -13,9 +13,9 @@
 #include <QJsonArray>
 
 #include "../benchkit.h"
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "tbdevice.h"
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 
 namespace {
 

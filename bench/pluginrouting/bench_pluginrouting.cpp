@@ -20,11 +20,11 @@
 #include <unistd.h>
 
 #include "../benchkit.h"
-#include "tbactioncanvaslabel.h"
-#include "tbactioncanvaswidget.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbmodelcatalogue.h"
-#include "tessaboard.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "canvas/tbactioncanvaswidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbmodelcatalogue.h"
+#include "mainwindow/tessaboard.h"
 
 namespace {
 

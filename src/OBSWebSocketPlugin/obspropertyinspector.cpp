@@ -1,4 +1,4 @@
-#include "obspropertyinspector.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
 
 OBSPropertyInspector::OBSPropertyInspector(QWidget* parent) : QWidget(parent)
 {

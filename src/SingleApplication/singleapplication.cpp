@@ -1,4 +1,4 @@
-#include "singleapplication.h"
+#include "SingleApplication/singleapplication.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -13,7 +13,7 @@
 
 #include <cstdlib>
 
-#include "tblog.h"
+#include "core/tblog.h"
 #include "utilitieswindows.h"
 
 namespace {

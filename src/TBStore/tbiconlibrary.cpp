@@ -1,4 +1,4 @@
-#include "tbiconlibrary.h"
+#include "TBStore/tbiconlibrary.h"
 
 #include <QCloseEvent>
 

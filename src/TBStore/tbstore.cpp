@@ -1,4 +1,4 @@
-#include "tbstore.h"
+#include "TBStore/tbstore.h"
 
 #include <QDebug>
 #include <QJsonDocument>

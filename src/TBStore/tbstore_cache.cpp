@@ -1,4 +1,4 @@
-#include "tbstore.h"
+#include "TBStore/tbstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include "tbfilestamp.h"
+#include "core/tbfilestamp.h"
 
 #include "utilities.h"
 

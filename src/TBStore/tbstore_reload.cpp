@@ -1,4 +1,4 @@
-#include "tbstore.h"
+#include "TBStore/tbstore.h"
 
 // The store page comes with the store's own work.
 void TBStore::reloadStore()

@@ -1,11 +1,11 @@
-#include "imagebtnbox.h"
+#include "actionlist/imagebtnbox.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
 
-#include "tbactiontreewidget.h"
-#include "tbbuiltinactions.h"
+#include "actionlist/tbactiontreewidget.h"
+#include "core/tbbuiltinactions.h"
 #include "utilities.h"
 
 ImagebtnBox::ImagebtnBox(QWidget* parent) : QPushButton(parent)

@@ -1,4 +1,4 @@
-#include "tbactiontreewidget.h"
+#include "actionlist/tbactiontreewidget.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,10 +7,10 @@
 #include <QtDebug>
 
 #include "languageutilities.h"
-#include "tbactiontreewidgetitemdelegate.h"
-#include "tbcoreconfiguration.h"
-#include "tbpluginmanager.h"
-#include "tbstore.h"
+#include "actionlist/tbactiontreewidgetitemdelegate.h"
+#include "core/tbcoreconfiguration.h"
+#include "plugins/tbpluginmanager.h"
+#include "TBStore/tbstore.h"
 #include "utilities.h"
 
 namespace {

@@ -1,16 +1,16 @@
 // Which rows the list shows: every change of the search text, the controller or
 // the editing mode rebuilds the whole tree for the model shown. The rebuild
 // never adds, removes or reorders rows.
-#include "tbactiontreewidget.h"
+#include "actionlist/tbactiontreewidget.h"
 
 #include <QLabel>
 
-#include "imagebtnbox.h"
+#include "actionlist/imagebtnbox.h"
 #include "languageutilities.h"
-#include "tbbuiltinactions.h"
-#include "tbcoreconfiguration.h"
-#include "tbmainwindowservices.h"
-#include "tbsearchwidget.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbcoreconfiguration.h"
+#include "mainwindow/tbmainwindowservices.h"
+#include "actionlist/tbsearchwidget.h"
 #include "tbtypes.h"
 #include "utilities.h"
 

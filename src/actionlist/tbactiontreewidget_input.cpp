@@ -1,7 +1,7 @@
 // The list handles the mouse on its viewport itself: a press on a category
 // opens or closes it, a right press on an action asks for its context menu, and
 // a press on an action followed by a move drags it out of the list.
-#include "tbactiontreewidget.h"
+#include "actionlist/tbactiontreewidget.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -10,8 +10,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include "imagebtnbox.h"
-#include "tbsearchwidget.h"
+#include "actionlist/imagebtnbox.h"
+#include "actionlist/tbsearchwidget.h"
 
 QMimeData* TBActionTreeWidget::createActionDragData(const QTreeWidgetItem* row)
 {

@@ -1,13 +1,13 @@
 // The data of the action list: its model groups and the models each built-in
 // action is offered on (both from the model catalogue), and the built-in
 // categories with their plugin folders.
-#include "tbactiontreewidget.h"
+#include "actionlist/tbactiontreewidget.h"
 
 #include "languageutilities.h"
-#include "tbbuiltinactions.h"
-#include "tbcoreconfiguration.h"
-#include "tbmodelcatalogue.h"
-#include "tbpluginmanager.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbcoreconfiguration.h"
+#include "core/tbmodelcatalogue.h"
+#include "plugins/tbpluginmanager.h"
 #include "utilities.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // copied beside the old one first, and only a complete copy takes the old
 // one's place. Nor is it an uninstall: the plugin's saved settings and the
 // store's record stay.
-#include "tbactiontreewidget.h"
+#include "actionlist/tbactiontreewidget.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,11 +18,11 @@
 
 #include "custommessagebox.h"
 #include "languageutilities.h"
-#include "tbcoreconfiguration.h"
-#include "tbmainwindowservices.h"
-#include "tbpluginmanager.h"
-#include "tbsearchwidget.h"
-#include "tbstore.h"
+#include "core/tbcoreconfiguration.h"
+#include "mainwindow/tbmainwindowservices.h"
+#include "plugins/tbpluginmanager.h"
+#include "actionlist/tbsearchwidget.h"
+#include "TBStore/tbstore.h"
 #include "utilities.h"
 #include "zipmanager.h"
 

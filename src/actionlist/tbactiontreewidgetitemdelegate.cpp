@@ -1,13 +1,13 @@
-#include "tbactiontreewidgetitemdelegate.h"
+#include "actionlist/tbactiontreewidgetitemdelegate.h"
 
 #include <QPainter>
 #include <QStaticText>
 #include <QTextOption>
 
-#include "imagebtnbox.h"
-#include "tbactiontreewidget.h"
-#include "tbimagecache.h"
-#include "tbsearchwidget.h"
+#include "actionlist/imagebtnbox.h"
+#include "actionlist/tbactiontreewidget.h"
+#include "core/tbimagecache.h"
+#include "actionlist/tbsearchwidget.h"
 
 namespace {
 

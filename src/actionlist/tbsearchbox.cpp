@@ -1,4 +1,4 @@
-#include "tbsearchbox.h"
+#include "actionlist/tbsearchbox.h"
 
 #include <QAction>
 #include <QEvent>

@@ -1,15 +1,15 @@
-#include "tbsearchwidget.h"
+#include "actionlist/tbsearchwidget.h"
 
 #include <QFile>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QtDebug>
 
-#include "imagebtnbox.h"
-#include "tbcontrollerselectioninterface.h"
-#include "tbcoreconfiguration.h"
-#include "tbmodelcatalogue.h"
-#include "tbsearchbox.h"
+#include "actionlist/imagebtnbox.h"
+#include "canvas/tbcontrollerselectioninterface.h"
+#include "core/tbcoreconfiguration.h"
+#include "core/tbmodelcatalogue.h"
+#include "actionlist/tbsearchbox.h"
 
 TBSearchWidget::TBSearchWidget(QWidget* parent, bool showToggle) : QWidget(parent)
 {

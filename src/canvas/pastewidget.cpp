@@ -1,7 +1,7 @@
-#include "pastewidget.h"
+#include "canvas/pastewidget.h"
 
-#include "tbactioncanvaslabel.h"
-#include "tbmainwindowservices.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "mainwindow/tbmainwindowservices.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

@@ -1,12 +1,12 @@
-#include "tbactioncanvaswidget.h"
+#include "canvas/tbactioncanvaswidget.h"
 
-#include "tbactioncanvaslabel.h"
-#include "tbcoreconfiguration.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "core/tbcoreconfiguration.h"
 #include "tbdevice.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbdevicegeometry.h"
-#include "tbmodelcatalogue.h"
-#include "tessaboard.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "canvas/tbdevicegeometry.h"
+#include "core/tbmodelcatalogue.h"
+#include "mainwindow/tessaboard.h"
 #include "utilities.h"
 
 #include <QDir>

@@ -1,17 +1,17 @@
 // Key events of the decks and the plugin-side state of their keys: the
 // routing to the cells and what plugins hear of the decks.
-#include "tbactioncanvaswidget.h"
-#include "tbactioncanvaswidget_p.h"
+#include "canvas/tbactioncanvaswidget.h"
+#include "canvas/tbactioncanvaswidget_p.h"
 
 #include <QEvent>
 
 #include "imagestruct.h"
-#include "tbactioncanvaslabel.h"
-#include "tbbuiltinactions.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "core/tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbmodelcatalogue.h"
-#include "tbpluginserver.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbmodelcatalogue.h"
+#include "plugins/tbpluginserver.h"
 #include "utilities.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // Key events of the decks with knobs, touch strips, function buttons and
 // display styles: the code tables of each family and what each code does.
-#include "tbactioncanvaswidget.h"
-#include "tbactioncanvaswidget_p.h"
+#include "canvas/tbactioncanvaswidget.h"
+#include "canvas/tbactioncanvaswidget_p.h"
 
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "tbdevice.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbmodelcatalogue.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbmodelcatalogue.h"
 #include "utilities.h"
 
 #include <QVector>

@@ -1,16 +1,16 @@
 // Light-control devices that plugins open and close beside the decks, and the
 // lamp commands plugins send to them or to the lamps of a deck.
-#include "tbactioncanvaswidget.h"
+#include "canvas/tbactioncanvaswidget.h"
 
 #include <QJsonArray>
 
 #include <cmath>
 
 #include "languageutilities.h"
-#include "tbactioncanvaslabel.h"
-#include "tbcoreconfiguration.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "core/tbcoreconfiguration.h"
 #include "tbdevice.h"
-#include "tbpluginserver.h"
+#include "plugins/tbpluginserver.h"
 
 namespace {
 

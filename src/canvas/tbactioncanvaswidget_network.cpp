@@ -1,11 +1,11 @@
 // Decks that connect over the network: the test-device list, the user's
 // consent once per deck, attachment to the model's display widget.
-#include "tbactioncanvaswidget.h"
+#include "canvas/tbactioncanvaswidget.h"
 
 #include "custommessagebox.h"
 #include "languageutilities.h"
-#include "tbcoreconfiguration.h"
-#include "tbdevicedisplaywidget.h"
+#include "core/tbcoreconfiguration.h"
+#include "canvas/tbdevicedisplaywidget.h"
 #include "utilities.h"
 
 #include <QHostAddress>

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 namespace TBCanvasKeys {
 

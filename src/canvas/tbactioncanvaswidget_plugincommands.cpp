@@ -3,7 +3,7 @@
 // and its inspector, what a newly registered plugin is told, and binding the
 // keys of a reloaded plugin again. The plugin server has checked that the
 // sender may address the context before any of these runs.
-#include "tbactioncanvaswidget.h"
+#include "canvas/tbactioncanvaswidget.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,15 +14,15 @@
 
 #include <qt5keychain/keychain.h>
 
-#include "tbactioncanvaslabel.h"
-#include "tbbuiltinactions.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "core/tbbuiltinactions.h"
 #include "tbcontroller.h"
-#include "tbcoreconfiguration.h"
+#include "core/tbcoreconfiguration.h"
 #include "tbdevice.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbpagemodels.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbpagemodels.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
 #include "utilities.h"
 #include "utilitieswindows.h"
 

@@ -1,18 +1,18 @@
 // The one-shot upload of the current profile into the storage of the deck
 // that keeps its keys itself.
-#include "tbactioncanvaswidget.h"
+#include "canvas/tbactioncanvaswidget.h"
 
 #include "custommessagebox.h"
 #include "dataformatconversion.h"
 #include "languageutilities.h"
-#include "tbactioncanvaslabel.h"
-#include "tbbuiltinactions.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "core/tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "tbdeviceaddress.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbmodelcatalogue.h"
-#include "tbpages.h"
-#include "tbprofilemanager.h"
+#include "settings/tbdeviceaddress.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbmodelcatalogue.h"
+#include "canvas/tbpages.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 #include <QJsonDocument>

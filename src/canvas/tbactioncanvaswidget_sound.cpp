@@ -1,7 +1,7 @@
 // The soundboard: playing, the volume of a playing sound and stopping it.
 // Until they are built these slots do nothing, so the signals wired to them
 // are harmless.
-#include "tbactioncanvaswidget.h"
+#include "canvas/tbactioncanvaswidget.h"
 
 void TBActionCanvasWidget::startAudioPlay(TBActionCanvasLabel* actionCanvasLabel, int index)
 {

@@ -1,12 +1,12 @@
 // The status faces of the knobs: the microphone level, the level actions of
 // the strip decks, a muted knob and the brightness.
-#include "tbactioncanvaswidget.h"
+#include "canvas/tbactioncanvaswidget.h"
 
-#include "tbactioncanvaslabel.h"
-#include "tbbuiltinactions.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "core/tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbkeyimagemodels.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbkeyimagemodels.h"
 #include "volumecontroller.h"
 
 #include <QImage>

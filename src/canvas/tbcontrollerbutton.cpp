@@ -1,9 +1,9 @@
-#include "tbcontrollerbutton.h"
+#include "canvas/tbcontrollerbutton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "tbcoreconfiguration.h"
+#include "core/tbcoreconfiguration.h"
 
 TBControllerButton::TBControllerButton(QWidget* parent) : QPushButton(parent)
 {

@@ -1,9 +1,9 @@
-#include "tbcontrollerselectioninterface.h"
+#include "canvas/tbcontrollerselectioninterface.h"
 
 #include <QHBoxLayout>
 
 #include "languageutilities.h"
-#include "tbcontrollerbutton.h"
+#include "canvas/tbcontrollerbutton.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "tbdevicedisplaywidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
 
 #include "languageutilities.h"
-#include "tbactioncanvaslabel.h"
-#include "tbcoreconfiguration.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "core/tbcoreconfiguration.h"
 #include "tbdevice.h"
-#include "tbmainwindowservices.h"
+#include "mainwindow/tbmainwindowservices.h"
 #include "utilities.h"
 
 #include <QEvent>

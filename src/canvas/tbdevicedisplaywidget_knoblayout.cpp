@@ -1,15 +1,15 @@
 // The pictures with knobs, touch strips, a device picture or a keyboard: the
 // knob decks, the strip decks, the device picture, the six-knob deck with its
 // Scene Shift cells, the calculator and the keyboard.
-#include "tbdevicedisplaywidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
 
-#include "tbactioncanvaslabel.h"
-#include "tbbuiltinactions.h"
-#include "tbdevicegeometry.h"
-#include "tbfunctionbutton.h"
-#include "tbknobbackground.h"
-#include "tbmodelcatalogue.h"
-#include "tbprofilemanager.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "core/tbbuiltinactions.h"
+#include "canvas/tbdevicegeometry.h"
+#include "canvas/tbfunctionbutton.h"
+#include "canvas/tbknobbackground.h"
+#include "core/tbmodelcatalogue.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 #include <QGridLayout>

@@ -1,16 +1,16 @@
 // The per-model picture: the key block of the model's layout family, the cell
 // wiring, the page bar and the paste overlay.
-#include "tbdevicedisplaywidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
 
-#include "pastewidget.h"
-#include "tbactioncanvaslabel.h"
-#include "tbactioncanvaswidget.h"
-#include "tbcoreconfiguration.h"
-#include "tbdevicegeometry.h"
-#include "tbmainwindowservices.h"
-#include "tbmodelcatalogue.h"
-#include "tbpages.h"
-#include "tbprofilemanager.h"
+#include "canvas/pastewidget.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "canvas/tbactioncanvaswidget.h"
+#include "core/tbcoreconfiguration.h"
+#include "canvas/tbdevicegeometry.h"
+#include "mainwindow/tbmainwindowservices.h"
+#include "core/tbmodelcatalogue.h"
+#include "canvas/tbpages.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 #include <QGridLayout>

@@ -1,17 +1,17 @@
 // The mode decks: their keys beside the screensaver, GIF, direction and mode
 // controls, and what those controls do.
-#include "tbdevicedisplaywidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
 
 #include "languageutilities.h"
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "tbdevice.h"
-#include "tbgifdisplaylabel.h"
-#include "tbgifdisplayupdatewindow.h"
-#include "tbgiforpicturelabel.h"
-#include "tbpagemodels.h"
-#include "tbradiobutton.h"
-#include "tbscreensaverlabel.h"
-#include "tbscreensaverupdatewindow.h"
+#include "media/tbgifdisplaylabel.h"
+#include "media/tbgifdisplayupdatewindow.h"
+#include "media/tbgiforpicturelabel.h"
+#include "core/tbpagemodels.h"
+#include "canvas/tbradiobutton.h"
+#include "media/tbscreensaverlabel.h"
+#include "media/tbscreensaverupdatewindow.h"
 #include "utilities.h"
 
 #include <QGridLayout>

@@ -1,13 +1,13 @@
 // The calculator's screen styles and the device picture's toggle: their
 // controls, the deck's style reports and what the user picks.
-#include "tbdevicedisplaywidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
 
 #include "imagestruct.h"
 #include "tbdevice.h"
-#include "tbdevicegeometry.h"
-#include "tbpages.h"
-#include "tbpropertyinspectorwidget.h"
-#include "tbuploaddialog.h"
+#include "canvas/tbdevicegeometry.h"
+#include "canvas/tbpages.h"
+#include "inspector/tbpropertyinspectorwidget.h"
+#include "media/tbuploaddialog.h"
 #include "utilities.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 // Page navigation of the widget: the page slots end in the page bar.
-#include "tbdevicedisplaywidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
 
-#include "tbpages.h"
+#include "canvas/tbpages.h"
 
 void TBDeviceDisplayWidget::gotoPage(int page)
 {

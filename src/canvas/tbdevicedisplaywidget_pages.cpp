@@ -1,16 +1,16 @@
 // Which profile and page the widget shows, switching pages and folder levels,
 // and binding a page's actions to the key cells.
-#include "tbdevicedisplaywidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
 
-#include "tbactioncanvaslabel.h"
-#include "tbbuiltinactions.h"
-#include "tbcoreconfiguration.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbcoreconfiguration.h"
 #include "tbdevice.h"
-#include "tbmainwindowservices.h"
-#include "tbpagemodels.h"
-#include "tbpages.h"
-#include "tbpluginmanager.h"
-#include "tbprofilemanager.h"
+#include "mainwindow/tbmainwindowservices.h"
+#include "core/tbpagemodels.h"
+#include "canvas/tbpages.h"
+#include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 #include "volumecontroller.h"
 

@@ -1,10 +1,10 @@
 // The whole shown page to the deck: mode byte, clear-all, one image per key in
 // cell order, finish.
-#include "tbdevicedisplaywidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
 
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "tbdevice.h"
-#include "tbpagemodels.h"
+#include "core/tbpagemodels.h"
 #include "tbtcpserver.h"
 
 #include <QAbstractButton>

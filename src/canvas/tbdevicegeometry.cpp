@@ -1,6 +1,6 @@
-#include "tbdevicegeometry.h"
+#include "canvas/tbdevicegeometry.h"
 
-#include "tbmodelcatalogue.h"
+#include "core/tbmodelcatalogue.h"
 
 #include <QVector>
 

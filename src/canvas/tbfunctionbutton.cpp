@@ -1,4 +1,4 @@
-#include "tbfunctionbutton.h"
+#include "canvas/tbfunctionbutton.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "tbknobbackground.h"
+#include "canvas/tbknobbackground.h"
 
 #include <QConicalGradient>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "tbpages.h"
+#include "canvas/tbpages.h"
 
 #include "custommessagebox.h"
 #include "languageutilities.h"
-#include "tbcoreconfiguration.h"
-#include "tbprofilemanager.h"
+#include "core/tbcoreconfiguration.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 #include <QAction>

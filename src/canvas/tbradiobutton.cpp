@@ -1,4 +1,4 @@
-#include "tbradiobutton.h"
+#include "canvas/tbradiobutton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

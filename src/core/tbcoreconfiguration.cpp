@@ -1,6 +1,6 @@
-#include "tbcoreconfiguration.h"
+#include "core/tbcoreconfiguration.h"
 
-#include "tbmodelcatalogue.h"
+#include "core/tbmodelcatalogue.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The edition's list of device names in the device cache database: the order the
 // device selector shows, kept across starts.
-#include "tbcoreconfiguration.h"
+#include "core/tbcoreconfiguration.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tbcrash.h"
+#include "core/tbcrash.h"
 
 #include <QDateTime>
 #include <QDir>

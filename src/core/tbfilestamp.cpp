@@ -1,4 +1,4 @@
-#include "tbfilestamp.h"
+#include "core/tbfilestamp.h"
 
 #include <QDateTime>
 #include <QFile>

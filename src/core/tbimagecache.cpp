@@ -1,4 +1,4 @@
-#include "tbimagecache.h"
+#include "core/tbimagecache.h"
 
 #include <type_traits>
 

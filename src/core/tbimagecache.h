@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QString>
 
-#include "tbfilestamp.h"
+#include "core/tbfilestamp.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // The model groups that change how a key cell looks and what size its key
 // images have: named readers of the model table's columns.
 
-#include "tbmodelcatalogue.h"
+#include "core/tbmodelcatalogue.h"
 
 #include <QString>
 

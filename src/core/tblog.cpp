@@ -1,4 +1,4 @@
-#include "tblog.h"
+#include "core/tblog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "tbmodelcatalogue.h"
+#include "core/tbmodelcatalogue.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 // The per-model columns of the model table, written as the tables they come as:
 // which models each layout family, routing family, key map, key image rule and
 // member list takes. Model ids are compared exactly; two ids end in a blank.
-#include "tbmodelcatalogue.h"
+#include "core/tbmodelcatalogue.h"
 
 #include "imagestruct.h"
 

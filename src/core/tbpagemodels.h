@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tbkeyimagemodels.h"
+#include "core/tbkeyimagemodels.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "tbunixsignals.h"
+#include "core/tbunixsignals.h"
 
 #include <QDebug>
 #include <QSocketNotifier>

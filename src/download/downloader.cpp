@@ -1,4 +1,4 @@
-#include "downloader.h"
+#include "download/downloader.h"
 
 #include <QDebug>
 #include <QEventLoop>

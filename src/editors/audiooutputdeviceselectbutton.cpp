@@ -1,4 +1,4 @@
-#include "audiooutputdeviceselectbutton.h"
+#include "editors/audiooutputdeviceselectbutton.h"
 
 AudioOutputDeviceSelectButton::AudioOutputDeviceSelectButton(QWidget* parent) : QPushButton(parent)
 {

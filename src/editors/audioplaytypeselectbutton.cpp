@@ -1,4 +1,4 @@
-#include "audioplaytypeselectbutton.h"
+#include "editors/audioplaytypeselectbutton.h"
 
 AudioPlayTypeSelectButton::AudioPlayTypeSelectButton(QWidget* parent) : QPushButton(parent)
 {

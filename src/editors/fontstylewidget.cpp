@@ -1,6 +1,6 @@
-#include "fontstylewidget.h"
+#include "editors/fontstylewidget.h"
 
-#include "tbcoreconfiguration.h"
+#include "core/tbcoreconfiguration.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "hotkeyselectbutton.h"
+#include "editors/hotkeyselectbutton.h"
 
 HotkeySelectButton::HotkeySelectButton(QWidget* parent) : QPushButton(parent)
 {

@@ -1,7 +1,7 @@
-#include "mouseeventpluginwidget.h"
+#include "editors/mouseeventpluginwidget.h"
 
 #include "languageutilities.h"
-#include "tbcomboboxwidget.h"
+#include "inspector/tbcomboboxwidget.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

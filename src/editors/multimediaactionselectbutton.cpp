@@ -1,4 +1,4 @@
-#include "multimediaactionselectbutton.h"
+#include "editors/multimediaactionselectbutton.h"
 
 MultimediaActionSelectButton::MultimediaActionSelectButton(QWidget* parent) : QPushButton(parent)
 {

@@ -1,4 +1,4 @@
-#include "tbmultiactionconfigwidget.h"
+#include "editors/tbmultiactionconfigwidget.h"
 
 #include "languageutilities.h"
 

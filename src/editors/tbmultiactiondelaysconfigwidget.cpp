@@ -1,4 +1,4 @@
-#include "tbmultiactiondelaysconfigwidget.h"
+#include "editors/tbmultiactiondelaysconfigwidget.h"
 
 TBMultiActionDelaysConfigWidget::TBMultiActionDelaysConfigWidget(QWidget* parent) : QWidget(parent)
 {

@@ -1,4 +1,4 @@
-#include "customselectbutton.h"
+#include "inspector/customselectbutton.h"
 
 #include <QMenu>
 #include <QMouseEvent>

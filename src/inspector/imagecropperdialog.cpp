@@ -1,7 +1,7 @@
-#include "imagecropperdialog.h"
+#include "inspector/imagecropperdialog.h"
 
 #include "custommessagebox.h"
-#include "imagecropperdialogprivate.h"
+#include "inspector/imagecropperdialogprivate.h"
 #include "languageutilities.h"
 
 #include <QPointer>

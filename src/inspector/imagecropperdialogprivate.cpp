@@ -1,6 +1,6 @@
-#include "imagecropperdialogprivate.h"
+#include "inspector/imagecropperdialogprivate.h"
 
-#include "imagecropperlabel.h"
+#include "inspector/imagecropperlabel.h"
 #include "languageutilities.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "imagecropperlabel.h"
+#include "inspector/imagecropperlabel.h"
 
 #include <QMouseEvent>
 #include <QPainter>

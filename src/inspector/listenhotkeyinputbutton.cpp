@@ -1,4 +1,4 @@
-#include "listenhotkeyinputbutton.h"
+#include "inspector/listenhotkeyinputbutton.h"
 
 #include <QFocusEvent>
 #include <QStyle>

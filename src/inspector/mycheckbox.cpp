@@ -1,4 +1,4 @@
-#include "mycheckbox.h"
+#include "inspector/mycheckbox.h"
 
 #include <QMouseEvent>
 

@@ -1,10 +1,10 @@
-#include "tbactionpropertyinspectorlabel.h"
+#include "inspector/tbactionpropertyinspectorlabel.h"
 
 #include "languageutilities.h"
-#include "tbactioncanvaslabel.h"
-#include "tbcoreconfiguration.h"
-#include "tbkeyimagemodels.h"
-#include "tbsetting.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "core/tbcoreconfiguration.h"
+#include "core/tbkeyimagemodels.h"
+#include "settings/tbsetting.h"
 
 #include <QCheckBox>
 #include <QCursor>

@@ -7,11 +7,11 @@
 // still owns it (it keeps its item until another client takes the
 // clipboard); at the program's end it looks once more, for a clipboard
 // manager that held it.
-#include "tbactionpropertyinspectorlabel.h"
+#include "inspector/tbactionpropertyinspectorlabel.h"
 
-#include "tbactioncanvaslabel.h"
-#include "tbcoreconfiguration.h"
-#include "tbsetting.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "core/tbcoreconfiguration.h"
+#include "settings/tbsetting.h"
 #include "utilities.h"
 
 #include <QApplication>

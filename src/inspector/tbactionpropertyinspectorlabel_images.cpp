@@ -1,13 +1,13 @@
 // The icon box's pictures from files, drops and the icon library, and how a
 // new picture is stored in the profile and becomes the key's.
-#include "tbactionpropertyinspectorlabel.h"
+#include "inspector/tbactionpropertyinspectorlabel.h"
 
-#include "imagecropperdialog.h"
+#include "inspector/imagecropperdialog.h"
 #include "languageutilities.h"
-#include "tbactioncanvaslabel.h"
-#include "tbbuiltinactions.h"
-#include "tbmodelcatalogue.h"
-#include "tbprofilemanager.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbmodelcatalogue.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 #include <QBuffer>

@@ -3,10 +3,10 @@
 // when nothing is found. Every step carries the number of its chain, and only
 // the newest chain acts: a newer request, an unbinding or the box's end
 // replaces it, also while the online probe's local event loop runs.
-#include "tbactionpropertyinspectorlabel.h"
+#include "inspector/tbactionpropertyinspectorlabel.h"
 
-#include "downloader.h"
-#include "tbactioncanvaslabel.h"
+#include "download/downloader.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QBuffer>
 #include <QImageReader>

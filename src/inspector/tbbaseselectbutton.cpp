@@ -1,4 +1,4 @@
-#include "tbbaseselectbutton.h"
+#include "inspector/tbbaseselectbutton.h"
 
 #include <QMenu>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
-#include "tbcomboboxwidget.h"
+#include "inspector/tbcomboboxwidget.h"
 
 #include "languageutilities.h"
-#include "mycheckbox.h"
+#include "inspector/mycheckbox.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "tbdroptextedit.h"
+#include "inspector/tbdroptextedit.h"
 
 #include "utilities.h"
 

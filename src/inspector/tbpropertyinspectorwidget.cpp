@@ -1,16 +1,16 @@
 // Construction of the inspector: its style, the hook wiring, the frame around
 // the pages and the multi-action panels.
-#include "tbpropertyinspectorwidget.h"
+#include "inspector/tbpropertyinspectorwidget.h"
 
-#include "customselectbutton.h"
-#include "fontstylewidget.h"
+#include "inspector/customselectbutton.h"
+#include "editors/fontstylewidget.h"
 #include "hook.h"
-#include "qtcefviewwidget.h"
-#include "tbactioncanvaslabel.h"
-#include "tbactionpropertyinspectorlabel.h"
-#include "tbmultiactiondelaysconfigwidget.h"
-#include "tbpropertyinspectorwidget_pagekit.h"
-#include "vmixplugininstaller.h"
+#include "plugins/qtcefviewwidget.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "inspector/tbactionpropertyinspectorlabel.h"
+#include "editors/tbmultiactiondelaysconfigwidget.h"
+#include "inspector/tbpropertyinspectorwidget_pagekit.h"
+#include "streaming/vmixplugininstaller.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

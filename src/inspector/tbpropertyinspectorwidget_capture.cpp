@@ -2,15 +2,15 @@
 // through the global hooks, or a key (or combination) is chosen from the
 // row's menu. Either way the bound cell's action keeps three hotkeys in its
 // "Hotkeys" array; each row edits one of them.
-#include "tbpropertyinspectorwidget.h"
+#include "inspector/tbpropertyinspectorwidget.h"
 
 #include "hook.h"
 #include "hotkeykeyvaluehandler.h"
-#include "hotkeyselectbutton.h"
-#include "listenhotkeyinputbutton.h"
-#include "tbactioncanvaslabel.h"
-#include "tbbuiltinactions.h"
-#include "tbpropertyinspectorwidget_pagekit.h"
+#include "editors/hotkeyselectbutton.h"
+#include "inspector/listenhotkeyinputbutton.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "core/tbbuiltinactions.h"
+#include "inspector/tbpropertyinspectorwidget_pagekit.h"
 
 #include <QJsonArray>
 

@@ -1,19 +1,19 @@
 // The inspector's host logic: which face is visible, which page an action
 // gets and how it is filled, and the one path every edit takes to the cell,
 // the profile on disk and the profile store's memory of the last edit.
-#include "tbpropertyinspectorwidget.h"
+#include "inspector/tbpropertyinspectorwidget.h"
 
-#include "customselectbutton.h"
-#include "fontstylewidget.h"
+#include "inspector/customselectbutton.h"
+#include "editors/fontstylewidget.h"
 #include "hook.h"
-#include "tbactioncanvaslabel.h"
-#include "tbactionpropertyinspectorlabel.h"
-#include "tbbuiltinactions.h"
-#include "tbcoreconfiguration.h"
-#include "tbmultiactiondelaysconfigwidget.h"
-#include "tbpluginmanager.h"
-#include "tbprofilemanager.h"
-#include "tbpropertyinspectorwidget_pagekit.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "inspector/tbactionpropertyinspectorlabel.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbcoreconfiguration.h"
+#include "editors/tbmultiactiondelaysconfigwidget.h"
+#include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
+#include "inspector/tbpropertyinspectorwidget_pagekit.h"
 #include "utilities.h"
 
 #include <QCheckBox>

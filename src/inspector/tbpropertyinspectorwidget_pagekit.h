@@ -3,9 +3,9 @@
 // Small helpers shared by the inspector's native pages, their fill steps and
 // their writers.
 #include "languageutilities.h"
-#include "tbbaseselectbutton.h"
-#include "tbcoreconfiguration.h"
-#include "tbprofilemanager.h"
+#include "inspector/tbbaseselectbutton.h"
+#include "core/tbcoreconfiguration.h"
+#include "profiles/tbprofilemanager.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

@@ -1,24 +1,24 @@
 // The native pages of the built-in actions: built once, in the page stack's
 // order, with their controls, texts, validators and connections. The host
 // fills and shows them; the writers store what they edit.
-#include "tbpropertyinspectorwidget.h"
+#include "inspector/tbpropertyinspectorwidget.h"
 
-#include "audiooutputdeviceselectbutton.h"
-#include "audioplaytypeselectbutton.h"
-#include "fontstylewidget.h"
-#include "hotkeyselectbutton.h"
-#include "listenhotkeyinputbutton.h"
-#include "mouseeventpluginwidget.h"
-#include "multimediaactionselectbutton.h"
-#include "obspropertyinspector.h"
-#include "tbbaseselectbutton.h"
-#include "tbdroptextedit.h"
-#include "tbprofilemanager.h"
-#include "tbpropertyinspectorwidget_pagekit.h"
-#include "tbtextedit.h"
+#include "editors/audiooutputdeviceselectbutton.h"
+#include "editors/audioplaytypeselectbutton.h"
+#include "editors/fontstylewidget.h"
+#include "editors/hotkeyselectbutton.h"
+#include "inspector/listenhotkeyinputbutton.h"
+#include "editors/mouseeventpluginwidget.h"
+#include "editors/multimediaactionselectbutton.h"
+#include "OBSWebSocketPlugin/obspropertyinspector.h"
+#include "inspector/tbbaseselectbutton.h"
+#include "inspector/tbdroptextedit.h"
+#include "profiles/tbprofilemanager.h"
+#include "inspector/tbpropertyinspectorwidget_pagekit.h"
+#include "inspector/tbtextedit.h"
 #include "utilities.h"
-#include "vmixactionselectbutton.h"
-#include "youtubepluginwidget.h"
+#include "streaming/vmixactionselectbutton.h"
+#include "youtube/youtubepluginwidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,15 +1,15 @@
 // The HTML property inspector a plugin declares for its action: the page in a
 // browser view, and the connect call that hands it the plugin server's port
 // and the identifier under which it registers.
-#include "tbpropertyinspectorwidget.h"
+#include "inspector/tbpropertyinspectorwidget.h"
 
-#include "qtcefviewwidget.h"
-#include "tbactioncanvaslabel.h"
-#include "tbactionpropertyinspectorlabel.h"
-#include "tbbuiltinactions.h"
-#include "tbcoreconfiguration.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
+#include "plugins/qtcefviewwidget.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "inspector/tbactionpropertyinspectorlabel.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbcoreconfiguration.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
 #include "utilities.h"
 
 #include <QDir>

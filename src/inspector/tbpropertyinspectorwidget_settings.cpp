@@ -2,22 +2,22 @@
 // brightness, media, loop, carousel and delay controls; the scene and page
 // choices; the vMix installer button; and the multi-action mode, in which the
 // inspector edits the item the main window's multi-action editor selects.
-#include "tbpropertyinspectorwidget.h"
+#include "inspector/tbpropertyinspectorwidget.h"
 
-#include "customselectbutton.h"
-#include "mouseeventpluginwidget.h"
-#include "multimediaactionselectbutton.h"
-#include "tbactioncanvaslabel.h"
-#include "tbactionpropertyinspectorlabel.h"
-#include "tbbaseselectbutton.h"
-#include "tbbuiltinactions.h"
-#include "tbdeviceprofilemanagewidget.h"
-#include "tbmultiactiondelaysconfigwidget.h"
-#include "tbprofilemanager.h"
-#include "tbpropertyinspectorwidget_pagekit.h"
-#include "tbtextedit.h"
-#include "vmixplugininstaller.h"
-#include "youtubepluginwidget.h"
+#include "inspector/customselectbutton.h"
+#include "editors/mouseeventpluginwidget.h"
+#include "editors/multimediaactionselectbutton.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "inspector/tbactionpropertyinspectorlabel.h"
+#include "inspector/tbbaseselectbutton.h"
+#include "core/tbbuiltinactions.h"
+#include "profilepanel/tbdeviceprofilemanagewidget.h"
+#include "editors/tbmultiactiondelaysconfigwidget.h"
+#include "profiles/tbprofilemanager.h"
+#include "inspector/tbpropertyinspectorwidget_pagekit.h"
+#include "inspector/tbtextedit.h"
+#include "streaming/vmixplugininstaller.h"
+#include "youtube/youtubepluginwidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,16 +2,16 @@
 // title setters, and values, web addresses, texts and files through the one
 // settings flow (store into the cell, which saves the profile, and remember
 // the edit in the profile store).
-#include "tbpropertyinspectorwidget.h"
+#include "inspector/tbpropertyinspectorwidget.h"
 
-#include "mouseeventpluginwidget.h"
-#include "tbactioncanvaslabel.h"
-#include "tbactionpropertyinspectorlabel.h"
-#include "tbdroptextedit.h"
-#include "tbprofilemanager.h"
-#include "tbpropertyinspectorwidget_pagekit.h"
+#include "editors/mouseeventpluginwidget.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "inspector/tbactionpropertyinspectorlabel.h"
+#include "inspector/tbdroptextedit.h"
+#include "profiles/tbprofilemanager.h"
+#include "inspector/tbpropertyinspectorwidget_pagekit.h"
 #include "utilities.h"
-#include "youtubepluginwidget.h"
+#include "youtube/youtubepluginwidget.h"
 
 #include <QAudioDeviceInfo>
 #include <QCheckBox>

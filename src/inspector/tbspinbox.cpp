@@ -1,4 +1,4 @@
-#include "tbspinbox.h"
+#include "inspector/tbspinbox.h"
 
 #include <QLineEdit>
 

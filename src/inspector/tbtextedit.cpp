@@ -1,4 +1,4 @@
-#include "tbtextedit.h"
+#include "inspector/tbtextedit.h"
 
 #include "custommessagebox.h"
 #include "languageutilities.h"

@@ -1,4 +1,4 @@
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +9,10 @@
 #include <QTimer>
 
 #include "dataformatconversion.h"
-#include "tbbuiltinactions.h"
+#include "core/tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "tbpluginmanager.h"
-#include "tbprofilemanager.h"
+#include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 namespace {

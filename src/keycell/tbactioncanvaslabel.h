@@ -25,7 +25,7 @@
 #include <functional>
 #include <memory>
 
-#include "tbkeyface.h"
+#include "keycell/tbkeyface.h"
 #include "tbtypes.h"
 
 class QMimeData;

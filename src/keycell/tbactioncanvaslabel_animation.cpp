@@ -1,7 +1,7 @@
 // Animated key images: the player of the current state's GIF, WebP or ".mbg"
 // image, its frames uploaded to the deck one by one, and the temporary files
 // that hold decoded animations. GUI thread only.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -10,9 +10,9 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include "tbbuiltinactions.h"
+#include "core/tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "tbpluginmanager.h"
+#include "plugins/tbpluginmanager.h"
 #include "utilities.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The application or file entry of a path, for the actions that open one.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QFileInfo>
 

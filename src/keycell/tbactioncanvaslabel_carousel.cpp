@@ -1,6 +1,6 @@
 // The carousel multi-action: its timer steps through the sub-actions, each
 // shown on the key in turn; a press acts on the one on show.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QTimer>
 

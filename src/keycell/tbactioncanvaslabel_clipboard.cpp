@@ -3,17 +3,17 @@
 // read through its properties; it never leaves the running program. Canvas
 // cells copy into the main window's copy list, the slot cells of the trigger
 // editor use the system clipboard.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include "custommessagebox.h"
 #include "languageutilities.h"
-#include "tbbuiltinactions.h"
+#include "core/tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbmainwindowservices.h"
-#include "tbmodelcatalogue.h"
-#include "tbpluginmanager.h"
-#include "tbprofilemanager.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "mainwindow/tbmainwindowservices.h"
+#include "core/tbmodelcatalogue.h"
+#include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 #include <QClipboard>

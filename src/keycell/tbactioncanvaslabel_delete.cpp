@@ -4,18 +4,18 @@
 // profiles before it is cleared on the deck. Files go only through the checks
 // of deleteActionImageFiles and removeFolderActionProfile, which touch nothing
 // outside the profile.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include "languageutilities.h"
-#include "qtcefviewwidget.h"
-#include "tbbuiltinactions.h"
-#include "tbcoreconfiguration.h"
+#include "plugins/qtcefviewwidget.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbcoreconfiguration.h"
 #include "tbdevice.h"
-#include "tbmodelcatalogue.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
-#include "tbprofilemanager.h"
-#include "tbquerydialog.h"
+#include "core/tbmodelcatalogue.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
+#include "profiles/tbprofilemanager.h"
+#include "mainwindow/tbquerydialog.h"
 #include "utilities.h"
 
 #include <QTimer>

@@ -1,16 +1,16 @@
 // What a cell accepts when something is dragged onto it, and the three drops:
 // an action from the action list, another cell, and a file from the desktop.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include "custommessagebox.h"
 #include "languageutilities.h"
-#include "tbbuiltinactions.h"
-#include "tbcoreconfiguration.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbcoreconfiguration.h"
 #include "tbdevice.h"
-#include "tbkeyimagemodels.h"
-#include "tbmodelcatalogue.h"
-#include "tbprofilemanager.h"
-#include "tbquerydialog.h"
+#include "core/tbkeyimagemodels.h"
+#include "core/tbmodelcatalogue.h"
+#include "profiles/tbprofilemanager.h"
+#include "mainwindow/tbquerydialog.h"
 #include "utilities.h"
 
 #include <QCryptographicHash>

@@ -1,16 +1,16 @@
 // Pictures of the sub-actions a multi-action holds, and the faces of action
 // wheels and action triggers assembled from them. Nothing is cached: every
 // call reads the action and its image files afresh.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 
-#include "tbbuiltinactions.h"
-#include "tbkeyimagemodels.h"
-#include "tbpluginmanager.h"
-#include "tbunavailableimage.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbkeyimagemodels.h"
+#include "plugins/tbpluginmanager.h"
+#include "keycell/tbunavailableimage.h"
 #include "utilities.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The fields of the bound action: Settings keys with their defaults, states and
 // the title style. Readers never fail (absent keys and indexes past the end read
 // as their defaults); every writer stores the action at once.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include "tbdevice.h"
-#include "tbmodelcatalogue.h"
+#include "core/tbmodelcatalogue.h"
 #include "utilities.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Hotkeys and text: how a hotkey is stored, what each press mode sends, the
 // deck's own keyboard report for the super hotkey, the hotkey switch, typed and
 // pasted text, and the keys a cell holds down.
-#include "tbactioncanvaslabel.h"
-#include "tbactioncanvaslabel_p.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel_p.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -15,8 +15,8 @@
 
 #include "hotkeykeyvaluehandler.h"
 #include "simulatedkeyboardevent.h"
-#include "tbbuiltinactions.h"
-#include "tbcoreconfiguration.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbcoreconfiguration.h"
 #include "tbdevice.h"
 #include "winclipboard.h"
 

@@ -1,19 +1,19 @@
 // The cell's look: its style sheet, the default faces of built-in actions, the
 // composition of its picture from the action, and its display on the canvas.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "tbbuiltinactions.h"
-#include "tbcoreconfiguration.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbcoreconfiguration.h"
 #include "tbdevice.h"
-#include "tbimagecache.h"
-#include "tbkeyimagemodels.h"
-#include "tbpluginmanager.h"
-#include "tbprofilemanager.h"
+#include "core/tbimagecache.h"
+#include "core/tbkeyimagemodels.h"
+#include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 #include "volumecontroller.h"
 

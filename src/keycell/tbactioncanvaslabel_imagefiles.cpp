@@ -1,5 +1,5 @@
 // The image files an action leaves in its profile.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,18 +3,18 @@
 // the microphone, per-direction hotkeys, the mouse, pages and profiles, action
 // wheels, action triggers and knob operation groups) and the dial events of
 // every other action's plugin. GUI thread only.
-#include "tbactioncanvaslabel.h"
-#include "tbactioncanvaslabel_p.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel_p.h"
 
 #include <QThread>
 #include <QTimer>
 
 #include "simulatedkeyboardevent.h"
 #include "simulatedmouseevent.h"
-#include "tbbuiltinactions.h"
+#include "core/tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "tbkeyimagemodels.h"
-#include "tbknobrepeatstate.h"
+#include "core/tbkeyimagemodels.h"
+#include "keycell/tbknobrepeatstate.h"
 #include "volumecontroller.h"
 
 namespace B = TBBuiltInActions;

@@ -1,6 +1,6 @@
 // The cell's worker threads: stopping its runs from outside, as a page change
 // does, the long-press repeat loops, and the threads themselves.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QMutexLocker>
 #include <QThread>

@@ -1,10 +1,10 @@
 // Selecting a cell with the mouse, opening what its action holds with a double
 // click, and dragging the cell away.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
-#include "tbbuiltinactions.h"
+#include "core/tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "tbdevicedisplaywidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -2,13 +2,13 @@
 // and inspector events, relays between the plugin and its inspector, and lamp
 // commands to the deck. The plugin server builds the frames and decides whether
 // anyone is listening; the cell only supplies the values of the moment.
-#include "tbactioncanvaslabel.h"
-#include "tbactioncanvaslabel_p.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel_p.h"
 
-#include "tbbuiltinactions.h"
+#include "core/tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "tbpluginserver.h"
-#include "tbprofilemanager.h"
+#include "plugins/tbpluginserver.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 using KeyPressSteps::withoutDashes;

@@ -1,9 +1,9 @@
 // A page about to be shown: the pictures its keys will compose, made ahead on
 // worker threads. A page's first showing otherwise decodes, fits and titles
 // every key one after the other on the GUI thread while binding.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
-#include "tbimagecache.h"
+#include "core/tbimagecache.h"
 
 TBActionCanvasLabel::Preparation TBActionCanvasLabel::preparationFor(const ActionData& record)
 {

@@ -1,8 +1,8 @@
 // What a deck key does when it is pressed and released: the built-in actions
 // run here, the integrations are handed their actions by signal, and every
 // other action hears keyDown and keyUp through the plugin server.
-#include "tbactioncanvaslabel.h"
-#include "tbactioncanvaslabel_p.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel_p.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -14,10 +14,10 @@
 
 #include "simulatedkeyboardevent.h"
 #include "simulatedmouseevent.h"
-#include "tbbuiltinactions.h"
+#include "core/tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "tbpluginmanager.h"
-#include "tbprofilemanager.h"
+#include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 #include "volumecontroller.h"
 

@@ -1,10 +1,10 @@
 // Resetting a key's images to the defaults of its plugin's manifest, with the
 // greyed copies of the action on the profile's other pages.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
-#include "tbbuiltinactions.h"
-#include "tbpluginmanager.h"
-#include "tbprofilemanager.h"
+#include "core/tbbuiltinactions.h"
+#include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
 
 namespace {
 

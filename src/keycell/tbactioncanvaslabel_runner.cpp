@@ -6,8 +6,8 @@
 // ids made and stored, a toggle's next Index chosen and stored, each plugin
 // step's event built), and the worker reads only that plan. It sends input,
 // emits signals, queues device packets and posts to the GUI thread.
-#include "tbactioncanvaslabel.h"
-#include "tbactioncanvaslabel_p.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel_p.h"
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
@@ -16,11 +16,11 @@
 #include <algorithm>
 
 #include "simulatedkeyboardevent.h"
-#include "tbbuiltinactions.h"
+#include "core/tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
-#include "tbprofilemanager.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 #include "volumecontroller.h"
 

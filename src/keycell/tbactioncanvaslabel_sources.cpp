@@ -1,15 +1,15 @@
 // Where a key's pictures come from: the image of the current state, an image
 // a plugin sets, stopping an animation, and removing image files.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QDir>
 #include <QMovie>
 #include <QTemporaryFile>
 
-#include "tbbuiltinactions.h"
-#include "tbmodelcatalogue.h"
-#include "tbpluginmanager.h"
-#include "tbprofilemanager.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbmodelcatalogue.h"
+#include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 void TBActionCanvasLabel::setStateImage(const QString& image)

@@ -2,7 +2,7 @@
 // together from its glyphs' kept coverage, the title text and style of the
 // action, image bytes brought to the key size with their title, and the
 // rounded corners of the canvas picture.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -18,9 +18,9 @@
 #include <functional>
 #include <vector>
 
-#include "tbbuiltinactions.h"
-#include "tbimagecache.h"
-#include "tbprofilemanager.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbimagecache.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 QPainterPath TBActionCanvasLabel::titlePath(const QRect& rect, QFont font, QString text, QString alignment) const

@@ -1,7 +1,7 @@
 // Key image packets and their upload to the deck: the normal and pressed
 // looks, the alert and OK overlays, the knob feedback, clearing a key, the
 // hardware keyboard report, and the pixmap of a profile stored on the deck.
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QDir>
 #include <QMutexLocker>
@@ -9,9 +9,9 @@
 #include <QThread>
 #include <QTimer>
 
-#include "tbbuiltinactions.h"
+#include "core/tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "tbkeyimagemodels.h"
+#include "core/tbkeyimagemodels.h"
 #include "utilities.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "tbkeyface.h"
+#include "keycell/tbkeyface.h"
 
 #include <QDir>
 
-#include "tbbuiltinactions.h"
-#include "tbimagecache.h"
-#include "tbkeyimagemodels.h"
-#include "tbunavailableimage.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbimagecache.h"
+#include "core/tbkeyimagemodels.h"
+#include "keycell/tbunavailableimage.h"
 #include "utilities.h"
 
 using namespace TBBuiltInActions;

@@ -1,6 +1,6 @@
-#include "tbknobrepeatstate.h"
+#include "keycell/tbknobrepeatstate.h"
 
-#include "tbmodelcatalogue.h"
+#include "core/tbmodelcatalogue.h"
 
 #include <QCoreApplication>
 

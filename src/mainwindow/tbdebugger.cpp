@@ -1,6 +1,6 @@
-#include "tbdebugger.h"
+#include "mainwindow/tbdebugger.h"
 
-#include "tbcoreconfiguration.h"
+#include "core/tbcoreconfiguration.h"
 #include "utilities.h"
 
 #include <QCloseEvent>

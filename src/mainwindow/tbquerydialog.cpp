@@ -1,4 +1,4 @@
-#include "tbquerydialog.h"
+#include "mainwindow/tbquerydialog.h"
 
 #include "custommessagebox.h"
 

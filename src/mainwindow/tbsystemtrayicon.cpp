@@ -1,7 +1,7 @@
-#include "tbsystemtrayicon.h"
+#include "mainwindow/tbsystemtrayicon.h"
 
 #include "languageutilities.h"
-#include "tbcoreconfiguration.h"
+#include "core/tbcoreconfiguration.h"
 #include "utilities.h"
 
 #include <QAction>

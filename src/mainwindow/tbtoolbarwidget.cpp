@@ -1,7 +1,7 @@
-#include "tbtoolbarwidget.h"
+#include "mainwindow/tbtoolbarwidget.h"
 
 #include "languageutilities.h"
-#include "tbcoreconfiguration.h"
+#include "core/tbcoreconfiguration.h"
 #include "utilities.h"
 
 #include <QBoxLayout>

@@ -1,9 +1,9 @@
-#include "tessaboard.h"
+#include "mainwindow/tessaboard.h"
 
-#include "tbcoreconfiguration.h"
-#include "tblog.h"
-#include "tbsetting.h"
-#include "tbunixsignals.h"
+#include "core/tbcoreconfiguration.h"
+#include "core/tblog.h"
+#include "settings/tbsetting.h"
+#include "core/tbunixsignals.h"
 #include "utilities.h"
 
 #include <QDebug>

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "profileinformation.h"
-#include "tbmainwindowservices.h"
+#include "mainwindow/tbmainwindowservices.h"
 
 class QCefContext;
 class QMimeData;

@@ -1,14 +1,14 @@
 // Keyboard commands on the selected keys of the deck shown: Delete removes
 // their actions, Escape clears the selection, Ctrl+C copies and Ctrl+V pastes,
 // spilling over into a new page after the current one when it is full.
-#include "tessaboard.h"
+#include "mainwindow/tessaboard.h"
 
-#include "pastewidget.h"
-#include "tbactioncanvaslabel.h"
-#include "tbactioncanvaswidget.h"
-#include "tbbuiltinactions.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbpages.h"
+#include "canvas/pastewidget.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "canvas/tbactioncanvaswidget.h"
+#include "core/tbbuiltinactions.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "canvas/tbpages.h"
 #include "utilities.h"
 
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 // Decks on the network, in the editions that have them: the server listens
 // where the settings say and its events reach the canvas.
-#include "tessaboard.h"
+#include "mainwindow/tessaboard.h"
 
-#include "tbactioncanvaswidget.h"
-#include "tbcoreconfiguration.h"
-#include "tbdebugger.h"
+#include "canvas/tbactioncanvaswidget.h"
+#include "core/tbcoreconfiguration.h"
+#include "mainwindow/tbdebugger.h"
 #include "tbtcpserver.h"
 #include "utilities.h"
 

@@ -1,15 +1,15 @@
 // Decks that come and go with the computer: plugged in or pulled out while the
 // program runs, released while the computer sleeps or the screen is locked and
 // taken up again afterwards.
-#include "tessaboard.h"
+#include "mainwindow/tessaboard.h"
 
-#include "tbactioncanvaswidget.h"
-#include "tbcoreconfiguration.h"
+#include "canvas/tbactioncanvaswidget.h"
+#include "core/tbcoreconfiguration.h"
 #include "tbdevicechangenotifier.h"
-#include "tbmodelcatalogue.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
-#include "tbsetting.h"
+#include "core/tbmodelcatalogue.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
+#include "settings/tbsetting.h"
 #include "systemnotificationsource.h"
 #include "utilities.h"
 

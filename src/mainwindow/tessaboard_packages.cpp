@@ -1,10 +1,10 @@
 // Icon packs and store items that come and go: the icon library is told, and
 // the store's cache and page keep in step.
-#include "tessaboard.h"
+#include "mainwindow/tessaboard.h"
 
-#include "tbactiontreewidget.h"
-#include "tbiconlibrary.h"
-#include "tbstore.h"
+#include "actionlist/tbactiontreewidget.h"
+#include "TBStore/tbiconlibrary.h"
+#include "TBStore/tbstore.h"
 #include "utilities.h"
 
 #include <QDir>

@@ -1,13 +1,13 @@
 // Plugins installed, refreshed and uninstalled through the action list: the
 // list asks, the main window answers and tells the canvas and the inspector.
-#include "tessaboard.h"
+#include "mainwindow/tessaboard.h"
 
-#include "tbactioncanvaswidget.h"
-#include "tbactiontreewidget.h"
+#include "canvas/tbactioncanvaswidget.h"
+#include "actionlist/tbactiontreewidget.h"
 #include "tbcontroller.h"
-#include "tbpropertyinspectorwidget.h"
-#include "tbsetting.h"
-#include "tbstore.h"
+#include "inspector/tbpropertyinspectorwidget.h"
+#include "settings/tbsetting.h"
+#include "TBStore/tbstore.h"
 #include "utilities.h"
 
 #include <QJsonObject>

@@ -1,22 +1,22 @@
 // Where every change of a deck's current profile ends: stop the cycling
 // multi-actions, let the plugins see the old keys go, clear the deck, remember
 // and load the profile, redraw.
-#include "tessaboard.h"
+#include "mainwindow/tessaboard.h"
 
-#include "imagebtnbox.h"
-#include "tbactioncanvaslabel.h"
-#include "tbactioncanvaswidget.h"
-#include "tbbuiltinactions.h"
-#include "tbactiontreewidget.h"
-#include "tbcoreconfiguration.h"
+#include "actionlist/imagebtnbox.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "canvas/tbactioncanvaswidget.h"
+#include "core/tbbuiltinactions.h"
+#include "actionlist/tbactiontreewidget.h"
+#include "core/tbcoreconfiguration.h"
 #include "tbdevice.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbdeviceprofilemanagewidget.h"
-#include "tbmodelcatalogue.h"
-#include "tbprofilemanager.h"
-#include "tbpropertyinspectorwidget.h"
-#include "tbsearchwidget.h"
-#include "tbsetting.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "profilepanel/tbdeviceprofilemanagewidget.h"
+#include "core/tbmodelcatalogue.h"
+#include "profiles/tbprofilemanager.h"
+#include "inspector/tbpropertyinspectorwidget.h"
+#include "actionlist/tbsearchwidget.h"
+#include "settings/tbsetting.h"
 #include "utilities.h"
 
 void TessaBoard::onProfileChanged(ProfileInformation profileInformation, bool willDisappear)

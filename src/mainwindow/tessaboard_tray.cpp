@@ -1,6 +1,6 @@
-#include "tessaboard.h"
+#include "mainwindow/tessaboard.h"
 
-#include "tbsystemtrayicon.h"
+#include "mainwindow/tbsystemtrayicon.h"
 
 void TessaBoard::createSystemTrayIcon()
 {

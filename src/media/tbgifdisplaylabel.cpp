@@ -1,4 +1,4 @@
-#include "tbgifdisplaylabel.h"
+#include "media/tbgifdisplaylabel.h"
 
 TBGifDisplayLabel::TBGifDisplayLabel(QWidget* parent) : QLabel(parent)
 {

@@ -1,4 +1,4 @@
-#include "tbgifdisplayupdatewindow.h"
+#include "media/tbgifdisplayupdatewindow.h"
 
 TBGifDisplayUpdateWindow::TBGifDisplayUpdateWindow(QWidget* parent) : QWidget(parent)
 {

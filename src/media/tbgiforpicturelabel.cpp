@@ -1,4 +1,4 @@
-#include "tbgiforpicturelabel.h"
+#include "media/tbgiforpicturelabel.h"
 
 TBGifOrPictureLabel::TBGifOrPictureLabel(QWidget* parent, TBDevice* device) : QLabel(parent), device(device)
 {

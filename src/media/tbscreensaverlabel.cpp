@@ -1,4 +1,4 @@
-#include "tbscreensaverlabel.h"
+#include "media/tbscreensaverlabel.h"
 
 TBScreensaverLabel::TBScreensaverLabel(QWidget* parent, int flag) : QLabel(parent), flag(flag)
 {

@@ -1,4 +1,4 @@
-#include "tbscreensaverupdatewindow.h"
+#include "media/tbscreensaverupdatewindow.h"
 
 TBScreensaverUpdateWindow::TBScreensaverUpdateWindow(QWidget* parent) : QWidget(parent)
 {

@@ -1,4 +1,4 @@
-#include "tbuploaddialog.h"
+#include "media/tbuploaddialog.h"
 
 TBUploadDialog::TBUploadDialog(QWidget* parent) : QDialog(parent)
 {

@@ -1,4 +1,4 @@
-#include "browserconfiguration.h"
+#include "plugins/browserconfiguration.h"
 
 #include <QtGlobal>
 

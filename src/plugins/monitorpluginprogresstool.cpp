@@ -1,12 +1,12 @@
-#include "monitorpluginprogresstool.h"
+#include "plugins/monitorpluginprogresstool.h"
 
 #include <QDir>
 #include <QHash>
 #include <QMutexLocker>
 #include <QTimerEvent>
 
-#include "pluginruntimerecord.h"
-#include "tbpluginmanager.h"
+#include "plugins/pluginruntimerecord.h"
+#include "plugins/tbpluginmanager.h"
 #include "utilitieswindows.h"
 
 namespace {

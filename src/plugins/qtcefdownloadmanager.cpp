@@ -1,4 +1,4 @@
-#include "qtcefdownloadmanager.h"
+#include "plugins/qtcefdownloadmanager.h"
 
 #include <QDebug>
 #include <QFile>

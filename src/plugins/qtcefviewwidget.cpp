@@ -1,4 +1,4 @@
-#include "qtcefviewwidget.h"
+#include "plugins/qtcefviewwidget.h"
 
 #include <QDebug>
 #include <QDir>

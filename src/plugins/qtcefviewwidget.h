@@ -4,7 +4,7 @@
 #include <QRegion>
 
 #include "qcefview.h"
-#include "qtcefdownloadmanager.h"
+#include "plugins/qtcefdownloadmanager.h"
 
 class QScreen;
 class QWindow;

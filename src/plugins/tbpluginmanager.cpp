@@ -1,4 +1,4 @@
-#include "tbpluginmanager.h"
+#include "plugins/tbpluginmanager.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "tbbuiltinactions.h"
+#include "core/tbbuiltinactions.h"
 #include "utilities.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-#include "pluginruntimerecord.h"
+#include "plugins/pluginruntimerecord.h"
 
 class LanguageUtilities;
 class QtCefViewWidget;

@@ -1,7 +1,7 @@
 // The runtime-record table: lookups, registration bookkeeping, the stop and
 // restart paths, action availability and the end of the manager.
 
-#include "tbpluginmanager.h"
+#include "plugins/tbpluginmanager.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -11,10 +11,10 @@
 #include <QWebSocket>
 
 #include "monitorapplicationstool.h"
-#include "qtcefviewwidget.h"
-#include "tbbuiltinactions.h"
-#include "tbmodelcatalogue.h"
-#include "tbpluginserver.h"
+#include "plugins/qtcefviewwidget.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbmodelcatalogue.h"
+#include "plugins/tbpluginserver.h"
 #include "utilities.h"
 #include "utilitieswindows.h"
 

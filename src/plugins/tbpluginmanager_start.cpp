@@ -1,7 +1,7 @@
 // Starting plugins: code path, connect values, the runtime record, and the
 // process launch of executables and Node.js scripts (web pages: _webpages.cpp).
 
-#include "tbpluginmanager.h"
+#include "plugins/tbpluginmanager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,9 +12,9 @@
 #include <QSysInfo>
 #include <QTimer>
 
-#include "qtcefviewwidget.h"
-#include "tbpluginprocess.h"
-#include "tbpluginserver.h"
+#include "plugins/qtcefviewwidget.h"
+#include "plugins/tbpluginprocess.h"
+#include "plugins/tbpluginserver.h"
 #include "utilities.h"
 #include "utilitieswindows.h"
 

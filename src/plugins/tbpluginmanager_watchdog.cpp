@@ -1,6 +1,6 @@
 // What the plugin watchdog's thread may ask of the manager.
 
-#include "tbpluginmanager.h"
+#include "plugins/tbpluginmanager.h"
 
 bool TBPluginManager::copyRecordsUnlessQuitting(QHash<QString, PluginRuntimeRecord>& records)
 {

@@ -1,7 +1,7 @@
 // Web-page plugins: the hidden view that runs a plugin written as a page, its
 // connect call, and the reload of every such page after the system wakes.
 
-#include "tbpluginmanager.h"
+#include "plugins/tbpluginmanager.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -9,8 +9,8 @@
 #include <QJsonDocument>
 
 #include "qcefsetting.h"
-#include "qtcefviewwidget.h"
-#include "tbcoreconfiguration.h"
+#include "plugins/qtcefviewwidget.h"
+#include "core/tbcoreconfiguration.h"
 #include "tbtypes.h"
 #include "utilities.h"
 

@@ -1,4 +1,4 @@
-#include "tbpluginprocess.h"
+#include "plugins/tbpluginprocess.h"
 
 #include <QDebug>
 #include <QFile>

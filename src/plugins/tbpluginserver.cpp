@@ -1,4 +1,4 @@
-#include "tbpluginserver.h"
+#include "plugins/tbpluginserver.h"
 
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -11,7 +11,7 @@
 
 #include "audiocapturer.h"
 #include "screencapturer.h"
-#include "tbpluginmanager.h"
+#include "plugins/tbpluginmanager.h"
 #include "utilities.h"
 #include "utilitieswindows.h"
 

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "pluginruntimerecord.h"
+#include "plugins/pluginruntimerecord.h"
 
 class AudioCapturer;
 class QWebSocket;

@@ -3,13 +3,13 @@
 // result answers the whole list: each request gets one reply, and only sockets
 // that are still registered and connected get it.
 
-#include "tbpluginserver.h"
+#include "plugins/tbpluginserver.h"
 
 #include <QWebSocket>
 
 #include "audiocapturer.h"
 #include "screencapturer.h"
-#include "tbpluginmanager.h"
+#include "plugins/tbpluginmanager.h"
 
 namespace {
 

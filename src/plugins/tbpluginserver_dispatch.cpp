@@ -6,7 +6,7 @@
 // that socket may address (mayAddress): a plugin cannot act on the keys of
 // another plugin, nor an inspector on any key but its own.
 
-#include "tbpluginserver.h"
+#include "plugins/tbpluginserver.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -18,7 +18,7 @@
 #include <limits>
 
 #include "audiocapturer.h"
-#include "tbpluginmanager.h"
+#include "plugins/tbpluginmanager.h"
 #include "utilities.h"
 
 namespace {

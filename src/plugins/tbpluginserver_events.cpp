@@ -4,7 +4,7 @@
 // thread (the key cells' repeat and multi-action workers) is queued to it, which
 // keeps the frames in the order of the calls.
 
-#include "tbpluginserver.h"
+#include "plugins/tbpluginserver.h"
 
 #include <QColor>
 #include <QJsonDocument>
@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-#include "tbpluginmanager.h"
+#include "plugins/tbpluginmanager.h"
 #include "utilities.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // Registration of plugins and property inspectors.
 
-#include "tbpluginserver.h"
+#include "plugins/tbpluginserver.h"
 
 #include <QJsonArray>
 #include <QWebSocket>
 
 #include "applicationtomonitor.h"
 #include "monitorapplicationstool.h"
-#include "tbpluginmanager.h"
+#include "plugins/tbpluginmanager.h"
 #include "utilitieswindows.h"
 
 bool TBPluginServer::mayRegister(const QString& event, const QString& uuid) const

@@ -1,8 +1,8 @@
-#include "tbdeviceprofilemanagewidget.h"
+#include "profilepanel/tbdeviceprofilemanagewidget.h"
 
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
-#include "tbcoreconfiguration.h"
+#include "core/tbcoreconfiguration.h"
 
 TBDeviceProfileManageWidget::TBDeviceProfileManageWidget(QWidget* parent) : QWidget(parent)
 {

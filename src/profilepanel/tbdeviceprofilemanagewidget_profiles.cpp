@@ -1,6 +1,6 @@
-#include "tbdeviceprofilemanagewidget.h"
+#include "profilepanel/tbdeviceprofilemanagewidget.h"
 
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The profile store's singleton, the paths it writes to, creating and removing
 // profiles, and the current profile of a model.
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 
 #include <QDebug>
 #include <QDir>
@@ -10,7 +10,7 @@
 #include <QMutexLocker>
 
 #include "languageutilities.h"
-#include "tbprofilemanager_p.h"
+#include "profiles/tbprofilemanager_p.h"
 #include "utilities.h"
 
 TBProfileManager* TBProfileManager::s_instance = nullptr;

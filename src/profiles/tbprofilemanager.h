@@ -13,7 +13,7 @@
 #include <QVector>
 
 #include "profileinformation.h"
-#include "tbprofiletypes.h"
+#include "profiles/tbprofiletypes.h"
 #include "tbtypes.h"
 
 // The profile store: profiles, their pages and folder children as folders with a

@@ -1,5 +1,5 @@
 // Editing the actions of a profile, and the pending edits of the inspector.
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 
 #include <QDebug>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 // The cache of loaded profiles, loading profile folders and saving a profile.
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 
 #include <algorithm>
 #include <QDateTime>
@@ -9,7 +9,7 @@
 #include <QMutexLocker>
 #include <QVector>
 
-#include "tbprofilemanager_p.h"
+#include "profiles/tbprofilemanager_p.h"
 #include "utilities.h"
 
 using namespace TBProfilePaths;

@@ -1,6 +1,6 @@
 // Fresh identifiers: action ids unique over every profile on disk, profile
 // folder names and image file names.
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 
 #include <QDebug>
 #include <QDir>
@@ -9,7 +9,7 @@
 #include <QJsonArray>
 #include <QMutexLocker>
 
-#include "tbprofilemanager_p.h"
+#include "profiles/tbprofilemanager_p.h"
 #include "utilities.h"
 
 using namespace TBProfilePaths;

@@ -1,6 +1,6 @@
 // Manifest files and their two backups. A manifest is only ever replaced whole,
 // and a backup is only ever taken of a manifest that is one.
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 
 #include <algorithm>
 #include <QDateTime>
@@ -12,7 +12,7 @@
 #include <QJsonParseError>
 #include <QMutexLocker>
 
-#include "tbprofilemanager_p.h"
+#include "profiles/tbprofilemanager_p.h"
 #include "utilities.h"
 
 using namespace TBProfilePaths;

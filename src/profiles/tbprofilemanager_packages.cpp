@@ -6,7 +6,7 @@
 // plugin context. The archive itself is checked by ZipManager (no absolute,
 // "..", link or device entries, capped size and entry count) and unpacked into a
 // staging folder first, so a refused package leaves nothing behind.
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 
 #include <QDebug>
 #include <QDir>
@@ -18,7 +18,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
-#include "tbprofilemanager_p.h"
+#include "profiles/tbprofilemanager_p.h"
 #include "utilities.h"
 #include "zipmanager.h"
 

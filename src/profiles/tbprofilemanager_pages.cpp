@@ -1,7 +1,7 @@
 // Pages and folder children of a profile. Both are profile folders of their own
 // below <profile>/profiles/; their names come from manifests, so every path built
 // from one goes through Utilities::safeChild.
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 
 #include <QDebug>
 #include <QDir>
@@ -13,8 +13,8 @@
 #include <QMutexLocker>
 #include <QPoint>
 
-#include "tbbuiltinactions.h"
-#include "tbprofilemanager_p.h"
+#include "core/tbbuiltinactions.h"
+#include "profiles/tbprofilemanager_p.h"
 #include "utilities.h"
 
 using namespace TBProfilePaths;

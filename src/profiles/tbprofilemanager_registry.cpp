@@ -1,6 +1,6 @@
 // The registered profiles of every deck model and their hand-over to the
 // foreground-application monitor, which switches profiles by application.
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 
 #include <QDebug>
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <QMutexLocker>
 
 #include "monitordisplayfrontapplicationtool.h"
-#include "tbcoreconfiguration.h"
+#include "core/tbcoreconfiguration.h"
 #include "utilities.h"
 
 ProfileInformation TBProfileManager::informationFromProfile(const ProfileData& profile)

@@ -1,4 +1,4 @@
-#include "tbprofiletypes.h"
+#include "profiles/tbprofiletypes.h"
 
 #include <QJsonObject>
 

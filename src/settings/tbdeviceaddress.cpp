@@ -1,4 +1,4 @@
-#include "tbdeviceaddress.h"
+#include "settings/tbdeviceaddress.h"
 
 #include "utilities.h"
 

@@ -1,4 +1,4 @@
-#include "tbsetting.h"
+#include "settings/tbsetting.h"
 
 #include "utilities.h"
 

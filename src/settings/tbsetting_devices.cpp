@@ -1,6 +1,6 @@
 // What the device connection tells the settings window; its device page comes
 // with the settings window's own work.
-#include "tbsetting.h"
+#include "settings/tbsetting.h"
 
 void TBSetting::setCurrentDevice(TBDevice* tmpDevice)
 {

@@ -1,4 +1,4 @@
-#include "tbsetting.h"
+#include "settings/tbsetting.h"
 
 void TBSetting::updateProfileEditWidgetDisplay(ProfileInformation profileInformation, bool isRename)
 {

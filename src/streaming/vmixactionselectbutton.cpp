@@ -1,4 +1,4 @@
-#include "vmixactionselectbutton.h"
+#include "streaming/vmixactionselectbutton.h"
 
 vMixActionSelectButton::vMixActionSelectButton(QWidget* parent) : QPushButton(parent)
 {

@@ -1,4 +1,4 @@
-#include "vmixplugininstaller.h"
+#include "streaming/vmixplugininstaller.h"
 
 vMixPluginInstaller::vMixPluginInstaller(QWidget* parent) : QWidget(parent)
 {

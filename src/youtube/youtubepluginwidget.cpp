@@ -1,4 +1,4 @@
-#include "youtubepluginwidget.h"
+#include "youtube/youtubepluginwidget.h"
 
 YouTubePluginWidget::YouTubePluginWidget(QWidget* parent) : QWidget(parent)
 {

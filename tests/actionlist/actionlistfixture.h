@@ -12,8 +12,8 @@
 #include <QTreeWidgetItem>
 
 #include "languageutilities.h"
-#include "tbactiontreewidget.h"
-#include "tbpluginmanager.h"
+#include "actionlist/tbactiontreewidget.h"
+#include "plugins/tbpluginmanager.h"
 #include "utilities.h"
 
 namespace ActionListFixture {

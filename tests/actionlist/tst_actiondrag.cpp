@@ -14,8 +14,8 @@
 
 #include "actionlistfixture.h"
 #include "languageutilities.h"
-#include "tbpluginmanager.h"
-#include "tbsearchwidget.h"
+#include "plugins/tbpluginmanager.h"
+#include "actionlist/tbsearchwidget.h"
 
 #include "xtestpointer.h"
 

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "actionlistfixture.h"
-#include "tbsearchwidget.h"
+#include "actionlist/tbsearchwidget.h"
 
 using namespace ActionListFixture;
 

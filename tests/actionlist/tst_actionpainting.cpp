@@ -4,10 +4,10 @@
 #include <QPainter>
 #include <QTest>
 
-#include "imagebtnbox.h"
-#include "tbactiontreewidget.h"
-#include "tbactiontreewidgetitemdelegate.h"
-#include "tbsearchwidget.h"
+#include "actionlist/imagebtnbox.h"
+#include "actionlist/tbactiontreewidget.h"
+#include "actionlist/tbactiontreewidgetitemdelegate.h"
+#include "actionlist/tbsearchwidget.h"
 #include "testfiles.h"
 #include "utilities.h"
 

@@ -11,13 +11,13 @@
 #include <QTest>
 
 #include "actionlistfixture.h"
-#include "imagebtnbox.h"
+#include "actionlist/imagebtnbox.h"
 #include "languageutilities.h"
-#include "tbcoreconfiguration.h"
-#include "tbmainwindowservices.h"
-#include "tbpluginmanager.h"
-#include "tbsearchbox.h"
-#include "tbsearchwidget.h"
+#include "core/tbcoreconfiguration.h"
+#include "mainwindow/tbmainwindowservices.h"
+#include "plugins/tbpluginmanager.h"
+#include "actionlist/tbsearchbox.h"
+#include "actionlist/tbsearchwidget.h"
 
 using namespace ActionListFixture;
 

@@ -5,11 +5,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "imagebtnbox.h"
-#include "tbcontrollerbutton.h"
-#include "tbcontrollerselectioninterface.h"
-#include "tbsearchbox.h"
-#include "tbsearchwidget.h"
+#include "actionlist/imagebtnbox.h"
+#include "canvas/tbcontrollerbutton.h"
+#include "canvas/tbcontrollerselectioninterface.h"
+#include "actionlist/tbsearchbox.h"
+#include "actionlist/tbsearchwidget.h"
 
 class TestSearchBar : public QObject
 {

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "browserconfiguration.h"
+#include "plugins/browserconfiguration.h"
 #include "qcefcontext.h"
 
 // Answers GET /<name> with the registered body as an attachment named as given

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "browsertestkit.h"
-#include "qtcefviewwidget.h"
+#include "plugins/qtcefviewwidget.h"
 
 #include "xtestpointer.h"
 

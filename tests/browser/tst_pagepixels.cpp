@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "browserconfiguration.h"
+#include "plugins/browserconfiguration.h"
 #include "browsertestkit.h"
 #include "qcefcontext.h"
-#include "qtcefviewwidget.h"
+#include "plugins/qtcefviewwidget.h"
 
 namespace {
 constexpr int kWait = 20000;

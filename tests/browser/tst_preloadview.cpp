@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "browsertestkit.h"
-#include "qtcefviewwidget.h"
+#include "plugins/qtcefviewwidget.h"
 #include "utilities.h"
 
 class TestPreloadView : public QObject

@@ -12,7 +12,7 @@
 #include <QtTest>
 
 #include "browsertestkit.h"
-#include "qtcefviewwidget.h"
+#include "plugins/qtcefviewwidget.h"
 #include "testfiles.h"
 #include "utilities.h"
 

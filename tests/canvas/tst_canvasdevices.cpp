@@ -1,11 +1,11 @@
 // Decks opened through the canvas, against real virtual deck processes: the
 // open parameters, the shared display widget of one model, the firmware and
 // hardware revision rules, unsupported decks and the first page upload.
-#include "tbactioncanvaswidget.h"
+#include "canvas/tbactioncanvaswidget.h"
 #include "tbdevice.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbmodelcatalogue.h"
-#include "tessaboard.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbmodelcatalogue.h"
+#include "mainwindow/tessaboard.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 

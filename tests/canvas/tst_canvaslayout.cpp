@@ -1,13 +1,13 @@
 // The drawn decks: the cells each layout family builds, their sizes, numbers
 // and controllers, the registry rules that need no deck, and the painted widgets.
-#include "pastewidget.h"
-#include "tbactioncanvaslabel.h"
-#include "tbactioncanvaswidget.h"
-#include "tbcoreconfiguration.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbfunctionbutton.h"
-#include "tbknobbackground.h"
-#include "tbpages.h"
+#include "canvas/pastewidget.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "canvas/tbactioncanvaswidget.h"
+#include "core/tbcoreconfiguration.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "canvas/tbfunctionbutton.h"
+#include "canvas/tbknobbackground.h"
+#include "canvas/tbpages.h"
 #include "utilities.h"
 
 #include <QImage>

@@ -3,7 +3,7 @@
 // The calculator deck's style preview on its display widget: the one label of
 // the preview's size; null before the widget has one.
 
-#include "tbdevicedisplaywidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
 
 #include <QLabel>
 #include <QSize>

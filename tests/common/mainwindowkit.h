@@ -8,11 +8,11 @@
 
 #include <memory>
 
-#include "tbactioncanvaswidget.h"
+#include "canvas/tbactioncanvaswidget.h"
 #include "tbdevice.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
-#include "tessaboard.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
+#include "mainwindow/tessaboard.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 

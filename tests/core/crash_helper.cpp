@@ -1,7 +1,7 @@
 // Crashes on purpose, after installing the program's log and crash handlers.
 // Usage: crash_helper <data folder> null|abort|overflow|fatal|breakpoint
-#include "tbcrash.h"
-#include "tblog.h"
+#include "core/tbcrash.h"
+#include "core/tblog.h"
 
 #include <QCoreApplication>
 #include <QString>

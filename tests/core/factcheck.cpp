@@ -1,7 +1,7 @@
 #include "factcheck.h"
 
-#include "tbbuiltinactions.h"
-#include "tbmodelcatalogue.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbmodelcatalogue.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "tbcoreconfiguration.h"
-#include "tbmodelcatalogue.h"
+#include "core/tbcoreconfiguration.h"
+#include "core/tbmodelcatalogue.h"
 #include "testfiles.h"
 #include "utilities.h"
 

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "tblog.h"
+#include "core/tblog.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include <QtTest>
 
 #include "imagestruct.h"
-#include "tbkeyimagemodels.h"
-#include "tbmodelcatalogue.h"
-#include "tbpagemodels.h"
+#include "core/tbkeyimagemodels.h"
+#include "core/tbmodelcatalogue.h"
+#include "core/tbpagemodels.h"
 
 #include <QSet>
 

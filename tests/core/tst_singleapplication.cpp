@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "singleapplication.h"
+#include "SingleApplication/singleapplication.h"
 
 #include <QLocalSocket>
 #include <QWidget>

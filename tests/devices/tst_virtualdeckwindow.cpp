@@ -1,6 +1,6 @@
 #include "tbdeviceframing.h"
 #include "tbvirtualdecktransport.h"
-#include "tbmodelcatalogue.h"
+#include "core/tbmodelcatalogue.h"
 #include "virtualdeck.h"
 #include "virtualdeckmodel.h"
 #include "virtualdeckwindow.h"

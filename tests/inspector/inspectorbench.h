@@ -6,11 +6,11 @@
 
 #include "inspectordeck.h"
 #include "languageutilities.h"
-#include "tbactioncanvaslabel.h"
-#include "tbpluginmanager.h"
-#include "tbprofilemanager.h"
-#include "tbpropertyinspectorwidget.h"
-#include "tbpropertyinspectorwidget_pagekit.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
+#include "inspector/tbpropertyinspectorwidget.h"
+#include "inspector/tbpropertyinspectorwidget_pagekit.h"
 #include "testfiles.h"
 #include "utilities.h"
 

@@ -4,7 +4,7 @@
 // shared by the icon box and inspector test kits.
 
 #include "tbdevice.h"
-#include "tbmodelcatalogue.h"
+#include "core/tbmodelcatalogue.h"
 #include "vdeckprocess.h"
 
 namespace InspectorDeck {

@@ -4,9 +4,9 @@
 // Built with TB_REAL_HOOK it is one capture of real keys through the display's
 // hook instead.
 #include "hook.h"
-#include "hotkeyselectbutton.h"
+#include "editors/hotkeyselectbutton.h"
 #include "inspectorbench.h"
-#include "listenhotkeyinputbutton.h"
+#include "inspector/listenhotkeyinputbutton.h"
 
 #include <QJsonArray>
 #include <QProcess>

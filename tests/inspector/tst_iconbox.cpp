@@ -6,9 +6,9 @@
 #include "iconboxkit.h"
 
 #include "custommessagebox.h"
-#include "tbcoreconfiguration.h"
-#include "tbpropertyinspectorwidget_pagekit.h"
-#include "tbsetting.h"
+#include "core/tbcoreconfiguration.h"
+#include "inspector/tbpropertyinspectorwidget_pagekit.h"
+#include "settings/tbsetting.h"
 
 #include <QBuffer>
 #include <QCheckBox>

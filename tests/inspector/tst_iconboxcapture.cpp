@@ -4,8 +4,8 @@
 // picture over on the clipboard.
 #include "iconboxkit.h"
 
-#include "tbcoreconfiguration.h"
-#include "tbsetting.h"
+#include "core/tbcoreconfiguration.h"
+#include "settings/tbsetting.h"
 
 #include <QCheckBox>
 #include <QClipboard>

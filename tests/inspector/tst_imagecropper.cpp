@@ -2,11 +2,11 @@
 // opens, zoom steps and their limits, frame drags, and what each way of
 // leaving the dialog returns. The dialog is driven from a zero-delay timer
 // once it runs modally, as a user would.
-#include "imagecropperdialog.h"
-#include "imagecropperdialogprivate.h"
-#include "imagecropperlabel.h"
+#include "inspector/imagecropperdialog.h"
+#include "inspector/imagecropperdialogprivate.h"
+#include "inspector/imagecropperlabel.h"
 #include "languageutilities.h"
-#include "tbpropertyinspectorwidget_pagekit.h"
+#include "inspector/tbpropertyinspectorwidget_pagekit.h"
 #include "testfiles.h"
 
 #include <QLabel>

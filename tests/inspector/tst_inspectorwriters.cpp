@@ -3,12 +3,12 @@
 // installer button and the multi-action mode, on real key cells of a stored
 // page profile whose keys a VirtualDeck shows.
 #include "inspectorbench.h"
-#include "mouseeventpluginwidget.h"
-#include "tbactionpropertyinspectorlabel.h"
-#include "tbbaseselectbutton.h"
-#include "tbdeviceprofilemanagewidget.h"
-#include "tbmultiactiondelaysconfigwidget.h"
-#include "tbtextedit.h"
+#include "editors/mouseeventpluginwidget.h"
+#include "inspector/tbactionpropertyinspectorlabel.h"
+#include "inspector/tbbaseselectbutton.h"
+#include "profilepanel/tbdeviceprofilemanagewidget.h"
+#include "editors/tbmultiactiondelaysconfigwidget.h"
+#include "inspector/tbtextedit.h"
 
 #include <QCheckBox>
 #include <QJsonArray>

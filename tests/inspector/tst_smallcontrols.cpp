@@ -3,13 +3,13 @@
 // modifier picker's boxes and the spin box's selection guard.
 #include "custommessagebox.h"
 #include "languageutilities.h"
-#include "mycheckbox.h"
-#include "tbbaseselectbutton.h"
-#include "tbcomboboxwidget.h"
-#include "tbdroptextedit.h"
-#include "tbpropertyinspectorwidget_pagekit.h"
-#include "tbspinbox.h"
-#include "tbtextedit.h"
+#include "inspector/mycheckbox.h"
+#include "inspector/tbbaseselectbutton.h"
+#include "inspector/tbcomboboxwidget.h"
+#include "inspector/tbdroptextedit.h"
+#include "inspector/tbpropertyinspectorwidget_pagekit.h"
+#include "inspector/tbspinbox.h"
+#include "inspector/tbtextedit.h"
 #include "testfiles.h"
 
 #include <QClipboard>

@@ -3,11 +3,11 @@
 // window's list and paste from it. The menu runs modally; a timer reads and
 // closes whatever popup is open.
 #include "languageutilities.h"
-#include "tbactioncanvaslabel.h"
-#include "tbactioncanvaswidget.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbprofilemanager.h"
-#include "tessaboard.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "canvas/tbactioncanvaswidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "profiles/tbprofilemanager.h"
+#include "mainwindow/tessaboard.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 

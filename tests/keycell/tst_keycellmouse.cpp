@@ -7,10 +7,10 @@
 #include <QMimeData>
 #include <QtTest>
 
-#include "tbactioncanvaslabel.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbdevicegeometry.h"
-#include "tbprofilemanager.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "canvas/tbdevicegeometry.h"
+#include "profiles/tbprofilemanager.h"
 
 #include <memory>
 

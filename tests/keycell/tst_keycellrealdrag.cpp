@@ -8,9 +8,9 @@
 #include <QMimeData>
 #include <QtTest>
 
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "tbdevice.h"
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 #include "testfiles.h"
 #include "utilities.h"
 #include "xtestpointer.h"

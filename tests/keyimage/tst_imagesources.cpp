@@ -4,12 +4,12 @@
 // of decoded animations. The reset of a key's images to its manifest's
 // defaults across the pages of a profile, and application entries of paths.
 #include "languageutilities.h"
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "tbdevice.h"
-#include "tbmodelcatalogue.h"
-#include "tbpluginmanager.h"
-#include "tbprofilemanager.h"
-#include "tbstore.h"
+#include "core/tbmodelcatalogue.h"
+#include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
+#include "TBStore/tbstore.h"
 #include "testfiles.h"
 #include "testgif.h"
 #include "utilities.h"

@@ -1,4 +1,4 @@
-#include "tbkeyface.h"
+#include "keycell/tbkeyface.h"
 #include "testfiles.h"
 
 #include <QtTest>

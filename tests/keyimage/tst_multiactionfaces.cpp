@@ -1,10 +1,10 @@
 // The pictures of sub-actions and the faces of action wheels and triggers,
 // drawn from a test plugin whose actions have solid-colour state images.
 #include "languageutilities.h"
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "tbdevice.h"
-#include "tbpluginmanager.h"
-#include "tbunavailableimage.h"
+#include "plugins/tbpluginmanager.h"
+#include "keycell/tbunavailableimage.h"
 #include "testfiles.h"
 #include "utilities.h"
 

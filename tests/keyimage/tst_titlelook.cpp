@@ -1,4 +1,4 @@
-#include "tbactioncanvaslabel.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QPainter>
 #include <QPainterPath>

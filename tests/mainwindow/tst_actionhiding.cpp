@@ -15,14 +15,14 @@
 #include <memory>
 
 #include "custommessagebox.h"
-#include "imagebtnbox.h"
+#include "actionlist/imagebtnbox.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
-#include "tbactiontreewidget.h"
-#include "tbpluginmanager.h"
-#include "tbsearchwidget.h"
-#include "tbstore.h"
-#include "tessaboard.h"
+#include "actionlist/tbactiontreewidget.h"
+#include "plugins/tbpluginmanager.h"
+#include "actionlist/tbsearchwidget.h"
+#include "TBStore/tbstore.h"
+#include "mainwindow/tessaboard.h"
 #include "testfiles.h"
 #include "utilities.h"
 

@@ -6,13 +6,13 @@
 #include <QTest>
 
 #include "../actionlist/actionlistfixture.h"
-#include "imagebtnbox.h"
-#include "tbactioncanvaswidget.h"
-#include "tbcontrollerbutton.h"
-#include "tbcontrollerselectioninterface.h"
-#include "tbsearchbox.h"
-#include "tbsearchwidget.h"
-#include "tessaboard.h"
+#include "actionlist/imagebtnbox.h"
+#include "canvas/tbactioncanvaswidget.h"
+#include "canvas/tbcontrollerbutton.h"
+#include "canvas/tbcontrollerselectioninterface.h"
+#include "actionlist/tbsearchbox.h"
+#include "actionlist/tbsearchwidget.h"
+#include "mainwindow/tessaboard.h"
 
 using namespace ActionListFixture;
 

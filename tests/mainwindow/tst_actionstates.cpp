@@ -8,11 +8,11 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "imagebtnbox.h"
-#include "tbactiontreewidget.h"
-#include "tbprofilemanager.h"
-#include "tbsearchwidget.h"
-#include "tessaboard.h"
+#include "actionlist/imagebtnbox.h"
+#include "actionlist/tbactiontreewidget.h"
+#include "profiles/tbprofilemanager.h"
+#include "actionlist/tbsearchwidget.h"
+#include "mainwindow/tessaboard.h"
 #include "utilities.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "loggedlines.h"
 #include "mainwindowkit.h"
-#include "tbiconlibrary.h"
-#include "tessaboard.h"
+#include "TBStore/tbiconlibrary.h"
+#include "mainwindow/tessaboard.h"
 #include "vdeckprocess.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <memory>
 
 #include "mainwindowkit.h"
-#include "pastewidget.h"
-#include "tbactioncanvaslabel.h"
-#include "tbactioncanvaswidget.h"
-#include "tbbuiltinactions.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbpages.h"
-#include "tbprofilemanager.h"
-#include "tessaboard.h"
+#include "canvas/pastewidget.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "canvas/tbactioncanvaswidget.h"
+#include "core/tbbuiltinactions.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "canvas/tbpages.h"
+#include "profiles/tbprofilemanager.h"
+#include "mainwindow/tessaboard.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 

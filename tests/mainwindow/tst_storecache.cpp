@@ -10,7 +10,7 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "tbstore.h"
+#include "TBStore/tbstore.h"
 #include "utilities.h"
 
 class TestStoreCache : public QObject

@@ -19,12 +19,12 @@
 #include <unistd.h>
 
 #include "languageutilities.h"
-#include "tbcoreconfiguration.h"
-#include "monitorpluginprogresstool.h"
-#include "tbdebugger.h"
-#include "tbpluginserver.h"
-#include "tbsystemtrayicon.h"
-#include "tessaboard.h"
+#include "core/tbcoreconfiguration.h"
+#include "plugins/monitorpluginprogresstool.h"
+#include "mainwindow/tbdebugger.h"
+#include "plugins/tbpluginserver.h"
+#include "mainwindow/tbsystemtrayicon.h"
+#include "mainwindow/tessaboard.h"
 #include "utilities.h"
 
 namespace {

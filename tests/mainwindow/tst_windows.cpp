@@ -8,8 +8,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "tbdebugger.h"
-#include "tbsystemtrayicon.h"
+#include "mainwindow/tbdebugger.h"
+#include "mainwindow/tbsystemtrayicon.h"
 
 class TestWindows : public QObject
 {

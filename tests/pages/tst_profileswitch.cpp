@@ -1,12 +1,12 @@
 // A profile switch through the main window, in-process, with a real virtual
 // deck: the model remembers the profile, the deck's unsent data is dropped and
 // the new profile's page goes up.
-#include "tbactioncanvaswidget.h"
+#include "canvas/tbactioncanvaswidget.h"
 #include "tbdevice.h"
-#include "tbdevicedisplaywidget.h"
-#include "tbpages.h"
-#include "tbprofilemanager.h"
-#include "tessaboard.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "canvas/tbpages.h"
+#include "profiles/tbprofilemanager.h"
+#include "mainwindow/tessaboard.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 

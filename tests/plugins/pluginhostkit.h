@@ -18,7 +18,7 @@
 #include <QWebSocket>
 #include <QtTest>
 
-#include "tblog.h"
+#include "core/tblog.h"
 #include "utilities.h"
 
 namespace PluginHostKit {

@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tbpluginserver.h"
+#include "plugins/tbpluginserver.h"
 
 namespace PluginProtocolKit {
 

@@ -15,9 +15,9 @@
 
 #include "languageutilities.h"
 #include "pluginhostkit.h"
-#include "tbcoreconfiguration.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
+#include "core/tbcoreconfiguration.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
 
 using namespace PluginHostKit;
 

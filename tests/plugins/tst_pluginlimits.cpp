@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include "pluginhostkit.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
 
 using namespace PluginHostKit;
 

@@ -6,10 +6,10 @@
 #include <QtTest>
 
 #include "pluginhostkit.h"
-#include "tbpluginmanager.h"
-#include "tbpluginprocess.h"
-#include "tbpluginserver.h"
-#include "tbstore.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginprocess.h"
+#include "plugins/tbpluginserver.h"
+#include "TBStore/tbstore.h"
 
 using namespace PluginHostKit;
 

@@ -10,8 +10,8 @@
 #include <QtTest>
 
 #include "pluginhostkit.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
 
 using namespace PluginHostKit;
 

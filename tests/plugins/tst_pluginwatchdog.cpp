@@ -9,11 +9,11 @@
 #include <QtTest>
 
 #include "languageutilities.h"
-#include "monitorpluginprogresstool.h"
+#include "plugins/monitorpluginprogresstool.h"
 #include "pluginhostkit.h"
-#include "tbcoreconfiguration.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
+#include "core/tbcoreconfiguration.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
 
 using namespace PluginHostKit;
 

@@ -11,10 +11,10 @@
 #include "languageutilities.h"
 #include "pluginhostkit.h"
 #include "qcefview_p.h"
-#include "qtcefviewwidget.h"
-#include "tbcoreconfiguration.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
+#include "plugins/qtcefviewwidget.h"
+#include "core/tbcoreconfiguration.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
 
 using namespace PluginHostKit;
 

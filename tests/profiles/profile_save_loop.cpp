@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QTextStream>
 
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 
 int main(int argc, char** argv)
 {

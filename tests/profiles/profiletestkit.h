@@ -13,7 +13,7 @@
 #include <QSet>
 #include <QTest>
 
-#include "tbprofilemanager.h"
+#include "profiles/tbprofilemanager.h"
 #include "testfiles.h"
 #include "utilities.h"
 

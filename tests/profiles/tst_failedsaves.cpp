@@ -4,7 +4,7 @@
 #include <QDateTime>
 
 #include "profiletestkit.h"
-#include "tbstore.h"
+#include "TBStore/tbstore.h"
 
 using namespace ProfileTestKit;
 

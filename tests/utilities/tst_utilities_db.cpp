@@ -1,7 +1,7 @@
 // The device cache database, checked from outside with the sqlite3 tool.
 #include "utilities.h"
 
-#include "tbcoreconfiguration.h"
+#include "core/tbcoreconfiguration.h"
 #include "testfiles.h"
 
 #include <QDir>

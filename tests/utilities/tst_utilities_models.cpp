@@ -3,7 +3,7 @@
 #include "utilities.h"
 
 #include "dataformatconversion.h"
-#include "tbmodelcatalogue.h"
+#include "core/tbmodelcatalogue.h"
 #include "testfiles.h"
 
 #include <QBuffer>

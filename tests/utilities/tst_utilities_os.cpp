@@ -1,6 +1,6 @@
 // Desktop hand-overs without a shell, ending processes by their executable, and
 // the installed applications of the XDG data folders.
-#include "tblog.h"
+#include "core/tblog.h"
 #include "utilities.h"
 
 #include "testfiles.h"

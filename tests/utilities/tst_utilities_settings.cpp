@@ -1,7 +1,7 @@
 // The settings file: exact groups and keys as an INI reader sees them, defaults
 // of an empty file, the crash breadcrumb beside it, and the language tables of
 // the editions.
-#include "tbfilestamp.h"
+#include "core/tbfilestamp.h"
 #include "utilities.h"
 
 #include <QDir>

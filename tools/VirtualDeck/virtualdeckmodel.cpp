@@ -1,8 +1,8 @@
 #include "virtualdeckmodel.h"
 
-#include "tbcoreconfiguration.h"
+#include "core/tbcoreconfiguration.h"
 #include "tbdevice.h"
-#include "tbmodelcatalogue.h"
+#include "core/tbmodelcatalogue.h"
 
 namespace {
 // A model the catalogue has no grid for shows this many keys.

@@ -1,6 +1,6 @@
 #include "utilities.h"
 
-#include "tbcoreconfiguration.h"
+#include "core/tbcoreconfiguration.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Random identifiers and ports, data URLs, and the action records of profiles.
 #include "utilities.h"
 
-#include "tbbuiltinactions.h"
+#include "core/tbbuiltinactions.h"
 #include "tbtypes.h"
 
 #include <QRandomGenerator>

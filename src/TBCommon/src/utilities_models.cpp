@@ -2,9 +2,9 @@
 // that plugins receive.
 #include "utilities.h"
 
-#include "tbcoreconfiguration.h"
-#include "tbimagecache.h"
-#include "tbmodelcatalogue.h"
+#include "core/tbcoreconfiguration.h"
+#include "core/tbimagecache.h"
+#include "core/tbmodelcatalogue.h"
 
 #include "dataformatconversion.h"
 

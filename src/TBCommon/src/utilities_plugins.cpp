@@ -5,7 +5,7 @@
 
 #include "languageutilities.h"
 #include "qtaeshandler.h"
-#include "tbbuiltinactions.h"
+#include "core/tbbuiltinactions.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // writes some keys directly); each write of ours updates the copy.
 #include "utilities.h"
 
-#include "tbcoreconfiguration.h"
-#include "tbfilestamp.h"
+#include "core/tbcoreconfiguration.h"
+#include "core/tbfilestamp.h"
 
 #include <QDir>
 #include <QFile>

@@ -35,14 +35,14 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "browserconfiguration.h"
+#include "plugins/browserconfiguration.h"
 #include "languageutilities.h"
 #include "monitorapplicationstool.h"
 #include "qcefcontext.h"
-#include "tbcoreconfiguration.h"
-#include "tblog.h"
-#include "tbpluginmanager.h"
-#include "tbpluginserver.h"
+#include "core/tbcoreconfiguration.h"
+#include "core/tblog.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
 #include "utilities.h"
 
 namespace {
