@@ -80,7 +80,7 @@ QStringList TBActionTreeWidget::builtInDeviceModels(const QString& actionUUID, c
                                                              TBCoreConfiguration::getCategory(),
                                                              TBCoreConfiguration::getSoftwareUUID());
         if (categoryName == toolbox)
-            return TBModelCatalogue::actionListModels(&TBModelInfo::toolboxMicrophone);
+            return TBModelCatalogue::layoutFamilyModels(TBModelInfo::W6Family);  // the W6 decks offer it there
     }
     const TBBuiltInActions::OfferRow* row = TBBuiltInActions::offerOf(actionUUID);
     if (!row)

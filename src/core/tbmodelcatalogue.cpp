@@ -219,3 +219,13 @@ QString TBModelCatalogue::modelIdForDisplayName(const QString& displayName)
     const auto it = c.byName.constFind(displayName);
     return it == c.byName.constEnd() ? QString() : c.models.at(*it).modelId;
 }
+
+QStringList TBModelCatalogue::layoutFamilyModels(int family)
+{
+    QStringList ids;
+    for (const TBModelInfo& m : models()) {
+        if (m.layoutFamily == family)
+            ids.append(m.modelId);
+    }
+    return ids;
+}

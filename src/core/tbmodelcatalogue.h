@@ -173,7 +173,6 @@ struct TBModelInfo
     bool noQuickControlActions = false;  // nor quick tool actions
     bool superHotkeyAction = false;
     bool networkAction = false;
-    bool toolboxMicrophone = false;  // the microphone action listed in the Toolbox
     bool volumeAction = false;
 
     // The layout families that code beyond the canvas blocks names.
@@ -215,6 +214,8 @@ public:
     // the list offers them.
     static QStringList actionListGroupModels(TBActionListGroup group);
     static QStringList actionListModels(bool TBModelInfo::*column);
+    // The models of one layout family, in table order.
+    static QStringList layoutFamilyModels(int family);
     // Every model id the column tables name, so a test can tell each is a row.
     static QStringList columnModelIds();
 

@@ -394,8 +394,6 @@ const QVector<ActionListRow>& actionListColumns()
           "TB74W8V25", "QVox-W8E ", "W8-R", "J224", "RJ10", "428V8E", "QVox-W8E", "PK75W6V25", "TB76W6V25",
           "PK73W8V25", "KQT-TWOV25"}},
         {&TBModelInfo::networkAction, {"TessaBoard[429]"}},
-        {&TBModelInfo::toolboxMicrophone,
-         {"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E"}},
         {&TBModelInfo::volumeAction,
          {"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "QVox-W6E", "QVox-W8 ", "TB74W8V25",
           "QVox-W8E ", "QVox-W8", "PK73W8", "PK73W8V25", "KQT-TWOV25", "PK75W6V25", "TB76W6V25", "QVox-W8E"}},
