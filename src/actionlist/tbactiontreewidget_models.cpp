@@ -3,7 +3,6 @@
 // categories with their plugin folders.
 #include "actionlist/tbactiontreewidget.h"
 
-#include "languageutilities.h"
 #include "core/tbbuiltinactions.h"
 #include "core/tbcoreconfiguration.h"
 #include "core/tbmodelcatalogue.h"
@@ -24,13 +23,13 @@ QStringList without(QStringList models, bool TBModelInfo::*column)
     return models;
 }
 
+// A category of the list and the built-in folders whose actions it shows; the
+// system monitor's is the category its own files name.
 struct BuiltInCategory
 {
-    enum Name { EditionCategory, Translated, FolderRule };  // FolderRule: the first folder's category
     const char* icon;
-    Name name;
-    const char* key;
-    const char* fallback;
+    bool namedByFolder;
+    TBBuiltInActions::Category category;
     std::vector<QLatin1String> folders;
 };
 
@@ -38,24 +37,18 @@ const std::vector<BuiltInCategory>& builtInCategories()
 {
     using namespace TBBuiltInActions;
     static const std::vector<BuiltInCategory> categories = {
-        {":/images/CategoryIcon/tessaboard.png", BuiltInCategory::EditionCategory, nullptr, nullptr,
+        {":/images/CategoryIcon/tessaboard.png", false, Category::Edition,
          {OpenChildFolder, ProfileRotateFolder, PageFolder, BrightnessFolder}},
-        {":/images/CategoryIcon/system.png", BuiltInCategory::Translated, "Toolbox", "工具箱",
+        {":/images/CategoryIcon/system.png", false, Category::Toolbox,
          {WebsiteFolder, HotkeyFolder, HotkeySwitchFolder, KnobGroupFolder, SuperHotkeyFolder, MouseEventFolder,
           OpenProgramFolder, CloseProgramFolder, TextFolder, PasswordFolder, MultimediaFolder}},
-        {":/images/CategoryIcon/soundboard.png", BuiltInCategory::Translated, "AudioPlayer", "音频播放器",
-         {SoundboardFolder}},
-        {":/images/CategoryIcon/pluginIcon.png", BuiltInCategory::FolderRule, nullptr, nullptr,
-         {SystemMonitorFolder}},
-        {":/images/CategoryIcon/touchbar.png", BuiltInCategory::Translated, "Touchbar", "Touchbar",
-         {QuickControlFolder, QuickToolFolder}},
-        {":/images/CategoryIcon/multiAction.png", BuiltInCategory::Translated, "Multiaction", "操作流",
-         {MultiActionsFolder}},
-        {":/images/CategoryIcon/obsstudio.png", BuiltInCategory::Translated, "OBSStudio", "OBS Studio",
-         {ObsStudioFolder}},
-        {":/images/CategoryIcon/network.png", BuiltInCategory::Translated, "Network", "网络", {NetworkFolder}},
-        {":/images/CategoryIcon/plainText.png", BuiltInCategory::Translated, "PlainText", "纯文本",
-         {PlainTextFolder}},
+        {":/images/CategoryIcon/soundboard.png", false, Category::AudioPlayer, {SoundboardFolder}},
+        {":/images/CategoryIcon/pluginIcon.png", true, Category::Edition, {SystemMonitorFolder}},
+        {":/images/CategoryIcon/touchbar.png", false, Category::Touchbar, {QuickControlFolder, QuickToolFolder}},
+        {":/images/CategoryIcon/multiAction.png", false, Category::Multiaction, {MultiActionsFolder}},
+        {":/images/CategoryIcon/obsstudio.png", false, Category::ObsStudio, {ObsStudioFolder}},
+        {":/images/CategoryIcon/network.png", false, Category::Network, {NetworkFolder}},
+        {":/images/CategoryIcon/plainText.png", false, Category::PlainText, {PlainTextFolder}},
     };
     return categories;
 }
@@ -116,21 +109,13 @@ void TBActionTreeWidget::buildBuiltInCategories()
     const QHash<QString, QJsonObject> manifests = plugins ? plugins->privatePluginManifests()
                                                           : QHash<QString, QJsonObject>();
     const QString edition = TBCoreConfiguration::getSoftwareUUID();
-    LanguageUtilities* language = LanguageUtilities::instance();
     const QStringList withoutFolders = TBCoreConfiguration::getActionListWithoutFolders();
 
     for (const BuiltInCategory& entry : builtInCategories()) {
-        QString name;
-        switch (entry.name) {
-        case BuiltInCategory::EditionCategory: name = TBCoreConfiguration::getCategory(); break;
-        case BuiltInCategory::Translated:
-            name = language->translate(QString::fromUtf8(entry.key), QString::fromUtf8(entry.fallback));
-            break;
-        case BuiltInCategory::FolderRule:
-            name = Utilities::getPluginCategory(entry.folders.front(), pluginsFolder,
-                                                TBCoreConfiguration::getCategory(), edition);
-            break;
-        }
+        const QString name = entry.namedByFolder
+                                 ? Utilities::getPluginCategory(entry.folders.front(), pluginsFolder,
+                                                                TBCoreConfiguration::getCategory(), edition)
+                                 : Utilities::getBuiltInCategoryName(entry.category, TBCoreConfiguration::getCategory());
         QTreeWidgetItem* category = addCategoryRow(QString::fromLatin1(entry.icon), name);
         for (QLatin1String folder : entry.folders) {
             const QString folderName(folder);

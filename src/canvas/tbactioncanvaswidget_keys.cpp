@@ -24,7 +24,7 @@ using TBCanvasKeys::cellAt;
 // knob, strip and display-style families are in tbactioncanvaswidget_knobs.cpp.
 enum RoutingFamily {
     FifteenKeys = 1,
-    InformationKeys = 2,
+    InformationKeys = TBModelInfo::InformationKeysRouting,
     SixKeys = 7,
     PortraitKeys = 9,
     ModeKeys = 11,

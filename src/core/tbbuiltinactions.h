@@ -261,84 +261,6 @@ inline bool keepsFaceOnPluginChange(const QString& id)
     return id == Routine || id == Toggle || id == ActionWheel || id == ActionTrigger || id == Random;
 }
 
-// ---- Settings of an action dropped from the action list ------------------------
-
-// How the Settings of a dropped action are made; Json replaces them by the
-// row's text, the others are filled in by the key cell.
-enum class DropSettings {
-    Json,
-    Hotkeys,        // {"Coalesce": true, "Hotkeys": three empty entries, "hotkeyRadioButtonIndex": -1}
-    HotkeySwitch,   // {"Coalesce": true, "Index": 0, "Hotkeys": three empty entries}
-    ChildProfile,   // {"ProfileUUID": the folder of a new child profile}
-    InstalledApps,  // {"appId": 0, "applications": the installed applications}
-    Carousel,       // kept; the cell gets its carousel timer
-    TriggerSlots,   // kept; "Actions" becomes three empty slots
-};
-
-struct DropDefaults
-{
-    QLatin1String id;
-    DropSettings kind;
-    const char* json;
-};
-
-// One empty entry of a hotkey list.
-constexpr const char* EmptyHotkey =
-    R"({"KeyModifiers":65536,"KeyCmd":false,"RKeyCmd":false,"KeyCtrl":false,"RKeyCtrl":false,)"
-    R"("KeyOption":false,"RKeyOption":false,"KeyShift":false,"RKeyShift":false,)"
-    R"("NativeCode":-1,"QTKeyCode":-1,"VKeyCode":-1})";
-
-// Actions not listed keep the Settings of their manifest.
-constexpr DropDefaults dropDefaults[] = {
-    {OpenChild, DropSettings::ChildProfile, nullptr},
-    {ProfileRotate, DropSettings::Json, R"({"DeviceUUID":"","ProfileUUID":""})"},
-    {PageGoto, DropSettings::Json, R"({"PageIndex":1})"},
-    // Names a plugin folder rather than an action, so no dropped action matches it.
-    {QLatin1String("com.velmora.tessaboard.device.brightness.sdPlugin"), DropSettings::Json, R"({"actionIdx":0})"},
-    {QLatin1String("com.velmora.tessaboard.system.website"), DropSettings::Json,
-     R"({"openInBrowser":true,"path":""})"},
-    {Routine, DropSettings::Json, R"({"enablingCycle":0,"cycleNumber":1,"cycleDelay":100,"cycleMode":0})"},
-    {Carousel, DropSettings::Carousel, nullptr},
-    {Hotkey, DropSettings::Hotkeys, nullptr},
-    {QLatin1String("com.velmora.tessaboard.system.super.hotkey"), DropSettings::Hotkeys, nullptr},
-    {QLatin1String("com.velmora.tessaboard.hardware.system.hotkey"), DropSettings::Hotkeys, nullptr},
-    {QLatin1String("com.velmora.tessaboard.system.hotkeySwitch"), DropSettings::HotkeySwitch, nullptr},
-    {KnobGroup, DropSettings::Json, R"({"Index":-1})"},
-    {Toggle, DropSettings::Json, R"({"Index":-1})"},
-    {ActionWheel, DropSettings::Json, R"({"Index":-1})"},
-    {ActionTrigger, DropSettings::TriggerSlots, nullptr},
-    {OpenProgram, DropSettings::Json, R"({"path":""})"},
-    {OpenApps, DropSettings::InstalledApps, nullptr},
-    {QLatin1String("com.velmora.tessaboard.system.text"), DropSettings::Json,
-     R"({"isSendingEnter":false,"pastedText":""})"},
-    {QLatin1String("com.velmora.tessaboard.hardware.system.text"), DropSettings::Json,
-     R"({"isSendingEnter":false,"pastedText":""})"},
-    {QLatin1String("com.velmora.tessaboard.system.password"), DropSettings::Json,
-     R"({"isSendingEnter":false,"pastedText":""})"},
-    {QLatin1String("com.velmora.tessaboard.hardware.system.password"), DropSettings::Json,
-     R"({"isSendingEnter":false,"pastedText":""})"},
-    {Multimedia, DropSettings::Json, R"({"actionIdx":0})"},
-    {Volume, DropSettings::Json, R"({"actionIdx":0})"},
-    {QLatin1String("com.velmora.tessaboard.soundboard.playaudio"), DropSettings::Json,
-     R"({"actionType":0,"outputType":"","path":"","volume":50})"},
-    {QLatin1String("com.velmora.tessaboard.obsstudio.scene"), DropSettings::Json,
-     R"({"sceneCollection":"","scene":""})"},
-    {QLatin1String("com.velmora.tessaboard.obsstudio.source"), DropSettings::Json,
-     R"({"sceneCollection":"","sceneId":"","sceneItemId":"","sourceId":"","groupSourceId":""})"},
-    {QLatin1String("com.velmora.tessaboard.obsstudio.mixeraudio"), DropSettings::Json,
-     R"({"sceneCollection":"","mixerSourceId":""})"},
-    {QLatin1String("com.velmora.tessaboard.vmix.shortcut"), DropSettings::Json, R"({"shortcutIdx":0})"},
-    {QLatin1String("com.velmora.tessaboard.youtube.chatmessage"), DropSettings::Json, R"({"chatmessage":""})"},
-};
-
-// The row of a dropped action; null when it keeps its manifest's Settings.
-inline const DropDefaults* dropDefaultsOf(const QString& id)
-{
-    const auto* row = std::find_if(std::begin(dropDefaults), std::end(dropDefaults),
-                                   [&](const DropDefaults& d) { return id == d.id; });
-    return row == std::end(dropDefaults) ? nullptr : row;
-}
-
 // ---- Plugin folders -----------------------------------------------------------
 
 // Every plugin folder's name ends in this; a built-in folder's name is the id
@@ -408,6 +330,84 @@ constexpr QLatin1String pluginFolders[] = {
     DiscordFolder,
     PlainTextFolder,
 };
+
+// ---- Settings of an action dropped from the action list ------------------------
+
+// How the Settings of a dropped action are made; Json replaces them by the
+// row's text, the others are filled in by the key cell.
+enum class DropSettings {
+    Json,
+    Hotkeys,        // {"Coalesce": true, "Hotkeys": three empty entries, "hotkeyRadioButtonIndex": -1}
+    HotkeySwitch,   // {"Coalesce": true, "Index": 0, "Hotkeys": three empty entries}
+    ChildProfile,   // {"ProfileUUID": the folder of a new child profile}
+    InstalledApps,  // {"appId": 0, "applications": the installed applications}
+    Carousel,       // kept; the cell gets its carousel timer
+    TriggerSlots,   // kept; "Actions" becomes three empty slots
+};
+
+struct DropDefaults
+{
+    QLatin1String id;
+    DropSettings kind;
+    const char* json;
+};
+
+// One empty entry of a hotkey list.
+constexpr const char* EmptyHotkey =
+    R"({"KeyModifiers":65536,"KeyCmd":false,"RKeyCmd":false,"KeyCtrl":false,"RKeyCtrl":false,)"
+    R"("KeyOption":false,"RKeyOption":false,"KeyShift":false,"RKeyShift":false,)"
+    R"("NativeCode":-1,"QTKeyCode":-1,"VKeyCode":-1})";
+
+// Actions not listed keep the Settings of their manifest.
+constexpr DropDefaults dropDefaults[] = {
+    {OpenChild, DropSettings::ChildProfile, nullptr},
+    {ProfileRotate, DropSettings::Json, R"({"DeviceUUID":"","ProfileUUID":""})"},
+    {PageGoto, DropSettings::Json, R"({"PageIndex":1})"},
+    // Names a plugin folder rather than an action, so no dropped action matches it.
+    {BrightnessFolder, DropSettings::Json, R"({"actionIdx":0})"},
+    {Website, DropSettings::Json,
+     R"({"openInBrowser":true,"path":""})"},
+    {Routine, DropSettings::Json, R"({"enablingCycle":0,"cycleNumber":1,"cycleDelay":100,"cycleMode":0})"},
+    {Carousel, DropSettings::Carousel, nullptr},
+    {Hotkey, DropSettings::Hotkeys, nullptr},
+    {SuperHotkey, DropSettings::Hotkeys, nullptr},
+    {HardwareHotkey, DropSettings::Hotkeys, nullptr},
+    {HotkeySwitch, DropSettings::HotkeySwitch, nullptr},
+    {KnobGroup, DropSettings::Json, R"({"Index":-1})"},
+    {Toggle, DropSettings::Json, R"({"Index":-1})"},
+    {ActionWheel, DropSettings::Json, R"({"Index":-1})"},
+    {ActionTrigger, DropSettings::TriggerSlots, nullptr},
+    {OpenProgram, DropSettings::Json, R"({"path":""})"},
+    {OpenApps, DropSettings::InstalledApps, nullptr},
+    {Text, DropSettings::Json,
+     R"({"isSendingEnter":false,"pastedText":""})"},
+    {HardwareText, DropSettings::Json,
+     R"({"isSendingEnter":false,"pastedText":""})"},
+    {Password, DropSettings::Json,
+     R"({"isSendingEnter":false,"pastedText":""})"},
+    {HardwarePassword, DropSettings::Json,
+     R"({"isSendingEnter":false,"pastedText":""})"},
+    {Multimedia, DropSettings::Json, R"({"actionIdx":0})"},
+    {Volume, DropSettings::Json, R"({"actionIdx":0})"},
+    {PlayAudio, DropSettings::Json,
+     R"({"actionType":0,"outputType":"","path":"","volume":50})"},
+    {ObsScene, DropSettings::Json,
+     R"({"sceneCollection":"","scene":""})"},
+    {ObsSource, DropSettings::Json,
+     R"({"sceneCollection":"","sceneId":"","sceneItemId":"","sourceId":"","groupSourceId":""})"},
+    {ObsMixerAudio, DropSettings::Json,
+     R"({"sceneCollection":"","mixerSourceId":""})"},
+    {VmixShortcut, DropSettings::Json, R"({"shortcutIdx":0})"},
+    {YouTubeChatMessage, DropSettings::Json, R"({"chatmessage":""})"},
+};
+
+// The row of a dropped action; null when it keeps its manifest's Settings.
+inline const DropDefaults* dropDefaultsOf(const QString& id)
+{
+    const auto* row = std::find_if(std::begin(dropDefaults), std::end(dropDefaults),
+                                   [&](const DropDefaults& d) { return id == d.id; });
+    return row == std::end(dropDefaults) ? nullptr : row;
+}
 
 // ---- Categories ---------------------------------------------------------------
 

@@ -181,6 +181,8 @@ struct TBModelInfo
     static constexpr int W7Family = 14;
     static constexpr int ModeButtonFamily = 15;
     static constexpr int ModeScreenFamily = 16;
+    // The routing family of the decks with information keys.
+    static constexpr int InformationKeysRouting = 2;
 };
 
 // The table of deck models. Read-only after its first use, so any thread may

@@ -302,16 +302,6 @@ const QVector<MemberRow>& memberRows()
     return rows;
 }
 
-// The decks whose action list shows the information tab beside the keypad
-// tab; the other tabs follow the model's action-list group.
-const Ids& informationTabModels()
-{
-    static const Ids ids{"TessaBoard[428S]", "G8958A", "428S-R", "YT1IN7-7", "YT-4", "UVRA-STREAM", "RapidTapsProV2",
-                         "JU-996", "KQT-ONE", "VB795", "DirectorModuleOptic01", "QTV428S-ARA", "VL-G8958A", "ZUL798",
-                         "ZUL798E", "ZUL798R", "PK779", "GH57", "ZOKA_R79", "Talsen_R79"};
-    return ids;
-}
-
 // The action list's model groups, in the order the list names them; "G8958A"
 // is named twice in the keypad group.
 struct GroupRow
@@ -438,10 +428,10 @@ int familyOf(const QVector<Ids>& families, const QString& modelId)
 
 namespace {
 
-// The action list's controller tabs: a keypad tab on every deck with keys, a
-// knob tab on knob decks, the secondary-screen tab alone on those decks; the
-// controller chosen when the model appears follows. A model of no group leaves
-// the tabs as they are.
+// The action list's controller tabs: a keypad tab on every deck with keys, an
+// information tab on decks with information keys, a knob tab on knob decks,
+// the secondary-screen tab alone on those decks; the controller chosen when the
+// model appears follows. A model of no group leaves the tabs as they are.
 void fillControllerTabs(TBModelInfo& m)
 {
     const TBActionListGroup group = m.actionListGroup;
@@ -449,7 +439,7 @@ void fillControllerTabs(TBModelInfo& m)
         return;
     const bool secondaryScreen = group == TBActionListGroup::SecondaryScreen;
     m.keypadTab = !secondaryScreen;
-    m.informationTab = informationTabModels().contains(m.modelId);
+    m.informationTab = m.routingFamily == TBModelInfo::InformationKeysRouting;
     m.secondaryScreenTab = secondaryScreen;
     m.knobTab = group == TBActionListGroup::Knob;
     m.tabController = secondaryScreen ? QStringLiteral("SecondaryScreen") : QStringLiteral("Keypad");
@@ -522,7 +512,6 @@ QStringList TBModelCatalogue::columnModelIds()
         ids += rule.models;
     for (const MemberRow& row : memberRows())
         ids += row.models;
-    ids += informationTabModels();
     for (const MemberRow& row : controlRows())
         ids += row.models;
     for (const GroupRow& row : actionListGroups())

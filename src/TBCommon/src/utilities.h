@@ -16,6 +16,9 @@
 #include <optional>
 
 class ActionData;
+namespace TBBuiltInActions {
+enum class Category;
+}
 class QHostAddress;
 class QLabel;
 class QMimeData;
@@ -253,6 +256,9 @@ public:
     // else the translated "Custom".
     static QString getPluginCategory(const QString& pluginFolderName, const QString& pluginsPath,
                                      const QString& defaultCategory, const QString& softwareUUID);
+    // The name of a built-in category in the current language; the edition's
+    // category is defaultCategory.
+    static QString getBuiltInCategoryName(TBBuiltInActions::Category category, const QString& defaultCategory);
     // The same for one action, by the group of its identifier; plugin actions take
     // the category of their plugin folder.
     static QString getActionCategory(const QString& actionUUID, const QString& pluginFolder,

@@ -29,25 +29,6 @@ QString translated(const char* key, const char* fallback)
     return LanguageUtilities::instance()->translate(QString::fromUtf8(key), QString::fromUtf8(fallback));
 }
 
-// The name of a built-in category; vMix and YouTube are names in every language.
-QString categoryText(TBBuiltInActions::Category category, const QString& defaultCategory)
-{
-    using TBBuiltInActions::Category;
-    switch (category) {
-    case Category::Edition: return defaultCategory;
-    case Category::Toolbox: return translated("Toolbox", "工具箱");
-    case Category::AudioPlayer: return translated("AudioPlayer", "音频播放器");
-    case Category::Touchbar: return translated("Touchbar", "Touchbar");
-    case Category::Multiaction: return translated("Multiaction", "操作流");
-    case Category::ObsStudio: return translated("OBSStudio", "OBS Studio");
-    case Category::Vmix: return QStringLiteral("vMix");
-    case Category::YouTube: return QStringLiteral("YouTube");
-    case Category::Network: return translated("Network", "网络");
-    case Category::PlainText: return translated("PlainText", "纯文本");
-    }
-    return defaultCategory;
-}
-
 // The built-in group a folder name is (allowLonger false) or an action id
 // belongs to: the id is the group's or begins with it and a dot; the longest
 // group wins.
@@ -122,6 +103,25 @@ QStringList connectedModels;
 
 } // namespace
 
+// vMix and YouTube are names in every language.
+QString Utilities::getBuiltInCategoryName(TBBuiltInActions::Category category, const QString& defaultCategory)
+{
+    using TBBuiltInActions::Category;
+    switch (category) {
+    case Category::Edition: return defaultCategory;
+    case Category::Toolbox: return translated("Toolbox", "工具箱");
+    case Category::AudioPlayer: return translated("AudioPlayer", "音频播放器");
+    case Category::Touchbar: return translated("Touchbar", "Touchbar");
+    case Category::Multiaction: return translated("Multiaction", "操作流");
+    case Category::ObsStudio: return translated("OBSStudio", "OBS Studio");
+    case Category::Vmix: return QStringLiteral("vMix");
+    case Category::YouTube: return QStringLiteral("YouTube");
+    case Category::Network: return translated("Network", "网络");
+    case Category::PlainText: return translated("PlainText", "纯文本");
+    }
+    return defaultCategory;
+}
+
 QString Utilities::getPluginLanguageFilePath(const QString& softwareUUID, const QString& pluginsPath,
                                              const QString& pluginFolderName)
 {
@@ -146,7 +146,7 @@ QString Utilities::getPluginCategory(const QString& pluginFolderName, const QStr
                                      const QString& defaultCategory, const QString& softwareUUID)
 {
     if (const TBBuiltInActions::GroupCategory* entry = findGroup(pluginFolderName, false))
-        return categoryText(entry->category, defaultCategory);
+        return getBuiltInCategoryName(entry->category, defaultCategory);
     const QString folder = safeChild(pluginsPath, pluginFolderName);
     if (folder.isEmpty())
         return customCategory();
@@ -159,7 +159,7 @@ QString Utilities::getActionCategory(const QString& actionUUID, const QString& p
     const bool own = actionUUID.startsWith(ownPrefix);
     if (own) {
         if (const TBBuiltInActions::GroupCategory* entry = findGroup(actionUUID, true))
-            return categoryText(entry->category, defaultCategory);
+            return getBuiltInCategoryName(entry->category, defaultCategory);
     }
     if (!pluginFolder.isEmpty())
         return folderCategory(softwareUUID, pluginFolder);
