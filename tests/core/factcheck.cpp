@@ -2,14 +2,13 @@
 
 #include "core/tbbuiltinactions.h"
 #include "core/tbmodelcatalogue.h"
+#include "utilities.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -62,14 +61,6 @@ bool isBuiltInHome(const QString& base)
     return base == QLatin1String("tbbuiltinactions.h");
 }
 
-QJsonObject readJsonObject(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
-
 bool isWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
@@ -112,14 +103,14 @@ FactIds FactCheck::programIds(const QString& root)
     // The field, not the file name: several files belong to one edition.
     const QDir editions(root + QStringLiteral("/src/resources/editions"));
     for (const QString& name : editions.entryList({QStringLiteral("*.json")}, QDir::Files)) {
-        const QString id = readJsonObject(editions.filePath(name)).value(QLatin1String("SoftwareUUID")).toString();
+        const QString id = Utilities::readJsonFile(editions.filePath(name)).value(QLatin1String("SoftwareUUID")).toString();
         if (!id.isEmpty())
             ids.editions.insert(id);
     }
 
     const QDir plugins(root + QStringLiteral("/src/resources/programfolder/plugins"));
     for (const QString& folder : plugins.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QJsonObject manifest = readJsonObject(plugins.filePath(folder + QStringLiteral("/manifest.json")));
+        const QJsonObject manifest = Utilities::readJsonFile(plugins.filePath(folder + QStringLiteral("/manifest.json")));
         for (const QJsonValue& action : manifest.value(QLatin1String("Actions")).toArray()) {
             const QString id = action.toObject().value(QLatin1String("UUID")).toString();
             if (!id.isEmpty())
@@ -285,11 +276,6 @@ QVector<FactFault> FactCheck::scan(const QString& root, const FactIds& ids)
     }
     std::sort(files.begin(), files.end());
 
-    // Today's tree keeps most files in one folder, so an include naming a
-    // folder ("core/x.h") finds its file by the base name while it is unique.
-    QHash<QString, QStringList> byBaseName;
-    for (const QString& f : files)
-        byBaseName[QFileInfo(f).fileName()] << f;
     QStringList folders = includeFolders;
     for (const QString& lib : QDir(rootDir.filePath(QStringLiteral("platform"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         folders << QStringLiteral("platform/") + lib;
@@ -310,8 +296,7 @@ QVector<FactFault> FactCheck::scan(const QString& root, const FactIds& ids)
             if (QFileInfo(rootDir.filePath(clean)).isFile())
                 return clean;
         }
-        const QStringList same = byBaseName.value(QFileInfo(name).fileName());
-        return same.size() == 1 ? same.first() : QString();  // else Qt's, the system's, or ambiguous
+        return QString();  // Qt's or the system's
     };
 
     QVector<FactFault> faults;
