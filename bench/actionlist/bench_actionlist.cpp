@@ -32,11 +32,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "languageutilities.h"
 #include "actionlist/tbactiontreewidget.h"
 #include "actionlist/tbactiontreewidgetitemdelegate.h"
-#include "plugins/tbpluginmanager.h"
 #include "actionlist/tbsearchwidget.h"
+#include "languageutilities.h"
+#include "plugins/tbpluginmanager.h"
 #include "utilities.h"
 
 namespace {

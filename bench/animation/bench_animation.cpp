@@ -27,11 +27,11 @@
 #include <memory>
 #include <vector>
 
-#include "keycell/tbactioncanvaslabel.h"
-#include "tbdevice.h"
 #include "core/tbmodelcatalogue.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "plugins/tbpluginmanager.h"
 #include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "testgif.h"
 #include "utilities.h"
 

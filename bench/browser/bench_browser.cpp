@@ -9,8 +9,8 @@
 
 #include "../benchkit.h"
 #include "plugins/browserconfiguration.h"
-#include "qcefcontext.h"
 #include "plugins/qtcefviewwidget.h"
+#include "qcefcontext.h"
 #include "utilities.h"
 
 namespace {

@@ -17,11 +17,11 @@
 
 #include "../benchkit.h"
 #include "canvas/tbactioncanvaswidget.h"
-#include "tbdevice.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "core/tbmodelcatalogue.h"
-#include "profiles/tbprofilemanager.h"
 #include "mainwindow/tessaboard.h"
+#include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 
 namespace {
 

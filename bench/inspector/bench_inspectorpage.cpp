@@ -5,16 +5,16 @@
 // is reported apart from the median of 20 switches between two such keys.
 // The engine needs a display; without one this reruns itself under xvfb-run.
 #include "../benchkit.h"
-#include "plugins/browserconfiguration.h"
-#include "languageutilities.h"
-#include "qcefcontext.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
+#include "inspector/tbpropertyinspectorwidget.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
+#include "plugins/browserconfiguration.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 #include "profiles/tbprofilemanager.h"
-#include "inspector/tbpropertyinspectorwidget.h"
+#include "qcefcontext.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 #include <QApplication>

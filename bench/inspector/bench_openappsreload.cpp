@@ -4,9 +4,9 @@
 // picture). Qt's icon loader keeps the theme icons it has drawn, so the first
 // reload (cold) is shown apart from the median of the repeats.
 // Target: under 300 ms. Runs in a home of its own (offscreen).
+#include "inspector/tbpropertyinspectorwidget.h"
 #include "keycell/tbactioncanvaslabel.h"
 #include "tbdevice.h"
-#include "inspector/tbpropertyinspectorwidget.h"
 #include "utilities.h"
 
 #include <QApplication>

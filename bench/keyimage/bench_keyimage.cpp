@@ -7,13 +7,13 @@
 // encode without a title as the floor. Then the parts of one
 // key and a whole 15-key page through the cells' packet building.
 
+#include "../benchprogramfolder.h"
+#include "core/tbimagecache.h"
 #include "keycell/tbactioncanvaslabel.h"
 #include "languageutilities.h"
-#include "tbdevice.h"
-#include "core/tbimagecache.h"
 #include "plugins/tbpluginmanager.h"
+#include "tbdevice.h"
 #include "utilities.h"
-#include "../benchprogramfolder.h"
 
 #include <QApplication>
 #include <QBuffer>

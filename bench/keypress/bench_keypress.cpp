@@ -14,8 +14,8 @@
 
 #include "../benchkit.h"
 #include "keycell/tbactioncanvaslabel.h"
-#include "tbdevice.h"
 #include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 
 namespace {
 

@@ -8,19 +8,19 @@
 // shared image cache once a page was shown ("kept"); "cold" rows empty that
 // cache before every switch, as at a page's first showing. The cost should
 // grow linearly with the number of keys, so each row reports its cost per key.
-#include "tbdevice.h"
+#include "../benchprogramfolder.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "canvas/tbdevicegeometry.h"
+#include "canvas/tbpages.h"
 #include "core/tbimagecache.h"
 #include "core/tblog.h"
 #include "core/tbmodelcatalogue.h"
-#include "canvas/tbpages.h"
-#include "profiles/tbprofilemanager.h"
 #include "keycell/tbactioncanvaslabel.h"
 #include "languageutilities.h"
 #include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "utilities.h"
-#include "../benchprogramfolder.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -20,10 +20,10 @@
 #include <unistd.h>
 
 #include "../benchkit.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "canvas/tbactioncanvaswidget.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "core/tbmodelcatalogue.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "mainwindow/tessaboard.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <QJsonObject>
 #include <QtDebug>
 
-#include "languageutilities.h"
 #include "actionlist/tbactiontreewidgetitemdelegate.h"
 #include "core/tbcoreconfiguration.h"
+#include "languageutilities.h"
 #include "plugins/tbpluginmanager.h"
 #include "TBStore/tbstore.h"
 #include "utilities.h"

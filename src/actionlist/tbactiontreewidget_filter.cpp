@@ -6,11 +6,11 @@
 #include <QLabel>
 
 #include "actionlist/imagebtnbox.h"
-#include "languageutilities.h"
+#include "actionlist/tbsearchwidget.h"
 #include "core/tbbuiltinactions.h"
 #include "core/tbcoreconfiguration.h"
+#include "languageutilities.h"
 #include "mainwindow/tbmainwindowservices.h"
-#include "actionlist/tbsearchwidget.h"
 #include "tbtypes.h"
 #include "utilities.h"
 

@@ -16,12 +16,12 @@
 #include <QWidgetAction>
 #include <QtDebug>
 
+#include "actionlist/tbsearchwidget.h"
+#include "core/tbcoreconfiguration.h"
 #include "custommessagebox.h"
 #include "languageutilities.h"
-#include "core/tbcoreconfiguration.h"
 #include "mainwindow/tbmainwindowservices.h"
 #include "plugins/tbpluginmanager.h"
-#include "actionlist/tbsearchwidget.h"
 #include "TBStore/tbstore.h"
 #include "utilities.h"
 #include "zipmanager.h"

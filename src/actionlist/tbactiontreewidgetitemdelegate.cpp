@@ -6,8 +6,8 @@
 
 #include "actionlist/imagebtnbox.h"
 #include "actionlist/tbactiontreewidget.h"
-#include "core/tbimagecache.h"
 #include "actionlist/tbsearchwidget.h"
+#include "core/tbimagecache.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QtDebug>
 
 #include "actionlist/imagebtnbox.h"
+#include "actionlist/tbsearchbox.h"
 #include "canvas/tbcontrollerselectioninterface.h"
 #include "core/tbcoreconfiguration.h"
 #include "core/tbmodelcatalogue.h"
-#include "actionlist/tbsearchbox.h"
 
 TBSearchWidget::TBSearchWidget(QWidget* parent, bool showToggle) : QWidget(parent)
 {

@@ -1,12 +1,12 @@
 #include "canvas/tbactioncanvaswidget.h"
 
-#include "keycell/tbactioncanvaslabel.h"
-#include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "canvas/tbdevicegeometry.h"
+#include "core/tbcoreconfiguration.h"
 #include "core/tbmodelcatalogue.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "mainwindow/tessaboard.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 #include <QDir>

@@ -5,13 +5,13 @@
 
 #include <QEvent>
 
+#include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbmodelcatalogue.h"
 #include "imagestruct.h"
 #include "keycell/tbactioncanvaslabel.h"
-#include "core/tbbuiltinactions.h"
-#include "tbdevice.h"
-#include "canvas/tbdevicedisplaywidget.h"
-#include "core/tbmodelcatalogue.h"
 #include "plugins/tbpluginserver.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 namespace {

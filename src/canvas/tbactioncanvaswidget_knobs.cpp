@@ -3,10 +3,10 @@
 #include "canvas/tbactioncanvaswidget.h"
 #include "canvas/tbactioncanvaswidget_p.h"
 
-#include "keycell/tbactioncanvaslabel.h"
-#include "tbdevice.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "core/tbmodelcatalogue.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 #include <QVector>

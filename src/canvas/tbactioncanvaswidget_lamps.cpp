@@ -6,11 +6,11 @@
 
 #include <cmath>
 
-#include "languageutilities.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
 #include "plugins/tbpluginserver.h"
+#include "tbdevice.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // consent once per deck, attachment to the model's display widget.
 #include "canvas/tbactioncanvaswidget.h"
 
+#include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbcoreconfiguration.h"
 #include "custommessagebox.h"
 #include "languageutilities.h"
-#include "core/tbcoreconfiguration.h"
-#include "canvas/tbdevicedisplaywidget.h"
 #include "utilities.h"
 
 #include <QHostAddress>

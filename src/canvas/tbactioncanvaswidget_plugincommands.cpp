@@ -14,15 +14,15 @@
 
 #include <qt5keychain/keychain.h>
 
-#include "keycell/tbactioncanvaslabel.h"
-#include "core/tbbuiltinactions.h"
-#include "tbcontroller.h"
-#include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
 #include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbcoreconfiguration.h"
 #include "core/tbpagemodels.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
+#include "tbcontroller.h"
+#include "tbdevice.h"
 #include "utilities.h"
 #include "utilitieswindows.h"
 

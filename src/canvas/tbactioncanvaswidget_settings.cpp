@@ -2,17 +2,17 @@
 // that keeps its keys itself.
 #include "canvas/tbactioncanvaswidget.h"
 
+#include "canvas/tbdevicedisplaywidget.h"
+#include "canvas/tbpages.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbmodelcatalogue.h"
 #include "custommessagebox.h"
 #include "dataformatconversion.h"
-#include "languageutilities.h"
 #include "keycell/tbactioncanvaslabel.h"
-#include "core/tbbuiltinactions.h"
-#include "tbdevice.h"
-#include "settings/tbdeviceaddress.h"
-#include "canvas/tbdevicedisplaywidget.h"
-#include "core/tbmodelcatalogue.h"
-#include "canvas/tbpages.h"
+#include "languageutilities.h"
 #include "profiles/tbprofilemanager.h"
+#include "settings/tbdeviceaddress.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 #include <QJsonDocument>

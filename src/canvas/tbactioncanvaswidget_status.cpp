@@ -2,11 +2,11 @@
 // the strip decks, a muted knob and the brightness.
 #include "canvas/tbactioncanvaswidget.h"
 
-#include "keycell/tbactioncanvaslabel.h"
-#include "core/tbbuiltinactions.h"
-#include "tbdevice.h"
 #include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbbuiltinactions.h"
 #include "core/tbkeyimagemodels.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "tbdevice.h"
 #include "volumecontroller.h"
 
 #include <QImage>

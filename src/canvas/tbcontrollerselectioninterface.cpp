@@ -2,8 +2,8 @@
 
 #include <QHBoxLayout>
 
-#include "languageutilities.h"
 #include "canvas/tbcontrollerbutton.h"
+#include "languageutilities.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "canvas/tbdevicedisplaywidget.h"
 
-#include "languageutilities.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
 #include "mainwindow/tbmainwindowservices.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 #include <QEvent>

@@ -3,12 +3,12 @@
 // Scene Shift cells, the calculator and the keyboard.
 #include "canvas/tbdevicedisplaywidget.h"
 
-#include "keycell/tbactioncanvaslabel.h"
-#include "core/tbbuiltinactions.h"
 #include "canvas/tbdevicegeometry.h"
 #include "canvas/tbfunctionbutton.h"
 #include "canvas/tbknobbackground.h"
+#include "core/tbbuiltinactions.h"
 #include "core/tbmodelcatalogue.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 

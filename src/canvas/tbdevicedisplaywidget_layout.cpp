@@ -3,13 +3,13 @@
 #include "canvas/tbdevicedisplaywidget.h"
 
 #include "canvas/pastewidget.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "canvas/tbactioncanvaswidget.h"
-#include "core/tbcoreconfiguration.h"
 #include "canvas/tbdevicegeometry.h"
-#include "mainwindow/tbmainwindowservices.h"
-#include "core/tbmodelcatalogue.h"
 #include "canvas/tbpages.h"
+#include "core/tbcoreconfiguration.h"
+#include "core/tbmodelcatalogue.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "mainwindow/tbmainwindowservices.h"
 #include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 

@@ -2,16 +2,16 @@
 // controls, and what those controls do.
 #include "canvas/tbdevicedisplaywidget.h"
 
-#include "languageutilities.h"
+#include "canvas/tbradiobutton.h"
+#include "core/tbpagemodels.h"
 #include "keycell/tbactioncanvaslabel.h"
-#include "tbdevice.h"
+#include "languageutilities.h"
 #include "media/tbgifdisplaylabel.h"
 #include "media/tbgifdisplayupdatewindow.h"
 #include "media/tbgiforpicturelabel.h"
-#include "core/tbpagemodels.h"
-#include "canvas/tbradiobutton.h"
 #include "media/tbscreensaverlabel.h"
 #include "media/tbscreensaverupdatewindow.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 #include <QGridLayout>

@@ -2,12 +2,12 @@
 // controls, the deck's style reports and what the user picks.
 #include "canvas/tbdevicedisplaywidget.h"
 
-#include "imagestruct.h"
-#include "tbdevice.h"
 #include "canvas/tbdevicegeometry.h"
 #include "canvas/tbpages.h"
+#include "imagestruct.h"
 #include "inspector/tbpropertyinspectorwidget.h"
 #include "media/tbuploaddialog.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 #include <QAbstractButton>

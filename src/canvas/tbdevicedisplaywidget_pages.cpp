@@ -2,15 +2,15 @@
 // and binding a page's actions to the key cells.
 #include "canvas/tbdevicedisplaywidget.h"
 
-#include "keycell/tbactioncanvaslabel.h"
+#include "canvas/tbpages.h"
 #include "core/tbbuiltinactions.h"
 #include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
-#include "mainwindow/tbmainwindowservices.h"
 #include "core/tbpagemodels.h"
-#include "canvas/tbpages.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "mainwindow/tbmainwindowservices.h"
 #include "plugins/tbpluginmanager.h"
 #include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "utilities.h"
 #include "volumecontroller.h"
 

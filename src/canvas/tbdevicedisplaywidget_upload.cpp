@@ -2,9 +2,9 @@
 // cell order, finish.
 #include "canvas/tbdevicedisplaywidget.h"
 
+#include "core/tbpagemodels.h"
 #include "keycell/tbactioncanvaslabel.h"
 #include "tbdevice.h"
-#include "core/tbpagemodels.h"
 #include "tbtcpserver.h"
 
 #include <QAbstractButton>

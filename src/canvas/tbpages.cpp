@@ -1,8 +1,8 @@
 #include "canvas/tbpages.h"
 
+#include "core/tbcoreconfiguration.h"
 #include "custommessagebox.h"
 #include "languageutilities.h"
-#include "core/tbcoreconfiguration.h"
 #include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 

@@ -1,7 +1,7 @@
 #include "editors/mouseeventpluginwidget.h"
 
-#include "languageutilities.h"
 #include "inspector/tbcomboboxwidget.h"
+#include "languageutilities.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

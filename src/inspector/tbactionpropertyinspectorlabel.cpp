@@ -1,9 +1,9 @@
 #include "inspector/tbactionpropertyinspectorlabel.h"
 
-#include "languageutilities.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "core/tbcoreconfiguration.h"
 #include "core/tbkeyimagemodels.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
 #include "settings/tbsetting.h"
 
 #include <QCheckBox>

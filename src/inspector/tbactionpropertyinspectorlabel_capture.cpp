@@ -9,8 +9,8 @@
 // manager that held it.
 #include "inspector/tbactionpropertyinspectorlabel.h"
 
-#include "keycell/tbactioncanvaslabel.h"
 #include "core/tbcoreconfiguration.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "settings/tbsetting.h"
 #include "utilities.h"
 

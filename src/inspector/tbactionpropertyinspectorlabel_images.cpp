@@ -2,11 +2,11 @@
 // new picture is stored in the profile and becomes the key's.
 #include "inspector/tbactionpropertyinspectorlabel.h"
 
-#include "inspector/imagecropperdialog.h"
-#include "languageutilities.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "core/tbbuiltinactions.h"
 #include "core/tbmodelcatalogue.h"
+#include "inspector/imagecropperdialog.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
 #include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 

@@ -1,7 +1,7 @@
 #include "inspector/tbcomboboxwidget.h"
 
-#include "languageutilities.h"
 #include "inspector/mycheckbox.h"
+#include "languageutilities.h"
 
 #include <QApplication>
 #include <QEvent>

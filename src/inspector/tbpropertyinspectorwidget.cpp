@@ -2,14 +2,14 @@
 // the pages and the multi-action panels.
 #include "inspector/tbpropertyinspectorwidget.h"
 
-#include "inspector/customselectbutton.h"
 #include "editors/fontstylewidget.h"
-#include "hook.h"
-#include "plugins/qtcefviewwidget.h"
-#include "keycell/tbactioncanvaslabel.h"
-#include "inspector/tbactionpropertyinspectorlabel.h"
 #include "editors/tbmultiactiondelaysconfigwidget.h"
+#include "hook.h"
+#include "inspector/customselectbutton.h"
+#include "inspector/tbactionpropertyinspectorlabel.h"
 #include "inspector/tbpropertyinspectorwidget_pagekit.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "plugins/qtcefviewwidget.h"
 #include "streaming/vmixplugininstaller.h"
 
 #include <QCheckBox>

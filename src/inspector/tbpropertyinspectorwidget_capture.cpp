@@ -4,13 +4,13 @@
 // "Hotkeys" array; each row edits one of them.
 #include "inspector/tbpropertyinspectorwidget.h"
 
+#include "core/tbbuiltinactions.h"
+#include "editors/hotkeyselectbutton.h"
 #include "hook.h"
 #include "hotkeykeyvaluehandler.h"
-#include "editors/hotkeyselectbutton.h"
 #include "inspector/listenhotkeyinputbutton.h"
-#include "keycell/tbactioncanvaslabel.h"
-#include "core/tbbuiltinactions.h"
 #include "inspector/tbpropertyinspectorwidget_pagekit.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QJsonArray>
 

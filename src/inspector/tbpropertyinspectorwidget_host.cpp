@@ -3,17 +3,17 @@
 // the profile on disk and the profile store's memory of the last edit.
 #include "inspector/tbpropertyinspectorwidget.h"
 
-#include "inspector/customselectbutton.h"
-#include "editors/fontstylewidget.h"
-#include "hook.h"
-#include "keycell/tbactioncanvaslabel.h"
-#include "inspector/tbactionpropertyinspectorlabel.h"
 #include "core/tbbuiltinactions.h"
 #include "core/tbcoreconfiguration.h"
+#include "editors/fontstylewidget.h"
 #include "editors/tbmultiactiondelaysconfigwidget.h"
+#include "hook.h"
+#include "inspector/customselectbutton.h"
+#include "inspector/tbactionpropertyinspectorlabel.h"
+#include "inspector/tbpropertyinspectorwidget_pagekit.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "plugins/tbpluginmanager.h"
 #include "profiles/tbprofilemanager.h"
-#include "inspector/tbpropertyinspectorwidget_pagekit.h"
 #include "utilities.h"
 
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 // Small helpers shared by the inspector's native pages, their fill steps and
 // their writers.
-#include "languageutilities.h"
-#include "inspector/tbbaseselectbutton.h"
 #include "core/tbcoreconfiguration.h"
+#include "inspector/tbbaseselectbutton.h"
+#include "languageutilities.h"
 #include "profiles/tbprofilemanager.h"
 
 #include <QHBoxLayout>

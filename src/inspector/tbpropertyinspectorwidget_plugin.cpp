@@ -3,11 +3,11 @@
 // and the identifier under which it registers.
 #include "inspector/tbpropertyinspectorwidget.h"
 
-#include "plugins/qtcefviewwidget.h"
-#include "keycell/tbactioncanvaslabel.h"
-#include "inspector/tbactionpropertyinspectorlabel.h"
 #include "core/tbbuiltinactions.h"
 #include "core/tbcoreconfiguration.h"
+#include "inspector/tbactionpropertyinspectorlabel.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "plugins/qtcefviewwidget.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 #include "utilities.h"

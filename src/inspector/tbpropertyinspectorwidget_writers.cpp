@@ -5,11 +5,11 @@
 #include "inspector/tbpropertyinspectorwidget.h"
 
 #include "editors/mouseeventpluginwidget.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "inspector/tbactionpropertyinspectorlabel.h"
 #include "inspector/tbdroptextedit.h"
-#include "profiles/tbprofilemanager.h"
 #include "inspector/tbpropertyinspectorwidget_pagekit.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 #include "youtube/youtubepluginwidget.h"
 

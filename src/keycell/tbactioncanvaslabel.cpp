@@ -8,11 +8,11 @@
 #include <QThread>
 #include <QTimer>
 
-#include "dataformatconversion.h"
 #include "core/tbbuiltinactions.h"
-#include "tbdevice.h"
+#include "dataformatconversion.h"
 #include "plugins/tbpluginmanager.h"
 #include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <QTemporaryFile>
 
 #include "core/tbbuiltinactions.h"
-#include "tbdevice.h"
 #include "plugins/tbpluginmanager.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 namespace {

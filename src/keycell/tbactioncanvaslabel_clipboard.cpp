@@ -5,15 +5,15 @@
 // editor use the system clipboard.
 #include "keycell/tbactioncanvaslabel.h"
 
+#include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbbuiltinactions.h"
+#include "core/tbmodelcatalogue.h"
 #include "custommessagebox.h"
 #include "languageutilities.h"
-#include "core/tbbuiltinactions.h"
-#include "tbdevice.h"
-#include "canvas/tbdevicedisplaywidget.h"
 #include "mainwindow/tbmainwindowservices.h"
-#include "core/tbmodelcatalogue.h"
 #include "plugins/tbpluginmanager.h"
 #include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 #include <QClipboard>

@@ -6,16 +6,16 @@
 // outside the profile.
 #include "keycell/tbactioncanvaslabel.h"
 
-#include "languageutilities.h"
-#include "plugins/qtcefviewwidget.h"
 #include "core/tbbuiltinactions.h"
 #include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
 #include "core/tbmodelcatalogue.h"
+#include "languageutilities.h"
+#include "mainwindow/tbquerydialog.h"
+#include "plugins/qtcefviewwidget.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 #include "profiles/tbprofilemanager.h"
-#include "mainwindow/tbquerydialog.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 #include <QTimer>

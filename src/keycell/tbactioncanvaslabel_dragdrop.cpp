@@ -2,15 +2,15 @@
 // an action from the action list, another cell, and a file from the desktop.
 #include "keycell/tbactioncanvaslabel.h"
 
-#include "custommessagebox.h"
-#include "languageutilities.h"
 #include "core/tbbuiltinactions.h"
 #include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
 #include "core/tbkeyimagemodels.h"
 #include "core/tbmodelcatalogue.h"
-#include "profiles/tbprofilemanager.h"
+#include "custommessagebox.h"
+#include "languageutilities.h"
 #include "mainwindow/tbquerydialog.h"
+#include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 #include <QCryptographicHash>

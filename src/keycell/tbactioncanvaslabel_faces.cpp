@@ -9,8 +9,8 @@
 
 #include "core/tbbuiltinactions.h"
 #include "core/tbkeyimagemodels.h"
-#include "plugins/tbpluginmanager.h"
 #include "keycell/tbunavailableimage.h"
+#include "plugins/tbpluginmanager.h"
 #include "utilities.h"
 
 namespace {

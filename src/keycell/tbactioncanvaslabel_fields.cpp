@@ -3,8 +3,8 @@
 // as their defaults); every writer stores the action at once.
 #include "keycell/tbactioncanvaslabel.h"
 
-#include "tbdevice.h"
 #include "core/tbmodelcatalogue.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 namespace {

@@ -13,10 +13,10 @@
 
 #include <algorithm>
 
-#include "hotkeykeyvaluehandler.h"
-#include "simulatedkeyboardevent.h"
 #include "core/tbbuiltinactions.h"
 #include "core/tbcoreconfiguration.h"
+#include "hotkeykeyvaluehandler.h"
+#include "simulatedkeyboardevent.h"
 #include "tbdevice.h"
 #include "winclipboard.h"
 

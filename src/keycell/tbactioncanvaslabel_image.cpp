@@ -9,11 +9,11 @@
 
 #include "core/tbbuiltinactions.h"
 #include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
 #include "core/tbimagecache.h"
 #include "core/tbkeyimagemodels.h"
 #include "plugins/tbpluginmanager.h"
 #include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "utilities.h"
 #include "volumecontroller.h"
 

@@ -9,12 +9,12 @@
 #include <QThread>
 #include <QTimer>
 
-#include "simulatedkeyboardevent.h"
-#include "simulatedmouseevent.h"
 #include "core/tbbuiltinactions.h"
-#include "tbdevice.h"
 #include "core/tbkeyimagemodels.h"
 #include "keycell/tbknobrepeatstate.h"
+#include "simulatedkeyboardevent.h"
+#include "simulatedmouseevent.h"
+#include "tbdevice.h"
 #include "volumecontroller.h"
 
 namespace B = TBBuiltInActions;

@@ -2,9 +2,9 @@
 // click, and dragging the cell away.
 #include "keycell/tbactioncanvaslabel.h"
 
+#include "canvas/tbdevicedisplaywidget.h"
 #include "core/tbbuiltinactions.h"
 #include "tbdevice.h"
-#include "canvas/tbdevicedisplaywidget.h"
 
 #include <QApplication>
 #include <QDrag>

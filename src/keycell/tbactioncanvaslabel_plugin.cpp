@@ -6,9 +6,9 @@
 #include "keycell/tbactioncanvaslabel_p.h"
 
 #include "core/tbbuiltinactions.h"
-#include "tbdevice.h"
 #include "plugins/tbpluginserver.h"
 #include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 using KeyPressSteps::withoutDashes;

@@ -12,12 +12,12 @@
 
 #include <iterator>
 
-#include "simulatedkeyboardevent.h"
-#include "simulatedmouseevent.h"
 #include "core/tbbuiltinactions.h"
-#include "tbdevice.h"
 #include "plugins/tbpluginmanager.h"
 #include "profiles/tbprofilemanager.h"
+#include "simulatedkeyboardevent.h"
+#include "simulatedmouseevent.h"
+#include "tbdevice.h"
 #include "utilities.h"
 #include "volumecontroller.h"
 

@@ -15,12 +15,12 @@
 
 #include <algorithm>
 
-#include "simulatedkeyboardevent.h"
 #include "core/tbbuiltinactions.h"
-#include "tbdevice.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 #include "profiles/tbprofilemanager.h"
+#include "simulatedkeyboardevent.h"
+#include "tbdevice.h"
 #include "utilities.h"
 #include "volumecontroller.h"
 

@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include "core/tbbuiltinactions.h"
-#include "tbdevice.h"
 #include "core/tbkeyimagemodels.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 namespace {

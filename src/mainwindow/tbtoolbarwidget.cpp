@@ -1,7 +1,7 @@
 #include "mainwindow/tbtoolbarwidget.h"
 
-#include "languageutilities.h"
 #include "core/tbcoreconfiguration.h"
+#include "languageutilities.h"
 #include "utilities.h"
 
 #include <QBoxLayout>

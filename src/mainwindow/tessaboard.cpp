@@ -2,8 +2,8 @@
 
 #include "core/tbcoreconfiguration.h"
 #include "core/tblog.h"
-#include "settings/tbsetting.h"
 #include "core/tbunixsignals.h"
+#include "settings/tbsetting.h"
 #include "utilities.h"
 
 #include <QDebug>

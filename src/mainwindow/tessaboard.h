@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "profileinformation.h"
 #include "mainwindow/tbmainwindowservices.h"
+#include "profileinformation.h"
 
 class QCefContext;
 class QMimeData;

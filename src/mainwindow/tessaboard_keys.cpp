@@ -4,11 +4,11 @@
 #include "mainwindow/tessaboard.h"
 
 #include "canvas/pastewidget.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "canvas/tbactioncanvaswidget.h"
-#include "core/tbbuiltinactions.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "canvas/tbpages.h"
+#include "core/tbbuiltinactions.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "utilities.h"
 
 #include <QKeyEvent>

@@ -5,12 +5,12 @@
 
 #include "canvas/tbactioncanvaswidget.h"
 #include "core/tbcoreconfiguration.h"
-#include "tbdevicechangenotifier.h"
 #include "core/tbmodelcatalogue.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 #include "settings/tbsetting.h"
 #include "systemnotificationsource.h"
+#include "tbdevicechangenotifier.h"
 #include "utilities.h"
 
 #include <QCheckBox>

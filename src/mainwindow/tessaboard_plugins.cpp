@@ -2,11 +2,11 @@
 // list asks, the main window answers and tells the canvas and the inspector.
 #include "mainwindow/tessaboard.h"
 
-#include "canvas/tbactioncanvaswidget.h"
 #include "actionlist/tbactiontreewidget.h"
-#include "tbcontroller.h"
+#include "canvas/tbactioncanvaswidget.h"
 #include "inspector/tbpropertyinspectorwidget.h"
 #include "settings/tbsetting.h"
+#include "tbcontroller.h"
 #include "TBStore/tbstore.h"
 #include "utilities.h"
 

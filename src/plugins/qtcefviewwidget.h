@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QRegion>
 
-#include "qcefview.h"
 #include "plugins/qtcefdownloadmanager.h"
+#include "qcefview.h"
 
 class QScreen;
 class QWindow;

@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <QWebSocket>
 
-#include "monitorapplicationstool.h"
-#include "plugins/qtcefviewwidget.h"
 #include "core/tbbuiltinactions.h"
 #include "core/tbmodelcatalogue.h"
+#include "monitorapplicationstool.h"
+#include "plugins/qtcefviewwidget.h"
 #include "plugins/tbpluginserver.h"
 #include "utilities.h"
 #include "utilitieswindows.h"

@@ -8,9 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "qcefsetting.h"
-#include "plugins/qtcefviewwidget.h"
 #include "core/tbcoreconfiguration.h"
+#include "plugins/qtcefviewwidget.h"
+#include "qcefsetting.h"
 #include "tbtypes.h"
 #include "utilities.h"
 

@@ -10,8 +10,8 @@
 #include <QWebSocketServer>
 
 #include "audiocapturer.h"
-#include "screencapturer.h"
 #include "plugins/tbpluginmanager.h"
+#include "screencapturer.h"
 #include "utilities.h"
 #include "utilitieswindows.h"
 

@@ -8,8 +8,8 @@
 #include <QWebSocket>
 
 #include "audiocapturer.h"
-#include "screencapturer.h"
 #include "plugins/tbpluginmanager.h"
+#include "screencapturer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "profilepanel/tbdeviceprofilemanagewidget.h"
 
+#include "core/tbcoreconfiguration.h"
 #include "profiles/tbprofilemanager.h"
 #include "utilities.h"
-#include "core/tbcoreconfiguration.h"
 
 TBDeviceProfileManageWidget::TBDeviceProfileManageWidget(QWidget* parent) : QWidget(parent)
 {

@@ -7,8 +7,8 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 
-#include "monitordisplayfrontapplicationtool.h"
 #include "core/tbcoreconfiguration.h"
+#include "monitordisplayfrontapplicationtool.h"
 #include "utilities.h"
 
 ProfileInformation TBProfileManager::informationFromProfile(const ProfileData& profile)

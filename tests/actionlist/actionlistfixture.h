@@ -11,8 +11,8 @@
 #include <QJsonObject>
 #include <QTreeWidgetItem>
 
-#include "languageutilities.h"
 #include "actionlist/tbactiontreewidget.h"
+#include "languageutilities.h"
 #include "plugins/tbpluginmanager.h"
 #include "utilities.h"
 

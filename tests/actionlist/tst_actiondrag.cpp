@@ -12,10 +12,10 @@
 
 #include <memory>
 
+#include "actionlist/tbsearchwidget.h"
 #include "actionlistfixture.h"
 #include "languageutilities.h"
 #include "plugins/tbpluginmanager.h"
-#include "actionlist/tbsearchwidget.h"
 
 #include "xtestpointer.h"
 

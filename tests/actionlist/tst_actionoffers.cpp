@@ -5,8 +5,8 @@
 // knob decks' one.
 #include <QTest>
 
-#include "actionlistfixture.h"
 #include "actionlist/tbsearchwidget.h"
+#include "actionlistfixture.h"
 
 using namespace ActionListFixture;
 

@@ -10,14 +10,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "actionlistfixture.h"
 #include "actionlist/imagebtnbox.h"
-#include "languageutilities.h"
-#include "core/tbcoreconfiguration.h"
-#include "mainwindow/tbmainwindowservices.h"
-#include "plugins/tbpluginmanager.h"
 #include "actionlist/tbsearchbox.h"
 #include "actionlist/tbsearchwidget.h"
+#include "actionlistfixture.h"
+#include "core/tbcoreconfiguration.h"
+#include "languageutilities.h"
+#include "mainwindow/tbmainwindowservices.h"
+#include "plugins/tbpluginmanager.h"
 
 using namespace ActionListFixture;
 

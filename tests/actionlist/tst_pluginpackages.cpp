@@ -9,15 +9,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "actionlistfixture.h"
-#include "languageutilities.h"
-#include "pluginhostkit.h"
 #include "actionlist/tbactiontreewidget.h"
+#include "actionlist/tbsearchwidget.h"
+#include "actionlistfixture.h"
 #include "core/tbcoreconfiguration.h"
 #include "core/tbfilestamp.h"
+#include "languageutilities.h"
+#include "pluginhostkit.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
-#include "actionlist/tbsearchwidget.h"
 #include "TBStore/tbstore.h"
 #include "testfiles.h"
 #include "zipentries.h"

@@ -6,10 +6,10 @@
 #include <QTest>
 
 #include "actionlist/imagebtnbox.h"
-#include "canvas/tbcontrollerbutton.h"
-#include "canvas/tbcontrollerselectioninterface.h"
 #include "actionlist/tbsearchbox.h"
 #include "actionlist/tbsearchwidget.h"
+#include "canvas/tbcontrollerbutton.h"
+#include "canvas/tbcontrollerselectioninterface.h"
 
 class TestSearchBar : public QObject
 {

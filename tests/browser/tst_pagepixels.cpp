@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "plugins/browserconfiguration.h"
 #include "browsertestkit.h"
-#include "qcefcontext.h"
+#include "plugins/browserconfiguration.h"
 #include "plugins/qtcefviewwidget.h"
+#include "qcefcontext.h"
 
 namespace {
 constexpr int kWait = 20000;

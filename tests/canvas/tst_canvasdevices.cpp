@@ -2,10 +2,10 @@
 // open parameters, the shared display widget of one model, the firmware and
 // hardware revision rules, unsupported decks and the first page upload.
 #include "canvas/tbactioncanvaswidget.h"
-#include "tbdevice.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "core/tbmodelcatalogue.h"
 #include "mainwindow/tessaboard.h"
+#include "tbdevice.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 

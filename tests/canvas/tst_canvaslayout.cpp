@@ -1,13 +1,13 @@
 // The drawn decks: the cells each layout family builds, their sizes, numbers
 // and controllers, the registry rules that need no deck, and the painted widgets.
 #include "canvas/pastewidget.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "canvas/tbactioncanvaswidget.h"
-#include "core/tbcoreconfiguration.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "canvas/tbfunctionbutton.h"
 #include "canvas/tbknobbackground.h"
 #include "canvas/tbpages.h"
+#include "core/tbcoreconfiguration.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "utilities.h"
 
 #include <QImage>

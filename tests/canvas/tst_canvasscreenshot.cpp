@@ -1,8 +1,8 @@
 // The drawn decks on a real X server, saved as pictures for a person to look
 // at ($TB_CANVAS_SCREENSHOTS): the cells must be on screen at their sizes.
-#include "keycell/tbactioncanvaslabel.h"
 #include "canvas/tbactioncanvaswidget.h"
 #include "canvas/tbdevicedisplaywidget.h"
+#include "keycell/tbactioncanvaslabel.h"
 
 #include <QDir>
 #include <QScreen>

@@ -4,17 +4,17 @@
 // events arriving inside a nested event loop, the navigation slots and a click
 // on the empty canvas.
 #include "calculatorpreview.h"
-#include "languageutilities.h"
-#include "pluginhostkit.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "canvas/tbactioncanvaswidget.h"
-#include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "canvas/tbpages.h"
+#include "core/tbcoreconfiguration.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
+#include "pluginhostkit.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 #include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "utilities.h"
 
 #include <QComboBox>

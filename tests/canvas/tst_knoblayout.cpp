@@ -1,13 +1,13 @@
 // The knob, strip, picture, six-knob, calculator and keyboard pictures: their
 // cells in list order with numbers, controllers and sizes, the pictures that
 // are not cells, the style controls and the device picture's toggle.
-#include "keycell/tbactioncanvaslabel.h"
 #include "canvas/tbactioncanvaswidget.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "canvas/tbfunctionbutton.h"
 #include "core/tbmodelcatalogue.h"
-#include "profiles/tbprofilemanager.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "media/tbuploaddialog.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 #include <QComboBox>

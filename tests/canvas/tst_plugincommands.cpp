@@ -4,16 +4,16 @@
 // the deck, settings between it and an inspector, global settings in the
 // keychain, lamps, and its keys after a reload. Runs inside its own session
 // bus and keyring (keychain-session.sh).
+#include "canvas/tbactioncanvaswidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "mainwindow/tessaboard.h"
 #include "pluginhostkit.h"
 #include "pluginprotocolkit.h"
-#include "keycell/tbactioncanvaslabel.h"
-#include "canvas/tbactioncanvaswidget.h"
-#include "tbcontroller.h"
-#include "canvas/tbdevicedisplaywidget.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 #include "profiles/tbprofilemanager.h"
-#include "mainwindow/tessaboard.h"
+#include "tbcontroller.h"
 #include "testfiles.h"
 #include "utilities.h"
 #include "vdeckprocess.h"

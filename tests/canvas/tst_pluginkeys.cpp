@@ -1,14 +1,14 @@
 // The canvas's plugin command slots called directly, on the cells of real
 // virtual decks: which keys a title or image change redraws and uploads,
 // states a plugin may not set, and the alert and OK overlays on the deck.
-#include "keycell/tbactioncanvaslabel.h"
 #include "canvas/tbactioncanvaswidget.h"
-#include "core/tbbuiltinactions.h"
-#include "tbdevice.h"
 #include "canvas/tbdevicedisplaywidget.h"
+#include "core/tbbuiltinactions.h"
 #include "core/tbmodelcatalogue.h"
-#include "profiles/tbprofilemanager.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "mainwindow/tessaboard.h"
+#include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "testfiles.h"
 #include "utilities.h"
 #include "vdeckprocess.h"

@@ -1,13 +1,13 @@
 // The main window's deck discovery in-process, with real virtual decks: the
 // edition's model list decides which decks are opened, and every new key cell
 // is wired to the property inspector.
-#include "keycell/tbactioncanvaslabel.h"
 #include "canvas/tbactioncanvaswidget.h"
 #include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
 #include "core/tbmodelcatalogue.h"
 #include "inspector/tbpropertyinspectorwidget.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "mainwindow/tessaboard.h"
+#include "tbdevice.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 

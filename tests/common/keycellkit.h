@@ -10,14 +10,14 @@
 
 #include <functional>
 
-#include "pluginhostkit.h"
-#include "simulatedkeyboardevent.h"
-#include "keycell/tbactioncanvaslabel.h"
-#include "profiles/tbprofilemanager.h"
-#include "tbdevice.h"
 #include "core/tbmodelcatalogue.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "pluginhostkit.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
+#include "profiles/tbprofilemanager.h"
+#include "simulatedkeyboardevent.h"
+#include "tbdevice.h"
 #include "testfiles.h"
 #include "utilities.h"
 #include "vdeckprocess.h"

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "canvas/tbactioncanvaswidget.h"
-#include "tbdevice.h"
+#include "mainwindow/tessaboard.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
-#include "mainwindow/tessaboard.h"
+#include "tbdevice.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 

@@ -1,9 +1,9 @@
 #include <QtTest>
 
-#include "imagestruct.h"
 #include "core/tbkeyimagemodels.h"
 #include "core/tbmodelcatalogue.h"
 #include "core/tbpagemodels.h"
+#include "imagestruct.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
+#include "core/tbmodelcatalogue.h"
 #include "systemnotificationsource.h"
 #include "tbdevice.h"
-#include "core/tbmodelcatalogue.h"
 #include "tbdevicechangenotifier.h"
 #include "tbhidtransport.h"
 #include "tbvirtualdecktransport.h"

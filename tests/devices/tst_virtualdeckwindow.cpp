@@ -1,6 +1,6 @@
+#include "core/tbmodelcatalogue.h"
 #include "tbdeviceframing.h"
 #include "tbvirtualdecktransport.h"
-#include "core/tbmodelcatalogue.h"
 #include "virtualdeck.h"
 #include "virtualdeckmodel.h"
 #include "virtualdeckwindow.h"

@@ -5,10 +5,10 @@
 // cells bound to the box.
 
 #include "hook.h"
-#include "inspectordeck.h"
-#include "languageutilities.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "inspector/tbactionpropertyinspectorlabel.h"
+#include "inspectordeck.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
 #include "plugins/tbpluginmanager.h"
 #include "profiles/tbprofilemanager.h"
 #include "testfiles.h"

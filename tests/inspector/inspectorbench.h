@@ -4,13 +4,13 @@
 // by VirtualDecks, one stored page profile whose key 0,0 holds the action
 // under test, and a fresh inspector showing a fresh cell of that key.
 
-#include "inspectordeck.h"
-#include "languageutilities.h"
-#include "keycell/tbactioncanvaslabel.h"
-#include "plugins/tbpluginmanager.h"
-#include "profiles/tbprofilemanager.h"
 #include "inspector/tbpropertyinspectorwidget.h"
 #include "inspector/tbpropertyinspectorwidget_pagekit.h"
+#include "inspectordeck.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
+#include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
 #include "testfiles.h"
 #include "utilities.h"
 

@@ -3,8 +3,8 @@
 // A deck of one model played by a VirtualDeck and the TBDevice opened on it,
 // shared by the icon box and inspector test kits.
 
-#include "tbdevice.h"
 #include "core/tbmodelcatalogue.h"
+#include "tbdevice.h"
 #include "vdeckprocess.h"
 
 namespace InspectorDeck {

@@ -3,10 +3,10 @@
 // when the hooks are on, and what a menu choice stores, titles and uploads.
 // Built with TB_REAL_HOOK it is one capture of real keys through the display's
 // hook instead.
-#include "hook.h"
 #include "editors/hotkeyselectbutton.h"
-#include "inspectorbench.h"
+#include "hook.h"
 #include "inspector/listenhotkeyinputbutton.h"
+#include "inspectorbench.h"
 
 #include <QJsonArray>
 #include <QProcess>

@@ -5,8 +5,8 @@
 // the loopback interface (the online probe asks 127.0.0.1 too).
 #include "iconboxkit.h"
 
-#include "custommessagebox.h"
 #include "core/tbcoreconfiguration.h"
+#include "custommessagebox.h"
 #include "inspector/tbpropertyinspectorwidget_pagekit.h"
 #include "settings/tbsetting.h"
 

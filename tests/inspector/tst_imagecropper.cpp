@@ -5,8 +5,8 @@
 #include "inspector/imagecropperdialog.h"
 #include "inspector/imagecropperdialogprivate.h"
 #include "inspector/imagecropperlabel.h"
-#include "languageutilities.h"
 #include "inspector/tbpropertyinspectorwidget_pagekit.h"
+#include "languageutilities.h"
 #include "testfiles.h"
 
 #include <QLabel>

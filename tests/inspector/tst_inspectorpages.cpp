@@ -1,28 +1,28 @@
 // The native pages of the built-in actions with real key cells on a stored page
 // profile: which page and rows an action shows and what they are filled with,
 // the validators, and what the writers store, redraw and send to a VirtualDeck.
+#include "core/tbmodelcatalogue.h"
 #include "editors/audioplaytypeselectbutton.h"
 #include "editors/fontstylewidget.h"
-#include "hook.h"
-#include "languageutilities.h"
-#include "inspector/listenhotkeyinputbutton.h"
 #include "editors/mouseeventpluginwidget.h"
 #include "editors/multimediaactionselectbutton.h"
-#include "keycell/tbactioncanvaslabel.h"
+#include "hook.h"
+#include "inspector/listenhotkeyinputbutton.h"
 #include "inspector/tbactionpropertyinspectorlabel.h"
 #include "inspector/tbbaseselectbutton.h"
 #include "inspector/tbcomboboxwidget.h"
-#include "tbdevice.h"
-#include "profilepanel/tbdeviceprofilemanagewidget.h"
 #include "inspector/tbdroptextedit.h"
-#include "core/tbmodelcatalogue.h"
-#include "plugins/tbpluginmanager.h"
-#include "profiles/tbprofilemanager.h"
 #include "inspector/tbpropertyinspectorwidget.h"
+#include "inspectorbench.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
+#include "plugins/tbpluginmanager.h"
+#include "profilepanel/tbdeviceprofilemanagewidget.h"
+#include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "testfiles.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
-#include "inspectorbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>

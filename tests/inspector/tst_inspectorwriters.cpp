@@ -2,13 +2,13 @@
 // controls, the scene and page choices, the hotkey-switch radios, the vMix
 // installer button and the multi-action mode, on real key cells of a stored
 // page profile whose keys a VirtualDeck shows.
-#include "inspectorbench.h"
 #include "editors/mouseeventpluginwidget.h"
+#include "editors/tbmultiactiondelaysconfigwidget.h"
 #include "inspector/tbactionpropertyinspectorlabel.h"
 #include "inspector/tbbaseselectbutton.h"
-#include "profilepanel/tbdeviceprofilemanagewidget.h"
-#include "editors/tbmultiactiondelaysconfigwidget.h"
 #include "inspector/tbtextedit.h"
+#include "inspectorbench.h"
+#include "profilepanel/tbdeviceprofilemanagewidget.h"
 
 #include <QCheckBox>
 #include <QJsonArray>

@@ -2,18 +2,18 @@
 // and which page an action gets, the defaults written back, the loop select,
 // the editor button and the multi-action delay item. The built-in plugins are
 // manifests in a program folder of the test's own.
-#include "inspector/customselectbutton.h"
+#include "core/tbcoreconfiguration.h"
 #include "editors/fontstylewidget.h"
 #include "hook.h"
-#include "languageutilities.h"
-#include "keycell/tbactioncanvaslabel.h"
+#include "inspector/customselectbutton.h"
 #include "inspector/tbactionpropertyinspectorlabel.h"
-#include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
-#include "plugins/tbpluginmanager.h"
-#include "profiles/tbprofilemanager.h"
 #include "inspector/tbpropertyinspectorwidget.h"
 #include "inspector/tbpropertyinspectorwidget_pagekit.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
+#include "plugins/tbpluginmanager.h"
+#include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "testfiles.h"
 #include "utilities.h"
 

@@ -2,7 +2,6 @@
 // button's menu, the hex byte editor's keys, drops onto the path field, the
 // modifier picker's boxes and the spin box's selection guard.
 #include "custommessagebox.h"
-#include "languageutilities.h"
 #include "inspector/mycheckbox.h"
 #include "inspector/tbbaseselectbutton.h"
 #include "inspector/tbcomboboxwidget.h"
@@ -10,6 +9,7 @@
 #include "inspector/tbpropertyinspectorwidget_pagekit.h"
 #include "inspector/tbspinbox.h"
 #include "inspector/tbtextedit.h"
+#include "languageutilities.h"
 #include "testfiles.h"
 
 #include <QClipboard>

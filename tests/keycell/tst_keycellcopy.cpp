@@ -16,17 +16,17 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "core/tbcoreconfiguration.h"
+#include "core/tbmodelcatalogue.h"
 #include "custommessagebox.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "keycellkit.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
-#include "keycell/tbactioncanvaslabel.h"
-#include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
-#include "core/tbmodelcatalogue.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 #include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "testfiles.h"
 #include "utilities.h"
 #include "vdeckprocess.h"

@@ -2,12 +2,12 @@
 // window opens a virtual deck, and its display widget's cells copy into the
 // window's list and paste from it. The menu runs modally; a timer reads and
 // closes whatever popup is open.
-#include "languageutilities.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "canvas/tbactioncanvaswidget.h"
 #include "canvas/tbdevicedisplaywidget.h"
-#include "profiles/tbprofilemanager.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
 #include "mainwindow/tessaboard.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 

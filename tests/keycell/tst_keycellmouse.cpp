@@ -7,9 +7,9 @@
 #include <QMimeData>
 #include <QtTest>
 
-#include "keycell/tbactioncanvaslabel.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "canvas/tbdevicegeometry.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "profiles/tbprofilemanager.h"
 
 #include <memory>

@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include "keycell/tbactioncanvaslabel.h"
-#include "tbdevice.h"
 #include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "testfiles.h"
 #include "utilities.h"
 #include "xtestpointer.h"

@@ -19,18 +19,18 @@
 
 #include <memory>
 
+#include "core/tbcoreconfiguration.h"
 #include "inputrecord.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "keycellkit.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
 #include "pluginprotocolkit.h"
-#include "simulatedkeyboardevent.h"
-#include "keycell/tbactioncanvaslabel.h"
-#include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 #include "profiles/tbprofilemanager.h"
+#include "simulatedkeyboardevent.h"
+#include "tbdevice.h"
 #include "TBStore/tbstore.h"
 #include "testfiles.h"
 #include "utilities.h"

@@ -13,18 +13,18 @@
 
 #include <memory>
 
+#include "core/tbcoreconfiguration.h"
 #include "inputrecord.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "keycell/tbknobrepeatstate.h"
 #include "keycellkit.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
-#include "simulatedkeyboardevent.h"
-#include "keycell/tbactioncanvaslabel.h"
-#include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
-#include "keycell/tbknobrepeatstate.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 #include "profiles/tbprofilemanager.h"
+#include "simulatedkeyboardevent.h"
+#include "tbdevice.h"
 #include "testfiles.h"
 #include "utilities.h"
 

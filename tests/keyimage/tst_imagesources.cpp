@@ -3,12 +3,12 @@
 // that does not, where the player's source comes from, and the temporary files
 // of decoded animations. The reset of a key's images to its manifest's
 // defaults across the pages of a profile, and application entries of paths.
-#include "languageutilities.h"
-#include "keycell/tbactioncanvaslabel.h"
-#include "tbdevice.h"
 #include "core/tbmodelcatalogue.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
 #include "plugins/tbpluginmanager.h"
 #include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "TBStore/tbstore.h"
 #include "testfiles.h"
 #include "testgif.h"

@@ -1,10 +1,10 @@
 // The pictures of sub-actions and the faces of action wheels and triggers,
 // drawn from a test plugin whose actions have solid-colour state images.
-#include "languageutilities.h"
 #include "keycell/tbactioncanvaslabel.h"
-#include "tbdevice.h"
-#include "plugins/tbpluginmanager.h"
 #include "keycell/tbunavailableimage.h"
+#include "languageutilities.h"
+#include "plugins/tbpluginmanager.h"
+#include "tbdevice.h"
 #include "testfiles.h"
 #include "utilities.h"
 

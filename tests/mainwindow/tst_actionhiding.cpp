@@ -14,15 +14,15 @@
 
 #include <memory>
 
-#include "custommessagebox.h"
 #include "actionlist/imagebtnbox.h"
-#include "languageutilities.h"
-#include "pluginhostkit.h"
 #include "actionlist/tbactiontreewidget.h"
-#include "plugins/tbpluginmanager.h"
 #include "actionlist/tbsearchwidget.h"
-#include "TBStore/tbstore.h"
+#include "custommessagebox.h"
+#include "languageutilities.h"
 #include "mainwindow/tessaboard.h"
+#include "pluginhostkit.h"
+#include "plugins/tbpluginmanager.h"
+#include "TBStore/tbstore.h"
 #include "testfiles.h"
 #include "utilities.h"
 

@@ -7,11 +7,11 @@
 
 #include "../actionlist/actionlistfixture.h"
 #include "actionlist/imagebtnbox.h"
+#include "actionlist/tbsearchbox.h"
+#include "actionlist/tbsearchwidget.h"
 #include "canvas/tbactioncanvaswidget.h"
 #include "canvas/tbcontrollerbutton.h"
 #include "canvas/tbcontrollerselectioninterface.h"
-#include "actionlist/tbsearchbox.h"
-#include "actionlist/tbsearchwidget.h"
 #include "mainwindow/tessaboard.h"
 
 using namespace ActionListFixture;

@@ -10,9 +10,9 @@
 
 #include "actionlist/imagebtnbox.h"
 #include "actionlist/tbactiontreewidget.h"
-#include "profiles/tbprofilemanager.h"
 #include "actionlist/tbsearchwidget.h"
 #include "mainwindow/tessaboard.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 
 namespace {

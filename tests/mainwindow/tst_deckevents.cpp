@@ -3,17 +3,17 @@
 // window press waking the deck, decks plugged in and pulled out while the
 // program runs, and sleep and screen lock as the system reports them (the
 // decks pass the control lines to the program's injection socket).
-#include "languageutilities.h"
-#include "mainwindowkit.h"
-#include "pluginhostkit.h"
 #include "canvas/tbactioncanvaswidget.h"
-#include "mainwindow/tbdebugger.h"
-#include "tbdevice.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "canvas/tbpages.h"
+#include "languageutilities.h"
+#include "mainwindow/tbdebugger.h"
+#include "mainwindow/tessaboard.h"
+#include "mainwindowkit.h"
+#include "pluginhostkit.h"
 #include "profiles/tbprofilemanager.h"
 #include "settings/tbsetting.h"
-#include "mainwindow/tessaboard.h"
+#include "tbdevice.h"
 #include "testfiles.h"
 #include "utilities.h"
 #include "vdeckprocess.h"

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "loggedlines.h"
+#include "mainwindow/tessaboard.h"
 #include "mainwindowkit.h"
 #include "TBStore/tbiconlibrary.h"
-#include "mainwindow/tessaboard.h"
 #include "vdeckprocess.h"
 
 namespace {

@@ -10,15 +10,15 @@
 
 #include <memory>
 
-#include "mainwindowkit.h"
 #include "canvas/pastewidget.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "canvas/tbactioncanvaswidget.h"
-#include "core/tbbuiltinactions.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "canvas/tbpages.h"
-#include "profiles/tbprofilemanager.h"
+#include "core/tbbuiltinactions.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "mainwindow/tessaboard.h"
+#include "mainwindowkit.h"
+#include "profiles/tbprofilemanager.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 

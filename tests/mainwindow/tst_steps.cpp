@@ -5,16 +5,16 @@
 
 #include <memory>
 
-#include "mainwindowkit.h"
-#include "monitordisplayfrontapplicationtool.h"
-#include "systemnotificationsource.h"
-#include "keycell/tbactioncanvaslabel.h"
-#include "canvas/tbactioncanvaswidget.h"
 #include "actionlist/tbactiontreewidget.h"
+#include "canvas/tbactioncanvaswidget.h"
 #include "core/tbcoreconfiguration.h"
 #include "editors/tbmultiactionconfigwidget.h"
-#include "profiles/tbprofilemanager.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "mainwindow/tessaboard.h"
+#include "mainwindowkit.h"
+#include "monitordisplayfrontapplicationtool.h"
+#include "profiles/tbprofilemanager.h"
+#include "systemnotificationsource.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 

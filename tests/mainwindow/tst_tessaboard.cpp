@@ -18,13 +18,13 @@
 #include <csignal>
 #include <unistd.h>
 
-#include "languageutilities.h"
 #include "core/tbcoreconfiguration.h"
-#include "plugins/monitorpluginprogresstool.h"
+#include "languageutilities.h"
 #include "mainwindow/tbdebugger.h"
-#include "plugins/tbpluginserver.h"
 #include "mainwindow/tbsystemtrayicon.h"
 #include "mainwindow/tessaboard.h"
+#include "plugins/monitorpluginprogresstool.h"
+#include "plugins/tbpluginserver.h"
 #include "utilities.h"
 
 namespace {

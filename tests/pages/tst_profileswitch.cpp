@@ -2,11 +2,11 @@
 // deck: the model remembers the profile, the deck's unsent data is dropped and
 // the new profile's page goes up.
 #include "canvas/tbactioncanvaswidget.h"
-#include "tbdevice.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "canvas/tbpages.h"
-#include "profiles/tbprofilemanager.h"
 #include "mainwindow/tessaboard.h"
+#include "profiles/tbprofilemanager.h"
+#include "tbdevice.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 

@@ -3,15 +3,15 @@
 // real virtual deck, every key of the old page gets willDisappear before any
 // key of the new page gets willAppear, for a page bar click, a folder opened
 // and left, and a profile switch.
-#include "mainwindowkit.h"
-#include "pluginhostkit.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "canvas/tbactioncanvaswidget.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "canvas/tbpages.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "mainwindow/tessaboard.h"
+#include "mainwindowkit.h"
+#include "pluginhostkit.h"
 #include "plugins/tbpluginserver.h"
 #include "profiles/tbprofilemanager.h"
-#include "mainwindow/tessaboard.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 

@@ -1,10 +1,10 @@
-#include "languageutilities.h"
-#include "keycell/tbactioncanvaslabel.h"
 #include "core/tbbuiltinactions.h"
-#include "tbdevice.h"
 #include "core/tbimagecache.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
+#include "tbdevice.h"
 #include "testfiles.h"
 #include "utilities.h"
 

@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <csignal>
 
+#include "core/tbcoreconfiguration.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
-#include "core/tbcoreconfiguration.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 

@@ -11,10 +11,10 @@
 #include <functional>
 #include <QtTest>
 
+#include "core/tbcoreconfiguration.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
 #include "pluginprotocolkit.h"
-#include "core/tbcoreconfiguration.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 

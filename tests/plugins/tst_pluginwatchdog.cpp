@@ -8,10 +8,10 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include "languageutilities.h"
-#include "plugins/monitorpluginprogresstool.h"
-#include "pluginhostkit.h"
 #include "core/tbcoreconfiguration.h"
+#include "languageutilities.h"
+#include "pluginhostkit.h"
+#include "plugins/monitorpluginprogresstool.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 

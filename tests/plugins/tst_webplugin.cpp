@@ -8,13 +8,13 @@
 #include <QtTest>
 
 #include "../browser/browsertestkit.h"
+#include "core/tbcoreconfiguration.h"
 #include "languageutilities.h"
 #include "pluginhostkit.h"
-#include "qcefview_p.h"
 #include "plugins/qtcefviewwidget.h"
-#include "core/tbcoreconfiguration.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
+#include "qcefview_p.h"
 
 using namespace PluginHostKit;
 

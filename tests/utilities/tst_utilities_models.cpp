@@ -2,8 +2,8 @@
 // the key image encoding.
 #include "utilities.h"
 
-#include "dataformatconversion.h"
 #include "core/tbmodelcatalogue.h"
+#include "dataformatconversion.h"
 #include "testfiles.h"
 
 #include <QBuffer>

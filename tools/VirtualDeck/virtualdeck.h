@@ -1,7 +1,7 @@
 #pragma once
 
-#include "virtualdeckconfig.h"
 #include "tbdeviceframing.h"
+#include "virtualdeckconfig.h"
 
 #include <QFile>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "virtualdeckmodel.h"
 
 #include "core/tbcoreconfiguration.h"
-#include "tbdevice.h"
 #include "core/tbmodelcatalogue.h"
+#include "tbdevice.h"
 
 namespace {
 // A model the catalogue has no grid for shows this many keys.

@@ -3,9 +3,9 @@
 // so every path built from one goes through safeChild.
 #include "utilities.h"
 
+#include "core/tbbuiltinactions.h"
 #include "languageutilities.h"
 #include "qtaeshandler.h"
-#include "core/tbbuiltinactions.h"
 
 #include <QDir>
 #include <QFile>

@@ -35,14 +35,14 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "plugins/browserconfiguration.h"
-#include "languageutilities.h"
-#include "monitorapplicationstool.h"
-#include "qcefcontext.h"
 #include "core/tbcoreconfiguration.h"
 #include "core/tblog.h"
+#include "languageutilities.h"
+#include "monitorapplicationstool.h"
+#include "plugins/browserconfiguration.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
+#include "qcefcontext.h"
 #include "utilities.h"
 
 namespace {
