@@ -6,17 +6,16 @@
 #include <QEvent>
 
 #include "canvas/tbdevicedisplaywidget.h"
-#include "core/tbbuiltinactions.h"
 #include "core/tbmodelcatalogue.h"
 #include "imagestruct.h"
 #include "keycell/tbactioncanvaslabel.h"
+#include "keycell/tbkeycommands.h"
 #include "plugins/tbpluginserver.h"
 #include "tbdevice.h"
 #include "utilities.h"
 
 namespace {
 
-namespace B = TBBuiltInActions;
 using TBCanvasKeys::activate;
 using TBCanvasKeys::cellAt;
 
@@ -31,18 +30,6 @@ enum RoutingFamily {
     ModeKeysWithRelease = 12
 };
 constexpr int PortraitKeyCount = 15;
-
-// Navigation and the random multi-action act once, on release; so does a
-// routine that runs its steps once through (cycle mode 0). They never get a
-// key-up.
-bool runsOnRelease(const TBActionCanvasLabel* cell)
-{
-    if (cell->uuidOfOwnAction() == B::ProfileRotate)
-        return true;
-    const QString id = cell->actionUUID();
-    return id == B::BackToParent || id == B::OpenChild || id == B::PagePrevious || id == B::PageNext
-           || id == B::PageGoto || id == B::Random || (id == B::Routine && cell->cycleMode() == 0);
-}
 
 
 } // namespace
@@ -149,7 +136,9 @@ void TBActionCanvasWidget::routeKeyEvent(TBDevice* tmpDevice, int actionLocation
 
 void TBActionCanvasWidget::runKeyProtocol(TBActionCanvasLabel* cell, int keyEvent, bool refreshFirst)
 {
-    const bool onRelease = runsOnRelease(cell);
+    // Navigation and the random multi-action act once, on release, and never
+    // get a key-up; so does a routine that runs its steps once through.
+    const bool onRelease = TBKeyCommands::runsOnRelease(*cell);
     if (keyEvent == 1) {
         cell->setPressed(true);
         if (refreshFirst)
@@ -160,8 +149,7 @@ void TBActionCanvasWidget::runKeyProtocol(TBActionCanvasLabel* cell, int keyEven
             cell->refreshKeyOnDevice();
     } else if (keyEvent == 0) {
         cell->setPressed(false);
-        // The profile changes under a rotating key: its old picture is not sent again.
-        if (cell->uuidOfOwnAction() != B::ProfileRotate)
+        if (TBKeyCommands::refreshesOnRelease(*cell))
             cell->refreshKeyOnDevice();
         if (onRelease)
             cell->performActionKeyDown();

@@ -148,42 +148,10 @@ constexpr QLatin1String KnobHotkeyPrefix("com.quorvex.tessaboard.knob.hotkey");
 // Knob hotkeys that repeat their chord while the knob turns fast.
 constexpr QLatin1String KnobQuickHotkeyPrefix("com.quorvex.tessaboard.knob.quick.hotkey");
 constexpr QLatin1String SuperHotkeyPrefix("com.velmora.tessaboard.super.hotkey");
-// The built-in OBS Studio integration handles these itself.
-constexpr QLatin1String ObsPrefix("com.velmora.tessaboard.obsstudio.");
-constexpr QLatin1String obsIntegrationActions[] = {
-    QLatin1String("record"), QLatin1String("stream"),     QLatin1String("virtualcamera"),
-    QLatin1String("scene"),  QLatin1String("source"),     QLatin1String("mixeraudio"),
-    QLatin1String("studiomode"), QLatin1String("screenshot"), QLatin1String("transition"),
-};
-
-inline bool isHotkey(const QString& id)
-{
-    return id == Hotkey || id == HardwareHotkey || id.startsWith(HotkeyPresetPrefix)
-           || id.startsWith(KnobHotkeyPrefix) || id == ObsShortcutUp || id == ObsShortcutDown;
-}
-
-inline bool isSuperHotkey(const QString& id)
-{
-    return id == SuperHotkey || id.startsWith(SuperHotkeyPrefix);
-}
 
 inline bool isPassword(const QString& id)
 {
     return id == Password || id == HardwarePassword;
-}
-
-inline bool isText(const QString& id)
-{
-    return id == Text || id == HardwareText || isPassword(id);
-}
-
-inline bool isObsIntegration(const QString& id)
-{
-    if (!id.startsWith(ObsPrefix))
-        return false;
-    const QStringRef rest = id.midRef(ObsPrefix.size());
-    return std::any_of(std::begin(obsIntegrationActions), std::end(obsIntegrationActions),
-                       [&](QLatin1String name) { return rest == name; });
 }
 
 // ---- Traits -------------------------------------------------------------------

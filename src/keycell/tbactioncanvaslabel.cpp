@@ -10,6 +10,7 @@
 
 #include "core/tbbuiltinactions.h"
 #include "dataformatconversion.h"
+#include "keycell/tbkeycellrunnerservices.h"
 #include "plugins/tbpluginmanager.h"
 #include "profiles/tbprofilemanager.h"
 #include "tbdevice.h"
@@ -33,6 +34,8 @@ TBActionCanvasLabel::TBActionCanvasLabel(TBDevice* device, QWidget* parent)
       device(device)
 {
     Q_ASSERT(device);
+    runnerServices = std::make_unique<TBKeyCellRunnerServices>(*this);
+    runner = std::make_unique<TBMultiActionRunner>(runnerServices->services(), runnerServices->state());
     setFocusPolicy(Qt::StrongFocus);
     setScaledContents(true);
     setAlignment(Qt::AlignCenter);
@@ -47,32 +50,12 @@ TBActionCanvasLabel::TBActionCanvasLabel(TBDevice* device, QWidget* parent)
     connect(device, &TBDevice::sigClosedHidDeviceConnectionOnError, this, [this]() { releaseHeldKeys(); });
 }
 
-// Everything that holds the cell is stopped before the members go: worker
-// loops see their flags fall, the runs wake from their timed waits, and every
-// worker thread is waited for, so no worker touches a destroyed cell. Keys the
-// cell still holds down are released last.
+// Everything that holds the cell is stopped before the members go: the runner
+// waits for its workers, so no worker touches a destroyed cell. Keys the cell
+// still holds down are released last.
 TBActionCanvasLabel::~TBActionCanvasLabel()
 {
-    closing = true;
-    repeatRunning = false;
-    {
-        QMutexLocker locker(&runningFlagsMutex);
-        for (const QList<RunFlags>& runs : qAsConst(runningFlags)) {
-            for (const RunFlags& run : runs) {
-                if (run.running)
-                    *run.running = false;
-                if (run.cycling)
-                    *run.cycling = false;
-            }
-        }
-    }
-    runnerWaitMutex.lock();
-    runnerWait.wakeAll();
-    runnerWaitMutex.unlock();
-    for (const QPointer<QThread>& worker : qAsConst(workers)) {
-        if (worker)
-            worker->wait();
-    }
+    runner->shutDown();
     releaseHeldKeys();
     if (carouselTimer) {
         carouselTimer->stop();

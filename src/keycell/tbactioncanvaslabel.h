@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "keycell/tbkeyface.h"
+#include "keycell/tbmultiactionrunner.h"
 #include "tbtypes.h"
 
 class QMimeData;
@@ -34,6 +35,7 @@ class QTemporaryFile;
 class QThread;
 class QTimer;
 class TBDevice;
+class TBKeyCellRunnerServices;
 class TBMainWindowServices;
 
 // One key, knob, touch area, information cell or secondary-screen area of a
@@ -516,14 +518,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The keep-running flags of one run of a worker loop. Shared with the
-    // worker, so a stop reaches a run that has not started yet and a run that
-    // outlives its entry writes to memory it still owns.
-    struct RunFlags
-    {
-        std::shared_ptr<std::atomic<bool>> running;
-        std::shared_ptr<std::atomic<bool>> cycling;
-    };
+    // The built-in actions' handlers and the runner's services are key cell code.
+    friend class TBKeyCommands;
+    friend class TBKeyCellRunnerServices;
+    using RunFlags = TBMultiActionRunner::RunFlags;
 
     // The action addressed by the accessors: the own one or sub-action
     // subActionIndex (an empty object past the end).
@@ -597,10 +595,8 @@ private:
     QMutex runnerWaitMutex;
     QWaitCondition runnerWait;
 
-    // Key presses (tbactioncanvaslabel_press.cpp, _hotkeys.cpp, _runner.cpp, _loops.cpp).
-    struct RunPlan;
-    struct RunStep;
-    void dispatchPress(const QString& id, bool fullPress, bool releaseKey, int releaseDelay);
+    // Key presses (tbactioncanvaslabel_press.cpp, _hotkeys.cpp; their handlers
+    // are the rows of TBKeyCommands).
     void rotateProfile(const QJsonObject& settings, int page, bool compareShownPage);
     void hotkeyKeyDown();
     void hotkeyKeyUp();
@@ -612,15 +608,19 @@ private:
     // Knob steps (tbactioncanvaslabel_knob.cpp); kind is a KnobActionType.
     void brightnessStep(int kind);
     void microphoneStep(int kind);
-    void knobHotkey(int kind);
+    // quick: the chord repeats while the knob turns fast.
+    void knobHotkey(int kind, int slot, bool quick);
     void mediaStep(int kind);
     void volumeStep(int kind);
     void actionWheelStep(int kind);
     void actionTriggerStep(int kind);
     void knobMouseEvent(int kind);
+    // A turn of a knob group's selected sub-action, whose settings are given.
     void groupTurn(int kind, const QJsonObject& sub);
+    void groupHotkey(int kind, const QJsonObject& settings);
     void groupMediaStep(int kind, int operation);
-    void sendText(const QJsonObject& settings, const QString& id);
+    void groupVolumeStep(int kind);
+    void groupWheelStep(int kind, const QJsonObject& settings);
     // Pastes through the clipboard; a password's earlier clipboard text comes back afterwards.
     void pasteText(const QString& text, bool sendEnterKey, bool restoreClipboard);
     // Codes pressed by this cell and not yet released; any thread.
@@ -629,17 +629,8 @@ private:
     // Releases them in reverse and stops a repeat the cell owns: the deck that
     // would release them went away, or the key now does something else.
     void releaseHeldKeys();
-    void startRepeatLoop(std::function<void()> body);
-    void startWorker(std::function<void()> body);
-    void runMultiAction(const std::shared_ptr<const RunPlan>& plan, RunFlags flags);
-    // A timed wait on runnerWait; a negative time is none.
-    void runnerSleep(int milliseconds);
-    void runStep(const RunPlan& plan, const RunStep& step, bool moreQueued);
     QMutex heldKeysMutex;
     QList<uchar> heldKeys;
-    QList<QPointer<QThread>> workers;
-    // Set by the destructor: runs stop waiting and do nothing more.
-    std::atomic<bool> closing{false};
 
     std::unique_ptr<QImage> alertImage;
     std::unique_ptr<QImage> okImage;
@@ -742,4 +733,9 @@ private:
     QStringList pendingLogLines;
     QByteArray pendingImagePayload;
     bool pendingImageSignal = false;
+
+    // Last, so that they go first: the runner stops its workers, which use the
+    // run state above and the services, before either goes.
+    std::unique_ptr<TBKeyCellRunnerServices> runnerServices;
+    std::unique_ptr<TBMultiActionRunner> runner;
 };

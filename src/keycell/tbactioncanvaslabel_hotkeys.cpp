@@ -347,16 +347,6 @@ void TBActionCanvasLabel::hotkeySwitch()
 
 // ---- Text -----------------------------------------------------------------------------
 
-void TBActionCanvasLabel::sendText(const QJsonObject& settings, const QString& id)
-{
-    const QString text = stringOf(settings, QStringLiteral("pastedText"));
-    const bool enter = boolOf(settings, QStringLiteral("isSendingEnter"));
-    if (boolOf(settings, QStringLiteral("useCopyAndPaste")))
-        pasteText(text, enter, B::isPassword(id));
-    else
-        onSendString(text, enter);
-}
-
 void TBActionCanvasLabel::pasteText(const QString& text, bool sendEnterKey, bool restoreClipboard)
 {
     const QString before = restoreClipboard ? QGuiApplication::clipboard()->text() : QString();

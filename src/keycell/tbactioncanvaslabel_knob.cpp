@@ -9,15 +9,14 @@
 #include <QThread>
 #include <QTimer>
 
-#include "core/tbbuiltinactions.h"
 #include "core/tbkeyimagemodels.h"
+#include "keycell/tbkeycommands.h"
 #include "keycell/tbknobrepeatstate.h"
 #include "simulatedkeyboardevent.h"
 #include "simulatedmouseevent.h"
 #include "tbdevice.h"
 #include "volumecontroller.h"
 
-namespace B = TBBuiltInActions;
 using KeyPressSteps::intOf;
 using KeyPressSteps::boolOf;
 
@@ -36,12 +35,6 @@ int byKind(int kind, int right, int left, int press)
     default:
         return 0;
     }
-}
-
-// Hotkey slot 0 turns left, 1 turns right, 2 presses.
-int hotkeySlot(int kind)
-{
-    return byKind(kind, 2, 1, 3) - 1;
 }
 
 void tapKey(int vk, int times)
@@ -83,53 +76,9 @@ void TBActionCanvasLabel::performDialAction(KnobActionType type, bool isPressed)
     device->resetScreenOffTimer(TBDevice::ScreenOffStoredTime);
     if (m_controller != QLatin1String("Knob"))
         return;
-    const int kind = type;
-    const QString& id = m_actionData.UUID;
-    if (id == B::Brightness) {
-        brightnessStep(kind);
-    } else if (id == B::Hotkey || id.startsWith(B::KnobHotkeyPrefix) || id.startsWith(B::KnobQuickHotkeyPrefix)) {
-        if (hotkeySlot(kind) >= 0)
-            knobHotkey(kind);
-    } else if (B::isSuperHotkey(id)) {
-        if (hotkeySlot(kind) >= 0)
-            superHotkey(SuperPhase::FullPress, hotkeySlot(kind));
-    } else if (id == B::Multimedia) {
-        mediaStep(kind);
-    } else if (id == B::Volume) {
-        volumeStep(kind);
-    } else if (id == B::Microphone) {
-        microphoneStep(kind);
-        emit sigUpdateActionProgressDisplay(device);
-        emit sigUpdateKnobPressedDisplay(device);
-        emit sigUpdateActionMicrophoneDisplay(device);
-    } else if (id == B::PageChange) {
-        if (kind == KnobStepPlus)
-            emit sigNextPage();
-        else if (kind == KnobStepMinus)
-            emit sigPreviousPage();
-        else if (kind == KnobPress)
-            emit sigSwitchToNextProfile(deviceUUID());
-    } else if (id == B::ProfileRotate) {
-        if (kind == KnobStepPlus)
-            emit sigSwitchToNextProfile(deviceUUID());
-        else if (kind == KnobStepMinus)
-            emit sigSwitchToPreviousProfile(deviceUUID());
-        else if (kind == KnobPress)
-            emit sigSwitchToDefaultProfile(deviceUUID());
-    } else if (id == B::KnobGroup) {
-        performKnobAction(type);
-    } else if (id == B::ActionWheel) {
-        actionWheelStep(kind);
-    } else if (id == B::ActionTrigger) {
-        actionTriggerStep(kind);
-    } else if (id == B::MouseEvent) {
-        knobMouseEvent(kind);
-    } else if (kind == KnobPress) {
-        sendDialDown();
-        QTimer::singleShot(50, this, [this]() { sendDialUp(); });
-    } else if (kind == KnobStepPlus || kind == KnobStepMinus) {
-        sendDialRotate(kind == KnobStepPlus ? 1 : -1, isPressed);
-    }
+    const TBKeyCommands::Found found = TBKeyCommands::find(TBKeyCommands::Knob, m_actionData.UUID);
+    if (found.handler)
+        found.handler({*this, m_actionData.UUID, editedSettings(), settingsObject(), false, 0, type, isPressed});
 }
 
 void TBActionCanvasLabel::brightnessStep(int kind)
@@ -153,12 +102,12 @@ void TBActionCanvasLabel::microphoneStep(int kind)
         volume.toggleMicrophoneMute();
 }
 
-void TBActionCanvasLabel::knobHotkey(int kind)
+void TBActionCanvasLabel::knobHotkey(int kind, int slot, bool quick)
 {
-    const QList<uchar> codes = hotkeyKeyCodes(hotkeySlot(kind));
+    const QList<uchar> codes = hotkeyKeyCodes(slot);
     if (TBKeyImageModels::isW6(deviceModel()))
         showKnobFeedback(kind);
-    if (m_actionData.UUID.startsWith(B::KnobQuickHotkeyPrefix)) {
+    if (quick) {
         // Each repetition is one chord of the whole list, however long it is.
         const int repetitions = TBKnobRepeatState::instance()->quickHotkeyRepetitions();
         if (!codes.isEmpty())
@@ -333,46 +282,36 @@ void TBActionCanvasLabel::performKnobAction(KnobActionType type)
 void TBActionCanvasLabel::groupTurn(int kind, const QJsonObject& sub)
 {
     const QString id = sub.value(QStringLiteral("UUID")).toString();
-    if (id.isEmpty() || m_controller != QLatin1String("Knob"))
+    if (m_controller != QLatin1String("Knob"))
         return;
-    const QJsonObject settings = sub.value(QStringLiteral("Settings")).toObject();
-    const QString model = deviceModel();
-    const bool right = kind == KnobStepPlus;
-    if (id == B::Brightness) {
-        brightnessStep(kind);
-    } else if (id == B::Hotkey || id.startsWith(B::KnobHotkeyPrefix)) {
-        const QList<uchar> codes = hotkeyKeyCodesFromSettings(settings, right ? 1 : 0);
-        if (TBKeyImageModels::isW6(model))
-            showKnobFeedback(kind);
-        SimulatedKeyboardEvent().implementSimulateKeyboardInput(codes, false, SimulateBySendInput);
-    } else if (B::isSuperHotkey(id)) {
-        superHotkey(SuperPhase::FullPress, right ? 1 : 0);
-    } else if (id == B::Multimedia) {
-        groupMediaStep(kind, intOf(settings, QStringLiteral("actionIdx"), 0));
-    } else if (id == B::Volume) {
-        if (!TBKnobRepeatState::isW6ExceptPK75(model))
-            return;
-        TBKnobRepeatState* repeat = TBKnobRepeatState::instance();
-        sendKeys(right ? 175 : 174, repeat->repetitions(TBKnobRepeatState::GroupVolume, kind));
-        emit sigUpdateKnobPressedDisplay(device);
-        emit sigUpdateActionProgressDisplay(device);
-        repeat->advance(TBKnobRepeatState::GroupVolume);
-    } else if (id == B::Microphone) {
-        microphoneStep(kind);
-        emit sigUpdateKnobPressedDisplay(device);
-        emit sigUpdateActionProgressDisplay(device);
-        emit sigUpdateActionMicrophoneDisplay(device);
-    } else if (id == B::PageChange) {
-        if (right)
-            emit sigNextPage();
-        else
-            emit sigPreviousPage();
-    } else if (id == B::MouseEvent) {
-        const int amount = intOf(settings, QStringLiteral("amountOfWheelMovement"), 0);
-        wheelStep(intOf(settings, QStringLiteral("mouseButtonIndex"), 0), right ? amount : -amount);
-    } else {
-        sendDialRotate(right ? 1 : -1, false);
-    }
+    const TBKeyCommands::Found found = TBKeyCommands::find(TBKeyCommands::GroupTurn, id);
+    if (found.handler)
+        found.handler({*this, id, sub.value(QStringLiteral("Settings")).toObject(), settingsObject(), false, 0, kind});
+}
+
+void TBActionCanvasLabel::groupHotkey(int kind, const QJsonObject& settings)
+{
+    const QList<uchar> codes = hotkeyKeyCodesFromSettings(settings, kind == KnobStepPlus ? 1 : 0);
+    if (TBKeyImageModels::isW6(deviceModel()))
+        showKnobFeedback(kind);
+    SimulatedKeyboardEvent().implementSimulateKeyboardInput(codes, false, SimulateBySendInput);
+}
+
+void TBActionCanvasLabel::groupVolumeStep(int kind)
+{
+    if (!TBKnobRepeatState::isW6ExceptPK75(deviceModel()))
+        return;
+    TBKnobRepeatState* repeat = TBKnobRepeatState::instance();
+    sendKeys(kind == KnobStepPlus ? 175 : 174, repeat->repetitions(TBKnobRepeatState::GroupVolume, kind));
+    emit sigUpdateKnobPressedDisplay(device);
+    emit sigUpdateActionProgressDisplay(device);
+    repeat->advance(TBKnobRepeatState::GroupVolume);
+}
+
+void TBActionCanvasLabel::groupWheelStep(int kind, const QJsonObject& settings)
+{
+    const int amount = intOf(settings, QStringLiteral("amountOfWheelMovement"), 0);
+    wheelStep(intOf(settings, QStringLiteral("mouseButtonIndex"), 0), kind == KnobStepPlus ? amount : -amount);
 }
 
 void TBActionCanvasLabel::groupMediaStep(int kind, int operation)

@@ -32,18 +32,17 @@ inline QString withoutDashes(QString actionID)
     return actionID.remove(QLatin1Char('-'));
 }
 
-// Sleep and the launchers; false for any other id.
-bool runSystemRequest(const QString& id);
+// A launcher or the computer's sleep, a TBMultiActionRunner::Input::Request.
+void runRequest(int request);
 // The media key of an "actionIdx" (0 previous ... 6 volume down); 0 for none.
 int mediaKeyCode(int actionIdx);
 // The key of a vMix shortcut index; 0 for none.
 int vmixKeyCode(int shortcutIdx);
 void mouseEvent(const QJsonObject& settings);
-void openWebsite(const QJsonObject& settings);
 // Blanks split, empty parts dropped.
 QStringList splitArguments(const QString& arguments);
-// The application of entry "appId"; nothing for an entry that is not there.
-void openListedApplication(const QJsonObject& settings);
+// The path of application entry "appId"; empty for an entry that is not there.
+QString listedApplication(const QJsonObject& settings);
 // True when path names a file that can be played; otherwise logs why not.
 bool isPlayableAudio(const QString& path);
 // (report byte, is a modifier) pairs for the deck's keyboard report; with
