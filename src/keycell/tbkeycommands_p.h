@@ -43,11 +43,14 @@ struct TBKeyCommands::Table
     Handler anyOther[EventCount] = {};
     StepHandler anyOtherStep = nullptr;
 
-    // The row of id, named by it or by the family it belongs to.
+    // The row of id, named by the family it belongs to or else by the id.
     Row& row(QLatin1String id, QLatin1String family = QLatin1String())
     {
         Row& entry = exact[QString(id)];
-        entry.name = family.size() > 0 ? family : id;
+        if (family.size() > 0)
+            entry.name = family;
+        else if (entry.name.size() == 0)
+            entry.name = id;
         return entry;
     }
     // The exact ids of a family, which share their handlers.
