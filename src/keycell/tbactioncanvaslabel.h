@@ -238,6 +238,7 @@ public:
     void sendLampControlText(const QString& text);
 
     // ---- Key presses (tbactioncanvaslabel_press.cpp) -------------------------
+    // Each finds the handler of the cell's action in TBKeyCommands.
 
     // A deck key pressed and released; GUI thread.
     void performActionKeyDown();
@@ -262,8 +263,8 @@ public:
     // Whether the one hotkey repeat of the program is running.
     static bool isHotkeyRepeatActive();
 
-    // ---- Multi-actions and repeat loops (tbactioncanvaslabel_runner.cpp,
-    // tbactioncanvaslabel_loops.cpp) -----------------------------------------
+    // ---- Multi-actions and repeat loops (tbactioncanvaslabel_loops.cpp): the
+    // cell's TBMultiActionRunner runs them ------------------------------------
 
     // A run of the multi-action on a worker thread: index -1 the whole list
     // (a toggle: its next step), else only that sub-action.

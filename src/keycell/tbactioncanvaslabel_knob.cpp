@@ -1,13 +1,12 @@
-// Knob events of a knob cell: built-in knob behaviour of the built-in actions
-// (media and volume keys that speed up while the knob turns fast, brightness,
-// the microphone, per-direction hotkeys, the mouse, pages and profiles, action
-// wheels, action triggers and knob operation groups) and the dial events of
-// every other action's plugin. GUI thread only.
+// Knob events of a knob cell: each finds the row of the cell's action (a knob
+// group's turn, of its selected sub-action) in the command table, and these are
+// the knob steps its handlers call: media and volume keys that speed up while
+// the knob turns fast, brightness, the microphone, per-direction hotkeys, the
+// mouse, action wheels, action triggers and knob operation groups. GUI thread only.
 #include "keycell/tbactioncanvaslabel.h"
 #include "keycell/tbactioncanvaslabel_p.h"
 
 #include <QThread>
-#include <QTimer>
 
 #include "core/tbkeyimagemodels.h"
 #include "keycell/tbkeycommands.h"

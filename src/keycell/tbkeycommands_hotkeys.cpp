@@ -3,6 +3,9 @@
 #include "keycell/tbkeycommands.h"
 #include "keycell/tbkeycommands_p.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/tbbuiltinactions.h"
 #include "keycell/tbactioncanvaslabel.h"
 #include "keycell/tbactioncanvaslabel_p.h"
@@ -78,19 +81,20 @@ Waits superHotkeyStep(TBMultiActionRunner& runner, const Step& step)
 
 void TBKeyCommands::addHotkeysAndText(Table& t)
 {
+    // The press modes of the keys' hotkey family: its exact ids and its prefixes.
     const QLatin1String hotkeys("hotkey family");
-    const auto hotkeyRow = [](Row& row) {
-        row.on[KeyDown] = [](const Press& p) { p.cell.hotkeyKeyDown(); };
-        row.on[KeyUp] = [](const Press& p) { p.cell.hotkeyKeyUp(); };
-        row.on[FullPress] = [](const Press& p) { p.cell.hotkeyFullPress(); };
-        row.step = hotkeyStep;
+    const Handler hotkeyOn[EventCount] = {
+        [](const Press& p) { p.cell.hotkeyKeyDown(); },
+        [](const Press& p) { p.cell.hotkeyKeyUp(); },
+        [](const Press& p) { p.cell.hotkeyFullPress(); },
     };
-    t.rows(hotkeys, {B::Hotkey, B::HardwareHotkey, B::ObsShortcutUp, B::ObsShortcutDown}, hotkeyRow);
+    t.rows(hotkeys, {B::Hotkey, B::HardwareHotkey, B::ObsShortcutUp, B::ObsShortcutDown}, [&](Row& row) {
+        std::copy(std::begin(hotkeyOn), std::end(hotkeyOn), std::begin(row.on));
+        row.step = hotkeyStep;
+    });
     for (QLatin1String prefix : {B::HotkeyPresetPrefix, B::KnobHotkeyPrefix}) {
-        Row row;
-        hotkeyRow(row);
         for (Event event : {KeyDown, KeyUp, FullPress})
-            t.families[event].append({hotkeys, prefix, row.on[event]});
+            t.families[event].append({hotkeys, prefix, hotkeyOn[event]});
         t.stepFamilies.append({hotkeys, prefix, hotkeyStep});
     }
 
@@ -115,22 +119,20 @@ void TBKeyCommands::addHotkeysAndText(Table& t)
     hotkeySwitch.set({KeyDown, FullPress}, [](const Press& p) { p.cell.hotkeySwitch(); });
     hotkeySwitch.step = hotkeyStep;
 
+    // The super hotkey goes through the deck's report on every event: its
+    // exact id and its prefix alike.
+    using Phase = TBActionCanvasLabel::SuperPhase;
     const QLatin1String superHotkeys("super hotkey family");
-    Row super;
-    super.on[KeyDown] = [](const Press& p) { p.cell.superHotkey(TBActionCanvasLabel::SuperPhase::KeyDown); };
-    super.on[KeyUp] = [](const Press& p) { p.cell.superHotkey(TBActionCanvasLabel::SuperPhase::KeyUp); };
-    super.on[FullPress] = [](const Press& p) { p.cell.superHotkey(TBActionCanvasLabel::SuperPhase::FullPress); };
+    Row& super = t.row(B::SuperHotkey, superHotkeys);
+    super.on[KeyDown] = [](const Press& p) { p.cell.superHotkey(Phase::KeyDown); };
+    super.on[KeyUp] = [](const Press& p) { p.cell.superHotkey(Phase::KeyUp); };
+    super.on[FullPress] = [](const Press& p) { p.cell.superHotkey(Phase::FullPress); };
     super.on[Knob] = [](const Press& p) {
         if (knobSlot(p.kind) >= 0)
-            p.cell.superHotkey(TBActionCanvasLabel::SuperPhase::FullPress, knobSlot(p.kind));
+            p.cell.superHotkey(Phase::FullPress, knobSlot(p.kind));
     };
-    super.on[GroupTurn] = [](const Press& p) {
-        p.cell.superHotkey(TBActionCanvasLabel::SuperPhase::FullPress, p.kind == KnobStepPlus ? 1 : 0);
-    };
+    super.on[GroupTurn] = [](const Press& p) { p.cell.superHotkey(Phase::FullPress, p.kind == KnobStepPlus ? 1 : 0); };
     super.step = superHotkeyStep;
-    Row& superRow = t.row(B::SuperHotkey, superHotkeys);
-    std::copy(std::begin(super.on), std::end(super.on), std::begin(superRow.on));
-    superRow.step = super.step;
     for (int event = 0; event < EventCount; ++event)
         t.families[event].append({superHotkeys, B::SuperHotkeyPrefix, super.on[event]});
     t.stepFamilies.append({superHotkeys, B::SuperHotkeyPrefix, superHotkeyStep});
