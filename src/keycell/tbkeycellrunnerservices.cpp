@@ -219,6 +219,11 @@ void TBKeyCellRunnerServices::rotateProfile(const QJsonObject& settings)
         Qt::QueuedConnection);
 }
 
+void TBKeyCellRunnerServices::post(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(&cell, std::move(call), Qt::QueuedConnection);
+}
+
 void TBKeyCellRunnerServices::emitStepShown(int next)
 {
     emit cell.sigUpdatePropertyInspectorStep(next);

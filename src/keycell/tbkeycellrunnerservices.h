@@ -58,6 +58,7 @@ public:
     void typeText(const QString& text, bool sendEnter) override;
     void pasteText(const QString& text, bool sendEnter, bool restoreClipboard) override;
     void rotateProfile(const QJsonObject& settings) override;
+    void post(std::function<void()> call) override;
     void emitStepShown(int next) override;
     void showToggleStep() override;
     void emitStartAudio(int position) override;

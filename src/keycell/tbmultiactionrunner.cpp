@@ -14,8 +14,11 @@ using namespace KeyPressSteps;
 struct TBMultiActionRunner::Plan
 {
     QString key;             // the cell's key index in decimal
+    // A routine's list, a toggle's every entry, or the one entry of an index.
     QList<Step> steps;
     bool single = false;     // a toggle or one index: one step per pass
+    bool toggle = false;
+    int toggleFirst = 0;     // the entry of a toggle's first pass
     int notTaken = 0;        // of a single run, the entries it leaves queued
     bool cyclingEnabled = false;
     int passes = 1;
@@ -95,22 +98,16 @@ void TBMultiActionRunner::start(int index)
 
     const int count = actions.size();
     if (TBKeyCommands::traits(cell->ownUUID()).togglesOneStep) {
+        // Each pass of a cycling toggle runs the entry after the last one's;
+        // the worker posts each later pass's Index to the GUI thread, and the
+        // first pass's is stored here, before the run.
         plan->single = true;
-        if (count > 0) {
-            int next = intOf(own, QStringLiteral("Index"), 0);
-            const int position = std::max(next, 1) - 1;
-            next = position + 2 > count ? 1 : position + 2;
-            own.insert(QStringLiteral("Index"), next);
-            m_services.profile->storeOwnSettings(own);
-            cell->emitStepShown(next);
-            m_state.subActionIndex = (next - 1) % count;
-            // A delay step of a toggle runs nothing and waits nothing.
-            const QString uuid = actions.at(position).toObject().value(QStringLiteral("UUID")).toString();
-            if (position < count && !TBKeyCommands::traits(uuid).isDelay) {
-                plan->steps.append(stepOf(actions, position, deviceId, send));
-                cell->showToggleStep();
-            }
-        }
+        plan->toggle = true;
+        plan->toggleFirst = std::max(intOf(own, QStringLiteral("Index"), 0), 1) - 1;
+        for (int i = 0; i < count; ++i)
+            plan->steps.append(stepOf(actions, i, deviceId, send));
+        if (count > 0)
+            advanceToggle(plan->toggleFirst, count, plan->toggleFirst < count && !isDelayAt(*plan, plan->toggleFirst));
     } else if (index >= 0) {
         plan->single = true;
         if (count > 0)
@@ -169,7 +166,9 @@ void TBMultiActionRunner::run(const std::shared_ptr<const Plan>& plan, RunFlags 
         int passes = 0;
         while (*flags.cycling && !closing) {
             *flags.running = true;
-            for (int i = 0; i < plan->steps.size() && !closing; ++i) {
+            if (plan->toggle)
+                runTogglePass(*plan, passes);
+            for (int i = 0; !plan->toggle && i < plan->steps.size() && !closing; ++i) {
                 const bool moreQueued = plan->single ? plan->notTaken > 0 : i + 1 < plan->steps.size();
                 runStep(plan->steps.at(i), moreQueued);
                 if (plan->single || !*flags.running)
@@ -191,6 +190,42 @@ void TBMultiActionRunner::run(const std::shared_ptr<const Plan>& plan, RunFlags 
               it->end());
     if (it->isEmpty())
         m_state.runningFlags.erase(it);
+}
+
+// A delay step of a toggle runs nothing and waits nothing.
+bool TBMultiActionRunner::isDelayAt(const Plan& plan, int position)
+{
+    return TBKeyCommands::traits(plan.steps.at(position).uuid).isDelay;
+}
+
+// Each pass runs the entry its stored Index names. An Index past the end runs
+// nothing and the next pass starts again at the first entry.
+void TBMultiActionRunner::runTogglePass(const Plan& plan, int pass)
+{
+    const int count = plan.steps.size();
+    if (count == 0)
+        return;
+    const int first = plan.toggleFirst;
+    const int position = pass == 0 ? first : first < count ? (first + pass) % count : (pass - 1) % count;
+    if (position >= count)
+        return;
+    const bool runs = !isDelayAt(plan, position);
+    if (pass > 0)
+        m_services.cell->post([this, position, count, runs]() { advanceToggle(position, count, runs); });
+    if (runs)
+        runStep(plan.steps.at(position), plan.notTaken > 0);
+}
+
+void TBMultiActionRunner::advanceToggle(int position, int count, bool showStep)
+{
+    const int next = position + 2 > count ? 1 : position + 2;
+    QJsonObject own = m_services.cell->ownSettings();
+    own.insert(QStringLiteral("Index"), next);
+    m_services.profile->storeOwnSettings(own);
+    m_services.cell->emitStepShown(next);
+    m_state.subActionIndex = (next - 1) % count;
+    if (showStep)
+        m_services.cell->showToggleStep();
 }
 
 void TBMultiActionRunner::runStep(const Step& step, bool moreQueued)

@@ -121,6 +121,8 @@ public:
         // Both queued to the GUI thread, whose clipboard and profile store they use.
         virtual void pasteText(const QString& text, bool sendEnter, bool restoreClipboard) = 0;
         virtual void rotateProfile(const QJsonObject& settings) = 0;
+        // Runs call on the GUI thread, queued; not once the cell is gone.
+        virtual void post(std::function<void()> call) = 0;
 
         virtual void emitStepShown(int next) = 0;
         // The image of a toggle's next step is reloaded, queued on the GUI thread.
@@ -223,6 +225,10 @@ private:
     void startWorker(std::function<void()> body);
     void startRepeatLoop(std::function<void()> body);
     void run(const std::shared_ptr<const Plan>& plan, RunFlags flags);
+    static bool isDelayAt(const Plan& plan, int position);
+    void runTogglePass(const Plan& plan, int pass);
+    // GUI thread: a toggle's pass at position begins; stores the next Index.
+    void advanceToggle(int position, int count, bool showStep);
     void runStep(const Step& step, bool moreQueued);
 
     Services m_services;

@@ -160,6 +160,7 @@ private slots:
     void pluginActions();
     void runnerRoutine();
     void runnerStops();
+    void runnerToggle_data();
     void runnerToggle();
     void runnerGivesIdsTheServerHonours();
     void repeatLoops();
@@ -839,37 +840,80 @@ void TestKeyPress::runnerStops()
     QVERIFY(waitIdle(*c));
 }
 
+// Steps A, B and C of the echo plugin. Without cycling each press runs one
+// step; a cycling toggle runs the next one on every pass, and a second press
+// during the first pass stops it after that pass.
+void TestKeyPress::runnerToggle_data()
+{
+    QTest::addColumn<QJsonObject>("cycling");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<bool>("secondPressStops");
+    QTest::addColumn<QList<int>>("shownSteps");
+    QTest::addColumn<QList<int>>("ran");
+    QTest::addColumn<int>("storedIndex");
+
+    QTest::newRow("one step a press") << QJsonObject() << 3 << false << QList<int>{2, 3, 1} << QList<int>{0, 1, 2}
+                                      << 1;
+    const QJsonObject cycling{{"enablingCycle", 1}, {"cycleNumber", 3}};
+    QTest::newRow("cycling: the next step every pass")
+        << cycling << 1 << false << QList<int>{2, 3, 1} << QList<int>{0, 1, 2} << 1;
+    QTest::newRow("cycling: stopped in the first pass")
+        << cycling << 1 << true << QList<int>{2} << QList<int>{0} << 2;
+}
+
 void TestKeyPress::runnerToggle()
 {
+    QFETCH(QJsonObject, cycling);
+    QFETCH(int, presses);
+    QFETCH(bool, secondPressStops);
+    QFETCH(QList<int>, shownSteps);
+    QFETCH(QList<int>, ran);
+    QFETCH(int, storedIndex);
+
     QJsonArray steps;
     QStringList contexts;
     for (int i = 0; i < 3; ++i) {
         const QString id = QStringLiteral("7066000%1-0000-0000-0000-000000000000").arg(i);
-        QJsonObject step = subAction(echoAction, {{"n", i}});
+        // The first step lasts long enough for a second press to come during it.
+        QJsonObject step = subAction(echoAction, {{"n", i}}, secondPressStops && i == 0 ? 3000 : 1);
         step.insert("ActionID", id);
         steps.append(step);
         contexts << withoutDashes(id);
     }
-    auto c = cell(toggle, {{"Index", 0}}, steps);
+    QJsonObject settings = cycling;
+    settings.insert("Index", 0);
+    auto c = cell(toggle, settings, steps);
     QSignalSpy step(c.get(), &TBActionCanvasLabel::sigUpdatePropertyInspectorStep);
-    QList<int> indexes;
     const int from = settled(echoUUID, echoAction);
-    for (int i = 0; i < 3; ++i) {
+    QList<int> indexes;
+    for (int i = 0; i < presses; ++i) {
         c->performActionKeyDown();
+        if (secondPressStops) {
+            QTRY_VERIFY_WITH_TIMEOUT(frames(echoUUID).size() > from, 10000);
+            c->performActionKeyDown();
+        }
         QVERIFY(waitIdle(*c));
         indexes << stored(*c).value("Settings").toObject().value("Index").toInt();
     }
-    QCOMPARE(indexes, (QList<int>{2, 3, 1}));
-    QCOMPARE(step.size(), 3);
+    // Without cycling each press has stored its next step when its run ends.
+    if (cycling.isEmpty())
+        QCOMPARE(indexes, shownSteps);
+    // The later passes' steps reach the cell queued.
+    QTRY_COMPARE_WITH_TIMEOUT(step.size(), shownSteps.size(), 10000);
+    QList<int> shown;
+    for (const QList<QVariant>& arguments : qAsConst(step))
+        shown << arguments.at(0).toInt();
+    QCOMPARE(shown, shownSteps);
+    QCOMPARE(stored(*c).value("Settings").toObject().value("Index").toInt(), storedIndex);
     const QStringList received = framesUpToMarker(echoUUID, echoAction, from);
-    QCOMPARE(received.size(), 6);
-    for (int i = 0; i < 6; ++i) {
+    QCOMPARE(received.size(), 2 * ran.size());
+    for (int i = 0; i < received.size(); ++i) {
         const QJsonObject frame = parse(received.at(i));
         QCOMPARE(frame.value("event").toString(), QString(i % 2 ? "keyUp" : "keyDown"));
-        QCOMPARE(frame.value("context").toString(), contexts.at(i / 2));
+        QCOMPARE(frame.value("context").toString(), contexts.at(ran.at(i / 2)));
         const QJsonObject payload = frame.value("payload").toObject();
         QCOMPARE(payload.value("isInMultiAction").toBool(), true);
-        QCOMPARE(payload.value("settings").toObject(), (QJsonObject{{"n", i / 2}}));
+        QCOMPARE(payload.value("settings").toObject(), (QJsonObject{{"n", ran.at(i / 2)}}));
         QCOMPARE(payload.value("userDesiredState").toInt(-1), 0);
     }
 }

@@ -140,6 +140,10 @@ public:
     void typeText(const QString&, bool) override { write(QStringLiteral("type")); }
     void pasteText(const QString&, bool, bool) override { write(QStringLiteral("paste")); }
     void rotateProfile(const QJsonObject&) override { write(QStringLiteral("rotate")); }
+    void post(std::function<void()> call) override
+    {
+        QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
+    }
     void emitStepShown(int next) override { write(QStringLiteral("step shown %1").arg(next)); }
     void showToggleStep() override { write(QStringLiteral("toggle image")); }
     void emitStartAudio(int position) override { write(QStringLiteral("audio %1").arg(position)); }
