@@ -29,9 +29,10 @@ void TBDeviceDisplayWidget::refreshDisplay()
             keystrokeModeButton->setChecked(true);
             return;
         }
-        if (displayMode != 3) {
-            if (device)
-                device->addModeChangedCommand(0x32);
+        // A deck not open yet drops every command: the byte counts as sent only
+        // once it was queued to an open deck, so the refresh after the opening sends it.
+        if (displayMode != 3 && device && device->isHidDeviceOpen()) {
+            device->addModeChangedCommand(0x32);
             displayMode = 3;
         }
         keystrokeModeActive = true;

@@ -219,6 +219,43 @@ private slots:
         QCOMPARE(o.deck->log("clearAll").size(), pages);
     }
 
+    // The keystroke byte reaches the deck once, before its first page, whether
+    // the deck was open when its widget was first shown or opened later.
+    void keystrokeByteBeforeTheFirstPage_data()
+    {
+        QTest::addColumn<bool>("openedLater");
+        QTest::newRow("open when shown") << false;
+        QTest::newRow("opened after the widget was shown") << true;
+    }
+
+    void keystrokeByteBeforeTheFirstPage()
+    {
+        QFETCH(bool, openedLater);
+        const QString model = QStringLiteral("TessaBoard[5751D]");
+        Opened o;
+        o.canvas = std::make_unique<TBActionCanvasWidget>(nullptr);
+        if (openedLater) {
+            Utilities::setCurrentDevice(model);
+            o.canvas->setCurrentDevice(model, QString(), true);
+            QVERIFY(o.canvas->getCurrentDisplayWidget());
+            QCoreApplication::processEvents();
+        }
+        connectDeck(o, model);
+        QVERIFY(o.widget);
+        // A page of its own as the marker: it comes after whatever the opening sent.
+        const int pages = o.deck->log("finish").size();
+        o.widget->refreshDisplay();
+        QVERIFY(o.deck->waitFor("finish", pages + 1));
+        QCOMPARE(modes(*o.deck), QList<int>{0x32});
+        QStringList order;
+        for (const QJsonObject& line : o.deck->log()) {
+            const QString cmd = line.value("cmd").toString();
+            if (cmd == QLatin1String("mode") || cmd == QLatin1String("finish"))
+                order.append(cmd);
+        }
+        QVERIFY2(order.value(0) == QLatin1String("mode"), qPrintable(order.join(' ')));
+    }
+
     void screensaverModeRefresh()
     {
         Opened o = open("E8");
