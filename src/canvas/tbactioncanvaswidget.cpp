@@ -292,19 +292,30 @@ bool TBActionCanvasWidget::disconnectFromDevice(int vid, int pid, const QString&
     return w && w->closeDevice();
 }
 
+TBDeviceDisplayWidget* TBActionCanvasWidget::displayWidgetOf(const TBDevice* device) const
+{
+    for (TBDeviceDisplayWidget* w : displayWidgets) {
+        if (device && w->getDevice() == device)
+            return w;
+    }
+    return nullptr;
+}
+
 void TBActionCanvasWidget::onUsbDeviceConnected(TBDevice* tmpDevice)
 {
-    emit sigDeviceConnected(tmpDevice);
-    for (TBDeviceDisplayWidget* w : qAsConst(displayWidgets)) {
-        if (w->getDevice() == tmpDevice) {
-            w->refreshDisplay();
-            break;
-        }
-    }
     updateConnectedDevices();
+    // Plugins hear of the deck before any of its keys, also before the
+    // refresh and the switch of the shown model this brings: a plugin drops
+    // the events of keys on decks it was not told of.
     if (tmpDevice) {
         const QString deviceUUID = tmpDevice->getCurrentDeviceUUID();
         announceDeviceToPlugins(deviceUUID, TBCoreConfiguration::getDeviceNameByDeviceUUID(deviceUUID), true);
+    }
+    emit sigDeviceConnected(tmpDevice);
+    if (TBDeviceDisplayWidget* w = displayWidgetOf(tmpDevice)) {
+        w->refreshDisplay();
+        // The page shown now appears, once.
+        w->setOpenForPlugins(true);
     }
 }
 
@@ -314,6 +325,9 @@ void TBActionCanvasWidget::onUsbDeviceDisconnected(TBDevice* tmpDevice)
     updateConnectedDevices();
     if (tmpDevice) {
         firmwareRetried.remove(usbKey(tmpDevice->getVid(), tmpDevice->getPid()));
+        // Its keys leave the plugins before the deck does.
+        if (TBDeviceDisplayWidget* w = displayWidgetOf(tmpDevice))
+            w->setOpenForPlugins(false);
         announceDeviceToPlugins(tmpDevice->getCurrentDeviceUUID(), QString(), false);
     }
 }

@@ -181,6 +181,8 @@ protected:
 private:
     // The registered widget of exactly this model and serial number.
     TBDeviceDisplayWidget* findDisplayWidget(const QString& deviceUUID, const QString& serialNumber) const;
+    // The display widget owning device; none for a device of no widget.
+    TBDeviceDisplayWidget* displayWidgetOf(const TBDevice* device) const;
     void wireDisplayWidget(TBDeviceDisplayWidget* widget);
     void wireCells(const QList<TBActionCanvasLabel*>& cells);
     // Drops a display widget from the registry (unsupported deck, firmware retry).

@@ -126,9 +126,11 @@ void TBActionCanvasWidget::onRegisterPlugin(QString context)
     if (context.isEmpty())
         return;
     TBPluginServer* server = TBPluginServer::instance();
+    // The decks open to plugins, then their keys: the cells of the other
+    // decks keep their events to themselves.
     for (TBDeviceDisplayWidget* w : qAsConst(displayWidgets)) {
         TBDevice* device = w->getDevice();
-        if (!device || !device->isHidDeviceOpen())
+        if (!device || !w->isOpenForPlugins())
             continue;
         const QString model = device->getCurrentDeviceUUID();
         server->sendDeviceDidConnectTo(context, model, TBCoreConfiguration::getDeviceNameByDeviceUUID(model));

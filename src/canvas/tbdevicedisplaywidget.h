@@ -66,10 +66,19 @@ public:
     QString getDeviceUUID() const { return deviceUUID; }
     QString getSerialNumber() const { return serialNumber; }
     QTcpSocket* getTcpClient() const { return tcpClient; }
-    void detachTcpClient() { tcpClient = nullptr; }
     // A network deck's socket (owned by the server) takes this model's keys:
     // "passHello", then the whole page (tbdevicedisplaywidget_upload.cpp).
     void attachTcpClient(QTcpSocket* socket, const QString& vid, const QString& pid, const QString& deviceId);
+    void detachTcpClient();
+    // A plugin keeps the decks it was told of and drops the events of keys on
+    // others, so the keys' appear, disappear and title events go out only
+    // while the deck is open to plugins: from its "deviceDidConnect" (the
+    // shown keys then appear, once) to its "deviceDidDisconnect" (they
+    // disappear just before). No plugin hears of a network deck: its keys
+    // are heard for as long as it is attached.
+    bool isOpenForPlugins() const { return openForPlugins; }
+    void setOpenForPlugins(bool open);
+    bool keysHeardByPlugins() const { return openForPlugins || tcpClient; }
     void setDirectionWidgetHidden(bool hidden);
     TBPages* getPages() const { return pages; }
     int getMode() const { return mode; }
@@ -189,6 +198,9 @@ private:
     static QMutex& deviceSendMutex();
     // Page display (tbdevicedisplaywidget_pages.cpp)
     void scheduleDeckRefresh();
+    // The shown keys appear to, or disappear from, the plugins.
+    void sendKeysAppear();
+    void sendKeysDisappear();
     // The page bar and the cells take profile as the page shown.
     void setPageProfile(const ProfileData& profile);
 
@@ -218,6 +230,7 @@ private:
     // One compact JSON line to the attached network deck.
     void sendTcpLine(const QJsonObject& line);
     QTcpSocket* tcpClient = nullptr;
+    bool openForPlugins = false;
     QString tcpVid;
     QString tcpPid;
     QString tcpDeviceId;

@@ -75,6 +75,7 @@ TBActionCanvasLabel* TBDeviceDisplayWidget::createCell(QWidget* parent, int size
     cell->setFixedSize(size, size);
     cell->setController(controller);
     cell->installEventFilter(this);
+    cell->setHeardByPlugins([this] { return keysHeardByPlugins(); });
     actionCanvasLabels.append(cell);
     return cell;
 }

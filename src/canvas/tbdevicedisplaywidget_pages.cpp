@@ -339,6 +339,40 @@ void TBDeviceDisplayWidget::sendWillAppearForPluginActions(const QStringList& ac
     }
 }
 
+void TBDeviceDisplayWidget::setOpenForPlugins(bool open)
+{
+    if (open == openForPlugins)
+        return;
+    // A network deck keeps the keys heard.
+    if (!open && !tcpClient)
+        sendKeysDisappear();
+    openForPlugins = open;
+    if (open && !tcpClient)
+        sendKeysAppear();
+}
+
+void TBDeviceDisplayWidget::sendKeysAppear()
+{
+    for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
+        if (TBPluginManager::isActionUnavailable(cell->deviceUUID(), cell->actionUUID()) || !cell->hasAction())
+            continue;
+        cell->sendWillAppear();
+        cell->sendTitleParametersDidChange();
+        cell->sendWillAppearToSubActions(QStringList());
+        cell->sendTitleParametersDidChangeToSubActions(QStringList());
+    }
+}
+
+void TBDeviceDisplayWidget::sendKeysDisappear()
+{
+    for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {
+        if (TBPluginManager::isActionUnavailable(cell->deviceUUID(), cell->actionUUID()) || !cell->hasAction())
+            continue;
+        cell->sendWillDisappear();
+        cell->sendWillDisappearToSubActions(QStringList());
+    }
+}
+
 void TBDeviceDisplayWidget::sendPropertyInspectorDidAppearFor(QString propertyInspectorUUID)
 {
     for (TBActionCanvasLabel* cell : qAsConst(actionCanvasLabels)) {

@@ -114,12 +114,23 @@ void TBDeviceDisplayWidget::onRefrushDisplay()
 void TBDeviceDisplayWidget::attachTcpClient(QTcpSocket* socket, const QString& vid, const QString& pid,
                                             const QString& deviceId)
 {
+    const bool heard = keysHeardByPlugins();
     tcpClient = socket;
     tcpVid = vid;
     tcpPid = pid;
     tcpDeviceId = deviceId;
     sendTcpLine({{QStringLiteral("event"), QStringLiteral("passHello")}});
     refreshDisplay();
+    // Keys bound while no deck was attached were kept from the plugins.
+    if (!heard && tcpClient)
+        sendKeysAppear();
+}
+
+void TBDeviceDisplayWidget::detachTcpClient()
+{
+    if (tcpClient && !openForPlugins)
+        sendKeysDisappear();
+    tcpClient = nullptr;
 }
 
 void TBDeviceDisplayWidget::sendTcpLine(const QJsonObject& line)

@@ -226,6 +226,11 @@ public:
     void sendDialUp();
     void sendPropertyInspectorDidAppear();
     void sendPropertyInspectorDidDisappear();
+    // Whether plugins may hear now of the action appearing or disappearing and
+    // of its title, sub-actions included: the deck's display widget answers
+    // (its deck is open to plugins or attached over the network); a cell
+    // without one always may.
+    void setHeardByPlugins(std::function<bool()> heard) { heardByPlugins = std::move(heard); }
     void sendWillAppear();
     void sendWillDisappear();
     void sendTitleParametersDidChange();
@@ -553,6 +558,8 @@ private:
     QString deviceModel() const;
     // Action, context and title values of one sub-action entry.
     void sendSubActionEvents(const QStringList& actionUUIDs, int kind);
+    bool pluginsHearMe() const { return !heardByPlugins || heardByPlugins(); }
+    std::function<bool()> heardByPlugins;
 
     // The three drops and what they share (tbactioncanvaslabel_dragdrop.cpp).
     // Each returns false when it refused or was declined and the common exit

@@ -136,6 +136,8 @@ void TBActionCanvasLabel::sendPropertyInspectorDidDisappear()
 
 void TBActionCanvasLabel::sendWillAppear()
 {
+    if (!pluginsHearMe())
+        return;
     const QString ctx = context();
     TBPluginServer::instance()->sendWillAppear(actionUUID(), ctx, deviceUUID(), editedSettings(), m_column, m_row,
                                                m_controller, state(), hasSubActions());
@@ -143,6 +145,8 @@ void TBActionCanvasLabel::sendWillAppear()
 
 void TBActionCanvasLabel::sendWillDisappear()
 {
+    if (!pluginsHearMe())
+        return;
     const QString ctx = context();
     TBPluginServer::instance()->sendWillDisappear(actionUUID(), ctx, deviceUUID(), editedSettings(), m_column,
                                                   m_row, state(), hasSubActions(), m_controller);
@@ -150,6 +154,8 @@ void TBActionCanvasLabel::sendWillDisappear()
 
 void TBActionCanvasLabel::sendTitleParametersDidChange()
 {
+    if (!pluginsHearMe())
+        return;
     const QString ctx = context();
     TBPluginServer::instance()->sendTitleParametersDidChange(
         actionUUID(), ctx, deviceUUID(), editedSettings(), m_column, m_row, state(), title(0), fontFamily(0),
@@ -159,7 +165,7 @@ void TBActionCanvasLabel::sendTitleParametersDidChange()
 
 void TBActionCanvasLabel::sendSubActionEvents(const QStringList& actionUUIDs, int kind)
 {
-    if (!actionUUIDs.isEmpty() && !TBBuiltInActions::hasPluginSteps(m_actionData.UUID))
+    if (!pluginsHearMe() || (!actionUUIDs.isEmpty() && !TBBuiltInActions::hasPluginSteps(m_actionData.UUID)))
         return;
 
     TBPluginServer* server = TBPluginServer::instance();
