@@ -10,9 +10,10 @@
 // An archive is checked whole before anything is written: entries that are
 // absolute, hold "..", are links, devices or pipes, or would land outside the
 // target are refused, and so are archives with more entries or more unpacked
-// bytes than the limits or than the target's disk has free. The entries are written into a fresh hidden folder
-// inside the target and moved into place only when all of them were written,
-// so a refused or broken archive leaves nothing behind.
+// bytes than the limits or than the target's disk has free. The entries are
+// written into a fresh hidden folder inside the target and moved into place
+// only when all of them were written, so a refused or broken archive leaves
+// nothing behind.
 //
 // The object lives on the GUI thread; unPackage works on a worker thread and
 // reports later from the event loop, never inside the call.

@@ -116,9 +116,8 @@ public:
     static constexpr int maximumRestartCount = 50;
 
     // The file a plugin's manifest names as its code. Empty when there is none,
-    // or when the file, links resolved, lies outside the plugin folder (links
-    // resolved too): then `outside` gets where it leads, for the warning or the
-    // refusal of a package.
+    // or when the file lies outside the plugin folder, links of both resolved:
+    // then `outside` gets where it leads, for the warning.
     static QString resolveCodePath(const QString& pluginFolderPath, const QJsonObject& manifest,
                                    QString* outside = nullptr);
 

@@ -77,13 +77,13 @@ QString TBPluginManager::resolveCodePath(const QString& pluginFolderPath, const 
     }
     if (found.isEmpty())
         return QString();
-    // A "..", an absolute path or a link would run a program of anyone's from
-    // a package the user only agreed to install. A linked plugin folder is
-    // judged by where it leads, so its code may lie anywhere inside that.
+    // A ".." or a link would run anyone's program from a package the user only
+    // agreed to install. A linked plugin folder is judged by where it leads, so
+    // its code may lie anywhere inside that.
     const QString folder = QFileInfo(pluginFolderPath).canonicalFilePath();
     const QString real = QFileInfo(found).canonicalFilePath();
-    if (folder.isEmpty() || real.isEmpty()
-        || (real != folder && !real.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')))) {
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    if (folder.isEmpty() || real.isEmpty() || (real != folder && !real.startsWith(prefix))) {
         if (outside)
             *outside = real.isEmpty() ? found : real;
         return QString();
@@ -117,8 +117,9 @@ void TBPluginManager::startPlugin(const QString& pluginFolderPath, const QString
     QString outside;
     const QString path = resolveCodePath(pluginFolderPath, manifest, &outside);
     if (!outside.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("The plugin '%1' is not started: its code path leads out of its folder to %2")
-                                    .arg(pluginFolderName, outside);
+        qWarning().noquote()
+            << QStringLiteral("The plugin '%1' is not started: its code path leads out of its folder to %2")
+                   .arg(pluginFolderName, outside);
         return;
     }
     if (path.isEmpty()) {

@@ -349,7 +349,8 @@ void TestPluginManager::codePathStaysInside()
     // A plugin loaded after it runs: by then the escaping script would have too.
     const QString control = userFolder + QStringLiteral("/com.test.control") + tag + QStringLiteral(".sdPlugin");
     QVERIFY(writeFile(control + QStringLiteral("/run.sh"), marking, true));
-    manager->loadPlugin(makePlugin(control, manifestWith(QStringLiteral("run.sh"), {tag + QStringLiteral(".control")})));
+    manager->loadPlugin(
+        makePlugin(control, manifestWith(QStringLiteral("run.sh"), {tag + QStringLiteral(".control")})));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(control + QStringLiteral("/run.sh.ran")), 10000);
     QVERIFY(!QFileInfo::exists(outsideScript + QStringLiteral(".ran")));
     QVERIFY(manager->stopPluginByName(QFileInfo(control).fileName()));
