@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextCodec>
@@ -197,6 +198,18 @@ UnpackResult runUnpack(const UnpackJob& job)
     if (topName.isEmpty())
         return fail(QStringLiteral("the archive %1 is empty").arg(job.zipFile));
 
+    // A disk filled half-way would leave the user's other programs short too:
+    // the whole size must fit before the first byte is written.
+    QString existing = QDir::cleanPath(QFileInfo(job.target).absoluteFilePath());
+    while (!QFileInfo(existing).isDir() && QFileInfo(existing).path() != existing)
+        existing = QFileInfo(existing).path();
+    const qint64 available = QStorageInfo(existing).bytesAvailable();
+    if (available >= 0 && total > available)
+        return fail(QStringLiteral("%1 unpacks to %2 bytes, more than the %3 bytes free in %4")
+                        .arg(job.zipFile)
+                        .arg(total)
+                        .arg(available)
+                        .arg(existing));
     if (!QDir().mkpath(job.target))
         return fail(QStringLiteral("cannot create the folder %1").arg(job.target));
     const QString target = QFileInfo(job.target).canonicalFilePath();

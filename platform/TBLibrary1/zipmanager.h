@@ -10,9 +10,10 @@
 // An archive is checked whole before anything is written: entries that are
 // absolute, hold "..", are links, devices or pipes, or would land outside the
 // target are refused, and so are archives with more entries or more unpacked
-// bytes than the limits. The entries are written into a fresh hidden folder
-// inside the target and moved into place only when all of them were written,
-// so a refused or broken archive leaves nothing behind.
+// bytes than the limits or than the target's disk has free. The entries are
+// written into a fresh hidden folder inside the target and moved into place
+// only when all of them were written, so a refused or broken archive leaves
+// nothing behind.
 //
 // The object lives on the GUI thread; unPackage works on a worker thread and
 // reports later from the event loop, never inside the call.
@@ -23,6 +24,10 @@ class ZipManager : public QObject
 public:
     static constexpr int DefaultMaxEntries = 100000;
     static constexpr qint64 DefaultMaxTotalBytes = qint64(4) << 30;
+    // The unpacked size each kind of package may reach (profiles: the profile
+    // store's own); far above any real plugin or icon pack, far below a disk.
+    static constexpr qint64 MaxPluginPackageBytes = qint64(1) << 30;
+    static constexpr qint64 MaxIconPackBytes = qint64(1) << 30;
 
     explicit ZipManager(QObject* parent = nullptr);
     ~ZipManager() override;

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QWidgetAction>
@@ -73,6 +74,20 @@ QString unpackedProblem(const QString& filePath, const QString& dirName)
         return QStringLiteral("the package holds %1 top-level entries, not one plugin folder").arg(kept.size());
     if (kept.first().fileName() != dirName || !kept.first().isDir() || kept.first().isSymLink())
         return QStringLiteral("the top-level entry is not a plugin folder: ") + kept.first().fileName();
+    // Such a plugin would never be started; refused here, nothing of it is
+    // installed. A package holds no links, so the names alone tell, wherever
+    // the folder is unpacked or installed.
+    const QString unpacked = QDir::cleanPath(QDir::fromNativeSeparators(nativeJoin(filePath, dirName)));
+    const QJsonObject manifest = Utilities::readPluginManifest(unpacked);
+    for (const QString& field : {QStringLiteral("CodePath"), QStringLiteral("CodePathWin")}) {
+        QString code = manifest.value(field).toString();
+        code.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (code.isEmpty())
+            continue;
+        const QString resolved = QDir::cleanPath(unpacked + QLatin1Char('/') + code);
+        if (!resolved.startsWith(unpacked + QLatin1Char('/')))
+            return QStringLiteral("its %1 leads out of the plugin folder: %2").arg(field, code);
+    }
     return QString();
 }
 
@@ -137,6 +152,7 @@ void TBActionTreeWidget::startNextImport()
     // Whatever an earlier import left there must not pass for this package's.
     Utilities::clearDirectory(extractionFolder());
     auto* zip = new ZipManager(this);
+    zip->setLimits(ZipManager::DefaultMaxEntries, ZipManager::MaxPluginPackageBytes);
     runningImport = zip;
     const QString copy = pendingImports.takeFirst();
     connect(zip, &ZipManager::unPackageError, this, [this, copy](QString error) {

@@ -40,6 +40,9 @@ TessaBoard::TessaBoard(QWidget* parent) : QWidget(parent)
     loadProfiles();
     loadPlugins();
     setLoadingState(LoadingDone);
+    // This start loaded everything: a crash on an item before it no longer counts.
+    if (Utilities::getLastCrashState() != LoadingDone)
+        Utilities::setLastCrash(LoadingDone, QString());
 
     qInfo() << "initWidget - start";
     initWidget();

@@ -159,6 +159,7 @@ void TessaBoard::installIconPack(const QString& path)
         return;
     }
     auto* zip = new ZipManager;
+    zip->setLimits(ZipManager::DefaultMaxEntries, ZipManager::MaxIconPackBytes);
     connect(zip, &ZipManager::unPackageFinish, zip, &QObject::deleteLater);
     connect(zip, &ZipManager::unPackageError, zip, [zip](QString error) {
         qWarning().noquote() << "The icon pack cannot be unpacked:" << error;

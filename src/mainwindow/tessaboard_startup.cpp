@@ -43,6 +43,21 @@ void TessaBoard::recoverFromLastStart()
 {
     const int state = Utilities::getLoadingState();
     const QString errorInfo = Utilities::getLoadingErrorInfo();
+    const bool namesItem =
+        state == LoadingEnvironment || ((state == LoadingProfiles || state == LoadingPlugins) && !errorInfo.isEmpty());
+    if (namesItem && (Utilities::getLastCrashState() != state || Utilities::getLastCrashInfo() != errorInfo)) {
+        // One crash says little: the start may have been killed while the item
+        // loaded, and a healthy item would be gone from view. It is kept, and
+        // moved aside only if the next start crashes on it too.
+        qCritical().noquote() << QStringLiteral("The last start ended in loading state %1%2; kept, as this is the "
+                                                "first start in a row that did")
+                                     .arg(state)
+                                     .arg(errorInfo.isEmpty() ? QString() : QStringLiteral(" at ") + errorInfo);
+        Utilities::setLastCrash(state, errorInfo);
+        return;
+    }
+    if (namesItem)
+        Utilities::setLastCrash(LoadingDone, QString());
     switch (state) {
     case LoadingEnvironment: {
         qCritical().noquote() << QStringLiteral(
@@ -64,9 +79,9 @@ void TessaBoard::recoverFromLastStart()
         if (errorInfo.isEmpty())
             break;
         // The error info is a folder name of the profiles folder and nothing else.
-        // That profile may well be healthy (the start may have been killed while
-        // it loaded): it is moved aside, never deleted, and comes back from its
-        // newest good backup when it has one.
+        // Two starts in a row crashed on it, yet it may still be healthy: it is
+        // moved aside, never deleted, and comes back from its newest good backup
+        // when it has one.
         TBProfileManager::instance()->quarantineProfile(errorInfo);
         break;
     }

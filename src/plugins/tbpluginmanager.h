@@ -115,6 +115,12 @@ public:
 
     static constexpr int maximumRestartCount = 50;
 
+    // The file a plugin's manifest names as its code. Empty when there is none,
+    // or when the file lies outside the plugin folder, links of both resolved:
+    // then `outside` gets where it leads, for the warning.
+    static QString resolveCodePath(const QString& pluginFolderPath, const QJsonObject& manifest,
+                                   QString* outside = nullptr);
+
 private:
     TBPluginManager(LanguageUtilities* languageUtilities, QObject* parent);
     ~TBPluginManager() override;
@@ -137,7 +143,6 @@ private:
     // The start steps shared by the loads and restartPlugin.
     void startPlugin(const QString& pluginFolderPath, const QString& pluginFolderName,
                      const QJsonObject& manifest, int restartCount);
-    QString resolveCodePath(const QString& pluginFolderPath, const QJsonObject& manifest) const;
     // The hidden view of a web-page plugin, which calls the page's connect
     // function with the connect values after every load.
     QtCefViewWidget* openWebPage(const QString& codePath, const QString& pluginFolderName,

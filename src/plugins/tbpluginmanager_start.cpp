@@ -55,21 +55,40 @@ void TBPluginManager::LoadPrivatePlugin(const QString& pluginFolderPath)
     Utilities::setLoadingErrorInfo(QString());
 }
 
-QString TBPluginManager::resolveCodePath(const QString& pluginFolderPath, const QJsonObject& manifest) const
+QString TBPluginManager::resolveCodePath(const QString& pluginFolderPath, const QJsonObject& manifest,
+                                        QString* outside)
 {
     QString code = manifest.value(QStringLiteral("CodePath")).toString();
     const QString codeWin = manifest.value(QStringLiteral("CodePathWin")).toString();
     if (!codeWin.isEmpty())
         code = codeWin;
     const QString path = QDir::toNativeSeparators(pluginFolderPath + QLatin1Char('/') + code);
-    if (QFileInfo::exists(path))
-        return path;
-    for (const char* suffix : {".html", ".exe", ".js", ".mjs", ".cjs"}) {
-        const QString candidate = path + QLatin1String(suffix);
-        if (QFileInfo::exists(candidate))
-            return candidate;
+    QString found;
+    if (QFileInfo::exists(path)) {
+        found = path;
+    } else {
+        for (const char* suffix : {".html", ".exe", ".js", ".mjs", ".cjs"}) {
+            const QString candidate = path + QLatin1String(suffix);
+            if (QFileInfo::exists(candidate)) {
+                found = candidate;
+                break;
+            }
+        }
     }
-    return QString();
+    if (found.isEmpty())
+        return QString();
+    // A ".." or a link would run anyone's program from a package the user only
+    // agreed to install. A linked plugin folder is judged by where it leads, so
+    // its code may lie anywhere inside that.
+    const QString folder = QFileInfo(pluginFolderPath).canonicalFilePath();
+    const QString real = QFileInfo(found).canonicalFilePath();
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    if (folder.isEmpty() || real.isEmpty() || (real != folder && !real.startsWith(prefix))) {
+        if (outside)
+            *outside = real.isEmpty() ? found : real;
+        return QString();
+    }
+    return found;
 }
 
 QString TBPluginManager::nodeRuntime(const QJsonObject& manifest)
@@ -95,7 +114,14 @@ QString TBPluginManager::nodeRuntime(const QJsonObject& manifest)
 void TBPluginManager::startPlugin(const QString& pluginFolderPath, const QString& pluginFolderName,
                                   const QJsonObject& manifest, int restartCount)
 {
-    const QString path = resolveCodePath(pluginFolderPath, manifest);
+    QString outside;
+    const QString path = resolveCodePath(pluginFolderPath, manifest, &outside);
+    if (!outside.isEmpty()) {
+        qWarning().noquote()
+            << QStringLiteral("The plugin '%1' is not started: its code path leads out of its folder to %2")
+                   .arg(pluginFolderName, outside);
+        return;
+    }
     if (path.isEmpty()) {
         qCritical().noquote() << "Can't find the code path file" << pluginFolderPath;
         return;

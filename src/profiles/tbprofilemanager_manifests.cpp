@@ -67,9 +67,9 @@ bool isManifest(const QByteArray& bytes)
 // Beside every manifest, the newer backup first.
 const QStringList BackupSuffixes{QStringLiteral(".bak0"), QStringLiteral(".bak1")};
 
-// The newest backup of a manifest that is a manifest, and its file name; a null
-// array when there is none.
-QByteArray newestGoodBackup(const QString& manifestPath, QString* backupName)
+// The backups beside a manifest, the newest first; on equal times the newer
+// by name.
+QList<QFileInfo> backupsNewestFirst(const QString& manifestPath)
 {
     QList<QFileInfo> backups;
     for (const QString& suffix : BackupSuffixes) {
@@ -77,9 +77,17 @@ QByteArray newestGoodBackup(const QString& manifestPath, QString* backupName)
         if (backup.isFile())
             backups.append(backup);
     }
-    std::sort(backups.begin(), backups.end(), [](const QFileInfo& a, const QFileInfo& b) {
+    std::stable_sort(backups.begin(), backups.end(), [](const QFileInfo& a, const QFileInfo& b) {
         return a.lastModified() > b.lastModified();
     });
+    return backups;
+}
+
+// The newest backup of a manifest that is a manifest, and its file name; a null
+// array when there is none.
+QByteArray newestGoodBackup(const QString& manifestPath, QString* backupName)
+{
+    const QList<QFileInfo> backups = backupsNewestFirst(manifestPath);
     for (const QFileInfo& backup : qAsConst(backups)) {
         bool ok = false;
         const QByteArray saved = readBytes(backup.filePath(), &ok);
@@ -209,13 +217,18 @@ QString TBProfileManager::quarantineProfile(const QString& profileName)
     qWarning() << "TBProfileManager: the profile" << profileName << "was moved to" << entry;
     if (backup.isNull())
         return entry;
-    // The copy goes back without the backups of its manifest: should the backup
-    // be what breaks the load, the next start quarantines the copy and finds
-    // nothing to restore, instead of doing the same again without end.
+    // The copy goes back with only the backups older than the one used: should
+    // that backup be what breaks the load, the next quarantine takes the one
+    // before it, and a profile whose every load crashes runs out of backups and
+    // stays in the quarantine instead of coming back without end.
     if (!Utilities::copyDirectory(entry, folder, false))
         qWarning() << "TBProfileManager: not every file of" << entry << "was copied back";
-    for (const QString& suffix : BackupSuffixes)
-        QFile::remove(manifestPath + suffix);
+    bool older = false;
+    for (const QFileInfo& kept : backupsNewestFirst(joinPath(entry, ManifestFileName))) {
+        if (!older)
+            QFile::remove(joinPath(folder, kept.fileName()));
+        older = older || kept.fileName() == backupName;
+    }
     if (writeAtomically(manifestPath, backup))
         qWarning() << "TBProfileManager: restored" << folder << "from" << backupName << "of" << entry;
     else

@@ -104,6 +104,20 @@ private slots:
         QCOMPARE(tree(m_target), (QMap<QString, QByteArray>{}));
     }
 
+    // Within every cap, but more than the disk has free: refused before
+    // anything is written, not once the disk is full.
+    void refusesWhatTheDiskCannotHold()
+    {
+        const QString zipPath = m_zips->filePath("huge.zip");
+        QVERIFY(writeZip(zipPath, {{"pkg/good.txt", "fine"}, {"pkg/huge", "x", 0100644, quint64(1) << 50}}));
+        ZipManager zip;
+        zip.setLimits(ZipManager::DefaultMaxEntries, std::numeric_limits<qint64>::max());
+        QString error;
+        QVERIFY(!zip.unPackageSync(zipPath, m_target, "utf-8", QString(), true, nullptr, &error));
+        QVERIFY2(error.contains("bytes free"), qPrintable(error));
+        QCOMPARE(tree(m_target), (QMap<QString, QByteArray>{}));
+    }
+
     void packedFolderRoundTrips()
     {
         const QString source = m_work->filePath("src/my profile.sdProfile");

@@ -101,6 +101,33 @@ wait_long test -f "$root/plugins/com.test.echo.sdPlugin/manifest.json" || fail "
 wait_long test -s "$TB_ECHO_LOG" || fail "the installed plugin did not start"
 [ "$(grep -c '"argv"' "$TB_ECHO_LOG")" = 1 ] || fail "the plugin started more than once"
 
+# A code path leading out of the plugin folder, and a package unpacking past
+# the plugin cap (a zero-filled entry of 1.5 GiB, a few MiB packed): answered
+# Ok, each refused before anything is installed or written.
+zip_of "$tmp/esc.TBPlugin" \
+  'esc.sdPlugin/manifest.json={"Name": "Esc", "CodePath": "../../../../../../../../../../../../bin/sh", "Actions": [{"UUID": "com.test.esc.act"}]}'
+answer Ok
+second "$tmp/esc.TBPlugin"
+wait_until test "$(questions)" = 8 || fail "the escaping plugin was not asked about"
+wait_until log_has "its CodePath leads out of the plugin folder" \
+  || fail "the escaping plugin was not refused"
+[ ! -e "$root/plugins/esc.sdPlugin" ] || fail "the escaping plugin was installed"
+python3 - "$tmp/big.TBPlugin" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("big.sdPlugin/manifest.json", '{"Name": "Big", "CodePath": "run.sh"}')
+    with z.open("big.sdPlugin/big.bin", "w", force_zip64=True) as entry:
+        block = bytes(1 << 20)
+        for _ in range(1536):
+            entry.write(block)
+PY
+answer Ok
+second "$tmp/big.TBPlugin"
+wait_until test "$(questions)" = 9 || fail "the large plugin was not asked about"
+wait_until log_has "unpacks to more than" || fail "the large plugin was not refused"
+[ ! -e "$root/plugins/big.sdPlugin" ] || fail "the large plugin was installed"
+[ -z "$(find "$root/plugins" -name big.bin)" ] || fail "the large plugin was written in part"
+
 # Not a local file: no question, a log line each, nothing installed.
 n=$(logs | grep -c "not a package file on a local disk")
 for arg in "//host/share/w.TBPlugin" "smb://host/w.TBPlugin" "$tmp/missing.TBICON"; do
@@ -108,7 +135,7 @@ for arg in "//host/share/w.TBPlugin" "smb://host/w.TBPlugin" "$tmp/missing.TBICO
 done
 wait_until test "$(logs | grep -c "not a package file on a local disk")" = $((n + 3)) \
   || fail "refusals not logged"
-[ "$(questions)" = 7 ] || fail "a refused path was asked about"
+[ "$(questions)" = 9 ] || fail "a refused path was asked about"
 [ ! -e "$icons/missing.sdIconPack.zip" ] || fail "a missing pack was installed"
 stop "$primary"
 echo PASS

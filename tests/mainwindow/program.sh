@@ -30,6 +30,29 @@ run_once() {
   stop "$primary"
 }
 
+# crash_on NAME: one start, stuck on the pipe that stands in for the manifest
+# of NAME, killed (SIGKILL) while its breadcrumb names NAME.
+crash_on() {
+  local crumb=$root/config/LoadingBreadcrumb.json
+  rm -f "$root"/logs/log-*.txt
+  touch "$TB_TEST_TMP/started"
+  "$prog" &
+  local pid=$!
+  pids+=($pid)
+  # This start's breadcrumb, not the one the killed start before it left, in
+  # the profile or plugin phase (an earlier phase still shows the old name).
+  stuck() {
+    [ "$crumb" -nt "$TB_TEST_TMP/started" ] && python3 - "$crumb" "$1" <<'PY'
+import json, sys
+crumb = json.load(open(sys.argv[1]))
+sys.exit(not (crumb["state"] in (3, 4) and crumb["info"].endswith(sys.argv[2])))
+PY
+  }
+  wait_until stuck "$1" || fail "no start stuck on $1"
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+}
+
 case "$case_name" in
 fresh)
   start
@@ -74,12 +97,20 @@ PY
   ;;
 recovery)
   export TB_PLUGIN_SERVER_PORT=0
-  # (a) state 3 with a profile folder: that folder leaves the profiles folder
-  # for the quarantine, whole.
+  # (a) state 3 with a profile folder: one start that crashed on it keeps it;
+  # after a second start in a row that did, the folder leaves the profiles
+  # folder for the quarantine, whole.
   prepare_ini "[TessaBoardLoadingState]" "LoadingState=3" \
     "[TessaBoardLoadingErrorInfo]" "ErrorInfo=BROKEN.sdProfile"
   mkdir -p "$root/profiles/BROKEN.sdProfile"
   echo '{}' > "$root/profiles/BROKEN.sdProfile/manifest.json"
+  run_once
+  [ -e "$root/profiles/BROKEN.sdProfile/manifest.json" ] || fail "(a) one crash moved the profile"
+  log_has "kept, as this is the first start in a row that did" || fail "(a) no line for the kept profile"
+  [ "$(ini_value TessaBoardLastCrash LoadingState)" = 0 ] || fail "(a) the crash is still counted after a full start"
+  prepare_ini "[TessaBoardLoadingState]" "LoadingState=3" \
+    "[TessaBoardLoadingErrorInfo]" "ErrorInfo=BROKEN.sdProfile" \
+    "[TessaBoardLastCrash]" "LoadingState=3" "ErrorInfo=BROKEN.sdProfile"
   run_once
   [ ! -e "$root/profiles/BROKEN.sdProfile" ] || fail "(a) the profile of state 3 is still there"
   [ "$(cat "$root"/quarantine/*-BROKEN.sdProfile/manifest.json)" = '{}' ] \
@@ -97,7 +128,8 @@ recovery)
   echo '{"Actions": {}, "DeviceUUID": "TessaBoard[428]", "Name": "backup"}' \
     > "$root/profiles/KEPT.sdProfile/manifest.json.bak0"
   prepare_ini "[TessaBoardLoadingState]" "LoadingState=3" \
-    "[TessaBoardLoadingErrorInfo]" "ErrorInfo=KEPT.sdProfile"
+    "[TessaBoardLoadingErrorInfo]" "ErrorInfo=KEPT.sdProfile" \
+    "[TessaBoardLastCrash]" "LoadingState=3" "ErrorInfo=KEPT.sdProfile"
   run_once
   python3 - "$root" <<'PY' || fail "(a2) the profile was not kept and restored"
 import glob, json, sys
@@ -130,7 +162,8 @@ PY
               "device": ["TessaBoard[428]", "Other"]}]}
 JSON
   prepare_ini "[TessaBoardLoadingState]" "LoadingState=4" "[TessaBoardLoadingErrorInfo]" \
-    "ErrorInfo=$root/plugins/x.sdPlugin" "[TessaBoardCurrentDevice]" "Device=TessaBoard[428]"
+    "ErrorInfo=$root/plugins/x.sdPlugin" "[TessaBoardCurrentDevice]" "Device=TessaBoard[428]" \
+    "[TessaBoardLastCrash]" "LoadingState=4" "ErrorInfo=$root/plugins/x.sdPlugin"
   run_once
   [ ! -e "$root/plugins/x.sdPlugin" ] || fail "(c) the plugin folder is still there"
   [ -e "$root"/quarantine/*-x.sdPlugin/file ] || fail "(c) the plugin folder is not in the quarantine"
@@ -145,7 +178,7 @@ PY
   # (c2) state 4 naming a folder outside the user plugin folder: refused.
   mkdir -p "$TB_TEST_TMP/y.sdPlugin" && touch "$TB_TEST_TMP/y.sdPlugin/file"
   prepare_ini "[TessaBoardLoadingState]" "LoadingState=4" "[TessaBoardLoadingErrorInfo]" \
-    "ErrorInfo=$TB_TEST_TMP/y.sdPlugin"
+    "ErrorInfo=$TB_TEST_TMP/y.sdPlugin" "[TessaBoardLastCrash]" "LoadingState=4" "ErrorInfo=$TB_TEST_TMP/y.sdPlugin"
   run_once
   [ -e "$TB_TEST_TMP/y.sdPlugin/file" ] || fail "(c2) a folder outside the plugin folder was deleted"
 
@@ -157,11 +190,51 @@ PY
 
   # (e) state 1: the data folder is emptied.
   mkdir -p "$root/data" && echo x > "$root/data/leftover"
-  prepare_ini "[TessaBoardLoadingState]" "LoadingState=1" "[TessaBoardLoadingErrorInfo]" "ErrorInfo="
+  prepare_ini "[TessaBoardLoadingState]" "LoadingState=1" "[TessaBoardLoadingErrorInfo]" "ErrorInfo=" \
+    "[TessaBoardLastCrash]" "LoadingState=1" "ErrorInfo="
   run_once
   [ -z "$(ls -A "$root/data")" ] || fail "(e) data folder not empty"
   log_has "(checking the operating environment)" || fail "(e) no recovery line"
   [ "$(cat "$root"/quarantine/*-data/leftover)" = x ] || fail "(e) the data folder is not in the quarantine"
+
+  # (g) starts really killed while a profile loads: one keeps it, the second
+  # in a row sends it to the quarantine, and it comes back from its newest
+  # backup with the older one beside it.
+  p=$root/profiles/STUCK.sdProfile
+  mkdir -p "$p"
+  echo '{"Actions": {}, "DeviceUUID": "TessaBoard[428]", "Name": "older"}' > "$p/manifest.json.bak1"
+  touch -d '2 hours ago' "$p/manifest.json.bak1"
+  echo '{"Actions": {}, "DeviceUUID": "TessaBoard[428]", "Name": "newer"}' > "$p/manifest.json.bak0"
+  mkfifo "$p/manifest.json"
+  crash_on STUCK.sdProfile
+  crash_on STUCK.sdProfile
+  [ -p "$p/manifest.json" ] || fail "(g) one crash moved the profile"
+  [ "$(ini_value TessaBoardLastCrash ErrorInfo)" = STUCK.sdProfile ] || fail "(g) the first crash was not counted"
+  rm "$p/manifest.json"
+  echo '{"Actions": {}, "DeviceUUID": "TessaBoard[428]", "Name": "latest"}' > "$p/manifest.json"
+  run_once
+  log_has "was moved to \"$root/quarantine/" || fail "(g) no line naming the quarantine entry"
+  python3 - "$root" <<'PY' || fail "(g) not quarantined and restored with the older backup"
+import glob, json, os, sys
+root = sys.argv[1]
+[kept] = glob.glob(root + "/quarantine/*-STUCK.sdProfile")
+assert json.load(open(kept + "/manifest.json"))["Name"] == "latest"
+p = root + "/profiles/STUCK.sdProfile/"
+assert json.load(open(p + "manifest.json"))["Name"] == "newer"
+assert json.load(open(p + "manifest.json.bak1"))["Name"] == "older"
+assert not os.path.exists(p + "manifest.json.bak0")
+PY
+
+  # (h) the same for a plugin: one crash keeps it, two in a row quarantine it.
+  mkdir -p "$root/plugins/stuck.sdPlugin"
+  mkfifo "$root/plugins/stuck.sdPlugin/manifest.json"
+  crash_on stuck.sdPlugin
+  crash_on stuck.sdPlugin
+  [ -p "$root/plugins/stuck.sdPlugin/manifest.json" ] || fail "(h) one crash moved the plugin"
+  run_once
+  [ ! -e "$root/plugins/stuck.sdPlugin" ] || fail "(h) two crashes did not move the plugin"
+  [ -p "$(echo "$root"/quarantine/*-stuck.sdPlugin)/manifest.json" ] || fail "(h) the plugin is not in the quarantine"
+  log_has "The plugin of the last start was moved to $root/quarantine/" || fail "(h) no line naming the quarantine entry"
 
   # (f) a corrupt device cache database is moved aside and made anew.
   head -c 4096 /dev/zero | tr '\0' 'x' > "$root/config/DataCache.db"

@@ -87,6 +87,8 @@ private slots:
     void lookups();
     void codePath_data();
     void codePath();
+    void codePathStaysInside_data();
+    void codePathStaysInside();
     void nodeRuntime_data();
     void nodeRuntime();
     void outputFileIsCapped();
@@ -280,6 +282,78 @@ void TestPluginManager::codePath()
     }
     manager->stopPluginByName(name);
     QVERIFY(recordNamed(manager, name).pluginUUID.isEmpty());
+}
+
+// A code file reached through ".." or a link outside the
+// plugin folder (a linked folder judged by its target) is never run.
+void TestPluginManager::codePathStaysInside_data()
+{
+    QTest::addColumn<QString>("field");  // CodePath or CodePathWin
+    QTest::addColumn<QString>("form");   // how the code path reaches the script
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("CodePath ..") << "CodePath" << "dotdot" << false;
+    QTest::newRow("CodePathWin ..") << "CodePathWin" << "dotdot" << false;
+    QTest::newRow("outward link") << "CodePath" << "link" << false;
+    QTest::newRow("linked folder leaving its target") << "CodePath" << "linked folder out" << false;
+    QTest::newRow("linked folder, code inside") << "CodePath" << "linked folder in" << true;
+}
+
+void TestPluginManager::codePathStaysInside()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, form);
+    QFETCH(bool, starts);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' ')).remove(QLatin1Char(','));
+    const QString name = QStringLiteral("com.test.inside%1.sdPlugin").arg(tag);
+    const QString folder = userFolder + QLatin1Char('/') + name;
+    const QString target = tempPath(QStringLiteral("targets/") + tag);
+    const QString outsideScript = tempPath(QStringLiteral("outside/") + tag + QStringLiteral(".sh"));
+    const QByteArray marking = "#!/bin/sh\ntouch \"$0.ran\"\nexec sleep 60\n";
+    QVERIFY(writeFile(outsideScript, marking, true));
+    QString script = outsideScript;
+
+    QString code;
+    if (form.startsWith(QLatin1String("linked folder"))) {
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(QFile::link(target, folder));
+        if (form.endsWith(QLatin1String("in"))) {
+            script = target + QStringLiteral("/run.sh");
+            QVERIFY(writeFile(script, marking, true));
+            code = QStringLiteral("run.sh");
+        } else {
+            code = QDir(target).relativeFilePath(outsideScript);
+        }
+    } else if (form == QLatin1String("link")) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(outsideScript, folder + QStringLiteral("/run.sh")));
+        code = QStringLiteral("run.sh");
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        code = QDir(folder).relativeFilePath(outsideScript);
+    }
+    QJsonObject manifest = manifestWith(field == QLatin1String("CodePath") ? code : QStringLiteral("run.sh"),
+                                        {name + QStringLiteral(".act")});
+    manifest.insert(field, code);
+    const QString warning = QStringLiteral("The plugin '%1' is not started").arg(name);
+    manager->loadPlugin(makePlugin(folder, manifest));
+
+    if (starts) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(script + QStringLiteral(".ran")), 10000);
+        QVERIFY(!programLog().contains(warning));
+        QVERIFY(manager->stopPluginByName(name));
+        return;
+    }
+    QVERIFY(recordNamed(manager, name).pluginUUID.isEmpty());
+    QCOMPARE(programLog().count(warning), 1);
+    QVERIFY(programLog().contains(QFileInfo(outsideScript).canonicalFilePath()));
+    // A plugin loaded after it runs: by then the escaping script would have too.
+    const QString control = userFolder + QStringLiteral("/com.test.control") + tag + QStringLiteral(".sdPlugin");
+    QVERIFY(writeFile(control + QStringLiteral("/run.sh"), marking, true));
+    manager->loadPlugin(
+        makePlugin(control, manifestWith(QStringLiteral("run.sh"), {tag + QStringLiteral(".control")})));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(control + QStringLiteral("/run.sh.ran")), 10000);
+    QVERIFY(!QFileInfo::exists(outsideScript + QStringLiteral(".ran")));
+    QVERIFY(manager->stopPluginByName(QFileInfo(control).fileName()));
 }
 
 void TestPluginManager::nodeRuntime_data()

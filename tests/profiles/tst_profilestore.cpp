@@ -286,20 +286,23 @@ void TestProfileStore::quarantineKeepsTheProfile_data()
     QTest::addColumn<QByteArray>("newerBackup");  // "" for none
     QTest::addColumn<QByteArray>("olderBackup");
     QTest::addColumn<QByteArray>("restored");  // "" when nothing comes back
+    QTest::addColumn<QByteArray>("kept");      // the older backup that stays beside it; "" none
     const QByteArray newer("{\"Actions\": {}, \"DeviceUUID\": \"TessaBoard[428]\", \"Name\": \"newer\"}");
     const QByteArray older("{\"Actions\": {}, \"DeviceUUID\": \"TessaBoard[428]\", \"Name\": \"older\"}");
-    QTest::newRow("newest backup good") << newer << older << newer;
-    QTest::newRow("only the older backup good") << QByteArray("{\"Actions\": {") << older << older;
-    QTest::newRow("no backup") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("newest backup good") << newer << older << newer << older;
+    QTest::newRow("only the older backup good") << QByteArray("{\"Actions\": {") << older << older << QByteArray();
+    QTest::newRow("no backup") << QByteArray() << QByteArray() << QByteArray() << QByteArray();
 }
 
 // What the start-up recovery does with the profile its breadcrumb names: the
-// folder goes to the quarantine whole and comes back from its newest good backup.
+// folder goes to the quarantine whole and comes back from its newest good
+// backup, keeping the older ones; each time one backup is used up.
 void TestProfileStore::quarantineKeepsTheProfile()
 {
     QFETCH(QByteArray, newerBackup);
     QFETCH(QByteArray, olderBackup);
     QFETCH(QByteArray, restored);
+    QFETCH(QByteArray, kept);
     TBProfileManager* store = TBProfileManager::instance();
     const ProfileData profile = store->createProfile(modelA(), QString());
     // A page and an image: everything below the folder moves and comes back.
@@ -341,13 +344,23 @@ void TestProfileStore::quarantineKeepsTheProfile()
     expected.remove("manifest.json.bak0");
     expected.remove("manifest.json.bak1");
     expected.insert("manifest.json", restored);
+    if (!kept.isEmpty())
+        expected.insert("manifest.json.bak1", kept);
     QCOMPARE(filesBelow(profile.profilePath), expected);
 
-    // Should the restored copy break the next start too, it goes to the
-    // quarantine beside the first and nothing comes back: no loop.
-    const QString second = store->quarantineProfile(profile.profileName);
-    QVERIFY(!second.isEmpty());
-    QVERIFY(second != entry);
+    // Should every restored copy break the start too, each goes to the
+    // quarantine beside the first, and once the backups are used up nothing
+    // comes back: no loop.
+    int quarantines = 1;
+    QString last = entry;
+    while (QFileInfo::exists(profile.profilePath) && quarantines <= 3) {
+        const QString next = store->quarantineProfile(profile.profileName);
+        QVERIFY(!next.isEmpty());
+        QVERIFY(next != last);
+        last = next;
+        ++quarantines;
+    }
+    QCOMPARE(quarantines, kept.isEmpty() ? 2 : 3);
     QVERIFY(QFileInfo::exists(entry + "/manifest.json"));
     QVERIFY(!QFileInfo::exists(profile.profilePath));
 

@@ -84,6 +84,13 @@ public:
     static void setLoadingState(int state);
     static QString getLoadingErrorInfo();
     static void setLoadingErrorInfo(const QString& info);
+    // The breadcrumb of the last start that crashed, kept by the start after it
+    // and cleared once a start finishes loading: an item goes to the quarantine
+    // only when two starts in a row crashed on it.
+    // TessaBoardLastCrash/LoadingState (0) and TessaBoardLastCrash/ErrorInfo ("").
+    static int getLastCrashState();
+    static QString getLastCrashInfo();
+    static void setLastCrash(int state, const QString& info);
 
     // ResetDataState/resetData, ResetCurrentDataState/resetCurrentData and
     // ResetCurrentDataState/pluginName (the paths a partial reset deletes).

@@ -302,6 +302,24 @@ void Utilities::setLoadingErrorInfo(const QString& info)
     setBreadcrumb(crumb);
 }
 
+int Utilities::getLastCrashState()
+{
+    return readSetting(QStringLiteral("TessaBoardLastCrash/LoadingState"), 0).toInt();
+}
+
+QString Utilities::getLastCrashInfo()
+{
+    return readSetting(QStringLiteral("TessaBoardLastCrash/ErrorInfo"), QString()).toString();
+}
+
+void Utilities::setLastCrash(int state, const QString& info)
+{
+    changeSettings([&](QSettings& settings) {
+        settings.setValue(QStringLiteral("TessaBoardLastCrash/LoadingState"), state);
+        settings.setValue(QStringLiteral("TessaBoardLastCrash/ErrorInfo"), info);
+    }, "last crash");
+}
+
 bool Utilities::isResetData()
 {
     return readSetting(QStringLiteral("ResetDataState/resetData"), false).toBool();
