@@ -234,9 +234,9 @@ void TBPluginServer::admitConnection(QTcpSocket* connection)
     else if (isInDescriptorReserve(connection->socketDescriptor()))
         refusal = "the process is running out of open files";
     if (refusal) {
-        logStranger(QString::fromLatin1(refusal), QStringLiteral("TBPluginServer: refused a connection from %1 because %2")
-                                                      .arg(connection->peerAddress().toString(),
-                                                           QString::fromLatin1(refusal)));
+        const QString reason = QString::fromLatin1(refusal);
+        logStranger(reason, QStringLiteral("TBPluginServer: refused a connection from %1 because %2")
+                                .arg(connection->peerAddress().toString(), reason));
         connection->abort();
         connection->deleteLater();
         return;

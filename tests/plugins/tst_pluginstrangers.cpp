@@ -54,6 +54,8 @@ private slots:
 
     void strangerTakesNoIdentifier_data();
     void strangerTakesNoIdentifier();
+    void pluginsOwnTree_data();
+    void pluginsOwnTree();
     void crowdLocksNoPluginOut();
 
 private:
@@ -173,6 +175,47 @@ void TestPluginStrangers::strangerTakesNoIdentifier()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(toldAboutItsKey(), 10000);
+}
+
+void TestPluginStrangers::pluginsOwnTree_data()
+{
+    // The plugin's program is a shell script that runs the echo plugin.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("registers");
+    QTest::newRow("a child of the plugin's process")
+        << "com.test.child.sdPlugin" << "\"$NODE\" \"$FOLDER/plugin.js\" \"$@\"\nexit $?\n" << true;
+    // Double-forked: its parent ends at once, and it lives on outside the tree.
+    QTest::newRow("a process that left the plugin's tree")
+        << "com.test.orphan.sdPlugin" << "(\"$NODE\" \"$FOLDER/plugin.js\" \"$@\" &)\nexec sleep 60\n" << false;
+}
+
+void TestPluginStrangers::pluginsOwnTree()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, script);
+    QFETCH(bool, registers);
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    QVERIFY(!node.isEmpty());
+    const EchoLog log(QStringLiteral("tree.log"));
+    const QString folder = installEcho(name, {{QStringLiteral("CodePath"), QStringLiteral("run")}});
+    QFile run(folder + QStringLiteral("/run"));
+    QVERIFY(run.open(QIODevice::WriteOnly));
+    run.write(QStringLiteral("#!/bin/sh\nNODE='%1'\nFOLDER='%2'\n").arg(node, folder).toUtf8() + script.toUtf8());
+    run.close();
+    QVERIFY(run.setPermissions(run.permissions() | QFileDevice::ExeOwner));
+    manager->loadPlugin(folder);
+    const QString uuid = waitForStart(log);
+    QVERIFY(!uuid.isEmpty());
+    if (registers) {
+        QVERIFY(waitForRegistration(uuid));
+        return;
+    }
+    const QString refusal = QStringLiteral("Refused registerPlugin of %1: its connection is not held by the plugin's "
+                                           "process or one of its descendants")
+                                .arg(name);
+    QTRY_VERIFY_WITH_TIMEOUT(programLog().contains(refusal), 10000);
+    QVERIFY(!registered.contains(uuid));
 }
 
 void TestPluginStrangers::crowdLocksNoPluginOut()
