@@ -54,6 +54,24 @@ const char* levelWord(QtMsgType type)
     return nullptr;
 }
 
+// The name of the n-th older file of the log at path: "log-<start>.<n>.txt".
+QString olderFile(const QString& path, int n)
+{
+    const QString suffix = QStringLiteral(".txt");
+    const QString stem = path.endsWith(suffix) ? path.left(path.size() - suffix.size()) : path;
+    return stem + QLatin1Char('.') + QString::number(n) + suffix;
+}
+
+// Caller holds s_mutex, with s_file closed: the file at s_filePath becomes the
+// first older one, each older one the next, and the oldest is dropped.
+void rotateLocked()
+{
+    QFile::remove(olderFile(s_filePath, TBLog::kFileCount - 1));
+    for (int n = TBLog::kFileCount - 2; n >= 1; --n)
+        QFile::rename(olderFile(s_filePath, n), olderFile(s_filePath, n + 1));
+    QFile::rename(s_filePath, olderFile(s_filePath, 1));
+}
+
 bool isFileAtPath(const QFile& file)
 {
     return FileStatus::ofHandle(file.handle()).isSameFile(FileStatus::ofPath(file.fileName()));
@@ -68,13 +86,20 @@ void writeLocked(const QString& line)
     // made anew, as opening it for every line did.
     if (s_file.isOpen() && (s_file.fileName() != s_filePath || !isFileAtPath(s_file)))
         s_file.close();
+    const QByteArray bytes = line.toUtf8();
+    // However much is logged, the logs of one run take no more than
+    // kFileCount files of kFileLimit bytes.
+    if (s_file.isOpen() && s_file.size() + bytes.size() > TBLog::kFileLimit) {
+        s_file.close();
+        rotateLocked();
+    }
     // A file that could not be opened is tried again with the next line.
     if (!s_file.isOpen()) {
         s_file.setFileName(s_filePath);
         if (s_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             FileStatus::makeFileOwnerOnly(s_file.handle());
     }
-    if (s_file.isOpen() && s_file.write(line.toUtf8()) < 0)
+    if (s_file.isOpen() && s_file.write(bytes) < 0)
         s_file.close();
 }
 

@@ -9,10 +9,15 @@
 // <logs>/log-<start time>.txt under a lock from any thread. Debug messages and
 // a few harmless image-library warnings are not written; secrets are masked in
 // every line (see redacted); a run of identical lines is thinned to a rate, with
-// a count of what was left out.
+// a count of what was left out. A file about to grow past kFileLimit becomes
+// "log-<start time>.1.txt" (the one before becoming .2, and so on) and a new one
+// is begun: a run's log takes at most kFileCount files.
 class TBLog
 {
 public:
+    static constexpr qint64 kFileLimit = 10 * 1024 * 1024;
+    static constexpr int kFileCount = 5;
+
     // Creates the logs folder (the first lines come before anything else makes
     // it) and installs the message handler. False when the folder cannot be made;
     // the handler is installed anyway and keeps trying the file.

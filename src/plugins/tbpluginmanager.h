@@ -151,6 +151,9 @@ private:
     QProcess* launchProcess(const QString& program, const QStringList& arguments,
                             const QString& pluginFolderPath, const QString& pluginFolderName);
     void onProcessError(QProcess* process, QProcess::ProcessError error);
+    // A plugin whose process ended by itself before it registered is started
+    // again, as one whose connection was lost (a crash is the watchdog's).
+    void onProcessFinished(QProcess* process, QProcess::ExitStatus status);
     // A plugin UUID no record and no open inspector uses; call holding the record lock.
     QString unusedUUIDLocked() const;
 

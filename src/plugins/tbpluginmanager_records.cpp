@@ -245,6 +245,29 @@ bool TBPluginManager::handleSocketDisconnected(QWebSocket* socket)
     return true;
 }
 
+void TBPluginManager::onProcessFinished(QProcess* process, QProcess::ExitStatus status)
+{
+    if (status == QProcess::CrashExit)
+        return;
+    QString uuid;
+    {
+        QMutexLocker locker(&recordLock);
+        if (quitting)
+            return;
+        // A record that is gone was stopped; a registered one restarts when
+        // its connection closes.
+        auto it = std::find_if(records.cbegin(), records.cend(), [process](const PluginRuntimeRecord& record) {
+            return record.process == process && !record.registered && !record.socket;
+        });
+        if (it == records.cend())
+            return;
+        uuid = it->pluginUUID;
+    }
+    qWarning().noquote() << "The plugin" << process->property("pluginName").toString()
+                         << "ended before it registered";
+    QTimer::singleShot(0, this, [this, uuid]() { restartPlugin(uuid); });
+}
+
 void TBPluginManager::restartPlugin(const QString& pluginUUID)
 {
     const PluginRuntimeRecord record = pluginRecord(pluginUUID);

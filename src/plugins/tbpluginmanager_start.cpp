@@ -181,6 +181,8 @@ QProcess* TBPluginManager::launchProcess(const QString& program, const QStringLi
     process->setProperty("pluginName", pluginFolderName);
     connect(process, &QProcess::errorOccurred, this,
             [this, process](QProcess::ProcessError error) { onProcessError(process, error); });
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this, process](int, QProcess::ExitStatus status) { onProcessFinished(process, status); });
 
     // The plugin's own folder, where its manifest lies: plugins that keep their
     // code in a sub-folder still find their files relative to it.

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
@@ -11,6 +12,7 @@
 
 #include "audiocapturer.h"
 #include "plugins/tbpluginmanager.h"
+#include "plugins/tbsocketowner.h"
 #include "screencapturer.h"
 #include "utilities.h"
 #include "utilitieswindows.h"
@@ -29,15 +31,14 @@ quint16 configuredPort()
     return ok && port <= 65535 ? static_cast<quint16>(port) : TBPluginServer::defaultPort;
 }
 
-// Processes send no Origin and the program's own pages send "file://"; a page
-// of any web site is refused, and so is the opaque origin "null", which a
-// sandboxed frame of any web site sends.
+// An allow list: processes send no Origin and the program's own pages are
+// file:// pages. Every other origin is some page or extension of a browser
+// (web sites, the "null" of sandboxed frames, chrome-extension://,
+// moz-extension://), none of which may act as a plugin.
 bool isAllowedOrigin(const QString& origin)
 {
     const QString trimmed = origin.trimmed();
-    const QString scheme = QUrl(trimmed).scheme().toLower();
-    return trimmed.compare(QLatin1String("null"), Qt::CaseInsensitive) != 0 && scheme != QLatin1String("http")
-           && scheme != QLatin1String("https");
+    return trimmed.isEmpty() || QUrl(trimmed).scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0;
 }
 
 int registerTimeout()
@@ -73,6 +74,8 @@ bool hasIPv6Loopback()
 // falling back to trying one every half second.
 constexpr int immediatePortAttempts = 64;
 constexpr int retryMilliseconds = 500;
+// How often the count of unregistered connections refused or closed is written.
+constexpr int strangerSummaryMilliseconds = 60 * 1000;
 
 }  // namespace
 
@@ -102,11 +105,12 @@ TBPluginServer::TBPluginServer(QObject* parent, quint16 port) : QObject(parent),
         connect(this, &QObject::destroyed, endpoint, &QObject::deleteLater);
     // Decided during the handshake, before any frame is read.
     connect(handshakes, &QWebSocketServer::originAuthenticationRequired, handshakes,
-            [](QWebSocketCorsAuthenticator* authenticator) {
+            [this](QWebSocketCorsAuthenticator* authenticator) {
                 const bool allowed = isAllowedOrigin(authenticator->origin());
                 if (!allowed)
-                    qWarning().noquote() << "TBPluginServer: refused a connection from the origin"
-                                         << authenticator->origin();
+                    logStranger(QStringLiteral("origin"),
+                                QStringLiteral("TBPluginServer: refused a connection from the origin %1")
+                                    .arg(authenticator->origin()));
                 authenticator->setAllowed(allowed);
             },
             Qt::DirectConnection);
@@ -115,6 +119,11 @@ TBPluginServer::TBPluginServer(QObject* parent, quint16 port) : QObject(parent),
             acceptConnection(handshakes->nextPendingConnection());
     });
     startListen(currentPort);
+
+    strangerSummary = new QTimer(this);
+    strangerSummary->setSingleShot(true);
+    strangerSummary->setInterval(strangerSummaryMilliseconds);
+    connect(strangerSummary, &QTimer::timeout, this, &TBPluginServer::writeStrangerSummary);
 
     // Both results are handled on the server's thread.
     connect(screenCapturer, &ScreenCapturer::sigCaptureComplete, this, &TBPluginServer::onScreenCaptureComplete);
@@ -224,21 +233,26 @@ void TBPluginServer::admitConnection(QTcpSocket* connection)
         refusal = "it is not local";
     else if (isInDescriptorReserve(connection->socketDescriptor()))
         refusal = "the process is running out of open files";
-    else if (handshaking.size() + unregisteredSockets.size() >= maximumUnregisteredSockets)
-        refusal = "too many are waiting to register";
     if (refusal) {
-        qWarning().noquote() << "TBPluginServer: refused a connection from" << connection->peerAddress().toString()
-                             << "because" << refusal;
+        const QString reason = QString::fromLatin1(refusal);
+        logStranger(reason, QStringLiteral("TBPluginServer: refused a connection from %1 because %2")
+                                .arg(connection->peerAddress().toString(), reason));
         connection->abort();
         connection->deleteLater();
         return;
     }
-    handshaking.insert(connection);
+    // A stranger that keeps every place taken would lock out a plugin that
+    // starts or restarts: the newcomer gets the place of the one that has
+    // waited longest, so every connection has its turn to register.
+    if (handshaking.size() + unregisteredSockets.size() >= maximumUnregisteredSockets)
+        closeLongestWaiting();
+    handshaking.insert(connection, ++admissions);
     connect(connection, &QObject::destroyed, this, [this, connection]() { handshaking.remove(connection); });
     QTimer::singleShot(registerTimeout(), this, [this, guarded = QPointer<QTcpSocket>(connection)]() {
         if (!guarded || !handshaking.remove(guarded))
             return;
-        qWarning().noquote() << "TBPluginServer: closed a connection that did not complete its handshake in time";
+        logStranger(QStringLiteral("handshake timeout"),
+                    QStringLiteral("TBPluginServer: closed a connection that did not complete its handshake in time"));
         guarded->abort();
     });
     handshakes->handleConnection(connection);
@@ -248,9 +262,12 @@ void TBPluginServer::acceptConnection(QWebSocket* socket)
 {
     if (!socket)
         return;
-    // The socket carries on the connection that was admitted: the same peer.
+    // The socket carries on the connection that was admitted: the same peer,
+    // and its place in the queue.
+    quint64 admitted = ++admissions;
     for (auto it = handshaking.begin(); it != handshaking.end(); ++it) {
-        if ((*it)->peerPort() == socket->peerPort() && (*it)->peerAddress() == socket->peerAddress()) {
+        if (it.key()->peerPort() == socket->peerPort() && it.key()->peerAddress() == socket->peerAddress()) {
+            admitted = it.value();
             handshaking.erase(it);
             break;
         }
@@ -260,12 +277,13 @@ void TBPluginServer::acceptConnection(QWebSocket* socket)
     // before its payload is held in memory.
     socket->setMaxAllowedIncomingFrameSize(maximumRegistrationBytes);
     socket->setMaxAllowedIncomingMessageSize(maximumRegistrationBytes);
-    unregisteredSockets.insert(socket);
+    unregisteredSockets.insert(socket, admitted);
     connect(socket, &QObject::destroyed, this, [this, socket]() { unregisteredSockets.remove(socket); });
     QTimer::singleShot(registerTimeout(), this, [this, guarded = QPointer<QWebSocket>(socket)]() {
         if (!guarded || !unregisteredSockets.contains(guarded))
             return;
-        qWarning().noquote() << "TBPluginServer: closed a connection that did not register in time";
+        logStranger(QStringLiteral("register timeout"),
+                    QStringLiteral("TBPluginServer: closed a connection that did not register in time"));
         guarded->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("not registered"));
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket]() { onSocketDisconnected(socket); });
@@ -273,6 +291,93 @@ void TBPluginServer::acceptConnection(QWebSocket* socket)
             [this, socket](const QByteArray& message) { onBinaryMessageReceived(socket, message); });
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString& message) { onTextMessageReceived(socket, message); });
+}
+
+QSet<quint64> TBPluginServer::socketsOfWaitingPlugins() const
+{
+    QSet<quint64> inodes;
+    TBPluginManager* manager = TBPluginManager::isQuitting() ? nullptr : TBPluginManager::instance();
+    if (!manager)
+        return inodes;
+    for (const PluginRuntimeRecord& record : manager->pluginRecords()) {
+        if (!record.registered && record.process && record.process->state() == QProcess::Running)
+            inodes += TBSocketOwner::socketsOfProcess(record.process->processId());
+    }
+    return inodes;
+}
+
+void TBPluginServer::closeLongestWaiting()
+{
+    struct Waiting {
+        quint64 admitted;
+        QTcpSocket* connection;
+        QWebSocket* socket;
+        quint16 peerPort;
+    };
+    QVector<Waiting> waiting;
+    waiting.reserve(handshaking.size() + unregisteredSockets.size());
+    for (auto it = handshaking.cbegin(); it != handshaking.cend(); ++it)
+        waiting.append({it.value(), it.key(), nullptr, it.key()->peerPort()});
+    for (auto it = unregisteredSockets.cbegin(); it != unregisteredSockets.cend(); ++it)
+        waiting.append({it.value(), nullptr, it.key(), it.key()->peerPort()});
+    if (waiting.isEmpty())
+        return;
+    std::sort(waiting.begin(), waiting.end(),
+              [](const Waiting& a, const Waiting& b) { return a.admitted < b.admitted; });
+
+    // A stranger as quick as the server would close a plugin that is still
+    // in its handshake: while a started plugin has not registered, the
+    // connections its process holds keep their place. The system's list of
+    // connections is read again only for one admitted since it was last read.
+    const Waiting* chosen = &waiting.first();
+    const QSet<quint64> plugins = socketsOfWaitingPlugins();
+    if (!plugins.isEmpty()) {
+        for (const Waiting& candidate : waiting) {
+            if (candidate.admitted > clientsReadAt) {
+                clientInodes = TBSocketOwner::clientsOfPort(currentPort);
+                clientsReadAt = admissions;
+            }
+            if (!plugins.contains(clientInodes.value(candidate.peerPort))) {
+                chosen = &candidate;
+                break;
+            }
+        }
+    }
+    logStranger(QStringLiteral("room"),
+                QStringLiteral("TBPluginServer: closed the connection that had waited longest to register, to make "
+                               "room for a new one"));
+    // Out of the count at once, not when its end is heard of.
+    if (QTcpSocket* connection = chosen->connection) {
+        handshaking.remove(connection);
+        connection->abort();
+    } else if (QWebSocket* socket = chosen->socket) {
+        unregisteredSockets.remove(socket);
+        socket->abort();
+    }
+}
+
+void TBPluginServer::logStranger(const QString& reason, const QString& line)
+{
+    if (!strangerReasonsLogged.contains(reason)) {
+        strangerReasonsLogged.insert(reason);
+        qWarning().noquote() << line;
+        return;
+    }
+    ++strangerCounts[reason];
+    if (strangerSummary && !strangerSummary->isActive())
+        strangerSummary->start();
+}
+
+void TBPluginServer::writeStrangerSummary()
+{
+    if (strangerCounts.isEmpty())
+        return;
+    QStringList counts;
+    for (auto it = strangerCounts.cbegin(); it != strangerCounts.cend(); ++it)
+        counts.append(QStringLiteral("%1: %2").arg(it.key()).arg(it.value()));
+    strangerCounts.clear();
+    qWarning().noquote() << "TBPluginServer: connections refused or closed before registering, besides those logged,"
+                         << "in the last minute:" << counts.join(QStringLiteral(", "));
 }
 
 bool TBPluginServer::isDisconnected(QWebSocket* socket) const
@@ -297,9 +402,19 @@ void TBPluginServer::onSocketDisconnected(QWebSocket* socket)
         return;
     QMutexLocker locker(&sendMutex);
     unregisteredSockets.remove(socket);
-    if (socket->closeCode() != QWebSocketProtocol::CloseCodeNormal)
-        qCritical().noquote() << "TBPluginServer::onSocketDisconnected" << socket << socket->closeCode()
-                              << socket->closeReason();
+    TBPluginManager* manager = TBPluginManager::isQuitting() ? nullptr : TBPluginManager::instance();
+    const PluginRuntimeRecord record = manager ? manager->pluginRecordBySocket(socket) : PluginRuntimeRecord();
+    if (socket->closeCode() != QWebSocketProtocol::CloseCodeNormal) {
+        if (record.socket)
+            qCritical().noquote() << "TBPluginServer::onSocketDisconnected" << socket << socket->closeCode()
+                                  << socket->closeReason();
+        else
+            logStranger(QStringLiteral("closed with %1").arg(int(socket->closeCode())),
+                        QStringLiteral("TBPluginServer::onSocketDisconnected a connection that had not registered, "
+                                       "closed with %1 \"%2\"")
+                            .arg(int(socket->closeCode()))
+                            .arg(socket->closeReason()));
+    }
     // Entries of deleted sockets are dropped on the way.
     disconnectedSockets.removeAll(QPointer<QWebSocket>());
     disconnectedSockets.append(socket);
@@ -308,8 +423,6 @@ void TBPluginServer::onSocketDisconnected(QWebSocket* socket)
         socket->deleteLater();
         return;
     }
-    TBPluginManager* manager = TBPluginManager::instance();
-    const PluginRuntimeRecord record = manager ? manager->pluginRecordBySocket(socket) : PluginRuntimeRecord();
     if (!manager || !record.socket) {
         socket->deleteLater();
         return;

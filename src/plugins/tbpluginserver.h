@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -19,6 +20,7 @@ class QWebSocket;
 class QWebSocketServer;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 class ScreenCapturer;
 
 // The program's one local WebSocket endpoint for the plugin protocol: plugin
@@ -27,19 +29,23 @@ class ScreenCapturer;
 // to a runtime record of the plugin manager, and every route goes through it.
 //
 // Only this computer may connect: the server listens on the loopback addresses
-// (IPv4 and IPv6) alone, and refuses the handshake of any page of a web site
-// (an http or https Origin, or the "null" of a sandboxed frame), so that a page
-// open in the user's browser cannot reach it. Only plugins the manager started
-// and inspectors it issued an identifier to may register, each identifier on
-// one open connection; an unregistered socket can do nothing else.
+// (IPv4 and IPv6) alone, and its handshake takes no Origin (processes) or a
+// file:// one (the program's own pages) only, so that no page or extension of
+// the user's browser can reach it. Only plugins the manager started and
+// inspectors it issued an identifier to may register, each identifier on one
+// open connection, and only from a socket of the user who runs the program; a
+// plugin the manager started as a process, only from a socket open in that
+// process or one of its descendants. An unregistered socket can do nothing else.
 //
 // What one connection may cost is bounded: a message larger than
 // maximumMessageBytes (maximumRegistrationBytes before the socket registered)
 // closes its socket before it is read into memory, a socket
 // that has not registered within registerTimeoutMilliseconds is closed, no more
-// than maximumUnregisteredSockets wait to register at once, and a connection is
-// refused while the process has fewer than descriptorReserve open files left,
-// which the rest of the program needs to keep running.
+// than maximumUnregisteredSockets wait to register at once (a newcomer takes the
+// place of the one waiting longest), and a connection is refused while the
+// process has fewer than descriptorReserve open files left, which the rest of
+// the program needs to keep running. What unregistered sockets make the server
+// log is bounded too: each reason once, then a count a minute.
 class TBPluginServer : public QObject
 {
     Q_OBJECT
@@ -190,6 +196,20 @@ private:
     // Registration (tbpluginserver_registration.cpp).
     void registerSocket(QWebSocket* socket, const QString& event, const QString& uuid);
     bool mayRegister(const QString& event, const QString& uuid) const;
+    // Why the socket may not take the record's identifier although it knows
+    // it: another user's socket, or, for a plugin started as a process, one
+    // held by no process of that plugin's tree. Empty when it may.
+    QString foreignPeerReason(QWebSocket* socket, const PluginRuntimeRecord& record) const;
+    // Closes the admitted connection or unregistered socket that has waited
+    // longest, to make room for a new one; one of a started plugin that has
+    // not registered yet keeps its place.
+    void closeLongestWaiting();
+    QSet<quint64> socketsOfWaitingPlugins() const;
+    // A line caused by a socket that has not registered: anyone on this
+    // computer can cause them at any rate, so the first of each reason is
+    // written and the rest are counted, a summary once a minute.
+    void logStranger(const QString& reason, const QString& line);
+    void writeStrangerSummary();
 
     // The socket of a record when it may be sent to: alive and not lost.
     QWebSocket* targetSocket(const PluginRuntimeRecord& record) const;
@@ -241,10 +261,20 @@ private:
     // with the Origin check, and nothing else.
     QWebSocketServer* handshakes = nullptr;
     // Admitted connections in their handshake, and sockets that have not
-    // registered yet. Touched on the server's thread only; an entry goes when
-    // its handshake is done, its socket registers, or it ends.
-    QSet<QTcpSocket*> handshaking;
-    QSet<QWebSocket*> unregisteredSockets;
+    // registered yet, each with its place in the order of admission. Touched
+    // on the server's thread only; an entry goes when its handshake is done,
+    // its socket registers, it ends, or it is closed to make room.
+    QHash<QTcpSocket*, quint64> handshaking;
+    QHash<QWebSocket*, quint64> unregisteredSockets;
+    quint64 admissions = 0;
+    // The client end's inode of each connection to the port, as last read,
+    // and the last admission it knows of.
+    QHash<quint16, quint64> clientInodes;
+    quint64 clientsReadAt = 0;
+    // Server's thread only.
+    QSet<QString> strangerReasonsLogged;
+    QMap<QString, int> strangerCounts;
+    QTimer* strangerSummary = nullptr;
     bool stopping = false;
     bool systemSleeping = false;
     // Sockets whose connection is lost. Guarded pointers: an entry turns null

@@ -20,6 +20,7 @@ private slots:
     void linesFromManyThreadsStayWhole();
     void removedFileIsMadeAgain();
     void repeatedLinesAreThinnedWithACount();
+    void filesRotateAtTheirCap();
 };
 
 void TestLog::cleanup()
@@ -184,6 +185,41 @@ void TestLog::repeatedLinesAreThinnedWithACount()
     // The count comes before the next different line, which is written.
     QVERIFY2(lines.size() >= 2 && count.match(lines.at(lines.size() - 2)).hasMatch(), qPrintable(lines.join('\n')));
     QVERIFY(lines.last().endsWith("Info: different"));
+}
+
+void TestLog::filesRotateAtTheirCap()
+{
+    QTemporaryDir root;
+    const QString logs = root.filePath("logs");
+    QVERIFY(TBLog::install(logs, "rotate"));
+    // Distinct lines, so none is thinned: enough for every file and more.
+    const QByteArray padding(1000, 'x');
+    const qint64 lines = (TBLog::kFileCount + 1) * TBLog::kFileLimit / 1000;
+    for (qint64 n = 0; n < lines; ++n)
+        qInfo("line %lld %s", n, padding.constData());
+    qInfo() << "last";
+
+    const QStringList files = QDir(logs).entryList(QDir::Files, QDir::Name);
+    QStringList expected{"log-rotate.txt"};
+    for (int n = 1; n < TBLog::kFileCount; ++n)
+        expected.append(QStringLiteral("log-rotate.%1.txt").arg(n));
+    expected.sort();
+    QCOMPARE(files, expected);
+    for (const QString& name : files) {
+        QFile file(QDir(logs).filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.size() <= TBLog::kFileLimit, qPrintable(name));
+        // Every file begins with a whole line.
+        QVERIFY2(file.readLine().startsWith("["), qPrintable(name));
+    }
+    // The newest lines are in the file at the log's path, the one before in .1.
+    QFile current(TBLog::logFilePath());
+    QVERIFY(current.open(QIODevice::ReadOnly));
+    QVERIFY(current.readAll().endsWith(" Info: last\r\n"));
+    QFile previous(QDir(logs).filePath("log-rotate.1.txt"));
+    QVERIFY(previous.open(QIODevice::ReadOnly));
+    const QByteArray tail = previous.readAll().right(2000);
+    QVERIFY(tail.contains(" Info: line "));
 }
 
 QTEST_GUILESS_MAIN(TestLog)

@@ -275,12 +275,16 @@ void TestPluginLimits::unregisteredSocketsAreCapped()
         waiting.push_back(std::make_unique<QWebSocket>());
         QVERIFY(connectClient(*waiting.back(), serverUrl()));
     }
-    // Refused before its handshake.
-    QWebSocket oneTooMany;
-    QVERIFY(!connectClient(oneTooMany, serverUrl()));
-    QVERIFY(programLog().contains(QStringLiteral("because too many are waiting to register")));
+    // One more takes the place of the one that has waited longest, and the
+    // rest wait on.
+    QWebSocket oneMore;
+    QVERIFY(connectClient(oneMore, serverUrl()));
+    QTRY_COMPARE_WITH_TIMEOUT(waiting.front()->state(), QAbstractSocket::UnconnectedState, 10000);
+    QVERIFY(programLog().contains(QStringLiteral("closed the connection that had waited longest to register")));
+    waiting.erase(waiting.begin());
     for (const auto& socket : waiting)
         QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    QVERIFY(registerClient(oneMore, QStringLiteral("registerPropertyInspector"), manager->generatePluginUUID()));
 
     // One that registers makes room, and so does one that leaves.
     QVERIFY(registerClient(*waiting.front(), QStringLiteral("registerPropertyInspector"),

@@ -383,7 +383,9 @@ void TestPluginManager::nodeRuntime()
     QFile log(runtimeLog);
     QTRY_VERIFY_WITH_TIMEOUT(log.exists() && log.size() > 0, 10000);
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(log.readAll()).trimmed(),
+    // The first start's line: the stand-in runtime ends before registering,
+    // so the plugin is started again, each time with the same runtime.
+    QCOMPARE(QString::fromUtf8(log.readLine()).trimmed(),
              runtime + QLatin1Char(' ') + QDir::toNativeSeparators(folder + QStringLiteral("/plugin.js")));
     const auto output = [&]() {
         QFile file(Utilities::getLogsPath() + QStringLiteral("/plugins/") + name + QStringLiteral(".log"));

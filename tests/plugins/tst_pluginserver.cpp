@@ -70,6 +70,10 @@ void TestPluginServer::origins_data()
     QTest::newRow("an opaque origin") << "null" << false;
     QTest::newRow("a web site") << "http://example.test" << false;
     QTest::newRow("a secure web site") << "https://example.test" << false;
+    // Any browser extension would act as a plugin.
+    QTest::newRow("a browser extension") << "chrome-extension://abcdefghijklmnopabcdefghijklmnop" << false;
+    QTest::newRow("another browser's extension") << "moz-extension://0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9" << false;
+    QTest::newRow("any other scheme") << "ws://x" << false;
 }
 
 void TestPluginServer::origins()
