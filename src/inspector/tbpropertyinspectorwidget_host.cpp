@@ -403,8 +403,7 @@ void TBPropertyInspectorWidget::showMultiActionItemPropertyInspector(int itemRow
     leaveCurrentPage();
     if (!cell)
         return;
-    Q_UNUSED(itemRow)
-    iconBox->setPixmap(cell->pixmap(Qt::ReturnByValue));
+    iconBox->setPixmap(cell->subActionPixmap(itemRow));
     titleEdit->setEnabled(true);
     hideAllPages();
     const ActionData item = Utilities::actionDataFromJson(cell->subAction(cell->subActionIndex));
