@@ -383,8 +383,10 @@ void TBActionCanvasWidget::onSetGlobalSettings(QString context, QJsonObject sett
 
 void TBActionCanvasWidget::onSendToPropertyInspector(QString context, QString message, QString action)
 {
+    // Plugins commonly name only the context: that is the selected key's
+    // inspector whatever its action; a message that names an action must match it.
     Cell* cell = findCell([&](Cell* c) {
-        return c->isSelected() && c->actionUUID() == action && c->context() == context;
+        return c->isSelected() && (action.isEmpty() || c->actionUUID() == action) && c->context() == context;
     });
     if (cell)
         cell->sendToPropertyInspector(message);

@@ -135,8 +135,8 @@ TBActionCanvasLabel* TBPropertyInspectorWidget::boundCell() const
 
 void TBPropertyInspectorWidget::leaveCurrentPage()
 {
-    // The identifier first: the page's socket closing as its view goes must
-    // not find the cell (the plugin hears of it when the page itself leaves).
+    // The identifier first: clearing it tells the plugin that the page went,
+    // so the page's socket closing as its view goes finds no cell to tell again.
     if (TBActionCanvasLabel* cell = boundCell())
         cell->setPropertyInspectorUUID(QString());
     destroyPropertyInspectorWebView();
@@ -403,8 +403,7 @@ void TBPropertyInspectorWidget::showMultiActionItemPropertyInspector(int itemRow
     leaveCurrentPage();
     if (!cell)
         return;
-    Q_UNUSED(itemRow)
-    iconBox->setPixmap(cell->pixmap(Qt::ReturnByValue));
+    iconBox->setPixmap(cell->subActionPixmap(itemRow));
     titleEdit->setEnabled(true);
     hideAllPages();
     const ActionData item = Utilities::actionDataFromJson(cell->subAction(cell->subActionIndex));

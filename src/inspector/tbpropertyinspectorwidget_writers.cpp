@@ -53,6 +53,11 @@ void TBPropertyInspectorWidget::titleChanged()
     if (text == cell->title(0))
         return;
     cell->setTitle(text);
+    // An item's title shows in the multi-action list, not on the key.
+    if (multiActionMode && subActionRow != -1) {
+        emit sigMultiActionItemTitleChanged(text, subActionRow);
+        return;
+    }
     refreshBoundCell(cell);
 }
 

@@ -135,7 +135,7 @@ void TBActionCanvasLabel::resetAction()
 
     releaseHeldKeys();
     subActionIndex = -1;
-    m_propertyInspectorUUID.clear();
+    setPropertyInspectorUUID(QString());
     m_pluginTitle.clear();
     pluginImageBytes.clear();
     pluginImageFlag = 0;
@@ -372,6 +372,11 @@ QString TBActionCanvasLabel::propertyInspectorUUID() const
 
 void TBActionCanvasLabel::setPropertyInspectorUUID(const QString& uuid)
 {
+    // Whichever way the inspector goes (another key or item, no selection, a
+    // page switch, the action replaced or deleted), the plugin hears it here,
+    // before the identifier that its page's socket closing would look for is gone.
+    if (uuid != m_propertyInspectorUUID)
+        sendPropertyInspectorDidDisappear();
     m_propertyInspectorUUID = uuid;
 }
 

@@ -656,6 +656,10 @@ private:
     QString m_savedController;
     QMutex imageMutex;
     QString m_propertyInspectorUUID;
+    // The action and context the plugin was told had their inspector appear;
+    // empty once it has heard the inspector disappear.
+    QString m_shownInspectorAction;
+    QString m_shownInspectorContext;
     QString pluginPath;
     // -1 until placed, so that nothing reads an unset position.
     int m_actionLocation = UnplacedLocation;

@@ -13,7 +13,6 @@
 #include "mainwindow/tbquerydialog.h"
 #include "plugins/qtcefviewwidget.h"
 #include "plugins/tbpluginmanager.h"
-#include "plugins/tbpluginserver.h"
 #include "profiles/tbprofilemanager.h"
 #include "tbdevice.h"
 #include "utilities.h"
@@ -61,9 +60,8 @@ void TBActionCanvasLabel::deleteAction()
     sayGoodbye();
 
     if (!m_propertyInspectorUUID.isEmpty()) {
-        TBPluginServer::instance()->sendPropertyInspectorDidDisappear(actionUUID(), context(), deviceModel());
         const QString inspector = m_propertyInspectorUUID;
-        m_propertyInspectorUUID.clear();
+        setPropertyInspectorUUID(QString());
         // The inspector's record holds a view only while the record owns it;
         // otherwise the socket closes when the inspector drops its view.
         const PluginRuntimeRecord record = TBPluginManager::instance()->pluginRecord(inspector);

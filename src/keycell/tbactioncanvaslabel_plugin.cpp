@@ -1,7 +1,8 @@
 // What the cell tells the plugin of its action: key, knob, appearance, title
 // and inspector events, relays between the plugin and its inspector, and lamp
 // commands to the deck. The plugin server builds the frames and decides whether
-// anyone is listening; the cell only supplies the values of the moment.
+// anyone is listening; the cell supplies the values of the moment, and keeps
+// those of an inspector's appearance for its disappearance.
 #include "keycell/tbactioncanvaslabel.h"
 #include "keycell/tbactioncanvaslabel_p.h"
 
@@ -10,6 +11,8 @@
 #include "profiles/tbprofilemanager.h"
 #include "tbdevice.h"
 #include "utilities.h"
+
+#include <utility>
 
 using KeyPressSteps::withoutDashes;
 
@@ -124,14 +127,21 @@ void TBActionCanvasLabel::sendDialUp()
 
 void TBActionCanvasLabel::sendPropertyInspectorDidAppear()
 {
-    const QString ctx = context();
-    TBPluginServer::instance()->sendPropertyInspectorDidAppear(actionUUID(), ctx, deviceUUID());
+    m_shownInspectorAction = actionUUID();
+    m_shownInspectorContext = context();
+    TBPluginServer::instance()->sendPropertyInspectorDidAppear(m_shownInspectorAction, m_shownInspectorContext,
+                                                               deviceUUID());
 }
 
+// Once per appearance, for the action and context that appeared: by the time
+// the inspector goes, the key may address another item or hold another action.
 void TBActionCanvasLabel::sendPropertyInspectorDidDisappear()
 {
-    const QString ctx = context();
-    TBPluginServer::instance()->sendPropertyInspectorDidDisappear(actionUUID(), ctx, deviceUUID());
+    if (m_shownInspectorAction.isEmpty())
+        return;
+    const QString action = std::exchange(m_shownInspectorAction, QString());
+    const QString ctx = std::exchange(m_shownInspectorContext, QString());
+    TBPluginServer::instance()->sendPropertyInspectorDidDisappear(action, ctx, deviceUUID());
 }
 
 void TBActionCanvasLabel::sendWillAppear()

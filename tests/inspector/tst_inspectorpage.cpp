@@ -1,10 +1,11 @@
 // The plugin's HTML inspector through the main window, in-process, with the
 // browser engine started as the program starts it, a virtual deck and the echo
 // test plugin (Node.js) whose page reports what it was given through the
-// plugin server's log.
+// plugin server's log and sends every message it receives back to the plugin.
 #include "../browser/browsertestkit.h"
 #include "canvas/tbactioncanvaswidget.h"
 #include "canvas/tbdevicedisplaywidget.h"
+#include "canvas/tbpages.h"
 #include "core/tbcoreconfiguration.h"
 #include "inspector/tbactionpropertyinspectorlabel.h"
 #include "inspector/tbpropertyinspectorwidget.h"
@@ -12,6 +13,7 @@
 #include "mainwindow/tessaboard.h"
 #include "mainwindowkit.h"
 #include "pluginhostkit.h"
+#include "pluginprotocolkit.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 #include "profiles/tbprofilemanager.h"
@@ -22,6 +24,9 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMetaMethod>
+#include <QMimeData>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTextEdit>
 
 #include <memory>
@@ -32,6 +37,7 @@ using MainWindowKit::place;
 namespace {
 
 const QString EchoAction = QStringLiteral("com.test.echo.act");
+const QString OtherAction = QStringLiteral("com.test.pinone.act");
 // Every character a JavaScript string literal could trip over.
 const QJsonObject AwkwardSettings{{"text", "it's \"quoted\" \\ back\nslash </script>"}};
 
@@ -58,6 +64,37 @@ const QList<PagePlugin>& pagePlugins()
     return plugins;
 }
 
+// Ways the shown page of a key goes.
+enum WayOut { OtherKey, Escape, PageSwitch, Drop, Delete };
+
+// The drag data of the action list's hotkey row.
+std::unique_ptr<QMimeData> hotkeyDrag()
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setObjectName(QStringLiteral("tbAction"));
+    data->setProperty("tbActionData",
+                      QVariant(QJsonObject{{"UUID", "com.velmora.tessaboard.system.hotkey"},
+                                           {"Name", "Hotkey"},
+                                           {"Settings", QJsonObject()},
+                                           {"States", QJsonArray{QJsonObject{{"Image", "Images/icon"}}}}}));
+    data->setProperty("tbPluginData", QVariant(QJsonObject{{"Name", "Plugin"}}));
+    data->setProperty("tbPluginDirPath", QString());
+    data->setProperty("tbPluginName", QStringLiteral("Plugin"));
+    return data;
+}
+
+// Enters and drops; true when the drop was accepted.
+bool dropOn(TBActionCanvasLabel* cell, const QMimeData* data)
+{
+    QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cell, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(2, 2), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cell, &drop);
+    return drop.isAccepted();
+}
+
 } // namespace
 
 class TestInspectorPage : public QObject
@@ -68,11 +105,14 @@ class TestInspectorPage : public QObject
     std::unique_ptr<VDeckProcess> deck;
     std::unique_ptr<TessaBoard> window;
     EchoLog log;
+    PluginProtocolKit::EchoCommands commands;  // what the echo plugin sends
     QString echo;  // the echo plugin's UUID once it has registered
     QString echoFolder;
     ProfileData profile;
     QHash<QString, QPoint> keys;  // by action
     QPoint routineKey;
+    QPoint dropKey;    // an echo key that a drop replaces
+    QPoint deleteKey;  // an echo key that is deleted
     QStringList reports;  // what the plugin server logged
     int markers = 0;
 
@@ -169,6 +209,24 @@ class TestInspectorPage : public QObject
         return upTo;
     }
 
+    // The probes of the plugin's "sendToPropertyInspector" messages that its page sent back.
+    QStringList probesBack() const
+    {
+        QStringList probes;
+        for (const QJsonObject& frame : frames()) {
+            const QJsonObject back = frame.value("payload").toObject().value("piReceived").toObject();
+            if (frame.value("event") == "sendToPlugin" && back.value("event") == "sendToPropertyInspector")
+                probes.append(back.value("payload").toObject().value("probe").toString());
+        }
+        return probes;
+    }
+
+    QString deviceId() const
+    {
+        const QString id = Utilities::getDeviceInfo(model).value("id").toString();
+        return id.isEmpty() ? model : id;
+    }
+
     static int eventCount(const QList<QJsonObject>& frames, const QString& event)
     {
         return int(std::count_if(frames.begin(), frames.end(),
@@ -190,6 +248,10 @@ private slots:
     {
         qputenv("TB_AUDIOCAPTURE", "none");
         log = EchoLog(QStringLiteral("inspector-page.log"));
+        commands = PluginProtocolKit::EchoCommands(QStringLiteral("inspector-page.cmd"));
+        commands.select();
+        // The page plugins run copies of the echo plugin: the echo plugin alone takes the commands.
+        qputenv("TB_ECHO_CMD_FOLDER", "com.test.echo.sdPlugin");
         installProgramLog();
         echoFolder = installEcho();
         QVERIFY(QFile::copy(echoFixture() + "/pi.html", echoFolder + "/pi.html"));
@@ -224,14 +286,15 @@ private slots:
             },
             30000));
 
-        // The echo key at 0,0, a second one, one key per page plugin and a routine.
+        // The echo key at 0,0, a second one, one key per page plugin, a routine
+        // and two more echo keys, one to replace and one to delete.
         QList<QPoint> free;
         for (TBActionCanvasLabel* cell : shown()->getActionCanvasLabels()) {
             const QPoint key(cell->column(), cell->row());
             if (cell->controller() == QLatin1String("Keypad") && key != QPoint(0, 0) && !free.contains(key))
                 free.append(key);
         }
-        QVERIFY(free.size() >= pagePlugins().size() + 2);
+        QVERIFY(free.size() >= pagePlugins().size() + 4);
         TBProfileManager* store = TBProfileManager::instance();
         profile = store->createProfile(model, QString());
         QVERIFY(!profile.isEmpty());
@@ -249,6 +312,10 @@ private slots:
         routine.insert("Actions", QJsonArray{keyAction(QStringLiteral("com.test.pinone.act"), ++n),
                                              keyAction(EchoAction, ++n, {{"item", 1}})});
         actions.insert(place(routineKey), routine);
+        dropKey = free.takeFirst();
+        actions.insert(place(dropKey), keyAction(EchoAction, ++n));
+        deleteKey = free.takeFirst();
+        actions.insert(place(deleteKey), keyAction(EchoAction, ++n));
         manifest.insert("Actions", actions);
         profile.manifest = QJsonDocument(manifest);
         QVERIFY(store->saveProfile(profile));
@@ -257,6 +324,10 @@ private slots:
         information.profilePath = profile.profilePath;
         information.deviceUUID = profile.deviceUUID;
         window->onSelectProfile(information);
+        // A second page, empty, added as the page bar's "+" adds it; then back to the first.
+        shown()->getPages()->addButton->click();
+        QCOMPARE(shown()->getPages()->pageCount, 2);
+        shown()->getPages()->clickPage(1);
         QVERIFY(cellAt({0, 0}));
         QCOMPARE(cellAt({0, 0})->actionUUID(), EchoAction);
     }
@@ -327,23 +398,115 @@ private slots:
         QVERIFY(received.contains(appeared));
     }
 
-    void switchingKeysClosesThePage()
+    void pluginMessagesReachThePage_data()
     {
-        TBActionCanvasLabel* echoCell = cellAt({0, 0});
-        select(echoCell);
-        QVERIFY(!connectedPage(echoCell).isEmpty());
-        const QString identifier = echoCell->propertyInspectorUUID();
-        QVERIFY(pageDone(identifier));
-        const int before = eventCount(framesUpToMarker(), "propertyInspectorDidDisappear");
+        QTest::addColumn<QString>("action");  // empty: the message names none
+        QTest::addColumn<bool>("reaches");
+        QTest::newRow("naming the key's action") << EchoAction << true;
+        QTest::newRow("naming no action") << QString() << true;
+        QTest::newRow("naming another action") << OtherAction << false;
+    }
 
-        select(cellAt(keys.value("com.test.pinone.act")));
-        QVERIFY(noView());
-        QVERIFY(echoCell->propertyInspectorUUID().isEmpty());
-        const QString disconnected = QStringLiteral("Property inspector %1  is now disconnected")
-                                         .arg(TBPluginManager::shortUUID(identifier));
-        QVERIFY(QTest::qWaitFor([&]() { return programLog().contains(disconnected); }, 30000));
+    void pluginMessagesReachThePage()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, reaches);
+        TBActionCanvasLabel* cell = cellAt({0, 0});
+        select(cell);
+        QVERIFY(!connectedPage(cell).isEmpty());
+        QVERIFY(pageDone(cell->propertyInspectorUUID()));
+        const auto message = [&](const QString& probe, const QString& named) {
+            QJsonObject frame{{"event", "sendToPropertyInspector"},
+                              {"context", cell->context()},
+                              {"payload", QJsonObject{{"probe", probe}}}};
+            if (!named.isEmpty())
+                frame.insert("action", named);
+            return PluginProtocolKit::compact(frame);
+        };
+        const QString probe = QStringLiteral("probe %1").arg(++markers);
+        QVERIFY(commands.send(message(probe, action)));
+        // One that reaches the page for sure, after it: once it is back, so
+        // would the first one be.
+        const QString later = probe + QStringLiteral(" later");
+        QVERIFY(commands.send(message(later, EchoAction)));
+        QVERIFY2(QTest::qWaitFor([&]() { return probesBack().contains(later); }, 10000),
+                 qPrintable(probesBack().join('\n')));
+        QCOMPARE(probesBack().contains(probe), reaches);
+    }
+
+    // However the shown page goes, its plugin hears it once, for the action and
+    // context it appeared for, and nothing more when the page's socket closes.
+    void pageGoesOnceEachWay_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("another key selected") << int(OtherKey);
+        QTest::newRow("Escape") << int(Escape);
+        QTest::newRow("a page switch") << int(PageSwitch);
+        QTest::newRow("the action replaced by a drop") << int(Drop);
+        QTest::newRow("the key deleted") << int(Delete);
+    }
+
+    void pageGoesOnceEachWay()
+    {
+        QFETCH(int, way);
+        const QPoint key = way == Drop ? dropKey : way == Delete ? deleteKey : QPoint(0, 0);
+        TBActionCanvasLabel* cell = cellAt(key);
+        QVERIFY(cell);
+        QCOMPARE(cell->actionUUID(), EchoAction);
+        select(cellAt(keys.value(OtherAction)));
+        select(cell);
+        QVERIFY(!connectedPage(cell).isEmpty());
+        const QString identifier = cell->propertyInspectorUUID();
+        QVERIFY(pageDone(identifier));
+        const QString context = cell->context();
+        const int before = eventCount(framesUpToMarker(), "propertyInspectorDidDisappear");
+        QSignalSpy closed(TBPluginServer::instance(), &TBPluginServer::sigPropertyInspectorDidDisappear);
+        // Back to the first page, also when a check fails, for the tests after this one.
+        const auto firstPage = qScopeGuard([&]() {
+            if (way == PageSwitch)
+                shown()->getPages()->clickPage(1);
+        });
+
+        switch (WayOut(way)) {
+        case OtherKey:
+            select(cellAt(keys.value(OtherAction)));
+            break;
+        case Escape:
+            QTest::keyClick(window.get(), Qt::Key_Escape);
+            break;
+        case PageSwitch:
+            shown()->getPages()->clickPage(2);
+            break;
+        case Drop: {
+            Utilities::setShowReplaceActionQuery(false);
+            const std::unique_ptr<QMimeData> data = hotkeyDrag();
+            QVERIFY(dropOn(cell, data.get()));
+            QCOMPARE(cell->actionUUID(), QStringLiteral("com.velmora.tessaboard.system.hotkey"));
+            break;
+        }
+        case Delete:
+            Utilities::setShowDeleteActionQuery(false);
+            cell->requestDeleteAction();
+            QVERIFY(cell->actionData().UUID.isEmpty());
+            break;
+        }
+        QVERIFY(QTest::qWaitFor([&]() { return noView(); }, 10000));
+        QVERIFY(cell->propertyInspectorUUID().isEmpty());
+        // The canvas has handled the socket's close once the server has announced it.
+        QVERIFY(QTest::qWaitFor(
+            [&]() {
+                return std::any_of(closed.begin(), closed.end(),
+                                   [&](const QList<QVariant>& args) { return args.value(0) == identifier; });
+            },
+            30000));
         QVERIFY(!TBPluginManager::instance()->pluginRecords().contains(identifier));
-        QCOMPARE(eventCount(framesUpToMarker(), "propertyInspectorDidDisappear"), before);
+        const QList<QJsonObject> received = framesUpToMarker();
+        QCOMPARE(eventCount(received, "propertyInspectorDidDisappear"), before + 1);
+        const QJsonObject gone{{"action", EchoAction},
+                               {"context", context},
+                               {"device", deviceId()},
+                               {"event", "propertyInspectorDidDisappear"}};
+        QVERIFY(received.contains(gone));
     }
 
     void settingsFromThePage_data()
@@ -439,28 +602,6 @@ private slots:
         cell->subActionIndex = -1;
         inspector()->showSelectActionTipsWidget();
         QVERIFY(noView());
-    }
-
-    // Last, because the echo key goes: deleting it while its page is open
-    // closes the page, and the plugin hears the page disappear once.
-    void deletingTheKeyClosesItsPage()
-    {
-        TBActionCanvasLabel* echoCell = cellAt({0, 0});
-        select(cellAt(keys.value("com.test.pinone.act")));
-        select(echoCell);
-        QVERIFY(!connectedPage(echoCell).isEmpty());
-        const QString identifier = echoCell->propertyInspectorUUID();
-        QVERIFY(pageDone(identifier));
-        const int before = eventCount(framesUpToMarker(), "propertyInspectorDidDisappear");
-
-        Utilities::setShowDeleteActionQuery(false);
-        echoCell->requestDeleteAction();
-        QVERIFY(echoCell->actionData().UUID.isEmpty());
-        QVERIFY(QTest::qWaitFor([&]() { return noView(); }, 10000));
-        const QString disconnected = QStringLiteral("Property inspector %1  is now disconnected")
-                                         .arg(TBPluginManager::shortUUID(identifier));
-        QVERIFY(QTest::qWaitFor([&]() { return programLog().contains(disconnected); }, 30000));
-        QCOMPARE(eventCount(framesUpToMarker(), "propertyInspectorDidDisappear"), before + 1);
     }
 };
 

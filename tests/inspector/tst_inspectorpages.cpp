@@ -83,6 +83,24 @@ class TestInspectorPages : public QObject, private Bench
     }
 
     QMap<QString, QJsonObject> memory() const { return TBProfileManager::instance()->actionTmpSettings(); }
+
+    // The images the key deck had received when a marker queued now after
+    // them arrived; -1 when it never came.
+    int imagesUpToMarker()
+    {
+        const int markers = keys->process.log("keyboardUp").size();
+        keys->device.addKeyboardUpCommand({{uchar(0), false}});
+        if (!keys->process.waitFor("keyboardUp", markers + 1))
+            return -1;
+        int images = 0;
+        int seen = 0;
+        for (const QJsonObject& line : keys->process.log()) {
+            if (line.value("cmd") == "keyboardUp" && ++seen == markers + 1)
+                return images;
+            images += line.value("cmd") == "image";
+        }
+        return -1;
+    }
     QMap<QString, QJsonObject> remembered() const { return {{"0,0", storedSettings()}}; }
 
 private slots:
@@ -574,6 +592,44 @@ private slots:
         QCOMPARE(TestFiles::readFile(profilePath + "/manifest.json"), manifest);
         QTest::qWait(200);
         QCOMPARE(deckImages(), after);
+    }
+
+    void itemShowsItsOwnPicture()
+    {
+        show(multiAction("multiactions.routine", {"system.hotkey", "system.website"}));
+        cell->subActionIndex = 1;
+        inspector->showMultiActionItemPropertyInspector(1, Prefix + "system.website");
+        const QImage shown = inspector->actionPropertyInspectorLabel()->pixmap(Qt::ReturnByValue).toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown, cell->subActionPixmap(1).toImage());
+        QVERIFY(shown != cell->pixmap(Qt::ReturnByValue).toImage());
+        cell->subActionIndex = -1;
+    }
+
+    // With an item of the open multi-action editor selected, the title is the item's.
+    void itemTitleWriter()
+    {
+        show(multiAction("multiactions.routine", {"system.hotkey", "system.website"}));
+        inspector->onShowMultiActionConfigWidget();
+        inspector->onMultiActionCurrentItemChanged(1, Prefix + "system.website");
+        const int before = imagesUpToMarker();
+        QVERIFY(before >= 0);
+        QSignalSpy titled(inspector.get(), &TBPropertyInspectorWidget::sigMultiActionItemTitleChanged);
+        auto* edit = inspector->findChild<QTextEdit*>("titleEdit");
+        edit->clear();
+        QTest::keyClicks(edit, "Item");
+        QVERIFY(!titled.isEmpty());
+        QCOMPARE(titled.last(), (QList<QVariant>{QStringLiteral("Item"), 1}));
+        for (const QList<QVariant>& args : qAsConst(titled))
+            QCOMPARE(args.value(1).toInt(), 1);
+        const QJsonArray items = storedAction().value("Actions").toArray();
+        for (const QJsonValue& state : items.at(1).toObject().value("States").toArray())
+            QCOMPARE(state.toObject().value("Title").toString(), QStringLiteral("Item"));
+        QCOMPARE(items.at(0).toObject().value("States").toArray().at(0).toObject().value("Title").toString(),
+                 QStringLiteral("Old"));
+        QCOMPARE(storedState(0).value("Title").toString(), QStringLiteral("Old"));
+        QCOMPARE(imagesUpToMarker(), before);
+        inspector->onHideMultiActionConfigWidget();
     }
 
     void fontWriters()

@@ -589,13 +589,16 @@ void TestKeyCellCopy::realDeleteDialog()
 void TestKeyCellCopy::deleteEffects_data()
 {
     QTest::addColumn<bool>("fromInspector");
-    QTest::newRow("the menu's Delete") << false;
-    QTest::newRow("the inspector's delete button") << true;
+    QTest::addColumn<bool>("registered");  // the inspector's page registered: the plugin heard it appear
+    QTest::newRow("the menu's Delete") << false << true;
+    QTest::newRow("the inspector's delete button") << true << true;
+    QTest::newRow("a page that never registered") << false << false;
 }
 
 void TestKeyCellCopy::deleteEffects()
 {
     QFETCH(bool, fromInspector);
+    QFETCH(bool, registered);
     Utilities::setShowDeleteActionQuery(false);
     const Page page = makeProfile(model);
     TBActionCanvasLabel cell(&deck->device);
@@ -603,6 +606,8 @@ void TestKeyCellCopy::deleteEffects()
     writePng(page.path + "/Images/GONE.png");
     bindStored(cell, page, keyAction(echoAction, QJsonArray{QJsonObject{{"Image", "GONE.png"}}}));
     cell.setPropertyInspectorUUID(QStringLiteral("INSPECTOR1"));
+    if (registered)
+        cell.sendPropertyInspectorDidAppear();
     const QString context = cell.context();
     QSignalSpy tips(&cell, &TBActionCanvasLabel::sigShowAddActionTipsWidget);
     const int framesFrom = settledCount();
@@ -621,7 +626,10 @@ void TestKeyCellCopy::deleteEffects()
     QStringList events;
     for (const QJsonObject& frame : framesSettled(framesFrom))
         events << frame.value("event").toString() + " " + frame.value("context").toString();
-    QCOMPARE(events, (QStringList{"willDisappear " + context, "propertyInspectorDidDisappear " + context}));
+    QStringList expected{"willDisappear " + context};
+    if (registered)
+        expected << "propertyInspectorDidDisappear " + context;
+    QCOMPARE(events, expected);
     QTRY_VERIFY_WITH_TIMEOUT(deckGot(deck->process, logFrom, "clear", cell.actionLocation()), 10000);
 }
 
