@@ -5,10 +5,8 @@ that first starts a sleep): nothing of the host's process tree is left
 running, the reaper included. The plugin and its child hold no descriptor of
 the host's, only their standard streams. Every process is found by a marker
 in its environment, or as a descendant of the host."""
-import json
 import os
 import queue
-import shutil
 import signal
 import sys
 import time
@@ -20,18 +18,7 @@ harness = sys.argv[1]
 marker = "TB_KILL_MARKER=" + uuid.uuid4().hex
 WAIT = 90
 
-forker = harnesskit.install("com.test.echo.sdPlugin")
-forker_folder = os.path.join(harnesskit.PLUGINS, "com.test.forker.sdPlugin")
-shutil.rmtree(forker_folder, ignore_errors=True)
-os.rename(forker, forker_folder)
-with open(os.path.join(forker_folder, "manifest.json"), encoding="utf-8") as f:
-    manifest = json.load(f)
-manifest["CodePath"] = "run.sh"
-with open(os.path.join(forker_folder, "manifest.json"), "w", encoding="utf-8") as f:
-    json.dump(manifest, f)
-with open(os.path.join(forker_folder, "run.sh"), "w") as f:
-    f.write('#!/bin/sh\nsleep 300 &\nexec node plugin.js "$@"\n')
-os.chmod(os.path.join(forker_folder, "run.sh"), 0o755)
+harnesskit.install_forker()
 
 key, value = marker.split("=")
 host, lines, _, _ = harnesskit.start(harness, "--browser", plugin="com.test.webecho.sdPlugin", **{key: value})
