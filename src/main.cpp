@@ -9,6 +9,9 @@
 #include "plugins/browserconfiguration.h"
 #include "qcefcontext.h"
 #include "SingleApplication/singleapplication.h"
+#include "tbchildprocess.h"
+#include "tbchildreaper.h"
+#include "tburlopener.h"
 #include "utilities.h"
 #include "utilitieswindows.h"
 
@@ -57,7 +60,7 @@ QString programFile(const QString& relative)
 }
 
 // The splash runs while the main window is built; it never ends by itself.
-void startSplash(QProcess& splash)
+void startSplash(TBChildProcess& splash)
 {
     const QString version = QStringLiteral(TB_VERSION);
     const QStringList arguments{
@@ -75,7 +78,7 @@ void startSplash(QProcess& splash)
         qWarning().noquote() << "The splash program did not start:" << splash.errorString();
 }
 
-void closeSplash(QProcess& splash)
+void closeSplash(TBChildProcess& splash)
 {
     if (splash.state() == QProcess::NotRunning)
         return;
@@ -90,6 +93,11 @@ void closeSplash(QProcess& splash)
 
 int main(int argc, char* argv[])
 {
+    // 0. The reaper, forked while the program has a single thread and opened
+    //    nothing: it ends the plugins' process groups should the program die.
+    if (!TBChildReaper::start())
+        qWarning("No reaper process: what plugins start may outlive a crash of the program");
+
     // 1. The two names make the data root and the default settings scope.
     QApplication::setOrganizationName(QStringLiteral("VelMora"));
     QApplication::setApplicationName(QStringLiteral("TessaBoard"));
@@ -120,6 +128,8 @@ int main(int argc, char* argv[])
         app.sendMessage(arguments.join(QLatin1Char(';')).toUtf8(), 100);
         return 0;
     }
+    // Addresses open through an opener that inherits nothing of the program.
+    TBUrlOpener::install();
     // Until the main window takes these over for its log-off path, SIGTERM,
     // SIGHUP and SIGINT end the event loop.
     const QMetaObject::Connection quitOnSignal = QObject::connect(
@@ -147,7 +157,7 @@ int main(int argc, char* argv[])
     MediaKeysDirect::setEnabled(Utilities::isDirectMediaKeys());
 
     // 7. Splash, main window, event loop.
-    QProcess splash;
+    TBChildProcess splash;
     startSplash(splash);
     int result = 0;
     {

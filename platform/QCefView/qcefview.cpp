@@ -3,7 +3,9 @@
 #include <QAtomicInt>
 #include <QChildEvent>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTemporaryFile>
@@ -29,6 +31,16 @@ QAtomicInt s_nextBrowserId(1);
 
 // Above this the engine refuses inline HTML, which travels as a data URL.
 constexpr int kInlineHtmlLimit = 2 * 1024 * 1024;
+
+// A local file inside folder (both canonical: a link out of the folder leads
+// out of it). A file that does not exist is inside nothing.
+bool isFileInside(const QUrl& url, const QString& folder)
+{
+    if (!url.isLocalFile() || folder.isEmpty())
+        return false;
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    return !file.isEmpty() && file.startsWith(folder + QLatin1Char('/'));
+}
 } // namespace
 
 QCefView::QCefView(const QString& url, const QCefSetting* setting, QWidget* parent, Qt::WindowFlags flags)
@@ -183,6 +195,35 @@ bool QCefView::executeJavascript(qint64 frameId, const QString& code, const QStr
         return false;
     d->page->runJavaScript(code, QWebEngineScript::MainWorld);
     return true;
+}
+
+void QCefView::keepToFolder(const QString& folder)
+{
+    // No such folder: nothing loads.
+    m_keepsFolder = true;
+    m_keptFolder = QFileInfo(folder).canonicalFilePath();
+}
+
+bool QCefView::showsKeptPage() const
+{
+    return !m_keepsFolder || isFileInside(d->page->url(), m_keptFolder);
+}
+
+bool QCefViewPrivate::mayNavigate(const QUrl& url, bool linkClicked, bool isMainFrame)
+{
+    const QString& folder = q->m_keptFolder;
+    if (!q->m_keepsFolder || isFileInside(url, folder))
+        return true;
+    const QString address = url.toDisplayString();
+    if (!q->m_refusedLogged.contains(address)) {
+        q->m_refusedLogged.insert(address);
+        qWarning().noquote() << "QCefView: refused to show" << address << (isMainFrame ? "in the page" : "in a frame")
+                             << "- only files in" << folder << "load here";
+    }
+    const QString scheme = url.scheme().toLower();
+    if (linkClicked && isMainFrame && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        QDesktopServices::openUrl(url);
+    return false;
 }
 
 void QCefView::browserReload()

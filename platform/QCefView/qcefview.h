@@ -50,6 +50,16 @@ public:
     // main frame can be addressed. True when the code was handed to the page.
     bool executeJavascript(qint64 frameId, const QString& code, const QString& url);
 
+    // From now on only local files inside folder load, in the page and in its
+    // frames; every other navigation is refused (each address logged once),
+    // and a link the user clicks to a web address opens in the desktop's
+    // browser instead. A plugin's page is handed the program's bridge and its
+    // connect values: a page from elsewhere must never get them.
+    void keepToFolder(const QString& folder);
+    // Call it before the first navigation (an empty url to the constructor).
+    // True unless a folder is kept and the page shown is not a file inside it.
+    bool showsKeptPage() const;
+
     void browserReload();
     bool browserIsLoading() const { return m_loading; }
     void browserStopLoad();
@@ -107,4 +117,7 @@ private:
     QSet<qint64> m_pendingQueries;
     QHash<quint32, QSharedPointer<QCefDownloadItem>> m_downloads;
     QTemporaryFile* m_htmlFile = nullptr;
+    bool m_keepsFolder = false;
+    QString m_keptFolder;  // canonical
+    QSet<QString> m_refusedLogged;
 };

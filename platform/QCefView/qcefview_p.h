@@ -23,6 +23,8 @@ public:
     // A page of the view asks for a new window.
     bool askPopup(QCefView::PopupKind kind) { return q->onPopupRequest(kind); }
     void onDownloadRequested(QWebEngineDownloadItem* item);
+    // The page asks to show url (in the main frame or in a frame).
+    bool mayNavigate(const QUrl& url, bool linkClicked, bool isMainFrame);
 
     QCefView* q;
     QWebEngineView* engine = nullptr;

@@ -27,6 +27,13 @@ QCefViewPage::QCefViewPage(QWebEngineProfile* profile, QCefView* view)
 {
 }
 
+bool QCefViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (m_view && !QCefViewPrivate::get(*m_view)->mayNavigate(url, type == NavigationTypeLinkClicked, isMainFrame))
+        return false;
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
 QWebEnginePage* QCefViewPage::createWindow(WebWindowType type)
 {
     // Returning this page makes the new window's navigation happen here.

@@ -1,5 +1,6 @@
 #include "simulatedinputbackend.h"
 
+#include "childprocesshelper.h"
 #include "hotkeykeyvaluehandler.h"
 #include "mediakeysdirect.h"
 
@@ -402,7 +403,7 @@ void SimulatedInputBackend::lockSession()
                               QStringLiteral("Lock"), {}))
                 return;
         }
-        if (!QProcess::startDetached(QStringLiteral("xdg-screensaver"), {QStringLiteral("lock")}))
+        if (!ChildProcessHelper::startDetached(QStringLiteral("xdg-screensaver"), {QStringLiteral("lock")}))
             qWarning() << "cannot lock the session: neither logind nor xdg-screensaver answered";
     });
 }
@@ -432,6 +433,6 @@ void SimulatedInputBackend::launch(const QString& what, const QStringList& argv)
         qWarning() << "no application found for" << what;
         return;
     }
-    if (!QProcess::startDetached(argv.first(), argv.mid(1)))
+    if (!ChildProcessHelper::startDetached(argv.first(), argv.mid(1)))
         qWarning() << "cannot start" << what << argv;
 }

@@ -1,5 +1,6 @@
 #include "utilitieswindows.h"
 
+#include "childprocesshelper.h"
 #include "desktopapplicationfinder.h"
 #include "processtable.h"
 #include "x11desktop.h"
@@ -136,7 +137,7 @@ bool UtilitiesWindows::startDesktopEntry(const QString& path)
     if (argv.isEmpty())
         return false;
     const QString folder = entry.workingFolder.isEmpty() ? QDir::homePath() : entry.workingFolder;
-    return QProcess::startDetached(argv.first(), argv.mid(1), folder);
+    return ChildProcessHelper::startDetached(argv.first(), argv.mid(1), folder);
 }
 
 int UtilitiesWindows::runApplicationAsAdministrator(QString path, QStringList arguments, bool wait)

@@ -12,6 +12,7 @@
 #include "core/tbcoreconfiguration.h"
 #include "keycell/tbactioncanvaslabel.h"
 #include "settings/tbsetting.h"
+#include "tbchildprocess.h"
 #include "utilities.h"
 
 #include <QApplication>
@@ -56,7 +57,7 @@ void TBActionPropertyInspectorLabel::runSnapGrabber()
     const QString folder = Utilities::getProgramPath();
     const QString program = QDir::toNativeSeparators(folder + QStringLiteral("/SnapGrabber"));
 
-    auto* process = new QProcess;
+    auto* process = new TBChildProcess;
     process->setProgram(program);
     process->setArguments(arguments);
     process->setWorkingDirectory(folder);

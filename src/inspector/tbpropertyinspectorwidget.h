@@ -159,7 +159,8 @@ public slots:
     void onModifierSettingChanged(QMap<QString, bool> modifiers);
 
     // ---- The plugin's HTML page (tbpropertyinspectorwidget_plugin.cpp) ---------
-    void createPropertyInspectorWebView(QString url);
+    // The page loads from url; nothing outside the plugin's folder loads in the view.
+    void createPropertyInspectorWebView(const QString& url, const QString& pluginFolder);
     void onPropertyInspectorLoadEnd(int browserId, qint64 frameId, bool isMainFrame, int httpStatusCode);
     void destroyPropertyInspectorWebView();
 

@@ -67,15 +67,16 @@ void TBPropertyInspectorWidget::fillPluginPage(TBActionCanvasLabel* cell)
     const QString folder = pluginFolderOf(actionUUID);
     const QString page = folder.isEmpty() ? QString() : pluginPagePath(folder, actionUUID);
     if (!page.isEmpty())
-        createPropertyInspectorWebView(QUrl::fromLocalFile(page).toString());
+        createPropertyInspectorWebView(QUrl::fromLocalFile(page).toString(), folder);
 }
 
-void TBPropertyInspectorWidget::createPropertyInspectorWebView(QString url)
+void TBPropertyInspectorWidget::createPropertyInspectorWebView(const QString& url, const QString& pluginFolder)
 {
     destroyPropertyInspectorWebView();
     QCefSetting setting;
     setting.setBackgroundColor(QColor(TBCoreConfiguration::getBrowserBackgroundColor()));
-    propertyInspectorWebView = new QtCefViewWidget(url, &setting, pluginPageWidget);
+    propertyInspectorWebView = new QtCefViewWidget(QString(), &setting, pluginPageWidget);
+    propertyInspectorWebView->keepToFolder(pluginFolder);
     propertyInspectorWebView->setWindowIcon(QIcon(QDir::toNativeSeparators(
         Utilities::getProgramPath() + QDir::separator() + TBCoreConfiguration::getSoftwareIcon())));
     propertyInspectorWebView->setObjectName(QStringLiteral("PropertyInspectorWebView"));
@@ -83,6 +84,7 @@ void TBPropertyInspectorWidget::createPropertyInspectorWebView(QString url)
     propertyInspectorWebView->setContextMenuPolicy(Qt::NoContextMenu);
     pluginPageLayout->addWidget(propertyInspectorWebView);
     connect(propertyInspectorWebView, &QCefView::loadEnd, this, &TBPropertyInspectorWidget::onPropertyInspectorLoadEnd);
+    propertyInspectorWebView->navigateToUrl(url);
 }
 
 QJsonObject TBPropertyInspectorWidget::actionInformation(TBActionCanvasLabel* cell) const
@@ -112,7 +114,8 @@ void TBPropertyInspectorWidget::onPropertyInspectorLoadEnd(int browserId, qint64
     pluginPageWidget->raise();
     TBActionCanvasLabel* cell = boundCell();
     TBPluginManager* plugins = TBPluginManager::instance();
-    if (!cell || !plugins || !propertyInspectorWebView)
+    // The identifier and the key's values go to the plugin's own page only.
+    if (!cell || !plugins || !propertyInspectorWebView || !propertyInspectorWebView->showsKeptPage())
         return;
     // Only identifiers issued here may register as inspectors; the page may
     // then address the key whose context the server names to it.

@@ -4,6 +4,7 @@
 #include "canvas/pastewidget.h"
 #include "canvas/tbactioncanvaswidget.h"
 #include "canvas/tbdevicedisplaywidget.h"
+#include "childprocesshelper.h"
 #include "core/tbcoreconfiguration.h"
 #include "hook.h"
 #include "hotkeykeyvaluehandler.h"
@@ -181,16 +182,14 @@ TessaBoard::~TessaBoard()
     if (restartRequested) {
         // The new process waits until this one has let go of the single-instance
         // guard; otherwise it would find the guard held and end as a second instance.
-        QProcess process;
-        process.setProgram(QCoreApplication::applicationFilePath());
-        process.setArguments(QCoreApplication::arguments().mid(1));
-        process.setWorkingDirectory(Utilities::getProgramPath());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TB_SINGLEAPP_WAIT_PID"),
                            QString::number(QCoreApplication::applicationPid()));
-        process.setProcessEnvironment(environment);
-        if (!process.startDetached())
-            qWarning().noquote() << "The program could not be started again:" << process.errorString();
+        if (!ChildProcessHelper::startDetached(QCoreApplication::applicationFilePath(),
+                                               QCoreApplication::arguments().mid(1), Utilities::getProgramPath(),
+                                               environment.toStringList()))
+            qWarning().noquote() << "The program could not be started again:"
+                                 << QCoreApplication::applicationFilePath();
     }
     // The panels are deleted after this part of the window: from here on they
     // act as panels outside a main window.

@@ -144,8 +144,10 @@ private:
     void startPlugin(const QString& pluginFolderPath, const QString& pluginFolderName,
                      const QJsonObject& manifest, int restartCount);
     // The hidden view of a web-page plugin, which calls the page's connect
-    // function with the connect values after every load.
-    QtCefViewWidget* openWebPage(const QString& codePath, const QString& pluginFolderName,
+    // function with the connect values after every load of its page; no page
+    // from outside the plugin's folder loads in it.
+    QtCefViewWidget* openWebPage(const QString& codePath, const QString& pluginFolderPath,
+                                 const QString& pluginFolderName,
                                  const QJsonObject& manifest, const QStringList& connectValues);
     static QString nodeRuntime(const QJsonObject& manifest);
     QProcess* launchProcess(const QString& program, const QStringList& arguments,

@@ -150,7 +150,7 @@ void TBPluginManager::startPlugin(const QString& pluginFolderPath, const QString
     record.restartCount = restartCount;
 
     if (path.endsWith(QLatin1String(".html"))) {
-        record.webView = openWebPage(path, pluginFolderName, manifest,
+        record.webView = openWebPage(path, pluginFolderPath, pluginFolderName, manifest,
                                      {port, record.pluginUUID, QStringLiteral("registerPlugin"), info});
     } else if (path.endsWith(QLatin1String(".js")) || path.endsWith(QLatin1String(".mjs"))
                || path.endsWith(QLatin1String(".cjs"))) {

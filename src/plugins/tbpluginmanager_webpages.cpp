@@ -14,7 +14,8 @@
 #include "tbtypes.h"
 #include "utilities.h"
 
-QtCefViewWidget* TBPluginManager::openWebPage(const QString& codePath, const QString& pluginFolderName,
+QtCefViewWidget* TBPluginManager::openWebPage(const QString& codePath, const QString& pluginFolderPath,
+                                              const QString& pluginFolderName,
                                               const QJsonObject& manifest, const QStringList& connectValues)
 {
     // Read as the manifest record reads it, so a number counts as a version.
@@ -24,18 +25,21 @@ QtCefViewWidget* TBPluginManager::openWebPage(const QString& codePath, const QSt
     QCefSetting setting;
     setting.setBackgroundColor(QColor(TBCoreConfiguration::getBrowserBackgroundColor()));
     // Never shown: the page only talks to the plugin server.
-    auto* view = new QtCefViewWidget(QStringLiteral("file:///") + QFileInfo(codePath).absoluteFilePath(),
-                                     &setting, nullptr);
+    auto* view = new QtCefViewWidget(QString(), &setting, nullptr);
+    view->keepToFolder(pluginFolderPath);
     // Closing it (every stop does) must not end a program that shows no
     // window, as one running in the background.
     view->setAttribute(Qt::WA_QuitOnClose, false);
     view->setProperty("pluginName", pluginFolderName);
     view->setProperty("jsCommand", Utilities::javaScriptCall(function, connectValues));
     // After every load, a failed one too: a page that reloads connects again
-    // with the same values, and so under the same UUID.
+    // with the same values, and so under the same UUID. Only the plugin's own
+    // page is given them.
     connect(view, &QCefView::loadEnd, this, [view](int, qint64 frameId, bool, int) {
-        view->executeJavascript(frameId, view->property("jsCommand").toString(), QString());
+        if (view->showsKeptPage())
+            view->executeJavascript(frameId, view->property("jsCommand").toString(), QString());
     });
+    view->navigateToUrl(QStringLiteral("file:///") + QFileInfo(codePath).absoluteFilePath());
     return view;
 }
 

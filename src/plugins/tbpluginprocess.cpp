@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "childprocesshelper.h"
 #include "filestatus.h"
 #include "rawfile.h"
+#include "tbchildreaper.h"
 #include "utilitieswindows.h"
 
 namespace {
@@ -55,9 +57,21 @@ void copyOutput(int pipeFd, const QByteArray& path)
 }  // namespace
 
 TBPluginProcess::TBPluginProcess(QObject* parent)
-    : QProcess(parent)
+    : TBChildProcess(parent)
     , parentPid(UtilitiesWindows::currentProcessId())
 {
+}
+
+TBPluginProcess::~TBPluginProcess()
+{
+    if (group <= 1)
+        return;
+    // The plugin has gone (the stop paths close it first); what it started
+    // may still run in its group.
+    kill();
+    waitForFinished(1000);
+    ChildProcessHelper::signalGroup(group, SIGKILL);
+    TBChildReaper::forgetGroup(group);
 }
 
 void TBPluginProcess::startWithOutput(const QString& program, const QStringList& arguments,
@@ -71,6 +85,7 @@ void TBPluginProcess::startWithOutput(const QString& program, const QStringList&
         setStandardOutputFile(QProcess::nullDevice());
         setStandardErrorFile(QProcess::nullDevice());
         start(program, arguments, QIODevice::ReadWrite);
+        watchGroup();
         return;
     }
     // The child's stdout and stderr become the pipe in setupChildProcess.
@@ -79,12 +94,24 @@ void TBPluginProcess::startWithOutput(const QString& program, const QStringList&
     start(program, arguments, QIODevice::ReadWrite);
     RawFile::close(writeEnd);
     outputFd = -1;
+    watchGroup();
     std::thread(copyOutput, readEnd, QFile::encodeName(outputFile)).detach();
+}
+
+void TBPluginProcess::watchGroup()
+{
+    // The child made its group before its exec, and start() returns after that.
+    if (processId() > 1) {
+        group = processId();
+        TBChildReaper::watchGroup(group);
+    }
 }
 
 void TBPluginProcess::setupChildProcess()
 {
     if (outputFd >= 0)
         ChildProcessHelper::redirectOutput(outputFd);
+    ChildProcessHelper::ownProcessGroup();
+    TBChildProcess::setupChildProcess();
     ChildProcessHelper::endWithParent(parentPid);
 }

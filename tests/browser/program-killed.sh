@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program killed with SIGKILL leaves none of the browser's helper processes
-# running. Its own helpers (the processes it started) are stopped first
+# running, nor its reaper. Its own helpers (the processes it started) are stopped first
 # (SIGSTOP), so none can notice the program's end and leave on its own; only
 # the signal the kernel sends when their parent is gone can end them. The
 # processes the helpers forked (renderers) are left running and must leave by
@@ -35,7 +35,10 @@ primary=$!
 # The hidden preload view starts the helpers, and a zygote forks a process.
 wait_long forked || fail "the program started no browser helpers that forked"
 own=$(helpers_of "$primary")
-everything=$(tree)
+# The reaper the program forks first goes with it as well.
+reaper=$(for s in /proc/[0-9]*; do p=${s#/proc/}; [ "$(stat_field "$p" 4)" = "$primary" ] && [ "$(comm_of "$p")" = tb-reaper ] && echo "$p"; done)
+[ -n "$reaper" ] || fail "the program forked no reaper"
+everything="$(tree) $reaper"
 for p in $own; do
   tr '\0' '\n' < "/proc/$p/environ" | grep -q '^QCEF_HELPER_PROCESS=' \
     || fail "helper $p was not started through the launcher"

@@ -10,6 +10,7 @@
 #include "inspector/tbactionpropertyinspectorlabel.h"
 #include "inspector/tbpropertyinspectorwidget.h"
 #include "keycell/tbactioncanvaslabel.h"
+#include "loggedlines.h"
 #include "mainwindow/tessaboard.h"
 #include "mainwindowkit.h"
 #include "pluginhostkit.h"
@@ -17,6 +18,7 @@
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 #include "profiles/tbprofilemanager.h"
+#include "qcefview.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 
@@ -60,6 +62,8 @@ const QList<PagePlugin>& pagePlugins()
         {"com.test.pinone.sdPlugin", "com.test.pinone.act", {}, ""},
         {"com.test.picaps.sdPlugin", "com.test.picaps.act", {}, "PI.HTML"},
         {"com.test.pimissing.sdPlugin", "com.test.pimissing.act", {}, "missing.html"},
+        // The page tries to leave its folder for a copy of itself outside it.
+        {"com.test.piaway.sdPlugin", "com.test.piaway.act", {}, "away.html"},
     };
     return plugins;
 }
@@ -115,6 +119,7 @@ class TestInspectorPage : public QObject
     QPoint deleteKey;  // an echo key that is deleted
     QStringList reports;  // what the plugin server logged
     int markers = 0;
+    QString outsidePage;  // the page the away plugin's page tries to go to
 
     TBPropertyInspectorWidget* inspector() const { return window->propertyInspector; }
     TBDeviceDisplayWidget* shown() const { return window->actionCanvasWidget->getCurrentDisplayWidget(); }
@@ -265,6 +270,15 @@ private slots:
             QVERIFY(QFile::copy(echoFixture() + "/pi.html", folder + "/pi.html"));
             QVERIFY(QFile::copy(echoFixture() + "/pi.html", folder + "/PI.HTML"));
         }
+        const QString outside = Utilities::getPluginsPath() + "/../outside-pi.html";
+        QVERIFY(QFile::copy(echoFixture() + "/pi.html", outside));
+        outsidePage = QUrl::fromLocalFile(QFileInfo(outside).canonicalFilePath()).toString();
+        const QString awayPath = Utilities::getPluginsPath() + "/com.test.piaway.sdPlugin/away.html";
+        QVERIFY(QFile::copy(echoFixture() + "/pi.html", awayPath));
+        QFile away(awayPath);
+        QVERIFY(away.open(QIODevice::Append));
+        away.write(("<script>location.href = '" + outsidePage + "';</script>\n").toUtf8());
+        away.close();
 
         connect(TBPluginServer::instance(), &TBPluginServer::sigPrintLog, this,
                 [this](const QString& message) { reports.append(message); });
@@ -580,6 +594,21 @@ private slots:
         const QJsonObject report = connectedPage(cell);
         QVERIFY(!report.isEmpty());
         QCOMPARE(report.value("piFunction").toString(), function);
+    }
+
+    // The page asks to go to a page outside its plugin's folder: it stays,
+    // and it is the page that connects.
+    void pageStaysInItsFolder()
+    {
+        TBActionCanvasLabel* cell = cellAt(keys.value(QStringLiteral("com.test.piaway.act")));
+        QVERIFY(cell);
+        const LoggedLines logged;
+        select(cell);
+        QVERIFY(!connectedPage(cell).isEmpty());
+        auto* view = inspector()->findChild<QCefView*>("PropertyInspectorWebView");
+        QVERIFY(view);
+        QVERIFY(view->showsKeptPage());
+        QCOMPARE(logged.all().filter(outsidePage).size(), 1);
     }
 
     void multiActionItemGetsItsKeysPlace()

@@ -3,7 +3,8 @@
 Node.js plugin (the echo plugin) and an executable one. Both are stopped first
 (SIGSTOP), so neither can notice the closed socket and leave on its own; only
 the signal the kernel sends when the host is gone can end them. They are found
-by a marker in their environment, which they inherit from the host."""
+by a marker in their environment, which they inherit from the host; the
+host's reaper carries it too, and ends with the host."""
 import json
 import os
 import queue
@@ -70,11 +71,22 @@ def registered():
         return False
 
 
+def plugin_processes():
+    """The marked processes but the reaper, which the host forks first."""
+    def comm(pid):
+        try:
+            with open("/proc/%d/comm" % pid) as f:
+                return f.read().strip()
+        except OSError:
+            return ""
+    return {pid: c for pid, c in marked().items() if comm(pid) != "tb-reaper"}
+
+
 if not wait_for(registered, 20):
     fail("the echo plugin never registered")
-if not wait_for(lambda: len(marked()) == 2, 20):
+if not wait_for(lambda: len(plugin_processes()) == 2, 20):
     fail("expected the two plugin processes: %r" % marked())
-plugins = marked()
+plugins = plugin_processes()
 assert any("com.test.echo.sdPlugin/plugin.js" in c for c in plugins.values()), plugins
 assert any(c.startswith("sleep ") for c in plugins.values()), plugins
 for pid in plugins:

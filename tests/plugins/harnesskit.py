@@ -29,6 +29,18 @@ def install(name, changes=None):
     return folder
 
 
+def install_forker():
+    """The echo plugin behind a shell script that first starts a child of its
+    own (`sleep 300`), as com.test.forker.sdPlugin."""
+    folder = os.path.join(PLUGINS, "com.test.forker.sdPlugin")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.rename(install("com.test.echo.sdPlugin", {"CodePath": "run.sh"}), folder)
+    with open(os.path.join(folder, "run.sh"), "w") as f:
+        f.write('#!/bin/sh\nsleep 300 &\nexec node plugin.js "$@"\n')
+    os.chmod(os.path.join(folder, "run.sh"), 0o755)
+    return folder
+
+
 def start(harness, *args, plugin="com.test.echo.sdPlugin", changes=None, **env):
     """Installs the test plugin (the echo plugin unless told otherwise) and
     starts the harness with args; the process, its queue of output lines, the

@@ -1,6 +1,8 @@
-// Desktop hand-overs without a shell, ending processes by their executable, and
-// the installed applications of the XDG data folders.
+// Desktop hand-overs without a shell, and what the programs handed over
+// inherit; ending processes by their executable, and the installed
+// applications of the XDG data folders.
 #include "core/tblog.h"
+#include "tburlopener.h"
 #include "utilities.h"
 
 #include "testfiles.h"
@@ -15,6 +17,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace TestFiles;
 
@@ -202,6 +206,52 @@ private slots:
         Utilities::OpenApp("org.example.Run.desktop"); // by its id
         QCOMPARE(waitForRun().size(), 3);
         QCOMPARE(strayFiles(), QStringList());
+    }
+
+    void detachedStartsInheritNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a program") << "program";
+        QTest::newRow("a desktop entry") << "entry";
+        QTest::newRow("the address opener") << "address";
+    }
+
+    // A program handed over runs in a session of its own with only the
+    // standard streams, although the program holds a descriptor any child
+    // would otherwise inherit, and leaves no zombie behind once it ends.
+    void detachedStartsInheritNothing()
+    {
+        QFETCH(QString, how);
+        const int inheritable = ::open("/dev/null", O_RDONLY);
+        QVERIFY(inheritable > 2);
+        const QString pidFile = tmp + "/pid";
+        QFile::remove(pidFile);
+        const QString script = tmp + "/bin/xdg-open";
+        writeFile(script, "#!/bin/sh\necho $$ > \"$TB_TEST_TMP/pid.part\"\nmv \"$TB_TEST_TMP/pid.part\" \"$TB_TEST_TMP/pid\"\n"
+                          "exec sleep 60\n");
+        QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+        if (how == "program") {
+            Utilities::openExecutableFile(script, {});
+        } else if (how == "entry") {
+            const QString entry = tmp + "/xdg-home/applications/org.example.Fds.desktop";
+            writeFile(entry, "[Desktop Entry]\nType=Application\nName=Fds\nExec=\"" + script.toUtf8() + "\"\n");
+            Utilities::OpenApp(entry);
+        } else {
+            qputenv("PATH", QFile::encodeName(tmp + "/bin:") + qgetenv("PATH"));
+            TBUrlOpener::install();
+            QDesktopServices::openUrl(QUrl("https://example.org/"));
+            QDesktopServices::unsetUrlHandler("https");
+        }
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(pidFile); }, 10000));
+        const QByteArray pid = readFile(pidFile).trimmed();
+        const QString proc = "/proc/" + QString::fromLatin1(pid);
+        QVERIFY(QTest::qWaitFor([&] { return readFile(proc + "/cmdline").startsWith("sleep"); }, 10000));
+        ::close(inheritable);
+        QCOMPARE(QDir(proc + "/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), (QStringList{"0", "1", "2"}));
+        const QList<QByteArray> stat = readFile(proc + "/stat").split(')').last().split(' ');
+        QCOMPARE(stat.value(4), pid);  // its session
+        ::kill(pid.toInt(), SIGKILL);
+        QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(proc); }, 10000));
     }
 
     void killByExecutable()

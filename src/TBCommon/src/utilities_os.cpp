@@ -4,6 +4,7 @@
 // blanks or "$(...)" stay names.
 #include "utilities.h"
 
+#include "childprocesshelper.h"
 #include "utilitieswindows.h"
 
 #include <QApplication>
@@ -198,7 +199,8 @@ void Utilities::OpenApp(const QString& path)
             started = !file.isEmpty() && UtilitiesWindows::startDesktopEntry(file);
         } else {
             const QFileInfo info(path);
-            started = info.isFile() && QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
+            started = info.isFile()
+                      && ChildProcessHelper::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
         }
         if (!started)
             qCritical().noquote() << QStringLiteral("文件失败 ") + path;
@@ -255,7 +257,7 @@ void Utilities::showApplicationWindow(const QString& path)
 void Utilities::openExecutableFile(const QString& path, const QStringList& arguments)
 {
     const QFileInfo info(path);
-    if (!QProcess::startDetached(info.absoluteFilePath(), arguments, info.absolutePath()))
+    if (!ChildProcessHelper::startDetached(info.absoluteFilePath(), arguments, info.absolutePath()))
         qWarning().noquote() << "cannot start" << path;
 }
 

@@ -43,6 +43,7 @@
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
 #include "qcefcontext.h"
+#include "tbchildreaper.h"
 #include "utilities.h"
 
 namespace {
@@ -191,6 +192,8 @@ void runCommand(const QString& line)
 
 int main(int argc, char* argv[])
 {
+    // As the program does, first of all.
+    TBChildReaper::start();
     QApplication::setOrganizationName(QStringLiteral("VelMora"));
     QApplication::setApplicationName(QStringLiteral("TessaBoard"));
     const bool browser = std::any_of(argv + 1, argv + argc, [](const char* a) { return !strcmp(a, "--browser"); });
