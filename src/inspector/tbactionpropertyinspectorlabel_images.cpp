@@ -124,9 +124,12 @@ void TBActionPropertyInspectorLabel::loadCustomImage(QString imagePath, bool isI
     if (isAnimationPath(imagePath) && Utilities::isSupportAnimatedImage(Utilities::getCurrentDevice())) {
         if (TBImageCache::animationFitsPixelLimit(imagePath, imagePath))
             loadMotionGraph(imagePath);
-    } else if (TBImageCache::fitsPixelLimit(imagePath, limit, imagePath)) {
-        loadPixmap(QPixmap(imagePath), QStringLiteral("png"), isIconLibrary);
+        return;
     }
+    // A file that reads as no picture at all is reported by loadPixmap.
+    QImageReader reader(imagePath);
+    if (!reader.canRead() || TBImageCache::fitsPixelLimit(reader, limit, imagePath))
+        loadPixmap(QPixmap(imagePath), QStringLiteral("png"), isIconLibrary);
 }
 
 void TBActionPropertyInspectorLabel::loadPixmap(QPixmap pixmap, QString format, bool isIconLibrary)
