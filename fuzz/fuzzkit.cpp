@@ -35,6 +35,12 @@ void start(int* argc, char*** argv)
     qputenv("TB_PLUGIN_SERVER_PORT", "0");
     qunsetenv("DISPLAY");
     qInstallMessageHandler(dropMessage);
+    // A check of scripts/fuzz.sh: with TB_FUZZ_CRASH_AT_EXIT=1 the target passes
+    // every input and crashes as the process ends, after the application object
+    // is gone (handlers registered first run last), where a real crash at exit
+    // happened; the script must fail on it.
+    if (qEnvironmentVariableIntValue("TB_FUZZ_CRASH_AT_EXIT") == 1)
+        std::atexit([] { std::abort(); });
     new QCoreApplication(*argc, *argv);
     // Destroyed as the program destroys it, before the globals at exit: work the
     // targets handed to worker threads ends there.

@@ -224,8 +224,10 @@ void SingleApplication::onReadyRead(QLocalSocket* socket)
 QString SingleApplication::redactedMessage(const QString& message)
 {
     // Messages may carry URL callbacks with tokens; they are shown outside the
-    // log too (the debug window), so they are masked as the log masks them.
-    return TBLog::redacted(message);
+    // log too (the debug window), so they are masked as the log masks them. A
+    // message is the second instance's arguments joined with ';', so "--token;X"
+    // is an option and its value.
+    return TBLog::redacted(message.split(QLatin1Char(';'))).join(QLatin1Char(';'));
 }
 
 bool SingleApplication::eventFilter(QObject* watched, QEvent* event)

@@ -17,6 +17,7 @@
 #include "canvas/tbdevicedisplaywidget.h"
 #include "core/tbbuiltinactions.h"
 #include "core/tbcoreconfiguration.h"
+#include "core/tbimagecache.h"
 #include "core/tbpagemodels.h"
 #include "keycell/tbactioncanvaslabel.h"
 #include "plugins/tbpluginmanager.h"
@@ -194,11 +195,17 @@ void TBActionCanvasWidget::onSetImage(QString context, QString image, int target
     if (!cell)
         return;
     if (image.isEmpty() || image.startsWith(QLatin1String("data:image"))) {
+        // Refused before the key changes: a few megabytes of data URL can claim
+        // a picture of gigabytes.
+        const QByteArray bytes = Utilities::dataUrlToImageData(image);
+        if (!bytes.isEmpty()
+            && !TBImageCache::dataFitsPixelLimit(bytes, TBImageCache::ForeignPixelLimit, QStringLiteral("setImage")))
+            return;
         if (image.startsWith(QLatin1String("data:image/gif;base64,"), Qt::CaseInsensitive))
             cell->setImageFromPlugin(image);
         else
             cell->stopAnimation();
-        cell->setPluginImageBytes(Utilities::dataUrlToImageData(image));
+        cell->setPluginImageBytes(bytes);
     } else {
         // A path names a file of the plugin's own folder, stored relative to
         // it as its manifest images are: a plugin may not make the program

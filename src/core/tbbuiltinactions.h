@@ -14,140 +14,149 @@
 
 namespace TBBuiltInActions {
 
+// An id as a constant. QLatin1String(const char*) takes its size from strlen,
+// which GCC evaluates at compile time and clang does not: the size comes from
+// the literal instead.
+template <int N>
+constexpr QLatin1String literal(const char (&text)[N])
+{
+    return QLatin1String(text, N - 1);
+}
+
 // The prefix of every built-in action id and of most built-in plugin folders.
-constexpr QLatin1String Prefix("com.velmora.tessaboard.");
+constexpr QLatin1String Prefix = literal("com.velmora.tessaboard.");
 
 // ---- Action ids -------------------------------------------------------------
 
-constexpr QLatin1String Routine("com.velmora.tessaboard.multiactions.routine");
-constexpr QLatin1String Random("com.velmora.tessaboard.multiactions.random");
-constexpr QLatin1String Toggle("com.velmora.tessaboard.multiactions.toggle");
-constexpr QLatin1String ActionTrigger("com.velmora.tessaboard.multiactions.ActionTrigger");
-constexpr QLatin1String ActionWheel("com.velmora.tessaboard.multiactions.ActionWheel");
-constexpr QLatin1String Carousel("com.velmora.tessaboard.multiactions.LunBo");
-constexpr QLatin1String KnobGroup("com.velmora.tessaboard.system.KnobOperatingGroup");
-constexpr QLatin1String HotkeySwitch("com.velmora.tessaboard.system.hotkeySwitch");
-constexpr QLatin1String Hotkey("com.velmora.tessaboard.system.hotkey");
-constexpr QLatin1String Multimedia("com.velmora.tessaboard.system.multimedia");
-constexpr QLatin1String Volume("com.velmora.tessaboard.system.volume");
-constexpr QLatin1String OpenApps("com.velmora.tessaboard.system.openApps");
-constexpr QLatin1String Brightness("com.velmora.tessaboard.device.brightness");
-constexpr QLatin1String DeviceSleep("com.velmora.tessaboard.device.devsleep");
-constexpr QLatin1String Microphone("com.velmora.tessaboard.quickcontrol.microphone");
-constexpr QLatin1String PageChange("com.velmora.tessaboard.page.change");
-constexpr QLatin1String PageGoto("com.velmora.tessaboard.page.goto");
-constexpr QLatin1String PageIndicator("com.velmora.tessaboard.page.indicator");
-constexpr QLatin1String ProfileRotate("com.velmora.tessaboard.profile.rotate");
-constexpr QLatin1String OpenChild("com.velmora.tessaboard.profile.openchild");
-constexpr QLatin1String BackToParent("com.velmora.tessaboard.profile.backtoparent");
-constexpr QLatin1String YouTubeViewers("com.velmora.tessaboard.youtube.viewers");
-constexpr QLatin1String YouTubeChatMessage("com.velmora.tessaboard.youtube.chatmessage");
-constexpr QLatin1String PagePrevious("com.velmora.tessaboard.page.previous");
-constexpr QLatin1String PageNext("com.velmora.tessaboard.page.next");
-constexpr QLatin1String ComputerSleep("com.velmora.tessaboard.quickcontrol.sleep");
-constexpr QLatin1String Calculator("com.velmora.tessaboard.quicktool.calculator");
-constexpr QLatin1String Mail("com.velmora.tessaboard.quicktool.mail");
-constexpr QLatin1String Music("com.velmora.tessaboard.quicktool.music");
-constexpr QLatin1String HomePage("com.velmora.tessaboard.quicktool.homepage");
-constexpr QLatin1String ControlPanel("com.velmora.tessaboard.quicktool.controlpanel");
-constexpr QLatin1String Website("com.velmora.tessaboard.system.website");
-constexpr QLatin1String HardwareHotkey("com.velmora.tessaboard.hardware.system.hotkey");
-constexpr QLatin1String SuperHotkey("com.velmora.tessaboard.system.super.hotkey");
-constexpr QLatin1String OpenProgram("com.velmora.tessaboard.system.open");
-constexpr QLatin1String CloseProgram("com.velmora.tessaboard.system.close");
-constexpr QLatin1String Text("com.velmora.tessaboard.system.text");
-constexpr QLatin1String HardwareText("com.velmora.tessaboard.hardware.system.text");
-constexpr QLatin1String Password("com.velmora.tessaboard.system.password");
-constexpr QLatin1String HardwarePassword("com.velmora.tessaboard.hardware.system.password");
-constexpr QLatin1String MouseEvent("com.velmora.tessaboard.mouse.event");
-constexpr QLatin1String PlayAudio("com.velmora.tessaboard.soundboard.playaudio");
-constexpr QLatin1String StopAudio("com.velmora.tessaboard.soundboard.stopaudioplay");
-constexpr QLatin1String Delay("com.velmora.tessaboard.multiactions.delay");
-constexpr QLatin1String VmixShortcut("com.velmora.tessaboard.vmix.shortcut");
-constexpr QLatin1String ObsShortcutUp("com.velmora.tessaboard.obsstudio.shortcutup");
-constexpr QLatin1String ObsShortcutDown("com.velmora.tessaboard.obsstudio.shortcutdn");
-constexpr QLatin1String NetworkUdp("com.velmora.tessaboard.network.udp");
-constexpr QLatin1String ObsRecord("com.velmora.tessaboard.obsstudio.record");
-constexpr QLatin1String ObsStream("com.velmora.tessaboard.obsstudio.stream");
-constexpr QLatin1String ObsVirtualCamera("com.velmora.tessaboard.obsstudio.virtualcamera");
-constexpr QLatin1String ObsScene("com.velmora.tessaboard.obsstudio.scene");
-constexpr QLatin1String ObsSource("com.velmora.tessaboard.obsstudio.source");
-constexpr QLatin1String ObsMixerAudio("com.velmora.tessaboard.obsstudio.mixeraudio");
-constexpr QLatin1String ObsStudioMode("com.velmora.tessaboard.obsstudio.studiomode");
-constexpr QLatin1String ObsScreenshot("com.velmora.tessaboard.obsstudio.screenshot");
-constexpr QLatin1String ObsTransition("com.velmora.tessaboard.obsstudio.transition");
-constexpr QLatin1String TouchbarDispatchCenter("com.velmora.tessaboard.touchbar.dispatchcenter");
-constexpr QLatin1String TouchbarFocusOnSearch("com.velmora.tessaboard.touchbar.focusonsearch");
-constexpr QLatin1String TouchbarSiri("com.velmora.tessaboard.touchbar.siri");
-constexpr QLatin1String TouchbarNotificationCenter("com.velmora.tessaboard.touchbar.notificationcenter");
-constexpr QLatin1String TouchbarDoNotDisturb("com.velmora.tessaboard.touchbar.dndmode");
-constexpr QLatin1String TouchbarScreenshot("com.velmora.tessaboard.touchbar.screenshot");
-constexpr QLatin1String TouchbarDictation("com.velmora.tessaboard.touchbar.dictation");
-constexpr QLatin1String TouchbarInputMethod("com.velmora.tessaboard.touchbar.inputmethod");
-constexpr QLatin1String TouchbarLaunchpad("com.velmora.tessaboard.touchbar.launchpad");
-constexpr QLatin1String TouchbarShowDesktop("com.velmora.tessaboard.touchbar.showdesktop");
-constexpr QLatin1String TouchbarScreenSaver("com.velmora.tessaboard.touchbar.desktopsaver");
-constexpr QLatin1String TouchbarScreenLock("com.velmora.tessaboard.touchbar.screenlock");
-constexpr QLatin1String TouchbarSleep("com.velmora.tessaboard.touchbar.sleep");
-constexpr QLatin1String TouchbarBrightnessUp("com.velmora.tessaboard.touchbar.increasescreenbrightness");
-constexpr QLatin1String TouchbarBrightnessDown("com.velmora.tessaboard.touchbar.decreasescreenbrightness");
-constexpr QLatin1String TouchbarPreviousTrack("com.velmora.tessaboard.touchbar.previoustrack");
-constexpr QLatin1String TouchbarRewind("com.velmora.tessaboard.touchbar.fastrewind");
-constexpr QLatin1String TouchbarPlayPause("com.velmora.tessaboard.touchbar.playpause");
-constexpr QLatin1String TouchbarFastForward("com.velmora.tessaboard.touchbar.fastforward");
-constexpr QLatin1String TouchbarNextTrack("com.velmora.tessaboard.touchbar.nexttrack");
-constexpr QLatin1String TouchbarVolumeUp("com.velmora.tessaboard.touchbar.volumeup");
-constexpr QLatin1String TouchbarVolumeDown("com.velmora.tessaboard.touchbar.volumedown");
-constexpr QLatin1String TouchbarMute("com.velmora.tessaboard.touchbar.mute");
-constexpr QLatin1String TouchbarVolume("com.velmora.tessaboard.touchbar.volume");
-constexpr QLatin1String TouchbarScreenBrightness("com.velmora.tessaboard.touchbar.screen.brightness");
-constexpr QLatin1String PlainText("com.velmora.tessaboard.plain.text");
-constexpr QLatin1String SwitchScreen("com.velmora.tessaboard.hotkey.quickcontrol.switchscreen");
-constexpr QLatin1String SpeechRecognition("com.velmora.tessaboard.hotkey.quickcontrol.speechrecognition");
-constexpr QLatin1String DisplayDesktop("com.velmora.tessaboard.hotkey.quickcontrol.displaydesktop");
-constexpr QLatin1String QuickMute("com.velmora.tessaboard.hotkey.quickcontrol.mute");
-constexpr QLatin1String QuickVolumeDown("com.velmora.tessaboard.hotkey.quickcontrol.volumedown");
-constexpr QLatin1String QuickVolumeUp("com.velmora.tessaboard.hotkey.quickcontrol.volumeup");
-constexpr QLatin1String Emoticons("com.velmora.tessaboard.hotkey.quicktool.emoticons");
-constexpr QLatin1String Notifications("com.velmora.tessaboard.hotkey.quicktool.notification");
-constexpr QLatin1String TaskManager("com.velmora.tessaboard.hotkey.quicktool.taskmanager");
-constexpr QLatin1String BrowserBack("com.velmora.tessaboard.hotkey.browser.back");
-constexpr QLatin1String BrowserForward("com.velmora.tessaboard.hotkey.browser.forward");
-constexpr QLatin1String BrowserRefresh("com.velmora.tessaboard.hotkey.browser.refresh");
-constexpr QLatin1String BrowserBookmark("com.velmora.tessaboard.hotkey.browser.collect");
-constexpr QLatin1String DiscordMute("com.velmora.tessaboard.discord.mute");
-constexpr QLatin1String DiscordDeafen("com.velmora.tessaboard.discord.deaf");
-constexpr QLatin1String DiscordVoiceChannel("com.velmora.tessaboard.discord.voicechannel");
-constexpr QLatin1String DiscordTextChannel("com.velmora.tessaboard.discord.textchannel");
-constexpr QLatin1String DiscordNotice("com.velmora.tessaboard.discord.notice");
-constexpr QLatin1String DiscordUserVolume("com.velmora.tessaboard.discord.userVolumeControl");
-constexpr QLatin1String DiscordAction("com.velmora.tessaboard.discord.action1");
-constexpr QLatin1String DiscordDevices("com.velmora.tessaboard.discord.setDevices");
+constexpr QLatin1String Routine = literal("com.velmora.tessaboard.multiactions.routine");
+constexpr QLatin1String Random = literal("com.velmora.tessaboard.multiactions.random");
+constexpr QLatin1String Toggle = literal("com.velmora.tessaboard.multiactions.toggle");
+constexpr QLatin1String ActionTrigger = literal("com.velmora.tessaboard.multiactions.ActionTrigger");
+constexpr QLatin1String ActionWheel = literal("com.velmora.tessaboard.multiactions.ActionWheel");
+constexpr QLatin1String Carousel = literal("com.velmora.tessaboard.multiactions.LunBo");
+constexpr QLatin1String KnobGroup = literal("com.velmora.tessaboard.system.KnobOperatingGroup");
+constexpr QLatin1String HotkeySwitch = literal("com.velmora.tessaboard.system.hotkeySwitch");
+constexpr QLatin1String Hotkey = literal("com.velmora.tessaboard.system.hotkey");
+constexpr QLatin1String Multimedia = literal("com.velmora.tessaboard.system.multimedia");
+constexpr QLatin1String Volume = literal("com.velmora.tessaboard.system.volume");
+constexpr QLatin1String OpenApps = literal("com.velmora.tessaboard.system.openApps");
+constexpr QLatin1String Brightness = literal("com.velmora.tessaboard.device.brightness");
+constexpr QLatin1String DeviceSleep = literal("com.velmora.tessaboard.device.devsleep");
+constexpr QLatin1String Microphone = literal("com.velmora.tessaboard.quickcontrol.microphone");
+constexpr QLatin1String PageChange = literal("com.velmora.tessaboard.page.change");
+constexpr QLatin1String PageGoto = literal("com.velmora.tessaboard.page.goto");
+constexpr QLatin1String PageIndicator = literal("com.velmora.tessaboard.page.indicator");
+constexpr QLatin1String ProfileRotate = literal("com.velmora.tessaboard.profile.rotate");
+constexpr QLatin1String OpenChild = literal("com.velmora.tessaboard.profile.openchild");
+constexpr QLatin1String BackToParent = literal("com.velmora.tessaboard.profile.backtoparent");
+constexpr QLatin1String YouTubeViewers = literal("com.velmora.tessaboard.youtube.viewers");
+constexpr QLatin1String YouTubeChatMessage = literal("com.velmora.tessaboard.youtube.chatmessage");
+constexpr QLatin1String PagePrevious = literal("com.velmora.tessaboard.page.previous");
+constexpr QLatin1String PageNext = literal("com.velmora.tessaboard.page.next");
+constexpr QLatin1String ComputerSleep = literal("com.velmora.tessaboard.quickcontrol.sleep");
+constexpr QLatin1String Calculator = literal("com.velmora.tessaboard.quicktool.calculator");
+constexpr QLatin1String Mail = literal("com.velmora.tessaboard.quicktool.mail");
+constexpr QLatin1String Music = literal("com.velmora.tessaboard.quicktool.music");
+constexpr QLatin1String HomePage = literal("com.velmora.tessaboard.quicktool.homepage");
+constexpr QLatin1String ControlPanel = literal("com.velmora.tessaboard.quicktool.controlpanel");
+constexpr QLatin1String Website = literal("com.velmora.tessaboard.system.website");
+constexpr QLatin1String HardwareHotkey = literal("com.velmora.tessaboard.hardware.system.hotkey");
+constexpr QLatin1String SuperHotkey = literal("com.velmora.tessaboard.system.super.hotkey");
+constexpr QLatin1String OpenProgram = literal("com.velmora.tessaboard.system.open");
+constexpr QLatin1String CloseProgram = literal("com.velmora.tessaboard.system.close");
+constexpr QLatin1String Text = literal("com.velmora.tessaboard.system.text");
+constexpr QLatin1String HardwareText = literal("com.velmora.tessaboard.hardware.system.text");
+constexpr QLatin1String Password = literal("com.velmora.tessaboard.system.password");
+constexpr QLatin1String HardwarePassword = literal("com.velmora.tessaboard.hardware.system.password");
+constexpr QLatin1String MouseEvent = literal("com.velmora.tessaboard.mouse.event");
+constexpr QLatin1String PlayAudio = literal("com.velmora.tessaboard.soundboard.playaudio");
+constexpr QLatin1String StopAudio = literal("com.velmora.tessaboard.soundboard.stopaudioplay");
+constexpr QLatin1String Delay = literal("com.velmora.tessaboard.multiactions.delay");
+constexpr QLatin1String VmixShortcut = literal("com.velmora.tessaboard.vmix.shortcut");
+constexpr QLatin1String ObsShortcutUp = literal("com.velmora.tessaboard.obsstudio.shortcutup");
+constexpr QLatin1String ObsShortcutDown = literal("com.velmora.tessaboard.obsstudio.shortcutdn");
+constexpr QLatin1String NetworkUdp = literal("com.velmora.tessaboard.network.udp");
+constexpr QLatin1String ObsRecord = literal("com.velmora.tessaboard.obsstudio.record");
+constexpr QLatin1String ObsStream = literal("com.velmora.tessaboard.obsstudio.stream");
+constexpr QLatin1String ObsVirtualCamera = literal("com.velmora.tessaboard.obsstudio.virtualcamera");
+constexpr QLatin1String ObsScene = literal("com.velmora.tessaboard.obsstudio.scene");
+constexpr QLatin1String ObsSource = literal("com.velmora.tessaboard.obsstudio.source");
+constexpr QLatin1String ObsMixerAudio = literal("com.velmora.tessaboard.obsstudio.mixeraudio");
+constexpr QLatin1String ObsStudioMode = literal("com.velmora.tessaboard.obsstudio.studiomode");
+constexpr QLatin1String ObsScreenshot = literal("com.velmora.tessaboard.obsstudio.screenshot");
+constexpr QLatin1String ObsTransition = literal("com.velmora.tessaboard.obsstudio.transition");
+constexpr QLatin1String TouchbarDispatchCenter = literal("com.velmora.tessaboard.touchbar.dispatchcenter");
+constexpr QLatin1String TouchbarFocusOnSearch = literal("com.velmora.tessaboard.touchbar.focusonsearch");
+constexpr QLatin1String TouchbarSiri = literal("com.velmora.tessaboard.touchbar.siri");
+constexpr QLatin1String TouchbarNotificationCenter = literal("com.velmora.tessaboard.touchbar.notificationcenter");
+constexpr QLatin1String TouchbarDoNotDisturb = literal("com.velmora.tessaboard.touchbar.dndmode");
+constexpr QLatin1String TouchbarScreenshot = literal("com.velmora.tessaboard.touchbar.screenshot");
+constexpr QLatin1String TouchbarDictation = literal("com.velmora.tessaboard.touchbar.dictation");
+constexpr QLatin1String TouchbarInputMethod = literal("com.velmora.tessaboard.touchbar.inputmethod");
+constexpr QLatin1String TouchbarLaunchpad = literal("com.velmora.tessaboard.touchbar.launchpad");
+constexpr QLatin1String TouchbarShowDesktop = literal("com.velmora.tessaboard.touchbar.showdesktop");
+constexpr QLatin1String TouchbarScreenSaver = literal("com.velmora.tessaboard.touchbar.desktopsaver");
+constexpr QLatin1String TouchbarScreenLock = literal("com.velmora.tessaboard.touchbar.screenlock");
+constexpr QLatin1String TouchbarSleep = literal("com.velmora.tessaboard.touchbar.sleep");
+constexpr QLatin1String TouchbarBrightnessUp = literal("com.velmora.tessaboard.touchbar.increasescreenbrightness");
+constexpr QLatin1String TouchbarBrightnessDown = literal("com.velmora.tessaboard.touchbar.decreasescreenbrightness");
+constexpr QLatin1String TouchbarPreviousTrack = literal("com.velmora.tessaboard.touchbar.previoustrack");
+constexpr QLatin1String TouchbarRewind = literal("com.velmora.tessaboard.touchbar.fastrewind");
+constexpr QLatin1String TouchbarPlayPause = literal("com.velmora.tessaboard.touchbar.playpause");
+constexpr QLatin1String TouchbarFastForward = literal("com.velmora.tessaboard.touchbar.fastforward");
+constexpr QLatin1String TouchbarNextTrack = literal("com.velmora.tessaboard.touchbar.nexttrack");
+constexpr QLatin1String TouchbarVolumeUp = literal("com.velmora.tessaboard.touchbar.volumeup");
+constexpr QLatin1String TouchbarVolumeDown = literal("com.velmora.tessaboard.touchbar.volumedown");
+constexpr QLatin1String TouchbarMute = literal("com.velmora.tessaboard.touchbar.mute");
+constexpr QLatin1String TouchbarVolume = literal("com.velmora.tessaboard.touchbar.volume");
+constexpr QLatin1String TouchbarScreenBrightness = literal("com.velmora.tessaboard.touchbar.screen.brightness");
+constexpr QLatin1String PlainText = literal("com.velmora.tessaboard.plain.text");
+constexpr QLatin1String SwitchScreen = literal("com.velmora.tessaboard.hotkey.quickcontrol.switchscreen");
+constexpr QLatin1String SpeechRecognition = literal("com.velmora.tessaboard.hotkey.quickcontrol.speechrecognition");
+constexpr QLatin1String DisplayDesktop = literal("com.velmora.tessaboard.hotkey.quickcontrol.displaydesktop");
+constexpr QLatin1String QuickMute = literal("com.velmora.tessaboard.hotkey.quickcontrol.mute");
+constexpr QLatin1String QuickVolumeDown = literal("com.velmora.tessaboard.hotkey.quickcontrol.volumedown");
+constexpr QLatin1String QuickVolumeUp = literal("com.velmora.tessaboard.hotkey.quickcontrol.volumeup");
+constexpr QLatin1String Emoticons = literal("com.velmora.tessaboard.hotkey.quicktool.emoticons");
+constexpr QLatin1String Notifications = literal("com.velmora.tessaboard.hotkey.quicktool.notification");
+constexpr QLatin1String TaskManager = literal("com.velmora.tessaboard.hotkey.quicktool.taskmanager");
+constexpr QLatin1String BrowserBack = literal("com.velmora.tessaboard.hotkey.browser.back");
+constexpr QLatin1String BrowserForward = literal("com.velmora.tessaboard.hotkey.browser.forward");
+constexpr QLatin1String BrowserRefresh = literal("com.velmora.tessaboard.hotkey.browser.refresh");
+constexpr QLatin1String BrowserBookmark = literal("com.velmora.tessaboard.hotkey.browser.collect");
+constexpr QLatin1String DiscordMute = literal("com.velmora.tessaboard.discord.mute");
+constexpr QLatin1String DiscordDeafen = literal("com.velmora.tessaboard.discord.deaf");
+constexpr QLatin1String DiscordVoiceChannel = literal("com.velmora.tessaboard.discord.voicechannel");
+constexpr QLatin1String DiscordTextChannel = literal("com.velmora.tessaboard.discord.textchannel");
+constexpr QLatin1String DiscordNotice = literal("com.velmora.tessaboard.discord.notice");
+constexpr QLatin1String DiscordUserVolume = literal("com.velmora.tessaboard.discord.userVolumeControl");
+constexpr QLatin1String DiscordAction = literal("com.velmora.tessaboard.discord.action1");
+constexpr QLatin1String DiscordDevices = literal("com.velmora.tessaboard.discord.setDevices");
 // The system monitor's actions carry ids of their own.
-constexpr QLatin1String MonitorMemory("com.velmora.stream.memory");
-constexpr QLatin1String MonitorCpu("com.velmora.stream.cpu");
-constexpr QLatin1String MonitorCpuTemperature("com.velmora.stream.cpu.temperature");
-constexpr QLatin1String MonitorCpuClock("com.velmora.stream.Cpu_Clock");
-constexpr QLatin1String MonitorCpuPower("com.velmora.stream.Cpu_Package_Power");
-constexpr QLatin1String MonitorNetwork("com.velmora.stream.NetWork");
-constexpr QLatin1String MonitorDisk("com.velmora.stream.PhysicalDisk");
-constexpr QLatin1String MonitorGpuTemperature("com.velmora.stream.Gpu_Temperature");
-constexpr QLatin1String MonitorGpuClock("com.velmora.stream.Gpu_Core_Clock");
-constexpr QLatin1String MonitorGpuUsage("com.velmora.stream.Gpu_Core_Usage");
-constexpr QLatin1String MonitorGpuMemoryClock("com.velmora.stream.Gpu_Memory_Clock");
-constexpr QLatin1String MonitorGpuMemoryUsage("com.velmora.stream.Gpu_Memory_Usage");
+constexpr QLatin1String MonitorMemory = literal("com.velmora.stream.memory");
+constexpr QLatin1String MonitorCpu = literal("com.velmora.stream.cpu");
+constexpr QLatin1String MonitorCpuTemperature = literal("com.velmora.stream.cpu.temperature");
+constexpr QLatin1String MonitorCpuClock = literal("com.velmora.stream.Cpu_Clock");
+constexpr QLatin1String MonitorCpuPower = literal("com.velmora.stream.Cpu_Package_Power");
+constexpr QLatin1String MonitorNetwork = literal("com.velmora.stream.NetWork");
+constexpr QLatin1String MonitorDisk = literal("com.velmora.stream.PhysicalDisk");
+constexpr QLatin1String MonitorGpuTemperature = literal("com.velmora.stream.Gpu_Temperature");
+constexpr QLatin1String MonitorGpuClock = literal("com.velmora.stream.Gpu_Core_Clock");
+constexpr QLatin1String MonitorGpuUsage = literal("com.velmora.stream.Gpu_Core_Usage");
+constexpr QLatin1String MonitorGpuMemoryClock = literal("com.velmora.stream.Gpu_Memory_Clock");
+constexpr QLatin1String MonitorGpuMemoryUsage = literal("com.velmora.stream.Gpu_Memory_Usage");
 // Not ours: the action of the vMix shortcuts plugin, whose inspector page
 // defines a connect function of its own.
-constexpr QLatin1String VMixPluginShortcut("com.vmix.shortcuts.shortcut");
+constexpr QLatin1String VMixPluginShortcut = literal("com.vmix.shortcuts.shortcut");
 
 // ---- Families of ids ----------------------------------------------------------
 
 // Preset hotkeys (browser back ...) and the knob hotkeys share the hotkey's handling.
-constexpr QLatin1String HotkeyPresetPrefix("com.velmora.tessaboard.hotkey");
-constexpr QLatin1String KnobHotkeyPrefix("com.quorvex.tessaboard.knob.hotkey");
+constexpr QLatin1String HotkeyPresetPrefix = literal("com.velmora.tessaboard.hotkey");
+constexpr QLatin1String KnobHotkeyPrefix = literal("com.quorvex.tessaboard.knob.hotkey");
 // Knob hotkeys that repeat their chord while the knob turns fast.
-constexpr QLatin1String KnobQuickHotkeyPrefix("com.quorvex.tessaboard.knob.quick.hotkey");
-constexpr QLatin1String SuperHotkeyPrefix("com.velmora.tessaboard.super.hotkey");
+constexpr QLatin1String KnobQuickHotkeyPrefix = literal("com.quorvex.tessaboard.knob.quick.hotkey");
+constexpr QLatin1String SuperHotkeyPrefix = literal("com.velmora.tessaboard.super.hotkey");
 
 inline bool isPassword(const QString& id)
 {
@@ -233,37 +242,37 @@ inline bool keepsFaceOnPluginChange(const QString& id)
 
 // Every plugin folder's name ends in this; a built-in folder's name is the id
 // of its group followed by it.
-constexpr QLatin1String FolderSuffix(".sdPlugin");
+constexpr QLatin1String FolderSuffix = literal(".sdPlugin");
 
-constexpr QLatin1String BackToParentFolder("com.velmora.tessaboard.profile.backtoparent.sdPlugin");
-constexpr QLatin1String OpenChildFolder("com.velmora.tessaboard.profile.openchild.sdPlugin");
-constexpr QLatin1String ProfileRotateFolder("com.velmora.tessaboard.profile.rotate.sdPlugin");
-constexpr QLatin1String PageFolder("com.velmora.tessaboard.page.sdPlugin");
-constexpr QLatin1String BrightnessFolder("com.velmora.tessaboard.device.brightness.sdPlugin");
-constexpr QLatin1String QuickControlFolder("com.velmora.tessaboard.quickcontrol.sdPlugin");
-constexpr QLatin1String QuickToolFolder("com.velmora.tessaboard.quicktool.sdPlugin");
-constexpr QLatin1String BrowserFolder("com.velmora.tessaboard.browser.sdPlugin");
-constexpr QLatin1String SoundboardFolder("com.velmora.tessaboard.soundboard.sdPlugin");
-constexpr QLatin1String HotkeyFolder("com.velmora.tessaboard.system.hotkey.sdPlugin");
-constexpr QLatin1String SuperHotkeyFolder("com.velmora.tessaboard.system.super.hotkey.sdPlugin");
-constexpr QLatin1String KnobGroupFolder("com.velmora.tessaboard.system.KnobOperatingGroup.sdPlugin");
-constexpr QLatin1String HotkeySwitchFolder("com.velmora.tessaboard.system.hotkeySwitch.sdPlugin");
-constexpr QLatin1String MultimediaFolder("com.velmora.tessaboard.system.multimedia.sdPlugin");
-constexpr QLatin1String OpenProgramFolder("com.velmora.tessaboard.system.open.sdPlugin");
-constexpr QLatin1String CloseProgramFolder("com.velmora.tessaboard.system.close.sdPlugin");
-constexpr QLatin1String PasswordFolder("com.velmora.tessaboard.system.password.sdPlugin");
-constexpr QLatin1String TextFolder("com.velmora.tessaboard.system.text.sdPlugin");
-constexpr QLatin1String WebsiteFolder("com.velmora.tessaboard.system.website.sdPlugin");
-constexpr QLatin1String MouseEventFolder("com.velmora.tessaboard.mouse.event.sdPlugin");
-constexpr QLatin1String MultiActionsFolder("com.velmora.tessaboard.multiactions.sdPlugin");
-constexpr QLatin1String TouchbarFolder("com.velmora.tessaboard.touchbar.sdPlugin");
-constexpr QLatin1String ObsStudioFolder("com.velmora.tessaboard.obsstudio.sdPlugin");
-constexpr QLatin1String VmixFolder("com.velmora.tessaboard.vmix.sdPlugin");
-constexpr QLatin1String YouTubeFolder("com.velmora.tessaboard.youtube.sdPlugin");
-constexpr QLatin1String NetworkFolder("com.velmora.tessaboard.network.sdPlugin");
-constexpr QLatin1String SystemMonitorFolder("com.velmora.tessaboard.system.monitor.sdPlugin");
-constexpr QLatin1String DiscordFolder("com.quorvex.tessaboard.discord.sdPlugin");
-constexpr QLatin1String PlainTextFolder("com.velmora.tessaboard.plain.text.sdPlugin");
+constexpr QLatin1String BackToParentFolder = literal("com.velmora.tessaboard.profile.backtoparent.sdPlugin");
+constexpr QLatin1String OpenChildFolder = literal("com.velmora.tessaboard.profile.openchild.sdPlugin");
+constexpr QLatin1String ProfileRotateFolder = literal("com.velmora.tessaboard.profile.rotate.sdPlugin");
+constexpr QLatin1String PageFolder = literal("com.velmora.tessaboard.page.sdPlugin");
+constexpr QLatin1String BrightnessFolder = literal("com.velmora.tessaboard.device.brightness.sdPlugin");
+constexpr QLatin1String QuickControlFolder = literal("com.velmora.tessaboard.quickcontrol.sdPlugin");
+constexpr QLatin1String QuickToolFolder = literal("com.velmora.tessaboard.quicktool.sdPlugin");
+constexpr QLatin1String BrowserFolder = literal("com.velmora.tessaboard.browser.sdPlugin");
+constexpr QLatin1String SoundboardFolder = literal("com.velmora.tessaboard.soundboard.sdPlugin");
+constexpr QLatin1String HotkeyFolder = literal("com.velmora.tessaboard.system.hotkey.sdPlugin");
+constexpr QLatin1String SuperHotkeyFolder = literal("com.velmora.tessaboard.system.super.hotkey.sdPlugin");
+constexpr QLatin1String KnobGroupFolder = literal("com.velmora.tessaboard.system.KnobOperatingGroup.sdPlugin");
+constexpr QLatin1String HotkeySwitchFolder = literal("com.velmora.tessaboard.system.hotkeySwitch.sdPlugin");
+constexpr QLatin1String MultimediaFolder = literal("com.velmora.tessaboard.system.multimedia.sdPlugin");
+constexpr QLatin1String OpenProgramFolder = literal("com.velmora.tessaboard.system.open.sdPlugin");
+constexpr QLatin1String CloseProgramFolder = literal("com.velmora.tessaboard.system.close.sdPlugin");
+constexpr QLatin1String PasswordFolder = literal("com.velmora.tessaboard.system.password.sdPlugin");
+constexpr QLatin1String TextFolder = literal("com.velmora.tessaboard.system.text.sdPlugin");
+constexpr QLatin1String WebsiteFolder = literal("com.velmora.tessaboard.system.website.sdPlugin");
+constexpr QLatin1String MouseEventFolder = literal("com.velmora.tessaboard.mouse.event.sdPlugin");
+constexpr QLatin1String MultiActionsFolder = literal("com.velmora.tessaboard.multiactions.sdPlugin");
+constexpr QLatin1String TouchbarFolder = literal("com.velmora.tessaboard.touchbar.sdPlugin");
+constexpr QLatin1String ObsStudioFolder = literal("com.velmora.tessaboard.obsstudio.sdPlugin");
+constexpr QLatin1String VmixFolder = literal("com.velmora.tessaboard.vmix.sdPlugin");
+constexpr QLatin1String YouTubeFolder = literal("com.velmora.tessaboard.youtube.sdPlugin");
+constexpr QLatin1String NetworkFolder = literal("com.velmora.tessaboard.network.sdPlugin");
+constexpr QLatin1String SystemMonitorFolder = literal("com.velmora.tessaboard.system.monitor.sdPlugin");
+constexpr QLatin1String DiscordFolder = literal("com.quorvex.tessaboard.discord.sdPlugin");
+constexpr QLatin1String PlainTextFolder = literal("com.velmora.tessaboard.plain.text.sdPlugin");
 
 // Built-in plugin folders are recognised by these names; anything else in the
 // program's plugin folder is left alone.

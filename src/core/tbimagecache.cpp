@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include <QBuffer>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -99,7 +100,13 @@ QImage TBImageCache::pictureFromData(const QByteArray& bytes, const char* format
     QImage image = lookup(key);
     if (!image.isNull())
         return image;
-    image.loadFromData(bytes, format);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    if (!fitsPixelLimit(reader, ForeignPixelLimit, QStringLiteral("Image data")))
+        return QImage();
+    image = reader.read();
     if (!image.isNull())
         store(key, image, FileStamp(), QByteArray());
     return image;
@@ -335,13 +342,65 @@ QImage TBImageCache::decodeFile(const QString& path, const QByteArray& bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1());
-    QImage image = reader.read();
-    if (image.isNull()) {
-        buffer.seek(0);
-        QImageReader byContent(&buffer);
-        image = byContent.read();
+    if (reader.canRead())
+        return fitsPixelLimit(reader, ForeignPixelLimit, path) ? reader.read() : QImage();
+    buffer.seek(0);
+    QImageReader byContent(&buffer);
+    return fitsPixelLimit(byContent, ForeignPixelLimit, path) ? byContent.read() : QImage();
+}
+
+bool TBImageCache::fitsPixelLimit(QImageReader& reader, qint64 maxPixels, const QString& what)
+{
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        qWarning().noquote() << what + QStringLiteral(": refused a picture whose size cannot be read");
+        return false;
     }
-    return image;
+    if (qint64(size.width()) * size.height() > maxPixels) {
+        qWarning().noquote() << what + QStringLiteral(": refused a picture of %1 x %2 pixels, over the limit of %3")
+                                           .arg(size.width())
+                                           .arg(size.height())
+                                           .arg(maxPixels);
+        return false;
+    }
+    return true;
+}
+
+bool TBImageCache::fitsPixelLimit(const QString& file, qint64 maxPixels, const QString& what)
+{
+    QImageReader reader(file);
+    return fitsPixelLimit(reader, maxPixels, what);
+}
+
+bool TBImageCache::dataFitsPixelLimit(const QByteArray& bytes, qint64 maxPixels, const QString& what)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return fitsPixelLimit(reader, maxPixels, what);
+}
+
+bool TBImageCache::animationFitsPixelLimit(const QString& file, const QString& what)
+{
+    QImageReader reader(file);
+    if (!fitsPixelLimit(reader, ForeignPixelLimit, what))
+        return false;
+    // Counting the frames reads their headers, not their pixels. The first
+    // frame's size stands for all: a frame larger than the screen the format
+    // sets is clipped to it by the readers.
+    const QSize size = reader.size();
+    const qint64 frames = qMax(1, reader.imageCount());
+    if (frames * size.width() * size.height() > AnimationPixelLimit) {
+        qWarning().noquote() << what + QStringLiteral(": refused an animation of %1 frames of %2 x %3 pixels, over "
+                                                      "the limit of %4 in all")
+                                           .arg(frames)
+                                           .arg(size.width())
+                                           .arg(size.height())
+                                           .arg(AnimationPixelLimit);
+        return false;
+    }
+    return true;
 }
 
 QImage TBImageCache::lookup(const QByteArray& key)

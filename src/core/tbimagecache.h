@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QMutex>
 #include <QSize>
 #include <QString>
@@ -35,6 +36,28 @@
 class TBImageCache
 {
 public:
+    // Pictures from outside are decoded within a pixel limit: Qt's image readers
+    // allocate whatever size a file's header claims, so a small file can claim
+    // gigabytes. The header alone is read first; a picture over its limit, or
+    // whose header gives no size, is refused with one warning.
+    // Plugin images and data URLs, icon packs and web icons.
+    static constexpr qint64 ForeignPixelLimit = qint64(4096) * 4096;
+    // Pictures the user picks (dropped or chosen files); the cropper scales them.
+    static constexpr qint64 PickedPixelLimit = qint64(50) * 1000 * 1000;
+    // An animation: each frame within ForeignPixelLimit, all frames together
+    // within this.
+    static constexpr qint64 AnimationPixelLimit = qint64(256) * 1000 * 1000;
+
+    // Whether the picture the reader is set to fits maxPixels, by its header;
+    // false, after one warning "<what>: refused ...", when it does not or gives
+    // no size.
+    static bool fitsPixelLimit(QImageReader& reader, qint64 maxPixels, const QString& what);
+    static bool fitsPixelLimit(const QString& file, qint64 maxPixels, const QString& what);
+    static bool dataFitsPixelLimit(const QByteArray& bytes, qint64 maxPixels, const QString& what);
+    // An animation file: every frame within ForeignPixelLimit, the frames
+    // together within AnimationPixelLimit.
+    static bool animationFitsPixelLimit(const QString& file, const QString& what);
+
     static TBImageCache* instance();
     // Drops everything kept (the cache itself lives as long as the process).
     static void release();

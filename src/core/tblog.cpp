@@ -173,12 +173,31 @@ void TBLog::writeDroppedCountLocked()
     s_droppedRepeats = 0;
 }
 
+namespace {
+
+// What names a secret: token, secret, password, passwd, api key, any other
+// "-key" or "_key", auth (authorization, oauth, but not author) and code (OAuth
+// callbacks).
+const QString& secretName()
+{
+    static const QString name =
+        QStringLiteral("(?:token|secret|passw(?:or)?d|api[-_]?key|[-_]key|auth(?!ors?\\b)|code)");
+    return name;
+}
+
+// An option that announces a secret as the next argument: --token, -password.
+bool isSecretOption(const QString& argument)
+{
+    static const QRegularExpression option(QStringLiteral("^--?[\\w-]*%1[\\w-]*$").arg(secretName()),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return option.match(argument).hasMatch();
+}
+
+}  // namespace
+
 QString TBLog::redacted(const QString& text)
 {
-    // What names a secret: token, secret, password, passwd, api key, auth
-    // (authorization, oauth, but not author) and code (OAuth callbacks).
-    static const QString name =
-        QStringLiteral("(?:token|secret|passw(?:or)?d|api[-_]?key|auth(?!ors?\\b)|code)");
+    const QString& name = secretName();
     // key=value in URL queries, fragments and arguments (--token=X as well).
     static const QRegularExpression pair(
         QStringLiteral("(^|[?&;#\\s])([^=?&;#\\s]*%1[^=?&;#\\s]*)=([^&;#\\s]*)").arg(name),
@@ -191,13 +210,47 @@ QString TBLog::redacted(const QString& text)
     static const QRegularExpression field(
         QStringLiteral("(\"[^\"\\\\]*%1[^\"\\\\]*\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\"").arg(name),
         QRegularExpression::CaseInsensitiveOption);
+    // Authorization and Proxy-Authorization headers: whatever the scheme (Basic,
+    // Digest, a bare key), everything after the scheme word to the end of the
+    // line goes, Digest's credentials being a list.
+    static const QRegularExpression authorization(
+        QStringLiteral("\\b((?:proxy-)?authorization\\s*:\\s*(?:[A-Za-z][\\w-]*\\s+(?=\\S))?)[^\\r\\n]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    // "token: X", "X-Api-Key: X", "client_secret: X" as headers or unquoted
+    // fields. Fewer names than above: "exit code: 3", "auth: ok" and "key: 5"
+    // (a deck key) say nothing secret.
+    static const QRegularExpression header(
+        QStringLiteral("(^|[\\s{,;(\\[])([\\w-]*(?:token|secret|passw(?:or)?d|[-_]key|apikey)[\\w-]*)\\s*:\\s*"
+                       "(?:\"(?:[^\"\\\\]|\\\\.)*\"|[^\\s,;}\"]+)"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression bearer(QStringLiteral("\\b(Bearer)\\s+[A-Za-z0-9._~+/=-]+"),
                                            QRegularExpression::CaseInsensitiveOption);
+    // scheme://user:password@host: the whole user information, a user name alone
+    // being a token often enough.
+    static const QRegularExpression userInfo(QStringLiteral("\\b([A-Za-z][A-Za-z0-9+.-]*://)[^/?#@\\s]+@"));
     QString result = text;
     result.replace(pair, QStringLiteral("\\1\\2=***"));
     result.replace(option, QStringLiteral("\\1\\2 ***"));
     result.replace(field, QStringLiteral("\\1\"***\""));
+    result.replace(authorization, QStringLiteral("\\1***"));
+    result.replace(header, QStringLiteral("\\1\\2: ***"));
     result.replace(bearer, QStringLiteral("\\1 ***"));
+    result.replace(userInfo, QStringLiteral("\\1***@"));
+    return result;
+}
+
+QStringList TBLog::redacted(const QStringList& arguments)
+{
+    // A program's arguments arrive one by one: "--token" and its value are two
+    // entries, which the text form never sees side by side.
+    QStringList result;
+    result.reserve(arguments.size());
+    bool secretNext = false;
+    for (const QString& argument : arguments) {
+        const bool isValue = secretNext && !argument.startsWith(QLatin1Char('-'));
+        result.append(isValue ? QStringLiteral("***") : redacted(argument));
+        secretNext = !isValue && isSecretOption(argument);
+    }
     return result;
 }
 

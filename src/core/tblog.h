@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // The program's log file: one line per message,
@@ -31,8 +32,13 @@ public:
     // The text with the values of secrets replaced by "***": key=value pairs
     // (URL queries, arguments), "--token X" options, JSON string fields and
     // "Bearer X", for keys named like token, secret, password, passwd, api key,
-    // auth or code.
+    // "-key", auth or code; "token: X" and "X-Api-Key: X" headers and fields;
+    // the credentials of any Authorization header; the user information of URLs.
     static QString redacted(const QString& text);
+    // A program's arguments or a second instance's message split at ';': each
+    // entry as above, and the entry after a secret-named option ("--token", "X")
+    // masked whole.
+    static QStringList redacted(const QStringList& arguments);
 
     // The line for one message ("" for a message that is not written).
     static QString formatLine(QtMsgType type, const QString& text, const QDateTime& when);

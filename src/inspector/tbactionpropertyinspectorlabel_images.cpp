@@ -3,6 +3,7 @@
 #include "inspector/tbactionpropertyinspectorlabel.h"
 
 #include "core/tbbuiltinactions.h"
+#include "core/tbimagecache.h"
 #include "core/tbmodelcatalogue.h"
 #include "inspector/imagecropperdialog.h"
 #include "keycell/tbactioncanvaslabel.h"
@@ -75,13 +76,15 @@ void TBActionPropertyInspectorLabel::selectIconFromFile()
 
 void TBActionPropertyInspectorLabel::loadIconFile(const QString& path)
 {
+    // A picture the user picks may be a large photo, which the cropper scales
+    // down; its size is read from the header before anything is decoded.
     if (isAnimationPath(path)) {
-        loadMotionGraph(path);
-    } else {
-        const QPixmap picture(path);
-        if (!picture.isNull())
-            loadPixmap(ImageCropperDialog::getCroppedImage(LanguageUtilities::instance(), path, picture.width(),
-                                                           picture.height(), 1, QSize()));
+        if (TBImageCache::animationFitsPixelLimit(path, path))
+            loadMotionGraph(path);
+    } else if (TBImageCache::fitsPixelLimit(path, TBImageCache::PickedPixelLimit, path)) {
+        const QSize size = QImageReader(path).size();
+        loadPixmap(ImageCropperDialog::getCroppedImage(LanguageUtilities::instance(), path, size.width(),
+                                                       size.height(), 1, QSize()));
     }
     Utilities::setOpenFilePath(QFileInfo(path).absolutePath());
 }
@@ -116,9 +119,16 @@ void TBActionPropertyInspectorLabel::dropEvent(QDropEvent* event)
 
 void TBActionPropertyInspectorLabel::loadCustomImage(QString imagePath, bool isIconLibrary)
 {
-    if (isAnimationPath(imagePath) && Utilities::isSupportAnimatedImage(Utilities::getCurrentDevice()))
-        loadMotionGraph(imagePath);
-    else
+    // An icon pack's pictures come from outside: the small limit.
+    const qint64 limit = isIconLibrary ? TBImageCache::ForeignPixelLimit : TBImageCache::PickedPixelLimit;
+    if (isAnimationPath(imagePath) && Utilities::isSupportAnimatedImage(Utilities::getCurrentDevice())) {
+        if (TBImageCache::animationFitsPixelLimit(imagePath, imagePath))
+            loadMotionGraph(imagePath);
+        return;
+    }
+    // A file that reads as no picture at all is reported by loadPixmap.
+    QImageReader reader(imagePath);
+    if (!reader.canRead() || TBImageCache::fitsPixelLimit(reader, limit, imagePath))
         loadPixmap(QPixmap(imagePath), QStringLiteral("png"), isIconLibrary);
 }
 

@@ -5,6 +5,7 @@
 // replaces it, also while the online probe's local event loop runs.
 #include "inspector/tbactionpropertyinspectorlabel.h"
 
+#include "core/tbimagecache.h"
 #include "download/downloader.h"
 #include "keycell/tbactioncanvaslabel.h"
 
@@ -183,9 +184,10 @@ void TBActionPropertyInspectorLabel::decodeIcon(const QString& url, const QByteA
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
-        if (reader.imageCount() > 0 && reader.jumpToImage(reader.imageCount() - 1))
+        if (reader.imageCount() > 0 && reader.jumpToImage(reader.imageCount() - 1)
+            && TBImageCache::fitsPixelLimit(reader, TBImageCache::ForeignPixelLimit, QStringLiteral("Web icon")))
             icon = QPixmap::fromImage(reader.read());
-    } else {
+    } else if (TBImageCache::dataFitsPixelLimit(data, TBImageCache::ForeignPixelLimit, QStringLiteral("Web icon"))) {
         icon.loadFromData(data);
     }
     if (icon.isNull()) {

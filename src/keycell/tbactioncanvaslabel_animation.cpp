@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 
 #include "core/tbbuiltinactions.h"
+#include "core/tbimagecache.h"
 #include "plugins/tbpluginmanager.h"
 #include "tbdevice.h"
 #include "utilities.h"
@@ -131,6 +132,9 @@ void TBActionCanvasLabel::startPlayer(const QString& source, bool loop)
         Qt::QueuedConnection);
     if (loop)
         connect(player, &QMovie::finished, player, &QMovie::start, Qt::QueuedConnection);
+    // QMovie decodes a frame at a time, each as large as its header claims.
+    if (!source.isEmpty() && !TBImageCache::animationFitsPixelLimit(source, QStringLiteral("Animation ") + source))
+        return;
     player->setFileName(source);
     if (!source.isEmpty())
         player->start();

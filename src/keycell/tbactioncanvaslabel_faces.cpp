@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "core/tbbuiltinactions.h"
+#include "core/tbimagecache.h"
 #include "core/tbkeyimagemodels.h"
 #include "keycell/tbunavailableimage.h"
 #include "plugins/tbpluginmanager.h"
@@ -95,7 +96,9 @@ QImage TBActionCanvasLabel::subActionPicture(int index, SubActionVariant variant
                 image = switchProfileImageName();
         }
         if (image.startsWith(QLatin1String("data:image"), Qt::CaseInsensitive)) {
-            picture = QImage::fromData(Utilities::dataUrlToImageData(image));
+            const QByteArray bytes = Utilities::dataUrlToImageData(image);
+            if (TBImageCache::dataFitsPixelLimit(bytes, TBImageCache::ForeignPixelLimit, QStringLiteral("Key picture")))
+                picture = QImage::fromData(bytes);
         } else {
             picture = QImage(nativePath(folder, image));
             if (picture.isNull() && profileFallBack && !image.isEmpty())

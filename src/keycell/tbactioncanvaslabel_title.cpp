@@ -422,7 +422,8 @@ QImage TBActionCanvasLabel::imageFromDataWithTitle(const QByteArray& data)
 QPixmap TBActionCanvasLabel::pixmapFromDataWithTitle(const QByteArray& data)
 {
     QPixmap pixmap;
-    pixmap.loadFromData(data);
+    if (TBImageCache::dataFitsPixelLimit(data, TBImageCache::ForeignPixelLimit, QStringLiteral("Key picture")))
+        pixmap.loadFromData(data);
     const QSize target = keyImageSize();
     if (!pixmap.isNull() && pixmap.size() != target)
         pixmap = pixmap.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

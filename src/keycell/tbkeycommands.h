@@ -4,6 +4,7 @@
 #include <QLatin1String>
 #include <QString>
 
+#include "core/tbbuiltinactions.h"
 #include "keycell/tbmultiactionrunner.h"
 
 class TBActionCanvasLabel;
@@ -49,8 +50,8 @@ public:
         Handler handler = nullptr;
         QLatin1String row;
     };
-    static constexpr QLatin1String NoRow{""};
-    static constexpr QLatin1String AnyOther{"any other"};
+    static constexpr QLatin1String NoRow = TBBuiltInActions::literal("");
+    static constexpr QLatin1String AnyOther = TBBuiltInActions::literal("any other");
     static Found find(Event event, const QString& id, bool available = true);
 
     struct FoundStep

@@ -47,7 +47,7 @@ TessaBoard::ConnectionParameters TessaBoard::connectionParameters(const QString&
     const int deckInterface = TBModelCatalogue::row(deviceUUID).deckInterface;
     if (deckInterface < 0)
         return {-1, -1, 0};
-    return {DeckUsagePage, DeckUsage, deckInterface};
+    return {DeckUsagePage, DeckUsage, static_cast<unsigned char>(deckInterface)};
 }
 
 void TessaBoard::printDeviceLog(const QString& text)

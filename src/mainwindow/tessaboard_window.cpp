@@ -4,6 +4,7 @@
 #include "canvas/tbactioncanvaswidget.h"
 #include "canvas/tbdevicedisplaywidget.h"
 #include "core/tbbuiltinactions.h"
+#include "core/tblog.h"
 #include "core/tbmodelcatalogue.h"
 #include "editors/tbmultiactionconfigwidget.h"
 #include "inspector/tbactionpropertyinspectorlabel.h"
@@ -18,7 +19,6 @@
 #include "profilepanel/tbdeviceprofilemanagewidget.h"
 #include "profiles/tbprofilemanager.h"
 #include "settings/tbsetting.h"
-#include "SingleApplication/singleapplication.h"
 #include "tbdevice.h"
 #include "TBStore/tbiconlibrary.h"
 #include "TBStore/tbstore.h"
@@ -129,8 +129,9 @@ void TessaBoard::changeEvent(QEvent* event)
 
 void TessaBoard::runInBackground(const QStringList& arguments)
 {
-    for (const QString& argument : arguments)
-        qInfo().noquote() << SingleApplication::redactedMessage(argument);
+    // As a list: an option's value is an argument of its own ("--token", "X").
+    for (const QString& argument : TBLog::redacted(arguments))
+        qInfo().noquote() << argument;
     if (!arguments.contains(QStringLiteral("--RunInBackground")))
         return;
     QTimer::singleShot(kRunInBackgroundDelayMs, this, [this] {

@@ -383,7 +383,10 @@ private slots:
         const QString released = shown.last().value("sha1").toString();
         const auto [marker, markerLog] = markerOf(TBModelCatalogue::row(model).routingFamily);
         // What the reports recorded, once the key's last picture is the one wanted.
-        const auto send = [&](const QList<Event>& events, bool pressed) -> QStringList {
+        // Structured bindings are captured by name: clang, unlike GCC, takes no
+        // binding in a default capture before C++20.
+        const auto send = [&, marker = marker, markerLog = markerLog](const QList<Event>& events,
+                                                                 bool pressed) -> QStringList {
             const int keys = recorded().size();
             const int from = o->deck->log("image").size();
             if (sendUpToMarker(*o, events, marker, markerLog).contains("(no marker)"))

@@ -355,6 +355,7 @@ private slots:
         QTest::newRow("link inside pointing out") << QStringList{"image Images/link.png"} << 0 << "" << -1 << true
                                                   << false;
         QTest::newRow("data URL in capitals") << QStringList{"image {PNG}"} << 0 << "" << -1 << true << false;
+        QTest::newRow("30000 x 30000 PNG data URL") << QStringList{"image {huge}"} << 0 << "" << -1 << true << false;
         QTest::newRow("state 1") << QStringList{"state 1"} << 1 << "" << 1 << false << false;
         QTest::newRow("current state or past the end") << QStringList{"state 0", "state 2"} << 0 << "" << -1
                                                        << false << false;
@@ -384,10 +385,17 @@ private slots:
         const QByteArray manifest = TestFiles::readFile(manifestPath());
         QVERIFY(!manifest.isEmpty());
         const int warnings = programLog().count("setImage: refused");
+        // A few megabytes of data URL may claim gigabytes of picture.
+        const QString huge = commands.join(' ').contains("{huge}")
+                                 ? "data:image/png;base64," + TestFiles::blackPng(30000, 30000).toBase64()
+                                 : QString();
+        QVERIFY(TestFiles::resetPeakResident());
+        const qint64 resident = TestFiles::peakResident();
 
         from = deck->log().size();
         for (QString line : commands) {
             line.replace("{png}", png)
+                .replace("{huge}", huge)
                 .replace("{PNG}", QStringLiteral("DATA:IMAGE/PNG;BASE64,") + png.mid(png.indexOf(',') + 1))
                 .replace("{folder}", copyFolder)
                 .replace("{outside}", outsideFile);
@@ -419,6 +427,8 @@ private slots:
                          storedImage);
         }
         QCOMPARE(programLog().count("setImage: refused"), warnings + (refused ? 1 : 0));
+        const qint64 grown = TestFiles::peakResident() - resident;
+        QVERIFY2(grown < 50 * 1024 * 1024, qPrintable(QString::number(grown)));
     }
 
     void settingsBetweenPluginProfileAndInspector()

@@ -11,8 +11,55 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QtEndian>
 
 namespace TestFiles {
+
+// A real PNG of width x height black one-bit pixels: a few hundred
+// kilobytes however many pixels it holds, as a hostile file would be.
+inline QByteArray blackPng(int width, int height)
+{
+    const auto bigEndian = [](quint32 v) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian(v, bytes.data());
+        return bytes;
+    };
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type, 4) + data;
+        quint32 crc = 0xFFFFFFFFu;
+        for (char byte : body) {
+            crc ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return bigEndian(quint32(data.size())) + body + bigEndian(~crc);
+    };
+    const QByteArray header = bigEndian(quint32(width)) + bigEndian(quint32(height)) + QByteArray("\x01\0\0\0\0", 5);
+    // Each row: filter byte 0 and its pixels, all zero.
+    const QByteArray rows(qsizetype(height) * (1 + (width + 7) / 8), '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(rows, 1).mid(4))
+           + chunk("IEND", {});
+}
+
+// The process's peak resident memory, in bytes, since the last reset
+// (resetPeakResident); -1 when it cannot be read.
+inline qint64 peakResident()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+// Starts the peak over from the resident memory of now.
+inline bool resetPeakResident()
+{
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
 
 // Writes bytes to path, creating the folders on the way.
 inline void writeFile(const QString& path, const QByteArray& bytes)

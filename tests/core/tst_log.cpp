@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/tblog.h"
+#include "SingleApplication/singleapplication.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@ private slots:
     void formatLine();
     void redaction_data();
     void redaction();
+    void secretsNeverReachTheLog_data();
+    void secretsNeverReachTheLog();
     void installMakesTheFolderAndAppends();
     void linesFromManyThreadsStayWhole();
     void removedFileIsMadeAgain();
@@ -77,6 +80,12 @@ void TestLog::redaction_data()
                                       << R"({"Author":"Ann","authorization":"***"})";
     QTest::newRow("url query") << "open https://x.test/cb?apikey=K&user=u&auth_code=C#access_token=T"
                                << "open https://x.test/cb?apikey=***&user=u&auth_code=***#access_token=***";
+    QTest::newRow("authorization, basic") << "Authorization: Basic dXNlcjpwdw==" << "Authorization: Basic ***";
+    QTest::newRow("authorization without a scheme") << "authorization: k1" << "authorization: ***";
+    QTest::newRow("api key header") << "X-Api-Key: K, next" << "X-Api-Key: ***, next";
+    QTest::newRow("token field") << "token: abc" << "token: ***";
+    QTest::newRow("url user information") << "fetch https://ann:pw@x.test/a?b=1" << "fetch https://***@x.test/a?b=1";
+    QTest::newRow("codes and keys of a deck kept") << "exit code: 3, key: 5" << "exit code: 3, key: 5";
     QTest::newRow("nothing secret") << "Can't find the code path file /p/a b" << "Can't find the code path file /p/a b";
 }
 
@@ -88,6 +97,66 @@ void TestLog::redaction()
     // Every written line is redacted.
     const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5));
     QCOMPARE(TBLog::formatLine(QtWarningMsg, text, when), "[2026-01-02 03:04:05] Warning: " + expected + "\r\n");
+}
+
+// Every form a secret reaches the log in, through the program's own paths:
+// the program's arguments one line each, a second instance's message, text.
+void TestLog::secretsNeverReachTheLog_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<QStringList>("parts");
+    enum { Arguments, Message, Text };
+    const QString x = "Zq7Secret";
+    QTest::newRow("--token X") << int(Arguments) << QStringList{"p", "--token", x};
+    QTest::newRow("-token X") << int(Arguments) << QStringList{"p", "-token", x, "-port", "1"};
+    QTest::newRow("--client-secret X") << int(Arguments) << QStringList{"--client-secret", x};
+    QTest::newRow("--password X") << int(Arguments) << QStringList{"--password", x};
+    QTest::newRow("--api-key X") << int(Arguments) << QStringList{"--api-key", x};
+    QTest::newRow("--token=X") << int(Arguments) << QStringList{"--token=" + x};
+    QTest::newRow("message ;--token;X") << int(Message) << QStringList{"/p", "--token", x};
+    QTest::newRow("message ;-password;X") << int(Message) << QStringList{"/p", "--RunInBackground", "-password", x};
+    QTest::newRow("message callback") << int(Message) << QStringList{"/p", "tessaboard://cb?token=" + x};
+    QTest::newRow("message token=X") << int(Message) << QStringList{"/p", "token=" + x};
+    QTest::newRow("-password X") << int(Text) << QStringList{"run -password " + x};
+    QTest::newRow("Authorization: Basic") << int(Text) << QStringList{"Authorization: Basic " + x};
+    QTest::newRow("Authorization: Bearer") << int(Text) << QStringList{"Authorization: Bearer " + x};
+    QTest::newRow("Authorization: Digest")
+        << int(Text) << QStringList{"Authorization: Digest username=\"u\", response=\"" + x + "\""};
+    QTest::newRow("Proxy-Authorization") << int(Text) << QStringList{"proxy-authorization: Basic " + x};
+    QTest::newRow("token: X") << int(Text) << QStringList{"header token: " + x};
+    QTest::newRow("X-Api-Key: X") << int(Text) << QStringList{"X-Api-Key: " + x};
+    QTest::newRow("X-Auth-Token: X") << int(Text) << QStringList{"X-Auth-Token:" + x};
+    QTest::newRow("client_secret: X") << int(Text) << QStringList{"{client_secret: \"" + x + "\"}"};
+    QTest::newRow("password: X") << int(Text) << QStringList{"password: " + x};
+    QTest::newRow("user:pw@host") << int(Text) << QStringList{"GET https://ann:" + x + "@x.test/a"};
+    QTest::newRow("token@host") << int(Text) << QStringList{"clone https://" + x + "@x.test/r.git"};
+    QTest::newRow("JSON field") << int(Text) << QStringList{"{\"access_token\":\"" + x + "\"}"};
+    QTest::newRow("OAuth code") << int(Text) << QStringList{"https://x.test/cb?code=" + x + "&state=s"};
+}
+
+void TestLog::secretsNeverReachTheLog()
+{
+    QFETCH(int, path);
+    QFETCH(QStringList, parts);
+    QTemporaryDir root;
+    QVERIFY(TBLog::install(root.filePath("logs"), "secrets"));
+    if (path == 0) {
+        // As the program logs its arguments: one line each.
+        for (const QString& argument : TBLog::redacted(parts))
+            qInfo().noquote() << argument;
+    } else if (path == 1) {
+        qInfo().noquote() << "Second instance message:" << SingleApplication::redactedMessage(parts.join(';'));
+    } else {
+        qWarning().noquote() << parts.join(' ');
+    }
+    qInfo() << "end";
+    QFile file(TBLog::logFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    QVERIFY(log.contains("end"));
+    QVERIFY2(!log.contains("Zq7Secret"), log.constData());
+    QVERIFY2(!log.contains("ann"), log.constData());
+    QVERIFY(log.contains("***"));
 }
 
 void TestLog::installMakesTheFolderAndAppends()

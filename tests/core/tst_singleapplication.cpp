@@ -117,6 +117,7 @@ void TestSingleApplication::redaction_data()
         << "x?access_token=***&Client_Secret=***&password=***&code=***&state=5";
     QTest::newRow("argument form") << "/p;token=zzz;other" << "/p;token=***;other";
     QTest::newRow("empty value") << "a?token=&b=1" << "a?token=***&b=1";
+    QTest::newRow("option and its value") << "/p;--token;zzz;--x" << "/p;--token;***;--x";
     QTest::newRow("nothing secret") << "/p;/home/u/my token.TBProfile"
                                     << "/p;/home/u/my token.TBProfile";
 }

@@ -15,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -449,6 +450,57 @@ private slots:
         const QImage stored(page.path + "/Images/" + page.stateImage("1,0"));
         QCOMPARE(stored.size(), QSize(60, 40));
         QCOMPARE(QDir(Utilities::getOpenFilePath()), QDir(files.path()));
+    }
+
+    // A large photo still goes through the cropper; a picture whose header
+    // claims gigabytes is refused before it is decoded, with one warning.
+    void droppedPictureWithinBounds_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("4000 x 3000 photo") << QSize(4000, 3000) << true;
+        QTest::newRow("30000 x 30000 PNG") << QSize(30000, 30000) << false;
+    }
+
+    void droppedPictureWithinBounds()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, taken);
+        const QString path = files.filePath("dropped.png");
+        TestFiles::writeFile(path, TestFiles::blackPng(size.width(), size.height()));
+        TBActionPropertyInspectorLabel box;
+        auto cell = bindCell(box, &deck->device, page, stored("system.hotkey"), 1, 0);
+        const QString before = page.stateImage("1,0");
+        QMimeData data;
+        data.setText("file://" + path);
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&box, &enter);
+        QVERIFY(enter.isAccepted());
+        bool cropped = false;
+        // Goes with the row: a refused picture opens no cropper for it to answer.
+        QTimer answer;
+        answer.setSingleShot(true);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                cropped = true;
+                QTest::mouseClick(dialog->findChild<QPushButton*>("wholePictureButton"), Qt::LeftButton);
+            }
+        });
+        answer.start(0);
+        if (!taken)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(": refused a picture of 30000 x 30000 pixels"));
+        QVERIFY(TestFiles::resetPeakResident());
+        const qint64 resident = TestFiles::peakResident();
+        QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&box, &drop);
+        QCOMPARE(cropped, taken);
+        if (taken) {
+            QCOMPARE(QImageReader(page.path + "/Images/" + page.stateImage("1,0")).size(), size);
+        } else {
+            QCOMPARE(page.stateImage("1,0"), before);
+            const qint64 grown = TestFiles::peakResident() - resident;
+            QVERIFY2(grown < 50 * 1024 * 1024, qPrintable(QString::number(grown)));
+        }
     }
 
     void doubleClickPicksAFileThroughTheCropper()

@@ -1,4 +1,5 @@
 #include "core/tbimagecache.h"
+#include "testfiles.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -30,6 +31,7 @@ class TestImageCache : public QObject
     }
 
     static QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
+
 
 private slots:
     void initTestCase() { root = qEnvironmentVariable("TB_TEST_TMP"); }
@@ -291,6 +293,58 @@ private slots:
             t.join();
         QCOMPARE(wrong.load(), 0);
         QVERIFY(cache->usedBytes() <= cache->limit());
+    }
+
+    // Pictures are decoded within bounds: the header's size is read first, and
+    // a picture over its limit or of unknown size is refused with one warning
+    // before anything is allocated for it.
+    void picturesAreDecodedWithinBounds_data()
+    {
+        QTest::addColumn<QString>("source");  // file, data or picked (the icon box's limit)
+        QTest::addColumn<QSize>("size");      // invalid: bytes that are no picture
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("30000 x 30000 PNG file") << "file" << QSize(30000, 30000) << false;
+        QTest::newRow("30000 x 30000 PNG data") << "data" << QSize(30000, 30000) << false;
+        QTest::newRow("30000 x 30000 PNG picked") << "picked" << QSize(30000, 30000) << false;
+        QTest::newRow("no size in the header") << "data" << QSize() << false;
+        QTest::newRow("4097 x 4096 from a plugin") << "data" << QSize(4097, 4096) << false;
+        QTest::newRow("4096 x 4096 from a plugin") << "file" << QSize(4096, 4096) << true;
+        QTest::newRow("4000 x 3000 photo picked") << "picked" << QSize(4000, 3000) << true;
+        QTest::newRow("7000 x 7000 picked") << "picked" << QSize(7000, 7000) << true;
+    }
+
+    void picturesAreDecodedWithinBounds()
+    {
+        QFETCH(QString, source);
+        QFETCH(QSize, size);
+        QFETCH(bool, taken);
+        const QByteArray bytes =
+            size.isValid() ? TestFiles::blackPng(size.width(), size.height()) : QByteArray(4096, 'x');
+        const QString path = root + "/bounded.png";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        file.close();
+        if (!taken)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(": refused a picture"));
+
+        QVERIFY(TestFiles::resetPeakResident());
+        const qint64 before = TestFiles::peakResident();
+        QVERIFY(before > 0);
+        bool read = false;
+        if (source == "file") {
+            const QImage image = cache->picture(path);
+            read = !image.isNull();
+            if (read)
+                QCOMPARE(image.size(), size);
+        } else if (source == "data") {
+            read = !cache->pictureFromData(bytes).isNull();
+        } else {
+            read = TBImageCache::fitsPixelLimit(path, TBImageCache::PickedPixelLimit, path);
+        }
+        QCOMPARE(read, taken);
+        const qint64 grown = TestFiles::peakResident() - before;
+        QVERIFY2(grown < 50 * 1024 * 1024, qPrintable(QString::number(grown)));
     }
 };
 

@@ -37,16 +37,37 @@ namespace {
 
 // Hand-overs run on a pool of their own, so a slow request never holds up the
 // program's other workers, and callers without an event loop (the multi-action
-// runner) need none. The pool is emptied while the application object is being
-// destroyed: a hand-over still running as the process ends would use Qt's
-// globals after their destruction.
+// runner) need none.
+//
+// No hand-over starts once the application quits: from aboutToQuit, or at the
+// latest as the application object is destroyed, new work is dropped and work
+// still queued is discarded, and what runs is waited for. A thread started
+// later would run on into Qt's globals (the locale's codec of every file name)
+// as they are destroyed.
+QMutex poolMutex;
+bool poolClosed = false;
+
+QThreadPool& handOverPool();
+
+void closeHandOverPool()
+{
+    {
+        QMutexLocker lock(&poolMutex);
+        poolClosed = true;
+    }
+    handOverPool().clear();
+    handOverPool().waitForDone();
+}
+
 QThreadPool& handOverPool()
 {
     static QThreadPool* pool = [] {
         auto* created = new QThreadPool;
         // Enough that every hand-over starts at once, short of a burst of them.
         created->setMaxThreadCount(64);
-        qAddPostRoutine([] { handOverPool().waitForDone(); });
+        qAddPostRoutine(closeHandOverPool);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, closeHandOverPool);
         return created;
     }();
     return *pool;
@@ -54,7 +75,11 @@ QThreadPool& handOverPool()
 
 void runOnWorker(std::function<void()> work)
 {
-    handOverPool().start(std::move(work));
+    QThreadPool& pool = handOverPool();
+    QMutexLocker lock(&poolMutex);
+    if (poolClosed || !QCoreApplication::instance() || QCoreApplication::closingDown())
+        return;
+    pool.start(std::move(work));
 }
 
 bool isProgramFile(const QFileInfo& info)
