@@ -1,7 +1,9 @@
 #include "crashsignalhandler.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <execinfo.h>
 
 #include "rawfile.h"
@@ -14,6 +16,16 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGTRAP, SIGBUS, SIGFPE, SIGI
 
 CrashSignalHandler::Report s_report = nullptr;  // set before the handlers are
 char s_alternateStack[64 * 1024];
+std::atomic<int> s_childStarts{0};
+
+sigset_t crashSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kCrashSignals)
+        sigaddset(&set, sig);
+    return set;
+}
 
 const char* signalName(int sig)
 {
@@ -59,6 +71,13 @@ void onCrashSignal(int sig, siginfo_t* info, void*)
             RawFile::close(fd);
         }
     }
+    // A child being started on another thread is handed over first, and then
+    // ends with us.
+    for (int round = 0; round < 100 && s_childStarts.load() > 0; ++round) {
+        timespec pause{0, 10 * 1000 * 1000};
+        while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+        }
+    }
     errno = savedErrno;
 
     // Let the signal do what it would have done without us.
@@ -92,4 +111,23 @@ void CrashSignalHandler::install(Report report)
     sigemptyset(&action.sa_mask);
     for (int sig : kCrashSignals)
         ::sigaction(sig, &action, nullptr);
+}
+
+CrashSignalHandler::ChildStart::ChildStart()
+{
+    const sigset_t held = crashSignalSet();
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous);
+    s_childStarts.fetch_add(1);
+}
+
+CrashSignalHandler::ChildStart::~ChildStart()
+{
+    s_childStarts.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void CrashSignalHandler::ChildStart::releaseInChild()
+{
+    const sigset_t held = crashSignalSet();
+    ::sigprocmask(SIG_UNBLOCK, &held, nullptr);
 }

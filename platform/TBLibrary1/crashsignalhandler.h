@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <csignal>
+
 // Hands the signals of a crash (SIGSEGV, SIGABRT, SIGTRAP, SIGBUS, SIGFPE,
 // SIGILL) to one report function, on a stack of its own. The function opens
 // the report's file, writes its head and returns the descriptor (below 0: no
@@ -29,4 +31,23 @@ public:
 
     // Installs the handlers; a later call replaces the report function.
     static void install(Report report);
+
+    // Held while a thread starts a child. Qt forks the child and then hands it
+    // over; a child whose parent dies between the two waits for ever, with the
+    // program's descriptors. So the crash signals are held back on the starting
+    // thread, and a crash handled on another thread waits (a second at most)
+    // for the hand-over before the program dies.
+    class ChildStart
+    {
+    public:
+        ChildStart();
+        ~ChildStart();
+        ChildStart(const ChildStart&) = delete;
+        ChildStart& operator=(const ChildStart&) = delete;
+        // In the child, before its exec: what was held back is let through.
+        static void releaseInChild();
+
+    private:
+        sigset_t previous;
+    };
 };

@@ -12,6 +12,11 @@ class TBChildProcess : public QProcess
 public:
     explicit TBChildProcess(QObject* parent = nullptr);
 
+    // QProcess's starts, held against a crash between the fork and the
+    // hand-over to the child (CrashSignalHandler::ChildStart).
+    void start(const QString& program, const QStringList& arguments, OpenMode mode = ReadWrite);
+    void start(OpenMode mode = ReadWrite);
+
 protected:
     // Runs in the child between fork and exec.
     void setupChildProcess() override;
