@@ -7,10 +7,8 @@ by a marker in their environment, which they inherit from the host; the
 host's reaper carries it too, and ends with the host."""
 import json
 import os
-import queue
 import signal
 import sys
-import time
 import uuid
 
 import harnesskit
@@ -48,13 +46,7 @@ def marked():
     return found
 
 
-def wait_for(check, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if check():
-            return True
-        time.sleep(0.05)
-    return False
+wait_for = harnesskit.wait_for
 
 
 def fail(why):
@@ -65,10 +57,7 @@ def fail(why):
 
 
 def registered():
-    try:
-        return lines.get(timeout=0.05).get("event") == "sigRegisterPlugin"
-    except queue.Empty:
-        return False
+    return harnesskit.registered(lines)
 
 
 def plugin_processes():

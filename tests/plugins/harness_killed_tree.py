@@ -9,7 +9,6 @@ import os
 import queue
 import signal
 import sys
-import time
 import uuid
 
 import harnesskit
@@ -89,13 +88,7 @@ def descriptors(pid):
     return found
 
 
-def wait_for(check, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if check():
-            return True
-        time.sleep(0.05)
-    return False
+wait_for = harnesskit.wait_for
 
 
 def fail(why):

@@ -4,9 +4,7 @@ uninstall path does) ends the whole group: the child the forker plugin
 started goes with it. What the plugin puts in a session of its own is not
 its group's and is left alone."""
 import os
-import queue
 import sys
-import time
 import uuid
 
 import harnesskit
@@ -19,13 +17,7 @@ with open(os.path.join(folder, "run.sh"), "w") as f:
 host, lines, _, _ = harnesskit.start(harness, TB_KILL_MARKER=marker)
 
 
-def wait_for(check, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if check():
-            return True
-        time.sleep(0.05)
-    return False
+wait_for = harnesskit.wait_for
 
 
 def sleeps():
@@ -57,10 +49,7 @@ def fail(why):
 
 
 def registered():
-    try:
-        return lines.get(timeout=0.05).get("event") == "sigRegisterPlugin"
-    except queue.Empty:
-        return False
+    return harnesskit.registered(lines)
 
 
 if not wait_for(registered) or not wait_for(lambda: len(sleeps()) == 2):

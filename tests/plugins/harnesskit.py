@@ -8,6 +8,7 @@ import queue
 import shutil
 import subprocess
 import threading
+import time
 
 DATA_ROOT = os.path.join(os.environ["XDG_DATA_HOME"], "VelMora", "TessaBoard")
 PLUGINS = os.path.join(DATA_ROOT, "plugins")
@@ -61,3 +62,21 @@ def start(harness, *args, plugin="com.test.echo.sdPlugin", changes=None, **env):
 def command(host, text):
     host.stdin.write(text + "\n")
     host.stdin.flush()
+
+
+def wait_for(check, timeout=20):
+    """True once check() holds, polled every 50 ms; False after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if check():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def registered(lines):
+    """Whether the harness's next line, within 50 ms, is the plugin's registration."""
+    try:
+        return lines.get(timeout=0.05).get("event") == "sigRegisterPlugin"
+    except queue.Empty:
+        return False
