@@ -97,7 +97,12 @@ private slots:
         MainWindowKit::openWindowOnDeck(model, QStringLiteral("VST1"), deck, window);
         if (QTest::currentTestFailed())
             return;
+        // The first showing connects the decks again a moment later, and the
+        // deck gets its page once more: that page comes before any case counts pages.
+        const int pages = deck->log("clearAll").size();
         showWindow();
+        QVERIFY(deck->waitFor("clearAll", pages + 1));
+        marker();
     }
 
     void cleanup() { showIfHidden(); }
