@@ -96,9 +96,7 @@ QImage TBActionCanvasLabel::subActionPicture(int index, SubActionVariant variant
                 image = switchProfileImageName();
         }
         if (image.startsWith(QLatin1String("data:image"), Qt::CaseInsensitive)) {
-            const QByteArray bytes = Utilities::dataUrlToImageData(image);
-            if (TBImageCache::dataFitsPixelLimit(bytes, TBImageCache::ForeignPixelLimit, QStringLiteral("Key picture")))
-                picture = QImage::fromData(bytes);
+            picture = TBImageCache::instance()->pictureFromData(Utilities::dataUrlToImageData(image));
         } else {
             picture = QImage(nativePath(folder, image));
             if (picture.isNull() && profileFallBack && !image.isEmpty())

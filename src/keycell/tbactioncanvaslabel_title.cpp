@@ -421,9 +421,7 @@ QImage TBActionCanvasLabel::imageFromDataWithTitle(const QByteArray& data)
 
 QPixmap TBActionCanvasLabel::pixmapFromDataWithTitle(const QByteArray& data)
 {
-    QPixmap pixmap;
-    if (TBImageCache::dataFitsPixelLimit(data, TBImageCache::ForeignPixelLimit, QStringLiteral("Key picture")))
-        pixmap.loadFromData(data);
+    QPixmap pixmap = QPixmap::fromImage(TBImageCache::instance()->pictureFromData(data));
     const QSize target = keyImageSize();
     if (!pixmap.isNull() && pixmap.size() != target)
         pixmap = pixmap.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -205,18 +205,14 @@ void TBKeyCellRunnerServices::typeText(const QString& text, bool sendEnter)
 void TBKeyCellRunnerServices::pasteText(const QString& text, bool sendEnter, bool restoreClipboard)
 {
     TBActionCanvasLabel* target = &cell;
-    QMetaObject::invokeMethod(
-        target, [target, text, sendEnter, restoreClipboard]() { target->pasteText(text, sendEnter, restoreClipboard); },
-        Qt::QueuedConnection);
+    post([target, text, sendEnter, restoreClipboard]() { target->pasteText(text, sendEnter, restoreClipboard); });
 }
 
 // The profile store is the GUI thread's.
 void TBKeyCellRunnerServices::rotateProfile(const QJsonObject& settings)
 {
     TBActionCanvasLabel* target = &cell;
-    QMetaObject::invokeMethod(
-        target, [target, settings]() { target->rotateProfile(settings, intOf(settings, QStringLiteral("PageIndex"), 1), true); },
-        Qt::QueuedConnection);
+    post([target, settings]() { target->rotateProfile(settings, intOf(settings, QStringLiteral("PageIndex"), 1), true); });
 }
 
 void TBKeyCellRunnerServices::post(std::function<void()> call)
