@@ -4,16 +4,19 @@
 // rebuilds the whole list (every row's action object parsed again). The list
 // holds the built-in rows of the program folder plus installed fixture plugins
 // (20 actions each, half in the Custom category, half in categories of their
-// own) up to the row count. The plugin manager reads its folders once per
-// process, so every row count runs in a child process of its own. Reported:
+// own) up to the row count: not every built-in action is offered on a key, so
+// a first child process counts the rows the built-in plugins give alone and
+// the fixtures make up the rest. The plugin manager reads its folders once per
+// process, so every row count runs in a child process of its own; its manifests
+// stay in memory, and each keystroke builds every row anew from them. Reported:
 // the median over the keystrokes of typing and deleting a search text, once
 // for the rebuild alone and once with the view's relayout that follows it.
 // Targets: under 5 ms for 500 rows, under 10 ms for 1,000.
 //
 // Then one paint of every action row through the list's delegate, each row
-// with an icon file of its own: the first paint (every icon read from disk)
-// and the median of repeated paints, which is what scrolling costs. Target:
-// under 8 ms for a repeated paint of 500 rows.
+// with an icon file of its own: the first paint (no icon kept, every one read
+// from disk) and the median of repeated paints (every icon kept), which is
+// what scrolling costs. Target: under 8 ms for a repeated paint of 500 rows.
 
 #include <QApplication>
 #include <QDir>
@@ -136,12 +139,22 @@ void benchPaint(TBActionTreeWidget& tree, const QString& iconFolder)
     std::vector<qint64> repeated;
     for (int round = 0; round < 20; ++round)
         repeated.push_back(paintRows(tree, rows));
-    printf("%lld rows painted: first paint %.2f ms, repeated paint median %.2f ms over %zu paints; target 8 ms "
-           "for 500 rows\n",
+    printf("%lld rows painted: first paint (no icon kept) %.2f ms, repeated paint (icons kept) median %.2f ms "
+           "over %zu paints; target 8 ms for 500 rows\n",
            static_cast<long long>(rows.size()), first / 1e6, median(repeated), repeated.size());
 }
 
-int runOne(int argc, char** argv, int rows)
+// The action rows a tree offers for a key.
+int keyActionRows(TBActionTreeWidget& tree)
+{
+    int rows = 0;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        rows += tree.topLevelItem(i)->childCount();
+    return rows;
+}
+
+// rows < 0: prints the rows the built-in plugins alone offer, and nothing else.
+int runOne(int argc, char** argv, int rows, int builtInRows)
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
@@ -156,7 +169,7 @@ int runOne(int argc, char** argv, int rows)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
     const int builtIn = linkBuiltIns(program);
-    if (!installFixtures(std::max(0, rows - builtIn))) {
+    if (!installFixtures(std::max(0, rows - builtInRows))) {
         fprintf(stderr, "cannot install the fixture plugins\n");
         return 1;
     }
@@ -167,9 +180,14 @@ int runOne(int argc, char** argv, int rows)
     tree.resize(260, 900);
     tree.show();
     tree.setCurrentController(QStringLiteral("Keypad"));
-    int actionRows = 0;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        actionRows += tree.topLevelItem(i)->childCount();
+    const int actionRows = keyActionRows(tree);
+    if (rows < 0) {
+        printf("%d\n", actionRows);
+        TBPluginManager::release();
+        return 0;
+    }
+    if (actionRows != rows)
+        fprintf(stderr, "%d action rows built where %d were asked for\n", actionRows, rows);
 
     // Typing a text and deleting it again, several times over.
     const QString text = QStringLiteral("Bench Action 1");
@@ -190,9 +208,10 @@ int runOne(int argc, char** argv, int rows)
             withLayout.push_back(timer.nsecsElapsed());
         }
     }
-    printf("%d action rows (%d built-in manifest actions): median per keystroke %.2f ms rebuild, "
-           "%.2f ms with relayout, over %zu keystrokes; target %d ms\n",
-           actionRows, builtIn, median(rebuild), median(withLayout), rebuild.size(), rows <= 500 ? 5 : 10);
+    printf("%d action rows (%d of the built-in plugins, from %d manifest actions): median per keystroke %.2f ms "
+           "rebuild, %.2f ms with relayout, over %zu keystrokes; target %d ms\n",
+           actionRows, builtInRows, builtIn, median(rebuild), median(withLayout), rebuild.size(),
+           actionRows <= 500 ? 5 : 10);
     benchPaint(tree, home.path() + QStringLiteral("/icons"));
     TBPluginManager::release();
     return 0;
@@ -202,18 +221,29 @@ int runOne(int argc, char** argv, int rows)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && QByteArray(argv[1]) == "--child")
-        return runOne(argc, argv, QByteArray(argv[2]).toInt());
+    if (argc == 4 && QByteArray(argv[1]) == "--child")
+        return runOne(argc, argv, QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt());
     QStringList sizes;
     for (int i = 1; i < argc; ++i)
         sizes << QString::fromLocal8Bit(argv[i]);
     if (sizes.isEmpty())
         sizes = QStringList{QStringLiteral("500"), QStringLiteral("1000")};
+    const QString self = QString::fromLocal8Bit(argv[0]);
+    QProcess counting;
+    counting.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    counting.start(self, {QStringLiteral("--child"), QStringLiteral("-1"), QStringLiteral("0")});
+    counting.waitForFinished(-1);
+    bool counted = false;
+    const int builtInRows = counting.readAllStandardOutput().trimmed().toInt(&counted);
+    if (counting.exitCode() != 0 || !counted) {
+        fprintf(stderr, "cannot count the built-in plugins' action rows\n");
+        return 1;
+    }
     int failures = 0;
     for (const QString& size : sizes) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--child"), size});
+        child.start(self, {QStringLiteral("--child"), size, QString::number(builtInRows)});
         child.waitForFinished(-1);
         failures += child.exitCode() != 0;
     }
