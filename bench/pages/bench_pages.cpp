@@ -137,8 +137,8 @@ public:
         m_pages[1] = {ids.at(1).toString(), profile.profilePath + "/profiles/" + ids.at(1).toString(), 2};
         for (Page& page : m_pages)
             writePictures(page);
-        setTitles(0, firstTitled ? QStringLiteral("first") : QString());
-        setTitles(1, QStringLiteral("first"));
+        setTitles(0, firstTitled ? m_pages[0].hue : 0);
+        setTitles(1, m_pages[1].hue);
         // The first page shown again as it now is: the start page.
         if (!showPage(0).ok)
             return false;
@@ -147,9 +147,9 @@ public:
         return true;
     }
 
-    // Page index (0 or 1) gets titles of its own, made with tag; an empty tag
-    // leaves its keys without titles.
-    void setTitles(int index, const QString& tag)
+    // Page index (0 or 1) gets titles of its own, numbered with serial (one
+    // line each, "P<serial> K<key>"); serial 0 leaves its keys without titles.
+    void setTitles(int index, int serial)
     {
         Page& page = m_pages[index];
         TBProfileManager* store = TBProfileManager::instance();
@@ -160,8 +160,8 @@ public:
             if (n >= m_filled)
                 break;
             QJsonObject look{{"Image", imageName(page, n)}};
-            if (!tag.isEmpty())
-                look.insert("Title", QStringLiteral("P%1 K%2\n%3").arg(page.hue).arg(n).arg(tag));
+            if (serial > 0)
+                look.insert("Title", QStringLiteral("P%1 K%2").arg(serial).arg(n));
             actions.insert(QStringLiteral("%1,%2").arg(cell->column()).arg(cell->row()),
                            QJsonObject{{"UUID", "com.velmora.tessaboard.system.hotkey"},
                                        {"ActionID", QStringLiteral("6f1c2a3b-0000-4000-8000-%1")
@@ -305,7 +305,7 @@ bool sampleInProcess(Rig& rig, Row row, int switches, int& serial, Samples& samp
         return false;
     for (int i = 0; i < switches; ++i) {
         if (row == NewTitles) {
-            rig.setTitles(rig.hidden(), QStringLiteral("#%1").arg(++serial));
+            rig.setTitles(rig.hidden(), ++serial);
             TBImageCache::instance()->clear();
         }
         const Switch once = rig.switchPage();
@@ -325,7 +325,8 @@ int runAll(const QString& self, int rounds, int switches)
     printf("%-22s %-40s %9s %15s %9s %9s %7s\n", "deck", "row (what is kept)", "median", "p10-p90", "per key",
            "bind", "samples");
     printf("%-22s %-40s %9s %15s %9s %9s %7s\n", "", "", "(ms)", "(ms)", "(us)", "(ms)", "");
-    int serial = 0;
+    // New titles are numbered past the pages' own (1 and 2).
+    int serial = 2;
     for (int d = 0; d < int(sizeof(decks) / sizeof(decks[0])); ++d) {
         Rig rig(decks[d].model, decks[d].filled);
         if (!rig.open(true))
