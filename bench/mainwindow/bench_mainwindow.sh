@@ -2,19 +2,25 @@
 # Start-up benchmark of the main program, on a display of its own (Xvfb and a
 # window manager) in a fresh temporary home, with a virtual deck attached:
 #   - milliseconds from the process start to the main window shown and to the
-#     first key image on the deck, with 1 and with 300 profiles (medians over
-#     the rounds), and once without the browser preload (a prepared loading
-#     state 2 skips it); the cost of each profile beyond the first;
+#     first key image on the deck, with 1 and with 300 profiles, and with 1
+#     without the browser preload (a prepared loading state 2 skips it); the
+#     three cases take turns in every round (each round starting with the next
+#     case), so a change of the machine's load falls on all of them; medians
+#     over the rounds, median against median, with each case's slowest and
+#     fastest round; the cost of each profile beyond the first. Every start is
+#     a fresh process in a fresh home: nothing is kept but the system's own
+#     file cache;
 #   - forced disk syncs (fsync, fdatasync) of a start, with 1 and 300 profiles,
 #     counted by strace -c where it is installed;
 #   - resident memory of the main process and of its helper processes 10 s
 #     after the start, and the CPU time both used over the next 30 s of idle.
+# Memory is printed in MiB (1 MiB = 1024 KiB = 1048576 bytes).
 # Targets: each profile beyond the first costs under 1 ms and no sync; under
-# 120 MB resident for the main process; under 1 % idle CPU.
-# Usage: bench_mainwindow [rounds] (default 3).
+# 120 MiB resident for the main process; under 1 % idle CPU.
+# Usage: bench_mainwindow [rounds] (default 5).
 set -u
 program_dir=${TB_PROGRAM_DIR:-@TB_PROGRAM_DIR@}
-runs=${1:-3}
+runs=${1:-5}
 
 source_dir="@PROJECT_SOURCE_DIR@"
 . "$source_dir/bench/benchdisplay.sh"
@@ -80,21 +86,40 @@ finish() {
   rm -rf "$home"
 }
 
-declare -A window_median
-for mode in 1 300 "1 skip"; do
-  windows=() images=()
-  for _ in $(seq "$runs"); do
+modes=(1 300 "1 skip")
+label_of() { case $1 in "1 skip") echo "1 profile, no browser preload" ;; 1) echo "1 profile" ;; *) echo "$1 profiles" ;; esac; }
+spread() { printf '%s\n' "$@" | grep -v '^-$' | sort -n | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%s-%s", lo, hi}'; }
+declare -A windows images
+# A first start of each case, not counted, warms the system's file cache for
+# all of them alike.
+for mode in "${modes[@]}"; do
+  # shellcheck disable=SC2086
+  one_run $mode
+  finish
+done
+for round in $(seq "$runs"); do
+  for k in $(seq 0 $(( ${#modes[@]} - 1 ))); do
+    mode=${modes[$(( (round - 1 + k) % ${#modes[@]} ))]}
     # shellcheck disable=SC2086
     one_run $mode
-    windows+=("$window_ms") images+=("$image_ms")
+    windows[$mode]="${windows[$mode]:-} $window_ms" images[$mode]="${images[$mode]:-} $image_ms"
     finish
   done
-  label="${mode%% *} profile(s)"; [ "$mode" = "1 skip" ] && label="1 profile(s), no browser preload"
-  window_median[$mode]=$(median "${windows[@]}")
-  echo "window shown, $label: median $(median "${windows[@]}") ms (${windows[*]}); first key image: median $(median "${images[@]}") ms (${images[*]})"
+done
+declare -A window_median image_median
+echo "start-up, $runs alternating rounds (a fresh process and home each): median, slowest-fastest round (every round)"
+for mode in "${modes[@]}"; do
+  # shellcheck disable=SC2086
+  window_median[$mode]=$(median ${windows[$mode]}) image_median[$mode]=$(median ${images[$mode]})
+  # shellcheck disable=SC2086
+  printf '%-32s window shown %6s ms (%s;%s), first key image %6s ms (%s;%s)\n' "$(label_of "$mode"):" \
+    "${window_median[$mode]}" "$(spread ${windows[$mode]})" "${windows[$mode]}" \
+    "${image_median[$mode]}" "$(spread ${images[$mode]})" "${images[$mode]}"
 done
 awk -v a="${window_median[1]}" -v b="${window_median[300]}" \
-  'BEGIN { printf "each profile beyond the first: %.2f ms (target under 1 ms)\n", (b - a) / 299 }'
+  'BEGIN { printf "each profile beyond the first: %.2f ms (target under 1 ms), median against median\n", (b - a) / 299 }'
+awk -v a="${window_median[1]}" -v b="${window_median[1 skip]}" -v c="${image_median[1]}" -v d="${image_median[1 skip]}" \
+  'BEGIN { printf "without the browser preload: window shown %+.0f ms, first key image %+.0f ms, median against median\n", b - a, d - c }'
 
 # Forced syncs of one start, the main process and its helpers, until the window is shown.
 if command -v strace >/dev/null; then
@@ -121,7 +146,8 @@ sleep 10
 procs="$pid $(descendants "$pid")"
 helpers=$(descendants "$pid")
 # shellcheck disable=SC2086
-echo "resident memory 10 s after the start: main process $(( $(rss_kb "$pid") / 1024 )) MB, its $(echo $helpers | wc -w) helper processes $(( $(rss_kb $helpers) / 1024 )) MB"
+awk -v m="$(rss_kb "$pid")" -v h="$(rss_kb $helpers)" -v n="$(echo $helpers | wc -w)" \
+  'BEGIN { printf "resident memory 10 s after the start: main process %.1f MiB, its %d helper processes %.1f MiB\n", m / 1024, n, h / 1024 }'
 # shellcheck disable=SC2086
 main_before=$(cpu_ticks "$pid") all_before=$(cpu_ticks $procs)
 sleep 30
