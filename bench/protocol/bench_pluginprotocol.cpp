@@ -187,8 +187,9 @@ int main(int argc, char* argv[])
     }
     if (ours.failed || plain.failed)
         return 1;
-    printf("%d alternating rounds, each %d events and %d pings per side; medians, spread over the rounds\n", rounds,
-           events, pingsPerRound);
+    printf("%d alternating rounds, each %d events and %d pings per side, both connections kept open (nothing else "
+           "kept); medians, spread over the rounds\n",
+           rounds, events, pingsPerRound);
     printf("%-28s %12s %21s %10s %10s %19s\n", "", "events/s", "slowest-fastest", "p50 (us)", "p99 (us)",
            "rounds' p50 (us)");
     printRow("plugin server -> plugin", ours);
