@@ -89,7 +89,7 @@ void AudioPlayTypeSelectButton::mouseReleaseEvent(QMouseEvent* event)
         m_menu->setDefaultAction(actions.first());
     }
     m_menu->adjustSize();
-    QAction* chosen = m_menu->exec(mapToGlobal(QPoint(0, height())));
+    QAction* chosen = TBSelectorStyle::runMenu(m_menu, mapToGlobal(QPoint(0, height())));
     if (!chosen || chosen->text() == text())
         return;
     setText(chosen->text());

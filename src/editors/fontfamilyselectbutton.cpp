@@ -51,7 +51,7 @@ void FontFamilySelectButton::mouseReleaseEvent(QMouseEvent* event)
         mark->setIcon(m_checkIcon);
     m_menu->setDefaultAction(mark);
     m_menu->adjustSize();
-    QAction* chosen = m_menu->exec(mapToGlobal(QPoint(0, height())));
+    QAction* chosen = TBSelectorStyle::runMenu(m_menu, mapToGlobal(QPoint(0, height())));
     if (chosen && chosen->text() != m_currentFamily) {
         m_currentFamily = chosen->text();
         emit selectFontFamily(m_currentFamily);

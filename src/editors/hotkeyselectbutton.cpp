@@ -150,7 +150,7 @@ void HotkeySelectButton::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         rebuildMenu();
-        QAction* chosen = m_menu->exec(mapToGlobal(QPoint(0, 0)) + QPoint(width(), 0));
+        QAction* chosen = TBSelectorStyle::runMenu(m_menu, mapToGlobal(QPoint(0, 0)) + QPoint(width(), 0));
         if (chosen) {
             QStringList keys;
             for (auto it = m_modifierStates.cbegin(); it != m_modifierStates.cend(); ++it) {

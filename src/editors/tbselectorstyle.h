@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QMenu>
 #include <QString>
 
-// The look every drop-down selector button shares: one menu sheet whose item
+// What every drop-down selector button shares: one menu sheet whose item
 // padding, label grey and label rule are what the buttons vary, the button
-// sheet with its arrow, and the mark of the current entry.
+// sheet with its arrow, the mark of the current entry, and how the menu runs.
 namespace TBSelectorStyle {
 
 constexpr const char* SelectedIcon = ":/images/selected.png";
@@ -35,6 +36,20 @@ inline QString buttonStyleSheet()
                           "border: 1px solid rgb(122, 122, 122);   padding-right: 4px;   padding-left: 2px;   "
                           "text-align: left;   font-size: 12px;   color: rgb(255, 255, 255);}"
                           "QPushButton:hover { background-color: rgb(71, 71, 71); }");
+}
+
+// Runs the menu modally at the global point; the entry chosen, null when it
+// was dismissed. The choice is taken from the menu's triggered signal, which
+// also reports an entry triggered while the menu is open, not only one the
+// menu activated itself.
+inline QAction* runMenu(QMenu* menu, const QPoint& at)
+{
+    QAction* chosen = nullptr;
+    const QMetaObject::Connection choice =
+        QObject::connect(menu, &QMenu::triggered, menu, [&chosen](QAction* action) { chosen = action; });
+    QAction* activated = menu->exec(at);
+    QObject::disconnect(choice);
+    return chosen ? chosen : activated;
 }
 
 }  // namespace TBSelectorStyle

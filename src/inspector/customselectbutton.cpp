@@ -72,7 +72,7 @@ void CustomSelectButton::mouseReleaseEvent(QMouseEvent* event)
         mark->setIcon(m_selectedIcon);
     m_menu->setDefaultAction(mark);
     m_menu->resize(m_menu->sizeHint());
-    QAction* chosen = m_menu->exec(mapToGlobal(QPoint(0, 0)) + QPoint(0, height()));
+    QAction* chosen = TBSelectorStyle::runMenu(m_menu, mapToGlobal(QPoint(0, 0)) + QPoint(0, height()));
     if (!chosen || chosen->text() == text())
         return;
     const int index = m_menu->actions().indexOf(chosen);
