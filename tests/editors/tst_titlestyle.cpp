@@ -9,6 +9,7 @@
 #include "menukit.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QResource>
@@ -55,6 +56,16 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<Qt::CheckState>();
+    }
+
+    // Before any font is registered the menu offers the system's families
+    // that write Simplified Chinese.
+    void noFontRegistered()
+    {
+        const QStringList chinese = QFontDatabase().families(QFontDatabase::SimplifiedChinese);
+        QVERIFY2(!chinese.isEmpty(), "fonts-wqy-microhei gives the system a Simplified Chinese family");
+        QCOMPARE(registeredFontFamilies(), chinese);
+        QCOMPARE(FontFamilySelectButton().families(), chinese);
     }
 
     // Before the test's fonts exist: only the program's own two register.
