@@ -466,6 +466,42 @@ d.ellipse((9, 9, 15, 15), fill=(150, 150, 150, 255))
 inspector_save(img, "password_show.png")
 
 
+# ---- The built-in action editors' pictures -----------------------------------------
+
+# The blank icon that keeps a hotkey submenu's icon column: fully transparent.
+inspector_save(Image.new("RGBA", (12, 12), (0, 0, 0, 0)), "default_icon.png")
+
+
+# The title position buttons: a key frame with a bar at the title's place.
+def title_position(bar_top):
+    img = Image.new("RGBA", (20, 20), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rectangle((2, 2, 17, 17), outline=WHITE, width=1)
+    d.rectangle((5, bar_top, 14, bar_top + 2), fill=WHITE)
+    return img
+
+
+for name, bar_top in (("top.png", 4), ("center.png", 9), ("bottom.png", 13)):
+    inspector_save(title_position(bar_top), name)
+
+
+# The title style buttons: B, I and U drawn in white.
+def style_letter(letter, slant=0.0, underline=False):
+    img = Image.new("RGBA", (20, 20), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    centred_text(d, (0, 0, 20, 18 if underline else 20), letter, 14, WHITE)
+    if underline:
+        d.line((5, 17, 14, 17), fill=WHITE, width=1)
+    if slant:
+        img = img.transform(img.size, Image.AFFINE, (1, slant, -slant * 10, 0, 1, 0), Image.BICUBIC)
+    return img
+
+
+inspector_save(style_letter("B"), "bold.png")
+inspector_save(style_letter("I", slant=0.25), "italic.png")
+inspector_save(style_letter("U", underline=True), "underline.png")
+
+
 # The chooser buttons of the path rows, grey and (hovered) white.
 def chooser(kind, colour):
     img = Image.new("RGBA", (24, 24), (0, 0, 0, 0))

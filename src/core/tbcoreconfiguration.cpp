@@ -435,6 +435,11 @@ bool TBCoreConfiguration::isCapsLockKeyShown()
     return entryValue("ShowsCapsLockKey").toBool(false);
 }
 
+bool TBCoreConfiguration::isPlayOverlapOffered()
+{
+    return entryValue("PlayOverlapOffered").toBool(true);
+}
+
 bool TBCoreConfiguration::isIconMenuCaptureOptionsShown()
 {
     return entryValue("IconMenuCaptureOptions").toBool(true);

@@ -128,6 +128,9 @@ public:
     // "ShowsCapsLockKey": hotkeys name Caps Lock among their keys, else false
     // (it is sent in every edition).
     static bool isCapsLockKeyShown();
+    // "PlayOverlapOffered": the sound play types offer playing over the sound
+    // still playing, else true.
+    static bool isPlayOverlapOffered();
     // "IconMenuCaptureOptions": the icon box's menu offers the screen capture
     // options, else true.
     static bool isIconMenuCaptureOptionsShown();

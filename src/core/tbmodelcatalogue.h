@@ -153,6 +153,9 @@ struct TBModelInfo
     // Its knob's volume and media menus are the ones the inspector offers for
     // the media items of every knob deck.
     bool knobMediaMenus = false;
+    // Its knob's media selector offers one entry: the combined playback entry
+    // for the media action, the volume alone for the volume action.
+    bool knobMediaSelector = false;
     // Its knob picture box widens only for a shown cell; a controller change
     // alone keeps it square.
     bool squareKnobBoxByController = false;

@@ -2,7 +2,13 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+class FontFamilySelectButton;
+class QCheckBox;
+class QPushButton;
+class TBSpinBox;
 
 // Registers the fonts carried in the program's resources and chooses the
 // application's default family. Called once by main before any window.
@@ -10,11 +16,13 @@ void registerApplicationFonts();
 // The default font's first family; the application font's family when the
 // default font could not be registered.
 QString defaultFontFamily();
+// The families a title can choose: the registered fonts', newest first; the
+// system's Simplified Chinese families when no font could be registered.
+QStringList registeredFontFamilies();
 
 
-// The title style popup of the property inspector. For now it keeps the style
-// it is given and declares what it reports; its controls come with the title
-// editors.
+// The title style popup of the property inspector: shown or hidden, position,
+// family, size, bold, italic, underline and colour, each reported on its own.
 class FontStyleWidget : public QWidget
 {
     Q_OBJECT
@@ -22,13 +30,15 @@ class FontStyleWidget : public QWidget
 public:
     explicit FontStyleWidget(QWidget* parent = nullptr);
 
+    // Loads a key's title style. The check state and the size report when they
+    // change (the inspector writes what it loaded back); nothing else reports.
     void setTitleStyle(Qt::CheckState showTitleState, int alignment, QString fontFamily, int fontSize, bool bold,
                        bool italic, bool underLine, const QColor& color);
 
-    Qt::CheckState showTitleState() const { return m_showTitleState; }
+    Qt::CheckState showTitleState() const;
     int alignment() const { return m_alignment; }
-    QString fontFamily() const { return m_fontFamily; }
-    int fontSize() const { return m_fontSize; }
+    QString fontFamily() const;
+    int fontSize() const;
     bool isBold() const { return m_bold; }
     bool isItalic() const { return m_italic; }
     bool isUnderLine() const { return m_underLine; }
@@ -38,19 +48,41 @@ signals:
     void sendIsShowTitle(Qt::CheckState state);
     void sendFontPosition(int flag);
     void sendFontFamily(QString fontFamily);
-    void sendFontSize(int value);
+    void sendFontSize(int fontSize);
     void sendFontBoldState(bool isBlod);
     void sendFontItalicState(bool isItalic);
     void sendFontUnderLineState(bool isUnderLine);
     void sendFontColor(QColor color);
 
+private slots:
+    void clickedNoShowTitle(int state);
+    void clickedFontPositionButton();
+    void changedFontFamily(QString fontFamily);
+    void changedFontSize(int value);
+    void clickedBoldButton();
+    void clickedItalicButton();
+    void clickedUnderLineButton();
+    void changedFontColor();
+
 private:
-    Qt::CheckState m_showTitleState = Qt::Unchecked;
-    int m_alignment = 0;
-    QString m_fontFamily;
-    int m_fontSize = 0;
+    void selectPosition(int alignment);
+    void styleColorButton(bool first);
+
+    QCheckBox* m_showTitleCheckBox = nullptr;
+    QWidget* m_positionGroup = nullptr;
+    QPushButton* m_bottomButton = nullptr;
+    QPushButton* m_centerButton = nullptr;
+    QPushButton* m_topButton = nullptr;
+    FontFamilySelectButton* m_familyButton = nullptr;
+    TBSpinBox* m_sizeSpinBox = nullptr;
+    QWidget* m_styleGroup = nullptr;
+    QPushButton* m_boldButton = nullptr;
+    QPushButton* m_italicButton = nullptr;
+    QPushButton* m_underLineButton = nullptr;
     bool m_bold = false;
     bool m_italic = false;
     bool m_underLine = false;
-    QColor m_color;
+    QPushButton* m_colorButton = nullptr;
+    QColor m_color{255, 255, 255, 255};
+    int m_alignment = 0x44;
 };

@@ -1,19 +1,33 @@
 #include "inspector/customselectbutton.h"
 
+#include "editors/tbselectorstyle.h"
+
 #include <QMenu>
 #include <QMouseEvent>
 
-CustomSelectButton::CustomSelectButton(QWidget* parent) : QPushButton(parent)
+CustomSelectButton::CustomSelectButton(QWidget* parent)
+    : QPushButton(parent), m_menu(new QMenu(this)), m_selectedIcon(QString::fromLatin1(TBSelectorStyle::SelectedIcon))
 {
+    m_menu->setMinimumSize(160, height());
+    m_menu->setStyleSheet(TBSelectorStyle::menuStyleSheet(TBSelectorStyle::LabelRule::With));
+    setStyleSheet(TBSelectorStyle::buttonStyleSheet());
+}
+
+CustomSelectButton::~CustomSelectButton()
+{
+    // The menu may still be closing its nested loop when the button goes.
+    m_menu->clear();
+    m_menu->setParent(nullptr);
+    m_menu->deleteLater();
 }
 
 void CustomSelectButton::setItems(const QStringList& items)
 {
     m_items = items;
     m_items.removeDuplicates();
-    m_currentIndex = -1;
-    setText(QString());
-    setCurrentIndex(0);
+    m_menu->clear();
+    for (const QString& item : qAsConst(m_items))
+        m_menu->addAction(item);
 }
 
 void CustomSelectButton::setCurrentIndex(int index)
@@ -24,23 +38,45 @@ void CustomSelectButton::setCurrentIndex(int index)
     setText(m_items.at(index));
 }
 
+// The press only widens the menu to the button: the button never looks
+// pressed and never emits clicked, the menu opens on the release.
 void CustomSelectButton::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || m_items.isEmpty()) {
-        QPushButton::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
         return;
-    }
-    QMenu menu(this);
-    for (int i = 0; i < m_items.size(); ++i)
-        menu.addAction(m_items.at(i), this, [this, i] { choose(i); });
-    menu.exec(mapToGlobal(QPoint(0, height())));
-    event->accept();
+    if (m_menu->width() != width())
+        m_menu->setMinimumWidth(width());
 }
 
-void CustomSelectButton::choose(int index)
+void CustomSelectButton::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_items.at(index) == text())
+    if (event->button() != Qt::LeftButton)
         return;
-    setCurrentIndex(index);
+    const QList<QAction*> actions = m_menu->actions();
+    if (QAction* marked = m_menu->defaultAction())
+        marked->setIcon(QIcon());
+    QAction* mark = nullptr;
+    if (m_currentIndex >= 0 && m_currentIndex < actions.size()) {
+        mark = actions.at(m_currentIndex);
+    } else if (!text().isEmpty()) {
+        for (QAction* action : actions) {
+            if (action->text() == text()) {
+                mark = action;
+                break;
+            }
+        }
+    } else if (!actions.isEmpty()) {
+        mark = actions.first();
+    }
+    if (mark)
+        mark->setIcon(m_selectedIcon);
+    m_menu->setDefaultAction(mark);
+    m_menu->resize(m_menu->sizeHint());
+    QAction* chosen = TBSelectorStyle::runMenu(m_menu, mapToGlobal(QPoint(0, 0)) + QPoint(0, height()));
+    if (!chosen || chosen->text() == text())
+        return;
+    const int index = m_menu->actions().indexOf(chosen);
+    setText(chosen->text());
+    m_currentIndex = index;
     emit sigIndexChanged(index);
 }

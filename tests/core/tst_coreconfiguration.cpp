@@ -39,6 +39,7 @@ const QMap<QString, std::function<QVariant()>>& fieldGetters()
         {"ExitWarnsKeysStop", [] { return QVariant(C::isExitWarningShown()); }},
         {"InstallsDefaultPluginsAtFirstStart", [] { return QVariant(C::isDefaultPluginsInstalledAtFirstStart()); }},
         {"ShowsCapsLockKey", [] { return QVariant(C::isCapsLockKeyShown()); }},
+        {"PlayOverlapOffered", [] { return QVariant(C::isPlayOverlapOffered()); }},
         {"DefaultKeyBrightness", [] { return QVariant(C::getDefaultKeyBrightness(C::getSoftwareUUID())); }},
         {"Languages", [] { return QVariant(C::getLanguageCodes(C::getSoftwareUUID())); }},
         {"DeviceLanguages", [] { return QVariant(C::getLanguageCodes(C::getSoftwareUUID())); }},
@@ -287,6 +288,7 @@ void TestCoreConfiguration::editionFields_data()
     both("ExitWarnsKeysStop", "lumoro_Command_Tile", true, "ZOKA", false);
     both("InstallsDefaultPluginsAtFirstStart", "ZOKA", true, "Tavernix", false);
     both("ShowsCapsLockKey", "KQT-ONE", true, "ZOKA", false);
+    both("PlayOverlapOffered", "lumoro_Command_Tile", false, "ZOKA", true);
     both("DefaultKeyBrightness", "DRAXU_ru", 50, "ZOKA", 25);
     both("Languages", "UVRA", QStringList{"ja", "en"}, "ZOKA", common);
     both("DeviceLanguages", "K-PressLM", QStringList{"ko", "en"}, "ZOKA", common, "TB73W7V25");

@@ -241,11 +241,16 @@ private slots:
         QTest::addColumn<bool>("knob");
         QTest::addColumn<QStringList>("context");
         QTest::addColumn<int>("current");
+        // The codes the button announces: the knob deck's combined entry its
+        // own two, then the item's; a key's the stored code.
+        QTest::addColumn<QList<int>>("announced");
         QTest::newRow("knob media on a W6") << "system.multimedia" << true
-                                            << QStringList{"Knob", "QVox-W6", Prefix + "system.multimedia"} << 0;
-        QTest::newRow("key media") << "system.multimedia" << false << QStringList{"Keypad", "", ""} << 4;
+                                            << QStringList{"Knob", "QVox-W6", Prefix + "system.multimedia"} << 0
+                                            << QList<int>{0, 22, 0, 22};
+        QTest::newRow("key media") << "system.multimedia" << false << QStringList{"Keypad", "", ""} << 4
+                                   << QList<int>{4};
         QTest::newRow("volume") << "system.volume" << false
-                                << QStringList{"Keypad", "QVox-W6", Prefix + "system.volume"} << 4;
+                                << QStringList{"Keypad", "QVox-W6", Prefix + "system.volume"} << 4 << QList<int>{4};
     }
 
     void mediaItemContexts()
@@ -254,6 +259,7 @@ private slots:
         QFETCH(bool, knob);
         QFETCH(QStringList, context);
         QFETCH(int, current);
+        QFETCH(QList<int>, announced);
         QJsonObject routine = action("multiactions.routine");
         routine.insert("Actions", QJsonArray{action(item, {{"actionIdx", 4}})});
         show(routine, knob);
@@ -264,9 +270,10 @@ private slots:
         QVERIFY(visible("mediaPage"));
         QCOMPARE((QStringList{media->controller(), media->deviceUUID(), media->actionUUID()}), context);
         QCOMPARE(media->currentAction(), current);
-        QCOMPARE(code.size(), knob ? 1 : 0);
-        if (knob)
-            QCOMPARE(code.first().first().toInt(), 22);
+        QList<int> codes;
+        for (const QList<QVariant>& emitted : qAsConst(code))
+            codes.append(emitted.first().toInt());
+        QCOMPARE(codes, announced);
         cell->subActionIndex = -1;
     }
 
