@@ -29,12 +29,12 @@ void TBMultiActionListWidgetItemDelegate::paint(QPainter* painter, const QStyleO
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     if (option.state & QStyle::State_Selected)
         painter->fillRect(r, QColor(0, 120, 255));
-    drawIcon(painter, index.data(L::IconRole).toString(), QRect(QPoint(r.left(), r.top()), QPoint(r.left() + 39, r.bottom())),
-             20);
+    drawIcon(painter, index.data(L::IconRole).toString(), QRect(r.topLeft(), QPoint(r.left() + 39, r.bottom())), 20);
     const QRect caption(QPoint(r.left() + 40, r.top()), QPoint(r.right(), r.top() + 19));
     const QRect title(QPoint(r.left() + 40, r.top() + 20), QPoint(r.right(), r.bottom()));
     painter->drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, index.data(L::CaptionRole).toString());
     painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter, index.data(L::TitleRole).toString());
-    drawIcon(painter, index.data(L::HandleRole).toString(), QRect(QPoint(r.right() - 39, r.top()), r.bottomRight()), 24);
+    drawIcon(painter, index.data(L::HandleRole).toString(), QRect(QPoint(r.right() - 39, r.top()), r.bottomRight()),
+             24);
     painter->restore();
 }

@@ -69,6 +69,7 @@ private slots:
     void drops();
     void dropOnARowInsertsBeforeIt();
     void containerIsRefused();
+    void addedBySignalIsAppended();
     void installedApplications();
     void knobGroupHotkeyFace_data();
     void knobGroupHotkeyFace();
@@ -82,6 +83,7 @@ private slots:
     void pasteRefusedAndMenus();
     void slotCopiesPasteAndCanvasCopiesDoNot();
     void unavailableActionIsListedAsCustom();
+    void rowPainting();
     void vanishingKey();
 
 private:
@@ -264,6 +266,29 @@ void TestMultiActionList::containerIsRefused()
     QCOMPARE(list->count(), 1);
 }
 
+void TestMultiActionList::addedBySignalIsAppended()
+{
+    Key key(*w6, QStringLiteral("QVox-W6"), routine, steps({"A0", "A1"}));
+    open(key);
+    pressRow(0);
+    QSignalSpy current(list.get(), &TBMultiActionListWidget::sigMultiActionCurrentItemChanged);
+    std::unique_ptr<QMimeData> data(rowDrag(hotkey));
+    ActionData action(data->property("tbActionData").toJsonObject());
+    PluginData plugin(data->property("tbPluginData").toJsonObject());
+    list->addMultiActionItem(plugin, action, list->viewport()->mapTo(list.get(), rowCentre(0)));
+
+    const QJsonArray stored = key.storedSteps();
+    QCOMPARE(stored.size(), 3);
+    const QJsonObject added = stored.at(2).toObject();
+    QCOMPARE(added.value("UUID").toString(), hotkey);
+    // Neither the list's defaults nor the position: the action as it was handed over.
+    QCOMPARE(added.value("Settings").toObject(), action.Settings);
+    QVERIFY(QRegularExpression(idPattern).match(added.value("ActionID").toString()).hasMatch());
+    QCOMPARE(list->currentRow(), 2);
+    QCOMPARE(key.cell->subActionIndex, 0);
+    QCOMPARE(current.size(), 0);
+}
+
 void TestMultiActionList::installedApplications()
 {
     const QString fixture = QDir(qEnvironmentVariable("TB_TEST_TMP")).filePath("xdg");
@@ -273,9 +298,8 @@ void TestMultiActionList::installedApplications()
     QStringList paths;
     for (const QString& name : {QStringLiteral("Alpha"), QStringLiteral("Beta")}) {
         paths << fixture + "/applications/" + name.toLower() + ".desktop";
-        TestFiles::writeFile(paths.last(), QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true\nIcon=%2\n")
-                                               .arg(name, fixture + "/red.png")
-                                               .toUtf8());
+        const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true\nIcon=%2\n");
+        TestFiles::writeFile(paths.last(), entry.arg(name, fixture + "/red.png").toUtf8());
     }
     const QByteArray dirs = qgetenv("XDG_DATA_DIRS");
     qputenv("XDG_DATA_DIRS", fixture.toUtf8());
@@ -585,6 +609,35 @@ void TestMultiActionList::unavailableActionIsListedAsCustom()
     QVERIFY(list->item(0)->data(TBMultiActionListWidget::CaptionRole).toString().endsWith("：A0"));
     QCOMPARE(list->item(0)->data(TBMultiActionListWidget::HandleRole).toString(), QString(":/images/menu_icon_24.png"));
     QCOMPARE(list->currentItem(), nullptr);
+}
+
+void TestMultiActionList::rowPainting()
+{
+    const QString dir = qEnvironmentVariable("TB_TEST_TMP");
+    for (const auto& [name, colour] : {std::pair<const char*, QColor>{"red.png", Qt::red}, {"green.png", Qt::green}}) {
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(colour);
+        QVERIFY(image.save(dir + "/" + name));
+    }
+    Key key(*w6, QStringLiteral("QVox-W6"), routine, steps({"A0", "A1"}));
+    open(key);
+    for (int i = 0; i < 2; ++i) {
+        list->item(i)->setData(TBMultiActionListWidget::IconRole, dir + "/red.png");
+        list->item(i)->setData(TBMultiActionListWidget::HandleRole, dir + "/green.png");
+    }
+    pressRow(0);
+    const QImage shot = list->viewport()->grab().toImage();
+    const QRect selected = list->visualItemRect(list->item(0));
+    const QRect other = list->visualItemRect(list->item(1));
+    // The icon in a 20 x 20 square centred in the first 40 pixels, the handle in
+    // a 24 x 24 one in the last 40, the selected row filled blue around them.
+    for (const QRect& row : {selected, other}) {
+        QCOMPARE(shot.pixelColor(row.left() + 20, row.top() + 20), QColor(Qt::red));
+        QCOMPARE(shot.pixelColor(row.right() - 19, row.top() + 20), QColor(Qt::green));
+        QVERIFY(shot.pixelColor(row.left() + 20, row.top() + 5) != QColor(Qt::red));
+    }
+    QCOMPARE(shot.pixelColor(selected.left() + 5, selected.top() + 5), QColor(0, 120, 255));
+    QVERIFY(shot.pixelColor(other.left() + 5, other.top() + 5) != QColor(0, 120, 255));
 }
 
 // ---- A key that goes away -------------------------------------------------------------------
