@@ -215,47 +215,45 @@ void TBMultiActionListWidget::onItemPressed(QListWidgetItem* pressedItem)
 
 bool TBMultiActionListWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    const bool dragEvent = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+    if ((watched == viewport() || watched == this) && dragEvent
+        && static_cast<QDropEvent*>(event)->mimeData()->objectName() == ActionListDrag) {
+        // An action from the action list, over the rows or beside them; the
+        // viewport takes it itself rather than trusting it to travel on.
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QMimeData* data = drop->mimeData();
+        const ActionData action(data->property("tbActionData").toJsonObject());
+        if (!action.SupportedInMultiActions) {
+            drop->ignore();
+            return true;
+        }
+        if (type == QEvent::Drop) {
+            PluginData plugin(data->property("tbPluginData").toJsonObject());
+            plugin.pluginsPath = data->property("tbPluginDirPath").toString();
+            plugin.pluginFolderName = data->property("tbPluginName").toString();
+            const QPoint at = watched == viewport() ? drop->pos() : viewport()->mapFrom(this, drop->pos());
+            addDroppedActionItem(plugin, action, at);
+        }
+        drop->accept();
+        return true;
+    }
     if (watched == viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
+        if (type == QEvent::MouseButtonPress) {
             if (!itemAt(static_cast<QMouseEvent*>(event)->pos())) {
                 setCurrentItem(nullptr);
                 return true;
             }
-        } else if (event->type() == QEvent::Drop) {
-            // Only the list's own rows are taken by the viewport: a row moved inside the list.
+        } else if (type == QEvent::Drop) {
+            // Anything else the viewport takes is a row of the list moved inside it.
             auto* drop = static_cast<QDropEvent*>(event);
             moveItemOnDrop(drop);
             drop->accept();
             return true;
         }
-    } else if (watched == this) {
-        if (event->type() == QEvent::DragEnter) {
-            auto* enter = static_cast<QDragEnterEvent*>(event);
-            const QMimeData* data = enter->mimeData();
-            if (data->objectName() == ActionListDrag
-                && ActionData(data->property("tbActionData").toJsonObject()).SupportedInMultiActions)
-                enter->accept();
-            else
-                enter->ignore();
-            return true;
-        }
-        if (event->type() == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            const QMimeData* data = drop->mimeData();
-            if (data->objectName() != ActionListDrag)
-                return QListWidget::eventFilter(watched, event);
-            const ActionData action(data->property("tbActionData").toJsonObject());
-            PluginData plugin(data->property("tbPluginData").toJsonObject());
-            plugin.pluginsPath = data->property("tbPluginDirPath").toString();
-            plugin.pluginFolderName = data->property("tbPluginName").toString();
-            if (action.SupportedInMultiActions) {
-                addDroppedActionItem(plugin, action, viewport()->mapFrom(this, drop->pos()));
-                drop->accept();
-            } else {
-                drop->ignore();
-            }
-            return true;
-        }
+    } else if (watched == this && type == QEvent::DragEnter) {
+        static_cast<QDragEnterEvent*>(event)->ignore();
+        return true;
     }
     return QListWidget::eventFilter(watched, event);
 }

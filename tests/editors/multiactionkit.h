@@ -69,13 +69,15 @@ inline QMimeData* rowDrag(const QString& uuid)
     return TBActionTreeWidget::createActionDragData(&row);
 }
 
-// Drag enter then drop at pos on target; true when the drop was accepted.
+// Drag enter, a move and the drop at pos on target; true when the drop was accepted.
 inline bool dropOn(QWidget* target, const QMimeData* data, const QPoint& pos = QPoint(2, 2))
 {
     QDragEnterEvent enter(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &enter);
     if (!enter.isAccepted())
         return false;
+    QDragMoveEvent move(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
     QDropEvent drop(QPointF(pos), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     return drop.isAccepted();

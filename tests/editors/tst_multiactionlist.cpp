@@ -235,7 +235,8 @@ void TestMultiActionList::dropOnARowInsertsBeforeIt()
     open(key);
     QSignalSpy current(list.get(), &TBMultiActionListWidget::sigMultiActionCurrentItemChanged);
     std::unique_ptr<QMimeData> data(rowDrag(echoAction));
-    QVERIFY(dropOn(list.get(), data.get(), list->viewport()->mapTo(list.get(), rowCentre(1))));
+    // Over the rows the viewport is under the pointer.
+    QVERIFY(dropOn(list->viewport(), data.get(), rowCentre(1)));
     const QJsonArray stored = key.storedSteps();
     QCOMPARE(namesOf(stored), (QStringList{"A0", "Echo", "A1"}));
     QCOMPARE(list->currentRow(), 1);
@@ -256,12 +257,14 @@ void TestMultiActionList::containerIsRefused()
     const QByteArray before = key.manifestBytes();
     std::unique_ptr<QMimeData> data(rowDrag(routine));
     QVERIFY(data);
-    QDragEnterEvent enter(QPoint(20, 300), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list.get(), &enter);
-    QVERIFY(!enter.isAccepted());
-    QDropEvent drop(QPointF(20, 300), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list.get(), &drop);
-    QVERIFY(!drop.isAccepted());
+    for (QWidget* target : {static_cast<QWidget*>(list.get()), list->viewport()}) {
+        QDragEnterEvent enter(QPoint(20, 30), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent drop(QPointF(20, 30), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        QVERIFY(!drop.isAccepted());
+    }
     QCOMPARE(key.manifestBytes(), before);
     QCOMPARE(list->count(), 1);
 }
