@@ -46,8 +46,11 @@ TBMultiActionTriggerQLabel::TBMultiActionTriggerQLabel(TBMultiActionTriggerWidge
 
 TBMultiActionTriggerQLabel::~TBMultiActionTriggerQLabel()
 {
+    // The cell goes before its device object, which, made first, would
+    // otherwise be deleted first among the slot's children.
     cell->removeEventFilter(this);
-    cell->deleteLater();
+    delete cell;
+    cell = nullptr;
 }
 
 void TBMultiActionTriggerQLabel::loadFromKey()

@@ -200,6 +200,20 @@ void TestMultiActionList::drops_data()
     QTest::newRow("website") << prefix + "system.website" << QJsonObject{{"openInBrowser", true}, {"path", ""}};
     QTest::newRow("text") << prefix + "system.text" << QJsonObject{{"isSendingEnter", false}, {"pastedText", ""}};
     QTest::newRow("volume") << prefix + "system.volume" << QJsonObject{{"actionIdx", 0}};
+    QTest::newRow("super hotkey") << prefix + "system.super.hotkey"
+                                  << QJsonObject{{"Coalesce", true}, {"hotkeyRadioButtonIndex", 0}, {"Hotkeys", three}};
+    QTest::newRow("open") << prefix + "system.open" << QJsonObject{{"path", ""}};
+    QTest::newRow("password") << prefix + "system.password"
+                              << QJsonObject{{"isSendingEnter", false}, {"pastedText", ""}};
+    QTest::newRow("multimedia") << prefix + "system.multimedia" << QJsonObject{{"actionIdx", 0}};
+    QTest::newRow("obs scene") << prefix + "obsstudio.scene" << QJsonObject{{"sceneCollection", ""}, {"scene", ""}};
+    QTest::newRow("obs source") << prefix + "obsstudio.source"
+                                << QJsonObject{{"sceneCollection", ""}, {"sceneId", ""}, {"sceneItemId", ""},
+                                               {"sourceId", ""}, {"groupSourceId", ""}};
+    QTest::newRow("obs mixer") << prefix + "obsstudio.mixeraudio"
+                               << QJsonObject{{"sceneCollection", ""}, {"mixerSourceId", ""}};
+    QTest::newRow("vMix shortcut") << prefix + "vmix.shortcut" << QJsonObject{{"shortcutIdx", 0}};
+    QTest::newRow("chat message") << prefix + "youtube.chatmessage" << QJsonObject{{"chatmessage", ""}};
     QTest::newRow("plugin action") << echoAction << QJsonObject();
 }
 
