@@ -248,6 +248,9 @@ bool TBMultiActionListWidget::eventFilter(QObject* watched, QEvent* event)
             // Anything else the viewport takes is a row of the list moved inside it.
             auto* drop = static_cast<QDropEvent*>(event);
             moveItemOnDrop(drop);
+            // Not a move for the drag's source: it would remove the selected row
+            // from the view, which has already been put in its place.
+            drop->setDropAction(Qt::CopyAction);
             drop->accept();
             return true;
         }
