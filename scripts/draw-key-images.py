@@ -5,7 +5,8 @@ src/resources/actionlist/images/, the question-mark picture of unavailable
 actions as base64 text into src/keycell/tbunavailableimage.h, and the icons and faces of
 the built-in plugin folders (those scripts/builtinplugins.py names), and the
 canvas's knob, device and style pictures into src/resources/canvas/images/ and
-the keyboard picture's pieces into the program folder's CoreConfiguration.
+the keyboard picture's pieces into the program folder's CoreConfiguration,
+and the multi-action editor's pictures into src/resources/multiaction/images/.
 
 Run again after changing a picture: /usr/bin/python3 scripts/draw-key-images.py
 """
@@ -596,3 +597,43 @@ d = ImageDraw.Draw(img)
 for i in range(5):
     d.rounded_rectangle((10 + i * 84, 20, 84 + i * 84, 100), radius=8, fill=(20, 50, 80))
 img.save(os.path.join(corecfg, "KnobScreen.png"))
+
+# ---- The multi-action editor's pictures ---------------------------------------------
+multiaction = os.path.join(top, "src", "resources", "multiaction", "images")
+os.makedirs(multiaction, exist_ok=True)
+
+
+def multiaction_save(img, name):
+    img.save(os.path.join(multiaction, name), optimize=True)
+
+
+# The panel's return button: an arrow to the left.
+img = Image.new("RGBA", (24, 24), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.line([(6, 12), (20, 12)], fill=LIGHT, width=3)
+d.polygon([(3, 12), (11, 4), (11, 20)], fill=LIGHT)
+multiaction_save(img, "return.png")
+
+
+def key_cap(d, x, y, w, h):
+    d.rounded_rectangle((x, y, x + w, y + h), radius=3, outline=LIGHT, width=2)
+
+
+# Before the press-to-release delay: a key with an arrow down and one up.
+img = Image.new("RGBA", (50, 24), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+key_cap(d, 17, 4, 16, 16)
+d.line([(7, 3), (7, 19)], fill=LIGHT, width=2)
+d.polygon([(3, 15), (11, 15), (7, 21)], fill=LIGHT)
+d.line([(43, 5), (43, 21)], fill=LIGHT, width=2)
+d.polygon([(39, 9), (47, 9), (43, 3)], fill=LIGHT)
+multiaction_save(img, "keydownup.png")
+
+# Before the delay between two actions: two keys and the gap between them.
+img = Image.new("RGBA", (50, 24), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+key_cap(d, 3, 4, 14, 16)
+key_cap(d, 33, 4, 14, 16)
+for x in (21, 25, 29):
+    d.ellipse((x - 1, 11, x + 1, 13), fill=LIGHT)
+multiaction_save(img, "keykey.png")

@@ -386,6 +386,71 @@ inline const DropDefaults* dropDefaultsOf(const QString& id)
     return row == std::end(dropDefaults) ? nullptr : row;
 }
 
+// ---- Settings of an action dropped into a multi-action's list --------------------
+
+// The list of a multi-action keeps a table of its own: its hotkeys start on
+// the first slot, and multi-actions never become its steps.
+enum class StepSettings {
+    Json,
+    Hotkeys,        // {"Coalesce": true, "hotkeyRadioButtonIndex": 0, "Hotkeys": three empty entries}
+    HotkeySwitch,   // {"Coalesce": true, "Index": 0, "Hotkeys": three empty entries}
+    InstalledApps,  // {"appId": 0, "applications": the installed applications}
+};
+
+struct StepDefaults
+{
+    QLatin1String id;
+    StepSettings kind;
+    const char* json;
+};
+
+// Actions not listed start as a step with empty Settings.
+constexpr StepDefaults stepDropDefaults[] = {
+    {Website, StepSettings::Json, R"({"openInBrowser":true,"path":""})"},
+    {Hotkey, StepSettings::Hotkeys, nullptr},
+    {SuperHotkey, StepSettings::Hotkeys, nullptr},
+    {HardwareHotkey, StepSettings::Hotkeys, nullptr},
+    {HotkeySwitch, StepSettings::HotkeySwitch, nullptr},
+    {OpenProgram, StepSettings::Json, R"({"path":""})"},
+    {CloseProgram, StepSettings::Json, R"({"path":"","forceOut":false})"},
+    {Text, StepSettings::Json, R"({"isSendingEnter":false,"pastedText":""})"},
+    {HardwareText, StepSettings::Json, R"({"isSendingEnter":false,"pastedText":""})"},
+    {Password, StepSettings::Json, R"({"isSendingEnter":false,"pastedText":""})"},
+    {HardwarePassword, StepSettings::Json, R"({"isSendingEnter":false,"pastedText":""})"},
+    {Multimedia, StepSettings::Json, R"({"actionIdx":0})"},
+    {Volume, StepSettings::Json, R"({"actionIdx":0})"},
+    {PlayAudio, StepSettings::Json, R"({"actionType":0,"outputType":"","path":"","volume":50})"},
+    {ObsScene, StepSettings::Json, R"({"sceneCollection":"","scene":""})"},
+    {ObsSource, StepSettings::Json,
+     R"({"sceneCollection":"","sceneId":"","sceneItemId":"","sourceId":"","groupSourceId":""})"},
+    {ObsMixerAudio, StepSettings::Json, R"({"sceneCollection":"","mixerSourceId":""})"},
+    {VmixShortcut, StepSettings::Json, R"({"shortcutIdx":0})"},
+    {YouTubeChatMessage, StepSettings::Json, R"({"chatmessage":""})"},
+    {OpenApps, StepSettings::InstalledApps, nullptr},
+};
+
+// The row of an action dropped into a list; null when it starts with empty Settings.
+inline const StepDefaults* stepDropDefaultsOf(const QString& id)
+{
+    const auto* row = std::find_if(std::begin(stepDropDefaults), std::end(stepDropDefaults),
+                                   [&](const StepDefaults& d) { return id == d.id; });
+    return row == std::end(stepDropDefaults) ? nullptr : row;
+}
+
+// The hotkeys that, as a step of a knob group on a W6 deck, show the group's
+// hotkey face instead of their manifest's states.
+inline bool takesKnobGroupHotkeyFace(const QString& id)
+{
+    return id == Hotkey || id == SuperHotkey || id == HardwareHotkey;
+}
+constexpr QLatin1String KnobGroupHotkeyImage = literal("Images/W6_Knob_btn_custom_trigger_hotkey");
+
+// The multi-actions whose Settings "Index" names the step they are on.
+inline bool indexesSteps(const QString& id)
+{
+    return id == KnobGroup || id == Toggle || id == ActionWheel;
+}
+
 // ---- Categories ---------------------------------------------------------------
 
 // The category a built-in group is listed under; Edition: the edition's own.

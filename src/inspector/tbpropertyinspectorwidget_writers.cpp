@@ -371,31 +371,10 @@ void TBPropertyInspectorWidget::sendYouTubeChatMessage(QString message)
 
 void TBPropertyInspectorWidget::reloadApplications()
 {
-    const QString folder = QDir::toNativeSeparators(Utilities::getImagesPath() + QDir::separator()
-                                                    + QStringLiteral("appsImage"));
-    if (!QDir(folder).exists() && !QDir().mkpath(folder))
-        qWarning() << "cannot make the application icon folder" << folder;
     if (QSysInfo::productType() == QLatin1String("windows") && QSysInfo::productVersion().startsWith(u'7'))
         emit sigPrintLog(QStringLiteral("The OS is Windows 7."));
-    Utilities::loadInstalledApplications();
+    const QJsonArray applications = Utilities::installedApplicationEntries(true);
     const Utilities::InstalledApplications installed = Utilities::installedApplications();
-    QStringList images;
-    for (const QString& path : installed.paths)
-        images << folder + QDir::separator()
-                      + QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5).toHex())
-                      + QStringLiteral(".jpg");
-    // Each icon is its own file: they are encoded side by side while the page waits.
-    QVector<int> order(images.size());
-    std::iota(order.begin(), order.end(), 0);
-    QtConcurrent::blockingMap(order, [&](int i) {
-        if (!installed.icons.value(i).save(images.at(i)))
-            qWarning() << "cannot write the application icon" << images.at(i);
-    });
-    QJsonArray applications;
-    for (int i = 0; i < images.size(); ++i)
-        applications.append(QJsonObject{{QStringLiteral("name"), installed.names.at(i)},
-                                        {QStringLiteral("path"), installed.paths.at(i)},
-                                        {QStringLiteral("image"), images.at(i)}});
     {
         const QSignalBlocker quiet(appComboBox);
         appComboBox->clear();

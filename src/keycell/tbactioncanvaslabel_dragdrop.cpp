@@ -332,36 +332,26 @@ QJsonObject TBActionCanvasLabel::defaultSettings(ActionData& action)
 
 QJsonArray TBActionCanvasLabel::installedApplicationEntries()
 {
-    const QString folder = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                                    + QStringLiteral("/images/appsImage"));
-    if (!QDir(folder).exists())
-        QDir().mkpath(folder);
-    if (Utilities::installedApplications().names.isEmpty())
-        Utilities::loadInstalledApplications();
+    const QJsonArray list = Utilities::installedApplicationEntries(false);
+    emit sigPrintLog(QStringLiteral("加载完成apps ，%1 ").arg(list.size()));
+    if (!firstInstalledApplicationsDrop)
+        return list;
+    // The first drop of the run also makes the greyed icons the store's
+    // application list shows.
     const Utilities::InstalledApplications apps = Utilities::installedApplications();
-    emit sigPrintLog(QStringLiteral("加载完成apps ，%1 ").arg(apps.names.size()));
-
-    QJsonArray list;
     QJsonArray greyList;
-    for (int i = 0; i < apps.names.size(); ++i) {
-        const QString digest =
-            QString::fromLatin1(QCryptographicHash::hash(apps.paths.at(i).toUtf8(), QCryptographicHash::Md5).toHex());
-        const QString image = folder + QDir::separator() + digest + QStringLiteral(".jpg");
-        const QImage icon = apps.icons.value(i);
-        icon.save(image);
-        list.append(QJsonObject{{"name", apps.names.at(i)}, {"path", apps.paths.at(i)}, {"image", image}});
-        if (firstInstalledApplicationsDrop) {
-            const QString grey = QDir::cleanPath(folder + QLatin1Char('/') + digest + QStringLiteral("_grey.jpg"));
-            icon.convertToFormat(QImage::Format_Grayscale8).save(grey);
-            greyList.append(QJsonObject{{"name", apps.names.at(i)},
-                                        {"path", apps.paths.at(i)},
-                                        {"image", QDir::toNativeSeparators(grey)}});
-        }
+    for (int i = 0; i < list.size(); ++i) {
+        const QJsonObject entry = list.at(i).toObject();
+        QString grey = QDir::fromNativeSeparators(entry.value(QStringLiteral("image")).toString());
+        grey.chop(4);
+        grey = QDir::cleanPath(grey + QStringLiteral("_grey.jpg"));
+        apps.icons.value(i).convertToFormat(QImage::Format_Grayscale8).save(grey);
+        QJsonObject greyEntry = entry;
+        greyEntry.insert(QStringLiteral("image"), QDir::toNativeSeparators(grey));
+        greyList.append(greyEntry);
     }
-    if (firstInstalledApplicationsDrop) {
-        TBProfileManager::instance()->applicationList = {{"appId", 0}, {"applications", greyList}};
-        firstInstalledApplicationsDrop = false;
-    }
+    TBProfileManager::instance()->applicationList = {{"appId", 0}, {"applications", greyList}};
+    firstInstalledApplicationsDrop = false;
     return list;
 }
 

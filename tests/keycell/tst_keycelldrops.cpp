@@ -601,7 +601,7 @@ void TestKeyCellDrops::installedApplications()
                                        .toUtf8());
         paths << path;
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/images/appsImage/";
+    const QString folder = Utilities::getImagesPath() + "/appsImage/";
     const Page page = makeProfile(QStringLiteral("TessaBoard[428V4]"));
     TBActionCanvasLabel cell(&deck->device);
     place(cell, page, 1, 1);

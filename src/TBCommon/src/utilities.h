@@ -417,6 +417,12 @@ public:
     };
     // A copy of the lists of the last loadInstalledApplications.
     static InstalledApplications installedApplications();
+    // The entries {"name", "path", "image"} of the installed applications, each
+    // icon written to images/appsImage/<lower-case hex MD5 of its path>.jpg
+    // (installedApplicationImagePath); the lists are loaded first when reload
+    // is set or none are loaded yet.
+    static QJsonArray installedApplicationEntries(bool reload);
+    static QString installedApplicationImagePath(const QString& applicationPath);
     // The icon of a file, folder, link or desktop entry: the jumbo size when it uses
     // more than 128 x 128 pixels (links take the extra-large one), else extra-large;
     // null for a path that does not exist.

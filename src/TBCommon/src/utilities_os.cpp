@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCollator>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QImageReader>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -383,6 +386,41 @@ Utilities::InstalledApplications Utilities::installedApplications()
 {
     QMutexLocker lock(&applicationsMutex);
     return applications;
+}
+
+QString Utilities::installedApplicationImagePath(const QString& applicationPath)
+{
+    return QDir::toNativeSeparators(getImagesPath() + QStringLiteral("/appsImage/")
+                                    + QString::fromLatin1(QCryptographicHash::hash(applicationPath.toUtf8(),
+                                                                                   QCryptographicHash::Md5)
+                                                              .toHex())
+                                    + QStringLiteral(".jpg"));
+}
+
+QJsonArray Utilities::installedApplicationEntries(bool reload)
+{
+    const QString folder = QDir::toNativeSeparators(getImagesPath() + QStringLiteral("/appsImage"));
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        qWarning() << "cannot make the application icon folder" << folder;
+    if (reload || installedApplications().names.isEmpty())
+        loadInstalledApplications();
+    const InstalledApplications installed = installedApplications();
+    QStringList images;
+    for (const QString& path : installed.paths)
+        images << installedApplicationImagePath(path);
+    // Each icon is its own file: they are encoded side by side while the user waits.
+    QVector<int> order(images.size());
+    std::iota(order.begin(), order.end(), 0);
+    QtConcurrent::blockingMap(order, [&](int i) {
+        if (!installed.icons.value(i).save(images.at(i)))
+            qWarning() << "cannot write the application icon" << images.at(i);
+    });
+    QJsonArray entries;
+    for (int i = 0; i < images.size(); ++i)
+        entries.append(QJsonObject{{QStringLiteral("name"), installed.names.value(i)},
+                                   {QStringLiteral("path"), installed.paths.at(i)},
+                                   {QStringLiteral("image"), images.at(i)}});
+    return entries;
 }
 
 QPixmap Utilities::getApplicationIcon(const QString& path)
