@@ -222,6 +222,29 @@ private slots:
         QCOMPARE(shown, expected);
     }
 
+    // A click on another scene's button announces it once; on the selected one nothing.
+    void clickSelects()
+    {
+        freshStart();
+        const QList<ProfileInformation> made = scenes(model(), {"A", "B"});
+        remember(made.at(0));
+        TBDeviceProfileManageWidget panel;
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QSignalSpy selected(&panel, &TBDeviceProfileManageWidget::sigSelectProfile);
+        QTest::mouseClick(buttons(panel).at(0), Qt::LeftButton);
+        QCOMPARE(selected.count(), 0);
+        QTest::mouseClick(buttons(panel).at(1), Qt::LeftButton);
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(announced(selected).profileName, made.at(1).profileName);
+        QCOMPARE(texts(panel), (QStringList{"A", "B*"}));
+        QTest::mouseClick(buttons(panel).at(1), Qt::LeftButton);
+        QCOMPARE(selected.count(), 1);
+        panel.onClickProfileItem(buttons(panel).at(0));
+        QCOMPARE(selected.count(), 2);
+        QCOMPARE(announced(selected, 1).profileName, made.at(0).profileName);
+    }
+
     // A folder name shared by the start of two scenes selects the first of
     // them in display order, not in the store's.
     void sharedPrefixTakesTheFirstShown()
