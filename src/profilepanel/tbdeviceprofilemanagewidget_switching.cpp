@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QMetaObject>
 
+#include <algorithm>
+
 namespace {
 
 QList<ProfileInformation> storeList(const QString& deviceUUID)
