@@ -6,7 +6,9 @@ actions as base64 text into src/keycell/tbunavailableimage.h, and the icons and 
 the built-in plugin folders (those scripts/builtinplugins.py names), and the
 canvas's knob, device and style pictures into src/resources/canvas/images/ and
 the keyboard picture's pieces into the program folder's CoreConfiguration,
-and the multi-action editor's pictures into src/resources/multiaction/images/.
+the multi-action editor's pictures into src/resources/multiaction/images/, and
+the profile panel's and scene list's icons and model fronts into
+src/resources/profilepanel/images/.
 
 Run again after changing a picture: /usr/bin/python3 scripts/draw-key-images.py
 """
@@ -637,3 +639,119 @@ key_cap(d, 33, 4, 14, 16)
 for x in (21, 25, 29):
     d.ellipse((x - 1, 11, x + 1, 13), fill=LIGHT)
 multiaction_save(img, "keykey.png")
+
+# ---- The profile panel's and the scene list's pictures ------------------------------
+panel = os.path.join(top, "src", "resources", "profilepanel", "images")
+os.makedirs(os.path.join(panel, "EquipmentModel"), exist_ok=True)
+
+
+def tool_icon(kind, colour):
+    img = Image.new("RGBA", (20, 20), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    if kind == "add":
+        d.line((10, 3, 10, 17), fill=colour, width=2)
+        d.line((3, 10, 17, 10), fill=colour, width=2)
+    elif kind == "remove":
+        d.line((3, 10, 17, 10), fill=colour, width=2)
+    elif kind == "edit_profile":
+        # A list with a pen across it.
+        for y in (5, 10, 15):
+            d.line((2, y, 10, y), fill=colour, width=2)
+        d.line((9, 17, 17, 5), fill=colour, width=3)
+    elif kind == "edit":
+        d.line((4, 16, 15, 5), fill=colour, width=3)
+        d.line((3, 17, 6, 17), fill=colour, width=2)
+    elif kind == "import":
+        d.line((10, 2, 10, 12), fill=colour, width=2)
+        d.polygon([(5, 8), (15, 8), (10, 14)], fill=colour)
+        d.line((3, 17, 17, 17), fill=colour, width=2)
+    elif kind == "export":
+        d.line((10, 6, 10, 16), fill=colour, width=2)
+        d.polygon([(5, 8), (15, 8), (10, 2)], fill=colour)
+        d.line((3, 17, 17, 17), fill=colour, width=2)
+    return img
+
+
+for kind in ("add", "remove", "edit_profile", "edit", "import", "export"):
+    for hex_colour in ("6f6f6f", "888888"):
+        c = tuple(int(hex_colour[i:i + 2], 16) for i in (0, 2, 4)) + (255,)
+        tool_icon(kind, c).save(os.path.join(panel, "%s_icon_%s.png" % (kind, hex_colour)))
+
+# A scene row's icon: three stacked bars, as a menu.
+img = Image.new("RGBA", (24, 24), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+for y in (6, 12, 18):
+    d.rounded_rectangle((4, y - 1, 20, y + 1), radius=1, fill=LIGHT)
+img.save(os.path.join(panel, "menu_icon_24.png"))
+
+# The default scene's mark: a gold star on a filled disc, fully opaque so it
+# reads on any row colour.
+img = Image.new("RGBA", (28, 28), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.ellipse((0, 0, 27, 27), fill=(255, 190, 0, 255))
+import math
+star = []
+for i in range(10):
+    r = 11 if i % 2 == 0 else 5
+    a = -math.pi / 2 + i * math.pi / 5
+    star.append((14 + r * math.cos(a), 14 + r * math.sin(a)))
+d.polygon(star, fill=(255, 255, 255, 255))
+img.save(os.path.join(panel, "default.png"))
+
+
+# The models' fronts: a schematic deck with its keys, knobs and screens, and
+# the family's name below, about 380 x 300.
+def deck_front(name, keys=(0, 0), knobs=0, strip=False, screen=False, round_keys=0, accent=(0, 120, 255)):
+    img = Image.new("RGBA", (380, 300), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle((10, 20, 369, 250), radius=22, fill=(36, 36, 40, 255), outline=(96, 96, 104, 255), width=3)
+    cols, rows = keys
+    left, top, right, bottom = 34, 42, 345, 226
+    if knobs:
+        bottom -= 56
+    if strip:
+        bottom -= 24
+    if screen:
+        d.rounded_rectangle((left, top, right, top + 40), radius=6, fill=(12, 40, 60, 255))
+        top += 52
+    if cols and rows:
+        w = (right - left) / cols
+        h = (bottom - top) / rows
+        size = min(w, h) - 10
+        for r in range(rows):
+            for c in range(cols):
+                x = left + c * w + (w - size) / 2
+                y = top + r * h + (h - size) / 2
+                d.rounded_rectangle((x, y, x + size, y + size), radius=6, fill=(62, 62, 70, 255),
+                                    outline=accent + (255,), width=2)
+    if strip:
+        d.rounded_rectangle((left, bottom + 6, right, bottom + 20), radius=6, fill=(24, 60, 90, 255))
+    if round_keys:
+        for i in range(round_keys):
+            x = left + 20 + i * 40
+            d.ellipse((x, bottom + 12, x + 26, bottom + 38), fill=(62, 62, 70, 255), outline=accent + (255,), width=2)
+    if knobs:
+        span = (right - left) / knobs
+        for i in range(knobs):
+            cx = left + span * i + span / 2
+            cy = bottom + 30 if not round_keys else bottom + 30
+            if round_keys:
+                cx = right - 26 - i * 52
+            d.ellipse((cx - 22, cy - 22, cx + 22, cy + 22), fill=(80, 80, 88, 255), outline=(150, 150, 158, 255),
+                      width=3)
+            d.line((cx, cy - 20, cx, cy - 8), fill=WHITE, width=3)
+    centred_text(d, (0, 256, 380, 296), name, 22, WHITE)
+    img.save(os.path.join(panel, "EquipmentModel", name + ".png"))
+
+
+deck_front("428", keys=(5, 3))
+deck_front("428S", keys=(8, 4), accent=(0, 200, 140))
+deck_front("428W8", keys=(4, 2), knobs=2, round_keys=3, accent=(230, 120, 0))
+deck_front("RJ10", keys=(5, 2), knobs=4, screen=True, accent=(200, 60, 200))
+deck_front("428W6", keys=(3, 2), knobs=3, accent=(240, 200, 0))
+deck_front("428W3", keys=(3, 1), knobs=3, accent=(120, 200, 255))
+deck_front("421", keys=(3, 2), accent=(255, 80, 80))
+deck_front("VUNE", keys=(3, 2), knobs=1, screen=True, accent=(80, 255, 120))
+deck_front("5751D", keys=(5, 2), screen=True, accent=(160, 160, 255))
+deck_front("847D", keys=(4, 2), strip=True, accent=(255, 160, 200))
+deck_front("QVoxW7", keys=(4, 2), knobs=4, strip=True, accent=(0, 230, 230))

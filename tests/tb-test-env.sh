@@ -27,6 +27,12 @@ chmod 700 "$XDG_RUNTIME_DIR"
 : "${TB_MSGBOX_LOG:=$tmp/msgbox.log}"
 touch "$TB_MSGBOX_SCRIPT"
 export TB_MSGBOX_SCRIPT TB_MSGBOX_LOG
+# Nor does a file or colour dialog: unless the test says otherwise every one is
+# cancelled and logged.
+: "${TB_DIALOG_SCRIPT:=$tmp/dialog-answers}"
+: "${TB_DIALOG_LOG:=$tmp/dialog.log}"
+touch "$TB_DIALOG_SCRIPT"
+export TB_DIALOG_SCRIPT TB_DIALOG_LOG
 # Simulated input is recorded, never sent: a test must not lock, suspend or
 # launch anything. Tests of the real sender ask for it with TB_INPUT_BACKEND=xtest.
 : "${TB_INPUT_BACKEND:=record:$tmp/input-record.jsonl}"

@@ -339,14 +339,43 @@ QString TBCoreConfiguration::getCanvasStyleSheet()
     return entryValue("CanvasStyleSheet").toString(QStringLiteral(":/qss/ActionCanvasWidget.qss"));
 }
 
-QString TBCoreConfiguration::getEditionStyleSheet(const QString& baseName)
+TBCoreConfiguration::EditionLook TBCoreConfiguration::getEditionLook()
 {
     const QString edition = getSoftwareUUID();
+    if (edition == QLatin1String("TROMVAL_DECK"))
+        return EditionLook::Tromval;
+    if (edition == QLatin1String("Glimmerwave"))
+        return EditionLook::Glimmerwave;
+    return EditionLook::Common;
+}
+
+QString TBCoreConfiguration::getEditionStyleSheet(const QString& baseName)
+{
     QString suffix;
-    if (edition == QLatin1String("TROMVAL_DECK") || edition == QLatin1String("Glimmerwave"))
-        suffix = QLatin1Char('_') + edition;
+    switch (getEditionLook()) {
+    case EditionLook::Tromval:
+        suffix = QStringLiteral("_TROMVAL_DECK");
+        break;
+    case EditionLook::Glimmerwave:
+        suffix = QStringLiteral("_Glimmerwave");
+        break;
+    case EditionLook::Common:
+        break;
+    }
     QFile file(QStringLiteral(":/qss/%1%2.qss").arg(baseName, suffix));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString TBCoreConfiguration::getProfilePackageSuffix()
+{
+    return entryValue("ProfilePackageSuffix").toString(QStringLiteral("TBProfile"));
+}
+
+QStringList TBCoreConfiguration::getProfileImportSuffixes()
+{
+    const QStringList suffixes = stringList(entryValue("ProfileImportSuffixes"));
+    return suffixes.isEmpty() ? QStringList{QStringLiteral("tessaBoardProfile"), QStringLiteral("TBProfile")}
+                              : suffixes;
 }
 
 QString TBCoreConfiguration::getActionListStyleSheet()

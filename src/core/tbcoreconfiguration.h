@@ -82,6 +82,15 @@ public:
     // "_<edition>" variant in the two editions that have their own look; empty
     // when it cannot be read.
     static QString getEditionStyleSheet(const QString& baseName);
+    // The look those style sheets follow, for widgets whose arrangement goes
+    // with it: Common, or the look of one of the two editions with their own.
+    enum class EditionLook { Common, Tromval, Glimmerwave };
+    static EditionLook getEditionLook();
+    // "ProfilePackageSuffix": the suffix (without its dot) of the scene packages
+    // the program writes, else "TBProfile"; "ProfileImportSuffixes": those its
+    // import dialog offers, else "tessaBoardProfile" and "TBProfile".
+    static QString getProfilePackageSuffix();
+    static QStringList getProfileImportSuffixes();
     // "ActionListStyleSheet": the action list's style sheet resource, else
     // ":/qss/ActionTreeWidget.qss"; "ActionListCategoryColor" and
     // "ActionListRowColor" paint its category and action rows, else #2D2D2D and

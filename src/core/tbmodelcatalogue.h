@@ -160,6 +160,8 @@ struct TBModelInfo
     // alone keeps it square.
     bool squareKnobBoxByController = false;
     bool styledSceneShift = false;  // its Scene Shift pictures are styled labels, not buttons
+    // The front of the deck the profile panel shows below the model's name; empty: none.
+    QString devicePicture;
 
     // The boot loader the firmware updater writes through, which the deck
     // turns into while it is updated; 0/0: none.

@@ -302,6 +302,42 @@ const QVector<MemberRow>& memberRows()
     return rows;
 }
 
+// The picture of the model in the profile panel; models in no row have none.
+struct PictureRow
+{
+    const char* picture;
+    Ids models;
+};
+
+const QVector<PictureRow>& pictureRows()
+{
+    static const QVector<PictureRow> rows{
+        {":/images/EquipmentModel/428.png",
+         {"TessaBoard[428]", "428V8", "BX995V3", "Y71V25", "428V8E", "VL-G8957", "TessaBoard[428V4]", "428V49",
+          "RapidTapsPro", "BX-995", "DirectorModuleOptic02", "CastingTileOne", "R3", "FY89", "QTV428-ARA",
+          "QTV428_O", "TessaBoard[429]"}},
+        {":/images/EquipmentModel/428S.png",
+         {"TessaBoard[428S]", "G8958A", "428S-R", "YT1IN7-7", "YT-4", "UVRA-STREAM", "RapidTapsProV2", "JU-996",
+          "KQT-ONE", "VB795", "DirectorModuleOptic01", "QTV428S-ARA", "VL-G8958A", "ZUL798", "ZUL798E", "ZUL798R",
+          "PK779", "GH57", "ZOKA_R79", "Talsen_R79"}},
+        {":/images/EquipmentModel/428W8.png",
+         {"QVox-W8", "W8-R", "J224", "TB74W8V25", "QVox-W8 ", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E",
+          "PK73W8", "PK73W8V25", "KQT-TWOV25", "KQT-TWO", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25",
+          "ZUL58EV25", "ZUL58RV25", "FY37", "RapidTapsProKB"}},
+        {":/images/EquipmentModel/RJ10.png", {"RJ10"}},
+        {":/images/EquipmentModel/428W6.png",
+         {"QVox-W6", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "W6V25", "PK75W6V25", "TB76W6V25", "QVox-W6E",
+          "EH_T755"}},
+        {":/images/EquipmentModel/428W3.png", {"QVox-W3"}},
+        {":/images/EquipmentModel/421.png", {"TessaBoard[421]", "tessaboard421", "QTV421_QF"}},
+        {":/images/EquipmentModel/VUNE.png", {"VUNE"}},
+        {":/images/EquipmentModel/5751D.png", {"TessaBoard[5751D]", "PK74P1", "U753"}},
+        {":/images/EquipmentModel/847D.png", {"TessaBoard[847D]"}},
+        {":/images/EquipmentModel/QVoxW7.png", {"QVox-W7", "TB73W7V25", "OT7", "QVox-W7E"}},
+    };
+    return rows;
+}
+
 // The action list's model groups, in the order the list names them; "G8958A"
 // is named twice in the keypad group.
 struct GroupRow
@@ -499,6 +535,12 @@ void TBModelCatalogue::fillModelColumns(QVector<TBModelInfo>& models)
         for (const ActionListRow& row : actionListColumns())
             m.*row.column = row.models.contains(m.modelId);
         fillControllerTabs(m);
+        for (const PictureRow& row : pictureRows()) {
+            if (row.models.contains(m.modelId)) {
+                m.devicePicture = QString::fromLatin1(row.picture);
+                break;
+            }
+        }
         for (const TBKeyCell& cell : qAsConst(m.keys)) {
             m.gridColumns = qMax(m.gridColumns, cell.column + 1);
             m.gridRows = qMax(m.gridRows, cell.row + 1);
@@ -520,6 +562,8 @@ QStringList TBModelCatalogue::columnModelIds()
     for (const GroupRow& row : actionListGroups())
         ids += row.models;
     for (const ActionListRow& row : actionListColumns())
+        ids += row.models;
+    for (const PictureRow& row : pictureRows())
         ids += row.models;
     ids.removeDuplicates();
     return ids;

@@ -1,7 +1,7 @@
 #include "editors/fontstylewidget.h"
 
 #include "core/tbcoreconfiguration.h"
-#include "core/tbstandarddialogs.h"
+#include "dialogs/tbstandarddialogs.h"
 #include "editors/fontfamilyselectbutton.h"
 #include "inspector/tbspinbox.h"
 #include "languageutilities.h"

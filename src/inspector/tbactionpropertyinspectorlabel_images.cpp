@@ -5,6 +5,7 @@
 #include "core/tbbuiltinactions.h"
 #include "core/tbimagecache.h"
 #include "core/tbmodelcatalogue.h"
+#include "dialogs/tbstandarddialogs.h"
 #include "inspector/imagecropperdialog.h"
 #include "keycell/tbactioncanvaslabel.h"
 #include "languageutilities.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMovie>
@@ -67,7 +67,7 @@ void TBActionPropertyInspectorLabel::selectIconFromFile()
 {
     const QString filter = LanguageUtilities::instance()->translate(QStringLiteral("Image"), QStringLiteral("图像"))
                            + QStringLiteral(" (") + fileFilter() + QLatin1Char(')');
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = TBStandardDialogs::getOpenFileName(
         this, LanguageUtilities::instance()->translate(QStringLiteral("SelectFile"), QStringLiteral("选择文件")),
         Utilities::getOpenFilePath(), filter);
     if (!path.isEmpty())

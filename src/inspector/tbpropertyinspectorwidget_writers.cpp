@@ -4,6 +4,7 @@
 // the edit in the profile store).
 #include "inspector/tbpropertyinspectorwidget.h"
 
+#include "dialogs/tbstandarddialogs.h"
 #include "editors/mouseeventpluginwidget.h"
 #include "inspector/tbactionpropertyinspectorlabel.h"
 #include "inspector/tbdroptextedit.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QEvent>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -219,19 +219,15 @@ void TBPropertyInspectorWidget::filePathChanged(QTextEdit* pathEdit)
 
 QString TBPropertyInspectorWidget::chooseFile(const QStringList& filters, const QString& startFolder)
 {
-    QFileDialog dialog(nullptr, translated("SelectFile", "选择文件"), startFolder);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setViewMode(QFileDialog::Detail);
-    dialog.setNameFilters(filters);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return TBStandardDialogs::getOpenFileName(nullptr, translated("SelectFile", "选择文件"), startFolder,
+                                              filters.join(QStringLiteral(";;")));
 }
 
 void TBPropertyInspectorWidget::selectDir()
 {
-    const QString folder = QFileDialog::getExistingDirectory(nullptr, translated("SelectDir", "选择文件夹"),
-                                                             Utilities::getOpenFilePath(), QFileDialog::ShowDirsOnly);
+    const QString folder = TBStandardDialogs::getExistingDirectory(nullptr, translated("SelectDir", "选择文件夹"),
+                                                                   Utilities::getOpenFilePath(),
+                                                                   QFileDialog::ShowDirsOnly);
     TBActionCanvasLabel* cell = boundCell();
     if (folder.isEmpty() || !cell)
         return;
@@ -265,16 +261,9 @@ void TBPropertyInspectorWidget::selectFileExe()
 
 void TBPropertyInspectorWidget::selectAudioFile()
 {
-    QString file;
-    {
-        QFileDialog dialog(nullptr, translated("SelectAudioFile", "选择音频文件"), Utilities::getSelectAudioFilePath());
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setViewMode(QFileDialog::Detail);
-        dialog.setNameFilter(translated("Audio", "音频")
-                             + QStringLiteral(" ( *.mp3 *.wav *.mp4 *.m4a *.m4b *.m4p *.mov *.aiff *.flac )"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            file = dialog.selectedFiles().first();
-    }
+    const QString file = TBStandardDialogs::getOpenFileName(
+        nullptr, translated("SelectAudioFile", "选择音频文件"), Utilities::getSelectAudioFilePath(),
+        translated("Audio", "音频") + QStringLiteral(" ( *.mp3 *.wav *.mp4 *.m4a *.m4b *.m4p *.mov *.aiff *.flac )"));
     TBActionCanvasLabel* cell = boundCell();
     if (file.isEmpty() || !cell)
         return;

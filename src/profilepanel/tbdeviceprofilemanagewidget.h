@@ -2,53 +2,98 @@
 
 #include "profileinformation.h"
 
+#include <QHash>
 #include <QWidget>
 
-// The profile panel. For now only what the device connection calls; its
-// device list, profile buttons and signals come with the panel's own work.
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class TBBaseSelectButton;
+class TBRadioButton;
+
+// The main window's left column: the deck model selector with its picture (and
+// the save-to-device button of the model that stores profiles), one radio
+// button per profile of the model shown, in the user's order, and the tool bar
+// that creates, removes and edits profiles. It owns no profile data: the store
+// holds the profiles, the cache database their order; selecting here only
+// announces the profile.
 class TBDeviceProfileManageWidget : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit TBDeviceProfileManageWidget(QWidget* parent = nullptr);
+    ~TBDeviceProfileManageWidget() override;
 
-    void addDevice(const QString& device);
-    void selectDevice(const QString& device);
-    void loadDeviceProfiles(const QString& device);
-    // The profiles of the model shown, in the panel's order (the store's).
+    // Rebuilds the buttons of a model: the saved order first, then the
+    // profiles it lacks in the store's order; writes the order back.
+    void loadDeviceProfiles(const QString& deviceUUID);
+    // The records of the buttons in display order.
     QList<ProfileInformation> profileInformationList() const;
-
-    // The profile buttons (tbdeviceprofilemanagewidget_profiles.cpp); the
-    // buttons themselves come with the panel's own work.
-    void onAddProfile(ProfileInformation profileInformation);
-    void onDeleteProfile(ProfileInformation profileInformation);
-    void onRenameProfile(ProfileInformation profileInformation);
-    void onProfileAppIdentifierChanged(ProfileInformation profileInformation);
-
-public slots:
-    // A key's profile action: the named profile of the model is selected.
-    void onSwitchProfile(QString deviceUUID, QString ProfileUUID);
-    void onSwitchProfile(QString deviceUUID, QString ProfileUUID, int page);
-    // The model's default profile is selected.
-    void onSwitchToDefaultProfile(QString deviceUUID);
-    // A key's profile-cycling action and the settings window's profile order;
-    // nothing until the panel shows its profile buttons.
-    void onSwitchToPreviousProfile(QString deviceUUID);
-    void onSwitchToNextProfile(QString deviceUUID);
+    // A connected deck of the model shown (selectDevice) or of another (addDevice).
+    void selectDevice(const QString& deviceName);
+    void addDevice(const QString& deviceName);
+    void showDevicePicture(const QString& deviceUUID);
+    // Applies a move of the settings window's scene list: oldIndex the row the
+    // item had, newIndex its row counted without it (the former count: the end).
     void onProfileItemPositionChanged(int oldIndex, int newIndex);
 
+public slots:
+    void onAddProfile(ProfileInformation profileInformation);
+    void onProfileAppIdentifierChanged(ProfileInformation newProfileInformation);
+    void onRenameProfile(ProfileInformation newProfileInformation);
+    void onDeleteProfile(ProfileInformation profileInformation);
+    // A key's profile action: the first profile whose folder name starts with
+    // ProfileUUID; an empty or unknown one selects the next profile.
+    void onSwitchProfile(QString deviceUUID, QString ProfileUUID);
+    void onSwitchProfile(QString deviceUUID, QString ProfileUUID, int page);
+    void onSwitchToDefaultProfile(QString deviceUUID);
+    void onSwitchToPreviousProfile(QString deviceUUID);
+    void onSwitchToNextProfile(QString deviceUUID);
+    void onClickProfileItem(TBRadioButton* tmpProfielItem);
+    void onClickRemoveProfile();
+    void onDeviceChanged(int index);
+
 signals:
-    void sigUsbDeviceChanged(QString device);
     void sigSelectProfile(ProfileInformation profileInformation);
     void sigSelectProfileAndUpdatePage(ProfileInformation profileInformation, int page);
     void sigCreateProfile();
-    void sigSaveSettings();
     void sigRemoveProfile(ProfileInformation profileInformation);
     void sigOpenEditProfileWidget();
+    void sigUsbDeviceChanged(QString device);
+    void sigSaveSettings();
     void sigUpdateLanguageCombox();
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
-    // The display name of the model the panel shows.
-    QString shownDevice;
+    // tbdeviceprofilemanagewidget_profiles.cpp
+    TBRadioButton* makeProfileButton(const ProfileInformation& information);
+    TBRadioButton* buttonAt(int index) const;
+    QList<TBRadioButton*> buttonsInOrder() const;
+    TBRadioButton* findButton(const ProfileInformation& information) const;
+    QStringList buttonOrder() const;
+    void selectButton(TBRadioButton* button);
+    // tbdeviceprofilemanagewidget_switching.cpp
+    void switchProfile(const QString& deviceUUID, const QString& ProfileUUID, int page, bool withPage);
+    void switchByStep(const QString& deviceUUID, int step);
+    void announce(const ProfileInformation& information, int page, bool withPage);
+
+    QWidget* profileButtonContainer = nullptr;
+    QScrollArea* profileScrollArea = nullptr;
+    QVBoxLayout* profileButtonLayout = nullptr;
+    QWidget* profileEditToolWidget = nullptr;
+    QWidget* deviceManageWidget = nullptr;
+    QLabel* deviceTipsLabel = nullptr;
+    TBBaseSelectButton* deviceSelectButton = nullptr;
+    QPushButton* saveSettings = nullptr;
+    QLabel* deviceImageLabel = nullptr;
+    QHash<TBRadioButton*, ProfileInformation> profileButtonHash;
+    TBRadioButton* currentProfileButton = nullptr;
+    // The model whose profiles the buttons are.
+    QString loadedDeviceUUID;
+    // A switch in progress: a request its receivers make follows it, queued.
+    bool switchingProfile = false;
 };

@@ -32,6 +32,7 @@ TBSetting::TBSetting(QWidget* parent) : QWidget(parent)
     touchClickCheckBox = new QCheckBox(this);
     touchClickCheckBox->setChecked(Utilities::isTouchClickEnabled());
     touchClickCheckBox->hide();
+    buildScenesPage();
 }
 
 void TBSetting::openEditProfileWidget()

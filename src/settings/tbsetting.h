@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class TBDevice;
+class TBProfileEditor;
 
 // The settings window. For now only what the main window calls and connects:
 // the window's pages, the updater and the device settings come with their own
@@ -53,11 +54,18 @@ public:
     QCheckBox* roundedCornersCheckBox = nullptr;
     QCheckBox* circularScreenshotCheckBox = nullptr;
 
+    // The scene page and its scene list; the page's layout and the
+    // configurator beside the list come with the settings pages.
+    QWidget* scenesPage = nullptr;
+    TBProfileEditor* profileEditor = nullptr;
+
 public slots:
-    // The profile editor's list for a model.
+    // The scene list for a model (tbsetting_devices.cpp).
     void initEditProfileWidget(QString device);
-    // The profile editor shows that profile (tbsetting_profiles.cpp).
-    void updateProfileEditWidgetDisplay(ProfileInformation profileInformation, bool isRename);
+    // The scene list adds the profile, or asks and removes it (tbsetting_profiles.cpp).
+    void updateProfileEditWidgetDisplay(ProfileInformation profileInformation, bool isRemove);
+    // A rename made outside the scene list.
+    void renameProfile(ProfileInformation newProfileInformation);
     // The firmware version read again from the deck; nothing until the
     // window shows one.
     void updateFirmwareVersionDisplay(QString version);
@@ -86,6 +94,8 @@ signals:
     void sigUpdateDeviceBrightnessDisplay();
 
 private:
+    void buildScenesPage();
+
     int updateCheckType = -1;
     static TBSetting* self;
 };

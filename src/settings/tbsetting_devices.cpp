@@ -2,6 +2,8 @@
 // with the settings window's own work.
 #include "settings/tbsetting.h"
 
+#include "profilepanel/tbprofileeditor.h"
+
 void TBSetting::setCurrentDevice(TBDevice* tmpDevice)
 {
     Q_UNUSED(tmpDevice)
@@ -14,5 +16,5 @@ void TBSetting::updateDeviceSettingsDisplay(const QString& device)
 
 void TBSetting::initEditProfileWidget(QString device)
 {
-    Q_UNUSED(device)
+    profileEditor->initProfileListWidget(device);
 }

@@ -1,8 +1,31 @@
+// The scene page: the scene list, its signals under the window's own names.
 #include "settings/tbsetting.h"
 
-void TBSetting::updateProfileEditWidgetDisplay(ProfileInformation profileInformation, bool isRename)
+#include "profilepanel/tbprofileeditor.h"
+#include "utilities.h"
+
+void TBSetting::buildScenesPage()
 {
-    // The profile editor page comes with the settings window's own work.
-    Q_UNUSED(profileInformation)
-    Q_UNUSED(isRename)
+    scenesPage = new QWidget(this);
+    scenesPage->hide();
+    profileEditor = new TBProfileEditor(scenesPage);
+    profileEditor->setFixedWidth(256);
+    connect(profileEditor, &TBProfileEditor::sigProfileItemPositionChanged, this,
+            &TBSetting::sigProfileItemPositionChanged);
+    connect(profileEditor, &TBProfileEditor::sigCreateProfile, this, &TBSetting::sigCreateProfile);
+    connect(profileEditor, &TBProfileEditor::sigProfileAppIdentifierChanged, this,
+            &TBSetting::sigProfileAppIdentifierChanged);
+    connect(profileEditor, &TBProfileEditor::sigRenameProfile, this, &TBSetting::sigRenameProfile);
+    connect(profileEditor, &TBProfileEditor::sigRemoveProfile, this, &TBSetting::sigRemoveProfile);
+    profileEditor->initProfileListWidget(Utilities::getCurrentDevice());
+}
+
+void TBSetting::updateProfileEditWidgetDisplay(ProfileInformation profileInformation, bool isRemove)
+{
+    profileEditor->updateProfileListWidget(profileInformation, isRemove);
+}
+
+void TBSetting::renameProfile(ProfileInformation newProfileInformation)
+{
+    profileEditor->renameProfile(newProfileInformation);
 }

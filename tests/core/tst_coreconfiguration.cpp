@@ -52,6 +52,8 @@ const QMap<QString, std::function<QVariant()>>& fieldGetters()
         {"InspectorCompactLoopRow", [] { return QVariant(C::isInspectorLoopRowCompact()); }},
         {"ForumFirstLanguageCode", [] { return QVariant(C::getForumFirstLanguageCode(C::getSoftwareUUID())); }},
         {"ForumOpensPartnerPage", [] { return QVariant(C::isForumPartnerPage(C::getSoftwareUUID())); }},
+        {"ProfilePackageSuffix", [] { return QVariant(C::getProfilePackageSuffix()); }},
+        {"ProfileImportSuffixes", [] { return QVariant(C::getProfileImportSuffixes()); }},
     };
     return fields;
 }
@@ -305,6 +307,9 @@ void TestCoreConfiguration::editionFields_data()
     both("ForumFirstLanguageCode", "Tavernix", "ar", "Velmora", "zh");
     both("ForumFirstLanguageCode", "FELRIK", "en", "UVRA", "zh");
     both("ForumOpensPartnerPage", "UVRA", true, "ZOKA", false);
+    both("ProfilePackageSuffix", "TROMVAL_DECK", "tromvaldeckProfile", "ZOKA", "TBProfile");
+    both("ProfileImportSuffixes", "TROMVAL_DECK", QStringList{"tromvaldeckProfile"}, "ZOKA",
+         QStringList{"tessaBoardProfile", "TBProfile"});
 }
 
 void TestCoreConfiguration::editionFields()

@@ -2,7 +2,7 @@
 // (its two embedded ones, and fonts of fonts-dejavu-core placed by the test at
 // the paths of the table's rows 1 and 4 and of UVRA's edition font), the
 // popup's controls and what each reports.
-#include "core/tbstandarddialogs.h"
+#include "dialogs/tbstandarddialogs.h"
 #include "editors/fontfamilyselectbutton.h"
 #include "editors/fontstylewidget.h"
 #include "inspector/tbspinbox.h"

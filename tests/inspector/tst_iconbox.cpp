@@ -7,6 +7,7 @@
 
 #include "core/tbcoreconfiguration.h"
 #include "custommessagebox.h"
+#include "dialogs/tbstandarddialogs.h"
 #include "inspector/tbpropertyinspectorwidget_pagekit.h"
 #include "settings/tbsetting.h"
 
@@ -14,7 +15,6 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
@@ -510,19 +510,12 @@ private slots:
         auto cell = bindCell(box, &deck->device, page, stored("system.hotkey"), 1, 0);
         QStringList filters;
         bool cropped = false;
+        TBStandardDialogs::setTestAnswers({path});
         QTimer::singleShot(0, this, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            filters = dialog->nameFilters();
-            QTimer::singleShot(0, this, [&] {
-                if (QWidget* cropper = QApplication::activeModalWidget()) {
-                    cropped = true;
-                    QTest::mouseClick(cropper->findChild<QPushButton*>("okButton"), Qt::LeftButton);
-                }
-            });
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept");
+            if (QWidget* cropper = QApplication::activeModalWidget()) {
+                cropped = true;
+                QTest::mouseClick(cropper->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+            }
         });
         // A double click as a window system delivers it.
         QTest::mousePress(&box, Qt::LeftButton);
@@ -531,6 +524,13 @@ private slots:
                                 Qt::NoModifier);
         QCoreApplication::sendEvent(&box, &doubleClick);
         QTest::mouseRelease(&box, Qt::LeftButton);
+        TBStandardDialogs::clearTestAnswers();
+        QFile log(qEnvironmentVariable("TB_DIALOG_LOG"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList dialogs = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!dialogs.isEmpty());
+        QCOMPARE(dialogs.last().section('|', 0, 0), QStringLiteral("open"));
+        filters = dialogs.last().section('|', 3).split(";;");
         QCOMPARE(filters, QStringList{translated("Image", "图像")
                                       + " (*.jpg *.jpeg *.png *.bmp *.xpm *.ico *.icns *.tiff *.mbg)"});
         QVERIFY(cropped);

@@ -2,6 +2,7 @@
 // profile: which page and rows an action shows and what they are filled with,
 // the validators, and what the writers store, redraw and send to a VirtualDeck.
 #include "core/tbmodelcatalogue.h"
+#include "dialogs/tbstandarddialogs.h"
 #include "editors/audioplaytypeselectbutton.h"
 #include "editors/fontstylewidget.h"
 #include "editors/mouseeventpluginwidget.h"
@@ -27,7 +28,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
-#include <QFileDialog>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -820,18 +820,21 @@ private slots:
         qunsetenv("TB_HOOK_BACKEND");
     }
 
-    // Answers the next file dialog with this file; its filters and folder are kept.
-    void answerFileDialog(const QString& file, QStringList* filters, QString* folder)
+    // Answers the next file dialog with this file.
+    void answerFileDialog(const QString& file) { TBStandardDialogs::setTestAnswers({file}); }
+
+    // The filters and the folder of the last dialog, as the dialog log has them.
+    void lastDialog(QStringList* filters, QString* folder)
     {
-        QTimer::singleShot(0, this, [=] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            *filters = dialog->nameFilters();
-            *folder = dialog->directory().absolutePath();
-            dialog->selectFile(file);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
+        QFile log(qEnvironmentVariable("TB_DIALOG_LOG"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const QStringList fields = lines.last().split('|');
+        QCOMPARE(fields.size(), 4);
+        *folder = QDir(fields.at(2)).absolutePath();
+        *filters = fields.at(3).split(";;");
+        TBStandardDialogs::clearTestAnswers();
     }
 
     void otherChoosers()
@@ -845,8 +848,9 @@ private slots:
         QSignalSpy stop(cell.get(), &TBActionCanvasLabel::sigStopAudioPlay);
         QStringList filters;
         QString folder;
-        answerFileDialog(chime, &filters, &folder);
+        answerFileDialog(chime);
         QMetaObject::invokeMethod(part<QPushButton>("audioFileSelectButton"), "click");
+        lastDialog(&filters, &folder);
         QCOMPARE(filters, QStringList{translated("Audio", "音频")
                                       + " ( *.mp3 *.wav *.mp4 *.m4a *.m4b *.m4p *.mov *.aiff *.flac )"});
         QCOMPARE(folder, QDir(sounds).absolutePath());
@@ -859,9 +863,10 @@ private slots:
         TestFiles::writeFile(program, "#!/bin/sh\n");
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         show(action("system.close"));
-        answerFileDialog(program, &filters, &folder);
+        answerFileDialog(program);
         // The close page's chooser shares the open page's look (and name).
         QMetaObject::invokeMethod(part<QWidget>("closePage")->findChild<QPushButton*>("openFileSelectButton"), "click");
+        lastDialog(&filters, &folder);
         QCOMPARE(filters, QStringList{translated("App", "应用程序") + " (*)"});
         QCOMPARE(part<QTextEdit>("closePathEdit")->toPlainText(), program);
         QCOMPARE(storedSettings().value("path").toString(), program);
@@ -877,16 +882,9 @@ private slots:
         show(action("system.open"));
         QStringList filters;
         QString folder;
-        QTimer::singleShot(0, this, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            filters = dialog->nameFilters();
-            folder = dialog->directory().absolutePath();
-            dialog->selectFile(chosen);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
+        answerFileDialog(chosen);
         QMetaObject::invokeMethod(part<QPushButton>("openFileSelectButton"), "click");
+        lastDialog(&filters, &folder);
         QCOMPARE(filters, (QStringList{translated("AllFile", "所有文件") + " (*)",
                                        translated("App", "应用程序") + " (*.desktop)"}));
         QCOMPARE(folder, QDir(start).absolutePath());

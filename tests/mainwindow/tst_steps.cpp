@@ -13,6 +13,7 @@
 #include "mainwindow/tessaboard.h"
 #include "mainwindowkit.h"
 #include "monitordisplayfrontapplicationtool.h"
+#include "profilepanel/tbdeviceprofilemanagewidget.h"
 #include "profiles/tbprofilemanager.h"
 #include "systemnotificationsource.h"
 #include "utilities.h"
@@ -57,9 +58,19 @@ class TestSteps : public QObject
     std::unique_ptr<TessaBoard> window;
 
     // The deck's current profile is a fresh one without an application, shown.
+    // A new profile as above, which the profile panel shows when its model is
+    // the one shown: the panel switches among the profiles it shows.
+    ProfileInformation profile(const QString& device, const QString& application)
+    {
+        const ProfileInformation made = makeProfile(device, application);
+        if (device == Utilities::getCurrentDevice())
+            window->profileManageWidget->loadDeviceProfiles(device);
+        return made;
+    }
+
     ProfileInformation selectFreshProfile()
     {
-        const ProfileInformation fresh = makeProfile(model, QString());
+        const ProfileInformation fresh = profile(model, QString());
         window->onSelectProfile(fresh);
         return fresh;
     }
@@ -116,7 +127,7 @@ private slots:
     void applicationInFrontBringsUpItsProfile()
     {
         selectFreshProfile();
-        const ProfileInformation bound = makeProfile(model, player);
+        const ProfileInformation bound = profile(model, player);
         hideWindow();
         const int from = marker();
         QVERIFY(SystemNotificationSource::postInjectedEvent(QStringLiteral("foreground ") + player));
@@ -146,7 +157,7 @@ private slots:
         QFETCH(bool, withPath);
         QFETCH(bool, switched);
         const ProfileInformation current = selectFreshProfile();
-        ProfileInformation bound = makeProfile(model, recorder);
+        ProfileInformation bound = profile(model, recorder);
         const QString boundName = bound.profileName;
         if (!withName)
             bound.profileName.clear();
@@ -180,14 +191,14 @@ private slots:
         QFETCH(bool, marked);
         QFETCH(QString, shownModel);
         QFETCH(bool, switched);
-        ProfileInformation current = makeProfile(device, QString());
+        ProfileInformation current = profile(device, QString());
         if (device == model)
             window->onSelectProfile(current);
         else
             Utilities::setDeviceCurrentProfile(device, current.profileName, current.profilePath);
         // A profile bound to an application comes first: only "*" marks the default.
-        makeProfile(device, recorder);
-        const ProfileInformation fallback = makeProfile(device, marked ? QStringLiteral("*") : QString());
+        profile(device, recorder);
+        const ProfileInformation fallback = profile(device, marked ? QStringLiteral("*") : QString());
 
         Utilities::setCurrentDevice(shownModel);
         const int from = marker();
@@ -226,7 +237,7 @@ private slots:
     void defaultProfileKey()
     {
         const ProfileInformation fresh = selectFreshProfile();
-        makeProfile(model, QStringLiteral("*"));
+        profile(model, QStringLiteral("*"));
         const int from = marker();
         emit window->actionCanvasWidget->sigSwitchToDefaultProfile(model);
         const int to = marker();

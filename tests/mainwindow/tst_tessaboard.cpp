@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QFile>
 #include <QFileOpenEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -18,7 +21,14 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "canvas/tbradiobutton.h"
 #include "core/tbcoreconfiguration.h"
+#include "custommessagebox.h"
+#include "profilepanel/tbdeviceprofilemanagewidget.h"
+#include "profilepanel/tbprofileeditor.h"
+#include "profilepanel/tbprofilelistwidget.h"
+#include "profiles/tbprofilemanager.h"
+#include "settings/tbsetting.h"
 #include "languageutilities.h"
 #include "mainwindow/tbdebugger.h"
 #include "mainwindow/tbsystemtrayicon.h"
@@ -93,6 +103,9 @@ private slots:
     void secondInstanceMessageIsShownRedacted();
     void pluginServerPrintsToTheDebugWindow();
     void watchdogStartsAfterTheFirstShow();
+    void scenesCreatedAndRemoved_data();
+    void scenesCreatedAndRemoved();
+    void sceneRenamedInTheList();
 };
 
 void TestTessaBoard::trayExitWithoutDialogQuitsAtOnce()
@@ -304,6 +317,68 @@ void TestTessaBoard::watchdogStartsAfterTheFirstShow()
     window.show();
     // 20 s after the first show; the wait only guards against a hang.
     QTRY_VERIFY_WITH_TIMEOUT(watchdog->isRunning(), 40000);
+}
+
+// The scene list of the settings window.
+static TBProfileListWidget* sceneRows()
+{
+    return TBSetting::instance()->profileEditor->profileListWidget();
+}
+
+// A scene made with the panel's create button, then removed with its remove
+// button: the list asks, and only Yes takes the folder, the button and the row.
+void TestTessaBoard::scenesCreatedAndRemoved_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("no") << int(QMessageBox::No) << false;
+}
+
+void TestTessaBoard::scenesCreatedAndRemoved()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, removed);
+    TessaBoard window;
+    TBDeviceProfileManageWidget* panel = window.profileManageWidget;
+    QVERIFY(panel);
+    const int buttons = panel->profileInformationList().size();
+    const int rows = sceneRows()->count();
+    QCOMPARE(rows, buttons);
+
+    QTest::mouseClick(panel->findChild<QPushButton*>("createProfileButton"), Qt::LeftButton);
+    QCOMPARE(panel->profileInformationList().size(), buttons + 1);
+    QCOMPARE(sceneRows()->count(), rows + 1);
+    const ProfileInformation created = panel->profileInformationList().last();
+    QVERIFY(QDir(created.profilePath).exists());
+
+    CustomMessageBox::setTestAnswers({QMessageBox::StandardButton(answer)});
+    QTest::mouseClick(panel->findChild<QPushButton*>("removeProfileButton"), Qt::LeftButton);
+    CustomMessageBox::clearTestAnswers();
+    const int left = removed ? buttons : buttons + 1;
+    QCOMPARE(panel->profileInformationList().size(), left);
+    QCOMPARE(sceneRows()->count(), left);
+    QCOMPARE(QDir(created.profilePath).exists(), !removed);
+}
+
+void TestTessaBoard::sceneRenamedInTheList()
+{
+    TessaBoard window;
+    TBDeviceProfileManageWidget* panel = window.profileManageWidget;
+    QTest::mouseClick(panel->findChild<QPushButton*>("createProfileButton"), Qt::LeftButton);
+    const ProfileInformation created = panel->profileInformationList().last();
+    TBProfileListWidget* rows = sceneRows();
+    QListWidgetItem* row = rows->item(rows->count() - 1);
+    QCOMPARE(row->data(TBProfileListWidget::NameRole).toString(), created.name);
+    rows->emitProfileNameChanged(row, "Renamed");
+    QCOMPARE(panel->profileInformationList().last().name, QStringLiteral("Renamed"));
+    QStringList texts;
+    for (TBRadioButton* button : panel->findChildren<TBRadioButton*>())
+        texts << button->text();
+    QVERIFY(texts.contains("Renamed"));
+    QFile manifest(created.profilePath + "/manifest.json");
+    QVERIFY(manifest.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(manifest.readAll()).object().value("Name").toString(), QStringLiteral("Renamed"));
 }
 
 int main(int argc, char* argv[])
