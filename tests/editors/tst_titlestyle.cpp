@@ -13,6 +13,7 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QResource>
+#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -41,6 +42,21 @@ bool looksSelected(QPushButton* button)
 }
 
 }  // namespace
+
+// The initial colours of the colour dialogs opened so far, from the dialog log.
+static QStringList colourDialogsOpened()
+{
+    QFile file(qEnvironmentVariable("TB_DIALOG_LOG"));
+    QStringList initials;
+    if (!file.open(QIODevice::ReadOnly))
+        return initials;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('|');
+        if (fields.size() >= 3 && fields.first() == "colour")
+            initials << QString::fromUtf8(fields.at(2));
+    }
+    return initials;
+}
 
 class TestTitleStyle : public QObject
 {
@@ -234,6 +250,15 @@ private slots:
         if (answer.isEmpty()) {
             QCOMPARE(colours.size(), 0);
             QCOMPARE(button->styleSheet(), look);
+            // The next dialog opens at the colour the cancelled one opened at
+            // (the dialog log's third field is the initial colour).
+            TBStandardDialogs::setTestAnswers({QString()});
+            popup.hide();
+            button->click();
+            TBStandardDialogs::clearTestAnswers();
+            const QStringList opened = colourDialogsOpened();
+            QVERIFY(opened.size() >= 2);
+            QCOMPARE(opened.at(opened.size() - 1), opened.at(opened.size() - 2));
         } else {
             QCOMPARE(colours.size(), 1);
             QCOMPARE(colours.first().first().value<QColor>(), after);
