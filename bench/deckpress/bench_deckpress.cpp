@@ -9,10 +9,12 @@
 //    key report a bare device (no canvas, no plugin) hands to the GUI thread;
 //  - the plugin server's own event round trip (didReceiveGlobalSettings with
 //    a ping, as bench_pluginprotocol measures it), with the same plugin.
-// Between events the GUI thread sleeps in its event loop, as in the program,
-// so every hop pays its wake-up. The press and its release redraw the key
-// (the pressed look, then the key again) and queue it to the deck; the
-// picture cache keeps the key's picture, the pressed look is made anew.
+// The control lines go straight into the decks' control FIFOs. Between events
+// the GUI thread sleeps in its event loop, as in the program, so every hop
+// pays its wake-up, and each trip starts after 1 ms at rest, as a user's press
+// finds the program, the plugin and the deck. The press redraws its key in
+// the pressed look (made anew, one JPEG encode; the picture cache keeps the
+// key's picture) and queues it to the deck; its release is not timed.
 // Medians with the quartiles as the spread; the press less the rig's hop is
 // set against the round trip (target: at most 2 times), and the press's p50
 // under 1 ms and p99 under 5 ms on loopback.
