@@ -395,8 +395,10 @@ bool TBSetting::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == versionText && event->type() == QEvent::MouseButtonDblClick)
         emit sigShowDebuggerWindow();
-    // The plugins page takes no drops: whatever reaches it goes on ignored.
-    if (watched == pluginsPage && !acceptsPluginDrops)
+    // The plugins page takes no drops: a drag reaching it goes on ignored.
+    const QEvent::Type type = event->type();
+    if (watched == pluginsPage && !acceptsPluginDrops
+        && (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop))
         event->ignore();
     return QWidget::eventFilter(watched, event);
 }

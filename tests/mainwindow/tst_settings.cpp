@@ -10,6 +10,7 @@
 #include "languageutilities.h"
 #include "scenekit.h"
 #include "settings/tbsetting.h"
+#include "streaming/customstyleitemdelegate.h"
 #include "utilitieswindows.h"
 
 #include <QCheckBox>
@@ -18,7 +19,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -573,6 +576,32 @@ private slots:
         enter.accept();
         QApplication::sendEvent(page, &enter);
         QVERIFY(!enter.isAccepted());
+    }
+
+    // The combo items are drawn as the styled delegate draws them, only never
+    // with the focus frame.
+    void comboItemsWithoutFocusFrame()
+    {
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(QStringLiteral("English")));
+        QWidget view;
+        auto draw = [&](const QStyledItemDelegate& delegate, bool focus) {
+            QStyleOptionViewItem option;
+            option.initFrom(&view);
+            option.rect = QRect(0, 0, 120, 24);
+            option.state = QStyle::State_Enabled | QStyle::State_Selected;
+            if (focus)
+                option.state |= QStyle::State_HasFocus;
+            QImage image(120, 24, QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            delegate.paint(&painter, option, model.index(0, 0));
+            return image;
+        };
+        const QStyledItemDelegate plain;
+        const CustomStyleItemDelegate custom;
+        QVERIFY(draw(plain, true) != draw(plain, false));
+        QCOMPARE(draw(custom, true), draw(plain, false));
     }
 };
 
