@@ -205,7 +205,20 @@ private slots:
         from = deck->log().size();
         QVERIFY(deck->control(QStringLiteral("event %1 0").arg(NextKey)));
         QVERIFY(waitSince(*deck, from, "clearAll"));
-        QVERIFY(waitSince(*deck, from, "finish"));
+        // A "finish" may close the pressed key's own upload before the new
+        // page's: wait for the second page's echo key after the clear.
+        QVERIFY(QTest::qWaitFor(
+            [&]() {
+                bool cleared = false;
+                for (const QJsonObject& line : since(*deck, from)) {
+                    const QString cmd = line.value("cmd").toString();
+                    cleared = cleared || cmd == "clearAll";
+                    if (cleared && cmd == "image" && line.value("key").toInt() == EchoKey)
+                        return true;
+                }
+                return false;
+            },
+            10000));
         const QList<QJsonObject> released = since(*deck, from);
         int clearAt = -1;
         int keyImageAt = -1;
