@@ -538,8 +538,12 @@ void OBSWebSocketClient::handleAnswer(const QJsonObject& d)
     using namespace OBSJson;
     const QString id = stringOf(d, QStringLiteral("requestId"));
     const QString type = stringOf(d, QStringLiteral("requestType"));
-    // A failed request still answers, with what it lacks read as empty.
-    const QJsonObject r = responseData(d);
+    // A failed request still answers, with what it lacks read as empty; data
+    // that is there but no object is no answer of this protocol.
+    const QJsonValue data = d.value(QStringLiteral("responseData"));
+    if (!data.isUndefined() && !data.isObject())
+        return;
+    const QJsonObject r = data.toObject();
 
     if (type == QLatin1String("GetVersion"))
         emit sigGetVersion(id, OBSVersion(r));
