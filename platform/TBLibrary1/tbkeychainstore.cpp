@@ -6,6 +6,7 @@
 
 TBKeychainStore::TBKeychainStore(const QString& service, QObject* parent) : QObject(parent), m_service(service)
 {
+    qRegisterMetaType<TBKeychainStore::Result>();
     m_timeout = new QTimer(this);
     m_timeout->setSingleShot(true);
     m_timeout->setInterval(answerTimeoutMs);

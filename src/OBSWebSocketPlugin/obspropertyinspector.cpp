@@ -25,6 +25,12 @@ const char* const kInsert = "INSERT INTO OBSServerInfo (ServerHost,ServerPort,Se
 // Once the keychain holds the password no row keeps it.
 const char* const kClearPasswords = "UPDATE OBSServerInfo SET ServerPassword = ? WHERE ServerPassword <> ?";
 
+// An empty text, not a null one: a null text is bound as SQL NULL.
+QString emptyText()
+{
+    return QStringLiteral("");
+}
+
 const QString kHost = QStringLiteral("ServerHost");
 const QString kPort = QStringLiteral("ServerPort");
 const QString kPassword = QStringLiteral("ServerPassword");
@@ -145,7 +151,7 @@ void OBSPropertyInspector::saveServerInfo()
 {
     // The password lives in the keychain: the row keeps its column, empty.
     QtSQLite().executeSqlCmd(Utilities::getDatabasePath(), QString::fromLatin1(kInsert),
-                             {m_serverInfo.value(kHost).toString(), m_serverInfo.value(kPort).toInt(), QString(),
+                             {m_serverInfo.value(kHost).toString(), m_serverInfo.value(kPort).toInt(), emptyText(),
                               m_serverInfo.value(kAvailable).toInt()});
 }
 
@@ -197,7 +203,7 @@ void OBSPropertyInspector::onKeychainWritten(QString key, TBKeychainStore::Resul
         // Only now may the database forget it: had the write failed, the next
         // start would try again.
         QtSQLite().executeSqlCmd(Utilities::getDatabasePath(), QString::fromLatin1(kClearPasswords),
-                                 {QString(), QString()});
+                                 {emptyText(), emptyText()});
     }
     if (key == m_migratingKey) {
         m_migratingKey.clear();
