@@ -66,11 +66,13 @@ OBSWebSocketClient::OBSWebSocketClient(QObject* parent) : QObject(parent)
     connect(socket, &QWebSocket::binaryMessageReceived, this, &OBSWebSocketClient::onBinaryMessage);
     // The client itself only ever aborts, so a close handshake is the server's
     // (or the size limit's): its code decides whether to try again.
+    // The socket may tell one close more than once: it is logged once.
     connect(socket, &QWebSocket::aboutToClose, this, [this] {
-        lastCloseCode = socket->closeCode();
-        if (lastCloseCode == QWebSocketProtocol::CloseCodeTooMuchData)
+        const int code = socket->closeCode();
+        if (code == QWebSocketProtocol::CloseCodeTooMuchData && lastCloseCode != code)
             qWarning().noquote() << "OBS Studio: a message above" << TBPluginServer::maximumMessageBytes
                                  << "bytes came, the connection is closed";
+        lastCloseCode = code;
     });
 }
 

@@ -16,6 +16,7 @@ not know gets code 204); a RequestBatch gets one op 9 answer.
 Commands on standard input, one JSON object per line:
   {"send": {...}}          the object as a frame to every open connection
   {"raw": "text"}          the text as it stands to every open connection
+  {"big": 17000000}        an event frame of about that many bytes
   {"close": 4011}          closes every open connection with that code
   {"reply": {"Type": {}}}  sets responseData of request types
   {"identified": true}     sends the Identified held back by --hold-identified
@@ -164,6 +165,15 @@ class Server:
         if "raw" in order:
             for number, ws in targets:
                 await self.send(number, ws, order["raw"])
+        if "big" in order:
+            pad = "a" * int(order["big"])
+            frame = json.dumps({"op": 5, "d": {"eventType": "ExitStarted", "eventData": {"pad": pad}}})
+            for number, ws in targets:
+                log({"conn": number, "sentBytes": len(frame)})
+                try:
+                    await ws.send(frame)
+                except websockets.ConnectionClosed:
+                    pass
         if "reply" in order:
             self.replies.update(order["reply"])
         if order.get("identified"):

@@ -209,6 +209,38 @@ private slots:
         QCOMPARE(fake.closes(), QList<int>());
     }
 
+    void frameSize_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("one MiB") << (1 << 20) << true;
+        QTest::newRow("above the limit") << (17 << 20) << false;
+    }
+
+    void frameSize()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, kept);
+        FakeObs fake;
+        OBSWebSocketClient client;
+        QVERIFY(connected(fake, client));
+        QSignalSpy exit(&client, &OBSWebSocketClient::sigExitStarted);
+        QSignalSpy state(&client, &OBSWebSocketClient::sigConnectStateChanged);
+        const QString line = QStringLiteral("bytes came, the connection is closed");
+        const int before = LogCapture::countContaining(line);
+        QVERIFY(fake.command({{"big", bytes}}));
+        if (kept) {
+            QVERIFY(fake.waitFor([&] { return exit.count() == 1; }));
+            QVERIFY(client.isConnected());
+            QCOMPARE(LogCapture::countContaining(line), before);
+            return;
+        }
+        QVERIFY(fake.waitFor([&] { return state.count() == 1; }));
+        QCOMPARE(state.at(0).at(0).toBool(), false);
+        QCOMPARE(exit.count(), 0);
+        QCOMPARE(LogCapture::countContaining(line), before + 1);
+    }
+
     void batchGoesAsOp8()
     {
         FakeObs fake;

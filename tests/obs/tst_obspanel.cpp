@@ -193,6 +193,11 @@ private slots:
         QVERIFY(fake.command({{"close", 1000}}));
         QVERIFY(fake.waitFor([&] { return hello.count() == 2; }));
         QCOMPARE(fake.opens(), 2);
+        if (sessionMode()) {
+            QString stored;
+            QTRY_COMPARE_WITH_TIMEOUT(keychainRead(QStringLiteral("127.0.0.1:%1").arg(fake.port), &stored),
+                                      TBKeychainStore::Done, 10000);
+        }
 
         const QString line = QStringLiteral("reconnection timer: not connecting");
         const int before = LogCapture::countContaining(line);
@@ -200,18 +205,15 @@ private slots:
         QVERIFY(fake.waitFor([&] { return LogCapture::countContaining(line) > before; }));
         QCOMPARE(sqlite("SELECT * FROM OBSServerInfo ORDER BY rowid DESC LIMIT 1"), QStringLiteral("127.0.0.1|4455||0"));
         QVERIFY(!panel.isConnectionAvailable());
+        if (sessionMode()) {
+            QString stored;
+            QCOMPARE(keychainRead(QStringLiteral("127.0.0.1:%1").arg(fake.port), &stored), TBKeychainStore::NotFound);
+        }
         // The fence: the next connection is the user's.
+        QCOMPARE(fake.opens(), 2);
         connectByWindow(panel, fake.port, QStringLiteral("pw"));
         QVERIFY(fake.waitFor([&] { return hello.count() == 3; }));
         QCOMPARE(fake.opens(), 3);
-        if (sessionMode()) {
-            // Reset removed the entry; this last handshake wrote it again, so
-            // read it after one more reset.
-            find<QPushButton>(panel.connectionWindow(), "obsResetButton")->click();
-            QString stored;
-            QTRY_COMPARE_WITH_TIMEOUT(keychainRead(QStringLiteral("127.0.0.1:%1").arg(fake.port), &stored),
-                                      TBKeychainStore::NotFound, 10000);
-        }
     }
 
     void closedByItsUserWaitsForTheButton()
