@@ -354,6 +354,30 @@ private slots:
         QCOMPARE(fake.opens(), 1);
     }
 
+    // Nobody listens on the port: every attempt fails, is an error (no
+    // handshake ever came) and is tried again.
+    void unreachableServerIsRetried()
+    {
+        int port = 0;
+        {
+            FakeObs gone;
+            QVERIFY(gone.start({}));
+            port = gone.port;
+        }
+        OBSWebSocketClient client;
+        client.setWebSocketServerHost(QStringLiteral("127.0.0.1"));
+        client.setWebSocketServerPort(quint16(port));
+        client.enableAutoReconnect(true);
+        QSignalSpy error(&client, &OBSWebSocketClient::sigError);
+        const QString line = QStringLiteral("reconnection timer: connecting to 127.0.0.1:%1").arg(port);
+        const int before = LogCapture::countContaining(line);
+        client.connectToOBSStudioWebSocketServer();
+        QTRY_VERIFY_WITH_TIMEOUT(error.count() >= 3, 10000);
+        QVERIFY(LogCapture::countContaining(line) >= before + 2);
+        QVERIFY(!client.isReconnectPaused());
+        client.enableAutoReconnect(false);
+    }
+
     void refusedPasswordIsAnErrorAndPauses()
     {
         FakeObs fake;
