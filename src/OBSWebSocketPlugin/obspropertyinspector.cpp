@@ -149,10 +149,15 @@ void OBSPropertyInspector::loadServerInfo()
 
 void OBSPropertyInspector::saveServerInfo()
 {
-    // The password lives in the keychain: the row keeps its column, empty.
+    // The password lives in the keychain: the row keeps its column, empty. A
+    // password the database still held and could not give to the keychain
+    // stays in the new row, so the next start tries the move again.
+    const QString password = m_serverInfo.value(kPassword).toString();
+    const bool unmoved = !m_unmovedPassword.isEmpty() && password == m_unmovedPassword
+                         && serverKey() == m_unmovedKey;
     QtSQLite().executeSqlCmd(Utilities::getDatabasePath(), QString::fromLatin1(kInsert),
-                             {m_serverInfo.value(kHost).toString(), m_serverInfo.value(kPort).toInt(), emptyText(),
-                              m_serverInfo.value(kAvailable).toInt()});
+                             {m_serverInfo.value(kHost).toString(), m_serverInfo.value(kPort).toInt(),
+                              unmoved ? password : emptyText(), m_serverInfo.value(kAvailable).toInt()});
 }
 
 QString OBSPropertyInspector::serverKey() const
@@ -168,6 +173,8 @@ void OBSPropertyInspector::startUp()
     const QString stored = m_serverInfo.value(kPassword).toString();
     if (!stored.isEmpty()) {
         m_migratingKey = serverKey();
+        m_unmovedKey = m_migratingKey;
+        m_unmovedPassword = stored;
         m_keychain->write(m_migratingKey, stored);
     } else {
         m_keychain->read(serverKey());
@@ -202,8 +209,9 @@ void OBSPropertyInspector::onKeychainWritten(QString key, TBKeychainStore::Resul
     } else if (key == m_migratingKey) {
         // Only now may the database forget it: had the write failed, the next
         // start would try again.
-        QtSQLite().executeSqlCmd(Utilities::getDatabasePath(), QString::fromLatin1(kClearPasswords),
-                                 {emptyText(), emptyText()});
+        if (QtSQLite().executeSqlCmd(Utilities::getDatabasePath(), QString::fromLatin1(kClearPasswords),
+                                     {emptyText(), emptyText()}))
+            m_unmovedPassword.clear();
     }
     if (key == m_migratingKey) {
         m_migratingKey.clear();

@@ -162,6 +162,9 @@ private:
     TBKeychainStore* m_keychain = nullptr;
     // The key whose password moves out of the database once it is written.
     QString m_migratingKey;
+    // A password the database held that is not yet in the keychain, and its key.
+    QString m_unmovedPassword;
+    QString m_unmovedKey;
     // The start-up connect waits for the keychain's report.
     bool m_startUpPending = false;
     bool m_keychainWarned = false;

@@ -252,11 +252,13 @@ private slots:
             QString stored;
             QCOMPARE(keychainRead(QStringLiteral("127.0.0.1:%1").arg(fake.port), &stored), TBKeychainStore::Done);
             QCOMPARE(stored, password);
+            QTRY_COMPARE_WITH_TIMEOUT(sqlite("SELECT count(*) FROM OBSServerInfo"), QStringLiteral("2"), 10000);
             QCOMPARE(sqlite("SELECT count(*) FROM OBSServerInfo WHERE ServerPassword <> ''"), QStringLiteral("0"));
         } else {
-            QCOMPARE(sqlite("SELECT ServerPassword FROM OBSServerInfo ORDER BY rowid LIMIT 1"), password);
-            QTRY_COMPARE_WITH_TIMEOUT(LogCapture::countContaining(QStringLiteral("OBS Studio: no keychain")),
-                                      warnings + 1, 10000);
+            // The save after the handshake keeps it for the next start's move.
+            QTRY_COMPARE_WITH_TIMEOUT(sqlite("SELECT count(*) FROM OBSServerInfo"), QStringLiteral("2"), 10000);
+            QCOMPARE(sqlite("SELECT ServerPassword FROM OBSServerInfo ORDER BY rowid DESC LIMIT 1"), password);
+            QCOMPARE(LogCapture::countContaining(QStringLiteral("OBS Studio: no keychain")), warnings + 1);
         }
     }
 
