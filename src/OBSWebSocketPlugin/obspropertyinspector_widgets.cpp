@@ -71,7 +71,9 @@ void OBSPropertyInspector::buildConnectWindow()
     m_portEdit = fieldEdit(m_connectWindow, QStringLiteral("obsServerPort"),
                            QStringLiteral("^([1-9][0-9]|[1-9][0-9]{2}|[1-9][0-9]{3}|[1-5][0-9]{4}|6[0-4][0-9]{3}|"
                                           "65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5])$"));
-    m_passwordEdit = fieldEdit(m_connectWindow, QStringLiteral("obsServerPassword"), QStringLiteral("[^一-龥]{32}"));
+    // Up to 32 characters, none of them CJK ideographs (U+4E00 to U+9FA5).
+    m_passwordEdit = fieldEdit(m_connectWindow, QStringLiteral("obsServerPassword"),
+                               QStringLiteral("[^\\x{4e00}-\\x{9fa5}]{32}"));
     m_passwordEdit->setEchoMode(QLineEdit::Password);
     m_hostEdit->setText(m_client->getWebSocketServerHost());
     if (m_client->getWebSocketServerPort() != 0)
