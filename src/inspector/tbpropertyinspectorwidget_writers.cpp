@@ -16,6 +16,7 @@
 #include <QAudioDeviceInfo>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMovie>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
@@ -174,6 +175,10 @@ void TBPropertyInspectorWidget::useCopyAndPasteStateChanged(int checkState)
 
 bool TBPropertyInspectorWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == boardAnimationLabel && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        if (QMovie* movie = boardAnimationLabel->movie())
+            movie->setPaused(event->type() == QEvent::Hide);
+    }
     if (watched == passwordEyeLabel) {
         if (event->type() == QEvent::Enter)
             passwordLineEdit->setEchoMode(QLineEdit::Normal);
