@@ -175,9 +175,19 @@ void TBPropertyInspectorWidget::useCopyAndPasteStateChanged(int checkState)
 
 bool TBPropertyInspectorWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == boardAnimationLabel && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
-        if (QMovie* movie = boardAnimationLabel->movie())
-            movie->setPaused(event->type() == QEvent::Hide);
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        const bool shown = event->type() == QEvent::Show;
+        if (watched == boardAnimationLabel) {
+            if (QMovie* movie = boardAnimationLabel->movie())
+                movie->setPaused(!shown);
+        } else if (watched == pageNumberPage && pageCountTimer) {
+            if (shown) {
+                refreshPageCount();
+                pageCountTimer->start();
+            } else {
+                pageCountTimer->stop();
+            }
+        }
     }
     if (watched == passwordEyeLabel) {
         if (event->type() == QEvent::Enter)
