@@ -13,14 +13,6 @@ PollingWorker::~PollingWorker()
     stop();
 }
 
-void PollingWorker::start(const QString& name, int intervalMs, std::function<void()> step)
-{
-    start(name, [intervalMs, step = std::move(step)] {
-        step();
-        return Wait{-1, intervalMs};
-    });
-}
-
 void PollingWorker::start(const QString& name, std::function<Wait()> step)
 {
     QMutexLocker lock(&mutex);

@@ -30,8 +30,6 @@ public:
 
     // The step runs on the worker thread, first right after the start.
     void start(const QString& name, std::function<Wait()> step);
-    // A step every intervalMs.
-    void start(const QString& name, int intervalMs, std::function<void()> step);
     void wake();
     void stop();
     bool isRunning() const { return thread != nullptr; }
