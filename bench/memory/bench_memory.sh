@@ -7,7 +7,7 @@
 #   - the same with the browser preload skipped (a prepared loading state 2),
 #     which gives the preload's share;
 #   - two references: a plain Qt Widgets window, and a Qt window with one web
-#     view (bench_memory_plain and bench_memory_webview).
+#     view (bench/references/memory_plain and memory_webview).
 # Read 10 s after the start, and again after 60 s of a key retitled once a
 # second (the plugin's setTitle; the references retitle a label): RSS with its
 # anonymous, file-backed and shared-memory parts (/proc/PID/status) and PSS
@@ -22,7 +22,7 @@
 # Usage: bench_memory [rounds] (default 3). TB_BENCH_IDLE_S: idle window (10).
 set -u
 program_dir=${TB_PROGRAM_DIR:-@TB_PROGRAM_DIR@}
-references=${TB_BENCH_REFERENCES:-@CMAKE_BINARY_DIR@/bench}
+references=${TB_BENCH_REFERENCES:-@CMAKE_BINARY_DIR@/bench/references}
 rounds=${1:-3}
 idle_s=${TB_BENCH_IDLE_S:-10}
 retitle_s=60
@@ -121,9 +121,9 @@ one_run() {
     program) kind=program; prepare; start=$(now_ms); "$program_dir/PanelConductor" >/dev/null 2>&1 & pid=$! ;;
     nopreload) kind=program; prepare skip; start=$(now_ms); "$program_dir/PanelConductor" >/dev/null 2>&1 & pid=$! ;;
     plain) kind=reference; home=$(mktemp -d); start=$(now_ms)
-      "$references/bench_memory_plain" --retitle-from $(( 10 + idle_s )) >/dev/null 2>&1 & pid=$! ;;
+      "$references/memory_plain" --retitle-from $(( 10 + idle_s )) >/dev/null 2>&1 & pid=$! ;;
     web) kind=reference; home=$(mktemp -d); start=$(now_ms)
-      "$references/bench_memory_webview" --retitle-from $(( 10 + idle_s )) >/dev/null 2>&1 & pid=$! ;;
+      "$references/memory_webview" --retitle-from $(( 10 + idle_s )) >/dev/null 2>&1 & pid=$! ;;
   esac
   sleep_until 10000
   if [ "$kind" = program ] && ! grep -q '"cmd":"open"' "$home/deck.log" 2>/dev/null; then

@@ -1,6 +1,6 @@
 // The same-run references of bench_memory: a plain Qt Widgets window with one
-// label (bench_memory_plain, which links no browser engine), or the same window
-// with one web view showing a small page (bench_memory_webview).
+// label (memory_plain, which links no browser engine), or the same window with
+// one web view showing a small page (memory_webview).
 // With --retitle-from S the label takes a new text once a second from S
 // seconds after the start, as a clock key takes a new title.
 
