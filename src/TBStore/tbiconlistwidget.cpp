@@ -32,6 +32,38 @@ bool isInside(const QString& path, const QString& folder)
     return !path.isEmpty() && !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
 }
 
+// An icon whose picture is decoded when it is first drawn (or asked for):
+// a window of thousands of icons opens without decoding them, and a grid's
+// layout reads only the fixed size hint.
+class PackIconItem : public QListWidgetItem
+{
+public:
+    explicit PackIconItem(const QString& picture) : file(picture) {}
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DecorationRole && !file.isEmpty() && !decoded) {
+            decoded = true;
+            bool refused = false;
+            const QPixmap picture = TBIconListWidget::readPicture(file, &refused);
+            if (!picture.isNull())
+                icon = QIcon(picture);
+            if (refused) {
+                if (auto* grid = qobject_cast<TBIconListWidget*>(listWidget()))
+                    grid->notePictureRefused();
+            }
+        }
+        if (role == Qt::DecorationRole)
+            return icon.isNull() ? QVariant() : QVariant(icon);
+        return QListWidgetItem::data(role);
+    }
+
+private:
+    const QString file;
+    mutable bool decoded = false;
+    mutable QIcon icon;
+};
+
 }  // namespace
 
 TBIconListWidget::TBIconListWidget(const QString& name, const QString& folder, const QString& pack, bool isBuiltIn,
@@ -48,6 +80,7 @@ TBIconListWidget::TBIconListWidget(const QString& name, const QString& folder, c
     // The cell of a 60 px icon, whatever the picture: the library's height rule
     // counts 66 x 67 per icon, and an icon without picture keeps its place.
     setGridSize(QSize(66, 67));
+    setUniformItemSizes(true);
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
     QPalette colours = palette();
@@ -66,12 +99,9 @@ TBIconListWidget::TBIconListWidget(const QString& name, const QString& folder, c
     iconIndex = Utilities::readIconPackIndex(packFolder);
     const QString pictures = packFolder + QDir::separator() + QStringLiteral("icons");
     int outside = 0;
-    int refused = 0;
     for (const QJsonValue& value : qAsConst(iconIndex)) {
         const QJsonObject entry = value.toObject();
         const QString path = entry.value(QStringLiteral("path")).toString();
-        auto* item = new QListWidgetItem;
-        item->setSizeHint(gridSize());
         // A path that leads out of the pack is neither shown nor chosen: the
         // chosen file is copied into the profile.
         QString file;
@@ -79,27 +109,26 @@ TBIconListWidget::TBIconListWidget(const QString& name, const QString& folder, c
             file = pictures + QDir::separator() + path;
         else
             ++outside;
+        auto* item = new PackIconItem(file);
+        item->setSizeHint(gridSize());
         item->setData(Qt::UserRole, file);
         item->setData(Qt::UserRole + 1, entry.value(QStringLiteral("name")).toString());
         item->setData(Qt::UserRole + 2, entry.value(QStringLiteral("tags")).toArray());
-        if (!file.isEmpty()) {
-            bool tooLarge = false;
-            const QPixmap picture = readPicture(file, &tooLarge);
-            if (tooLarge)
-                ++refused;
-            if (!picture.isNull())
-                item->setIcon(QIcon(picture));
-        }
         addItem(item);
         items.append(item);
     }
     if (outside > 0)
         qWarning().noquote() << "icon pack" << packFolder << ":" << outside
                              << "icons lie outside its icons folder and are left out";
-    if (refused > 0)
-        qWarning().noquote() << "icon pack" << packFolder << ":" << refused
-                             << "pictures are too large to be shown";
     hide();
+}
+
+void TBIconListWidget::notePictureRefused()
+{
+    if (pictureRefusedNoted)
+        return;
+    pictureRefusedNoted = true;
+    qWarning().noquote() << "icon pack" << packFolder << ": pictures too large to be shown are left without one";
 }
 
 QString TBIconListWidget::fileInside(const QString& folder, const QString& relative)

@@ -13,7 +13,8 @@ class QListWidgetItem;
 // index itself and holds one item per entry of the index; a left press on an
 // icon chooses it, a right press on a pack the user installed offers its
 // uninstallation. A pack is outside input: nothing it names leads out of its
-// folder, and no picture is decoded before its header says it is small.
+// folder, and no picture is decoded before its header says it is small, nor
+// before it is first drawn.
 class TBIconListWidget : public QListWidget
 {
     Q_OBJECT
@@ -44,6 +45,8 @@ public:
     // Out of the library: deleted later, or once its menu or question returns
     // (it is inside their loops' press event, which must not lose it).
     void release();
+    // One line per pack for its pictures refused as too large.
+    void notePictureRefused();
 
 signals:
     void sigSelectIcon(QString iconFilePath, bool isIconLibrary = true);
@@ -57,4 +60,5 @@ private:
 
     bool inNestedLoop = false;
     bool released = false;
+    bool pictureRefusedNoted = false;
 };

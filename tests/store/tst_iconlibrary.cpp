@@ -398,6 +398,9 @@ private slots:
         library.show();
         QVERIFY(QTest::qWaitForWindowExposed(&library));
         TBIconListWidget* grid = library.packGrids().first();
+        // Opened and drawn: the pictures in view are decoded now.
+        library.packHeaders().first()->click();
+        library.repaint();
         QVERIFY(grid->item(0)->icon().isNull());
         QVERIFY(!grid->item(1)->icon().isNull());
         QCOMPARE(grid->item(0)->data(Qt::UserRole).toString(), QDir::toNativeSeparators(pack + "/icons/big.png"));
