@@ -261,6 +261,29 @@ private slots:
         QCOMPARE(library.packGrids().first()->count(), index ? 3 : 0);
     }
 
+    // Links are followed only as far as they stay inside: a pack folder that
+    // is a link elsewhere is no pack, a picture that links out is not chosen.
+    void linksOutOfThePack()
+    {
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString outsidePack = writePack(elsewhere.path(), "L.sdIconPack", "L", icons(1));
+        TestFiles::writeFile(elsewhere.filePath("secret.png"), TestFiles::pngOf(Qt::green, 8));
+        QDir().mkpath(userIcons());
+        QVERIFY(QFile::link(outsidePack, userIcons() + "/L.sdIconPack"));
+        const QString pack = writePack(userIcons(), "P.sdIconPack", "P", {{"a.png", {"t"}}, {"b.png", {"t"}}});
+        QVERIFY(QFile::remove(pack + "/icons/a.png"));
+        QVERIFY(QFile::link(elsewhere.filePath("secret.png"), pack + "/icons/a.png"));
+
+        TBIconLibrary library;
+        QCOMPARE(headerTexts(library), QStringList{"P (2)"});
+        TBIconListWidget* grid = library.packGrids().first();
+        QCOMPARE(grid->item(0)->data(Qt::UserRole).toString(), QString());
+        QVERIFY(grid->item(0)->icon().isNull());
+        QCOMPARE(grid->item(1)->data(Qt::UserRole).toString(), QDir::toNativeSeparators(pack + "/icons/b.png"));
+        QVERIFY(!grid->item(1)->icon().isNull());
+    }
+
     void heights_data()
     {
         QTest::addColumn<int>("count");
