@@ -8,7 +8,8 @@ canvas's knob, device and style pictures into src/resources/canvas/images/ and
 the keyboard picture's pieces into the program folder's CoreConfiguration,
 the multi-action editor's pictures into src/resources/multiaction/images/, and
 the profile panel's and scene list's icons and model fronts into
-src/resources/profilepanel/images/.
+src/resources/profilepanel/images/, and the settings window's pictures into
+src/resources/settings/images/.
 
 Run again after changing a picture: /usr/bin/python3 scripts/draw-key-images.py
 """
@@ -755,3 +756,44 @@ deck_front("VUNE", keys=(3, 2), knobs=1, screen=True, accent=(80, 255, 120))
 deck_front("5751D", keys=(5, 2), screen=True, accent=(160, 160, 255))
 deck_front("847D", keys=(4, 2), strip=True, accent=(255, 160, 200))
 deck_front("QVoxW7", keys=(4, 2), knobs=4, strip=True, accent=(0, 230, 230))
+
+
+# ---- The settings window's pictures ---------------------------------------------
+# The scene binding's warning and default-program icons, and the marks inside
+# the device address fields.
+settings_images = os.path.join(top, "src", "resources", "settings", "images")
+os.makedirs(settings_images, exist_ok=True)
+
+
+def settings_save(img, name):
+    img.save(os.path.join(settings_images, name))
+
+
+img = Image.new("RGBA", (64, 64), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.polygon([(32, 4), (61, 58), (3, 58)], fill=(255, 190, 0, 255))
+d.rectangle((29, 22, 35, 43), fill=(40, 40, 40, 255))
+d.ellipse((28, 47, 36, 55), fill=(40, 40, 40, 255))
+settings_save(img, "warning.png")
+
+img = Image.new("RGBA", (64, 64), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.rounded_rectangle((6, 6, 58, 58), radius=10, fill=(0, 120, 255, 255))
+for i in range(2):
+    for j in range(2):
+        x, y = 16 + i * 18, 16 + j * 18
+        d.rounded_rectangle((x, y, x + 13, y + 13), radius=3, fill=WHITE)
+settings_save(img, "app.png")
+
+img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.ellipse((1, 1, 31, 31), fill=(40, 180, 80, 255))
+d.line((8, 16, 14, 22, 24, 10), fill=WHITE, width=3)
+settings_save(img, "check_ok_icon.png")
+
+img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.ellipse((1, 1, 31, 31), fill=(220, 50, 50, 255))
+d.line((10, 10, 22, 22), fill=WHITE, width=3)
+d.line((22, 10, 10, 22), fill=WHITE, width=3)
+settings_save(img, "check_error_icon.png")

@@ -25,6 +25,9 @@ public:
     // The "device" list of the first "plugins" entry whose "fileName" equals the
     // name; empty when there is none or the file cannot be read.
     static QStringList cachedPluginDevices(const QString& pluginFileName);
+    // Whether the first "plugins" entry whose "title" or "fileName" matches
+    // lists the current device model in its "device" array.
+    static bool isPluginCachedForCurrentDevice(const QString& title, const QString& fileName);
     // The first of the cache entries whose "fileName" equals fileName; empty
     // when there is none.
     static QJsonObject entryNamed(const QJsonArray& entries, const QString& fileName);
@@ -42,7 +45,10 @@ public:
     // Records an "install" or "uninstall" of the current device model for the
     // entry matching title or fileName in module ("plugins", "icons", "music",
     // "sounds"; other modules are ignored). The file is replaced whole, never cut.
-    static void updateStoreCache(const QString& module, const QString& title,
+    // True when it was written; false (one warning) when the module is not one
+    // of those, the file exists but cannot be read, or the write fails. A file
+    // that holds no JSON object is first kept as StoreCache.json.bak.
+    static bool updateStoreCache(const QString& module, const QString& title,
                                  const QString& fileName, const QString& localFile,
                                  const QString& serverFile, const QString& operation);
     // Merges the "plugins" entries of another cache file: matching entries get the

@@ -175,20 +175,65 @@ bool TBStore::removePluginFromStoreCache(const QString& title, const QString& fi
     return true;
 }
 
-void TBStore::updateStoreCache(const QString& module, const QString& title,
+namespace {
+
+// What a change of the cache starts from. A file that exists but cannot be read
+// is left alone and the change refused; one that holds no JSON object is kept
+// beside it as StoreCache.json.bak before it is replaced, so a broken file
+// never goes without a trace.
+bool readCacheForChange(const QString& path, QJsonObject* cache)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "The store cache cannot be read:" << path << "-" << file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (document.isObject()) {
+        *cache = document.object();
+        return true;
+    }
+    if (bytes.trimmed().isEmpty())
+        return true;
+    const QString backup = path + QStringLiteral(".bak");
+    QString error;
+    if (!Utilities::saveFile(backup, bytes, &error)) {
+        qWarning().noquote() << "The store cache holds no JSON object and cannot be kept aside:" << backup << "-"
+                             << error;
+        return false;
+    }
+    qWarning().noquote() << "The store cache held no JSON object; it was kept as" << backup;
+    return true;
+}
+
+}  // namespace
+
+bool TBStore::isPluginCachedForCurrentDevice(const QString& title, const QString& fileName)
+{
+    const QJsonArray plugins =
+        readCacheObject(storeCacheFilePath()).value(QStringLiteral("plugins")).toArray();
+    for (const QJsonValue& value : plugins) {
+        const QJsonObject entry = value.toObject();
+        if (entryMatches(entry, title, fileName))
+            return arrayHolds(entry.value(QStringLiteral("device")).toArray(), Utilities::getCurrentDevice());
+    }
+    return false;
+}
+
+bool TBStore::updateStoreCache(const QString& module, const QString& title,
                                const QString& fileName, const QString& localFile,
                                const QString& serverFile, const QString& operation)
 {
     if (!cacheModules().contains(module))
-        return;
+        return false;
     const QString path = storeCacheFilePath();
-    bool readable = false;
-    QJsonObject cache = readCacheObject(path, &readable);
-    // A file that exists but cannot be read is left alone rather than replaced.
-    if (!readable && QFileInfo::exists(path)) {
-        qWarning().noquote() << "The store cache cannot be read:" << path;
-        return;
-    }
+    QJsonObject cache;
+    if (!readCacheForChange(path, &cache))
+        return false;
     const QString device = Utilities::getCurrentDevice();
     QJsonArray entries = cache.value(module).toArray();
 
@@ -239,7 +284,7 @@ void TBStore::updateStoreCache(const QString& module, const QString& title,
     }
 
     cache.insert(module, entries);
-    writeCacheObject(path, cache);
+    return writeCacheObject(path, cache);
 }
 
 bool TBStore::mergeStoreCacheFile(const QString& otherCacheFile)

@@ -15,6 +15,7 @@
 #include "tbdevice.h"
 #include "utilities.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
@@ -112,8 +113,13 @@ void TBActionCanvasWidget::sendSettingsToDevice()
     }
     scratch->deleteLater();
 
+    // A half-typed address could make the deck unreachable on the network: it
+    // goes only when every member it holds is well-formed.
     const QJsonDocument address = TBDeviceAddress::readDeviceAddressFile();
-    if (!address.isEmpty()) {
+    QString badMember;
+    if (!address.isEmpty() && !TBDeviceAddress::isWellFormed(address.object(), &badMember)) {
+        qWarning().noquote() << "The device address is not sent: its" << badMember << "is not well-formed";
+    } else if (!address.isEmpty()) {
         ImageStruct packet;
         packet.packetType = ImageStruct::NetworkAddress;
         packet.bytes1 = address.toJson(QJsonDocument::Compact);

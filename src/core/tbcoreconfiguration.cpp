@@ -326,7 +326,28 @@ QSize TBCoreConfiguration::getWindowMinimumSize()
 
 QString TBCoreConfiguration::getWindowTitleSuffix()
 {
-    return entryValue("WindowTitleSuffix").toString();
+    const QString suffix = entryValue("WindowTitleSuffix").toString();
+    return suffix.contains(QLatin1String("%1")) ? suffix.arg(QStringLiteral(TB_VERSION)) : suffix;
+}
+
+QString TBCoreConfiguration::getVersionPrefix()
+{
+    return entryValue("VersionPrefix").toString();
+}
+
+QString TBCoreConfiguration::getShownVersion()
+{
+    return getVersionPrefix() + QStringLiteral(TB_VERSION);
+}
+
+bool TBCoreConfiguration::isLanguageSwitchConfirmed()
+{
+    return entryValue("LanguageSwitchAsks").toBool(false);
+}
+
+bool TBCoreConfiguration::isResetCurrentDeviceOffered()
+{
+    return entryValue("ResetCurrentDeviceOffered").toBool(true);
 }
 
 QString TBCoreConfiguration::getDefaultFontFile()
@@ -537,6 +558,25 @@ QStringList TBCoreConfiguration::getLanguageCodes(const QString& softwareUUID)
 int TBCoreConfiguration::getLanguageFallbackIndex(const QString& softwareUUID)
 {
     return editionField(softwareUUID, "LanguageFallbackIndex").toInt(1);
+}
+
+bool TBCoreConfiguration::hasDeviceLanguages()
+{
+    return !editionField(getSoftwareUUID(), "DeviceLanguages").toObject().isEmpty();
+}
+
+QString TBCoreConfiguration::getLanguageNativeName(const QString& code)
+{
+    // Every code an edition's "Languages" or "DeviceLanguages" may name.
+    static const QHash<QString, QString> names{
+        {QStringLiteral("zh_CN"), QStringLiteral("中文")},      {QStringLiteral("zh_HK"), QStringLiteral("繁体中文")},
+        {QStringLiteral("en"), QStringLiteral("English")},     {QStringLiteral("pt"), QStringLiteral("Portugués")},
+        {QStringLiteral("es"), QStringLiteral("Español")},     {QStringLiteral("it"), QStringLiteral("Italiano")},
+        {QStringLiteral("de"), QStringLiteral("Deutsch")},     {QStringLiteral("fr"), QStringLiteral("Français")},
+        {QStringLiteral("ja"), QStringLiteral("日本語")},      {QStringLiteral("ko"), QStringLiteral("한국어")},
+        {QStringLiteral("ru"), QStringLiteral("Русский")},     {QStringLiteral("pl"), QStringLiteral("Polski")},
+        {QStringLiteral("ar"), QStringLiteral("العربية")}};
+    return names.value(code, code);
 }
 
 QStringList TBCoreConfiguration::getSupportDevice()

@@ -70,8 +70,20 @@ public:
     // SoftwareUUID, so it behaves as that edition.
     // "WindowMinimumSize" [width, height] of the main window, else 980 x 800.
     static QSize getWindowMinimumSize();
-    // "WindowTitleSuffix": follows the product name in the window title, else "".
+    // "WindowTitleSuffix": follows the product name in the window title, else "";
+    // a "%1" in it stands for the program version (TB_VERSION).
     static QString getWindowTitleSuffix();
+    // "VersionPrefix": written before every version the program shows (its
+    // own and the deck's firmware), else "".
+    static QString getVersionPrefix();
+    // The program version as the user reads it: getVersionPrefix and TB_VERSION.
+    static QString getShownVersion();
+    // "LanguageSwitchAsks": a new language is confirmed with Ok or Cancel
+    // before it is stored, else false (stored at once, then the restart notice).
+    static bool isLanguageSwitchConfirmed();
+    // "ResetCurrentDeviceOffered": the settings window offers to reset the
+    // current deck's data, else true.
+    static bool isResetCurrentDeviceOffered();
     // "DefaultFontFile": a font resource registered last and taken as the default
     // font, else "" (the default row of the bundled fonts).
     static QString getDefaultFontFile();
@@ -179,6 +191,12 @@ public:
     // "LanguageFallbackIndex": the entry of getLanguageCodes taken when the
     // system's language or the stored index is not in it, else 1.
     static int getLanguageFallbackIndex(const QString& softwareUUID);
+    // Whether the edition in force lists "DeviceLanguages": its language list
+    // is built again whenever another model is picked.
+    static bool hasDeviceLanguages();
+    // The name of a language code in its own language ("de": "Deutsch"); the
+    // code itself for one the table does not know.
+    static QString getLanguageNativeName(const QString& code);
 
     // Display names the edition offers, in order. An edition that lists none
     // offers every model of the catalogue under its default name.

@@ -98,7 +98,9 @@ struct TBModelInfo
     bool waitsBeforeUpload = false;   // waits a moment before the first packet of a page
     bool sixKeyUpload = false;        // shows only its first six cells' images
     bool keepsDataOnProfileSwitch = false;  // unsent data stays when the profile changes
-    bool storesProfiles = false;      // takes the current profile into its own storage
+    // Takes the current profile into its own storage; it is also the one deck
+    // whose network address the settings window edits.
+    bool storesProfiles = false;
     // The profile panel lists no profiles for it; while it is shown, no deck
     // falls back to its default profile.
     bool noProfileButtons = false;
@@ -160,6 +162,10 @@ struct TBModelInfo
     // alone keeps it square.
     bool squareKnobBoxByController = false;
     bool styledSceneShift = false;  // its Scene Shift pictures are styled labels, not buttons
+    // The settings window: no device page for it (the page stays gone once
+    // such a deck was shown), and the switch of the built-in OBS Studio plugin.
+    bool noDeviceSettingsPage = false;
+    bool obsPluginSwitch = false;
     // The front of the deck the profile panel shows below the model's name; empty: none.
     QString devicePicture;
 

@@ -264,6 +264,8 @@ const QVector<MemberRow>& memberRows()
          [](TBModelInfo& m) { m.profileKnob = true; }},
         {{"TessaBoard[428]", "VL-G8957", "TessaBoard[429]"}, [](TBModelInfo& m) { m.keepsDataOnProfileSwitch = true; }},
         {{"TessaBoard[423]"}, [](TBModelInfo& m) { m.noProfileButtons = true; }},
+        {{"TessaBoard-855"}, [](TBModelInfo& m) { m.noDeviceSettingsPage = true; }},
+        {{"TessaBoard[5751D]", "U753", "PK74P1", "JU-9982"}, [](TBModelInfo& m) { m.obsPluginSwitch = true; }},
         {{"TessaBoard[429]"},
          [](TBModelInfo& m) {
              m.storesProfiles = true;

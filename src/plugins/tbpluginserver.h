@@ -236,8 +236,12 @@ private:
     // (queued when called from another one), under the send mutex, and not at
     // all once the program quits.
     void sendOnOwnThread(std::function<void()> send);
+    // Now: the frame is written to the socket before the call returns (a
+    // user's key or dial event); Batched: when the event loop comes round.
+    enum class Delivery { Batched, Now };
     void sendToActionPlugin(const QString& event, const QString& action, const QString& context,
-                            const QString& device, const QJsonObject& payload);
+                            const QString& device, const QJsonObject& payload,
+                            Delivery delivery = Delivery::Batched);
     void sendInspectorNotice(const QString& event, const QString& action, const QString& context,
                              const QString& device);
     void sendApplicationEvent(const QString& event, const QString& context, const QString& application);

@@ -204,9 +204,15 @@ QJsonObject appearancePayload(const QJsonObject& settings, int column, int row, 
 }  // namespace
 
 void TBPluginServer::sendToActionPlugin(const QString& event, const QString& action, const QString& context,
-                                        const QString& device, const QJsonObject& payload)
+                                        const QString& device, const QJsonObject& payload, Delivery delivery)
 {
-    sendActionFrame(socketForAction(action), actionFrame(event, action, context, deviceIdentifier(device), payload));
+    QWebSocket* socket = socketForAction(action);
+    sendActionFrame(socket, actionFrame(event, action, context, deviceIdentifier(device), payload));
+    // The socket would write its buffer only when the event loop comes round,
+    // and a pressed key's cell draws and encodes its key first: a user's press
+    // reaches the plugin now.
+    if (socket && delivery == Delivery::Now)
+        socket->flush();
 }
 
 void TBPluginServer::sendKeyDown(const QString& action, const QString& context, const QString& device,
@@ -216,7 +222,7 @@ void TBPluginServer::sendKeyDown(const QString& action, const QString& context, 
     sendOnOwnThread([=]() {
         sendToActionPlugin(QStringLiteral("keyDown"), action, context, device,
                            keyEventPayload(controller, settings, column, row, state, userDesiredState(action),
-                                           isInMultiAction));
+                                           isInMultiAction), Delivery::Now);
     });
 }
 
@@ -227,7 +233,7 @@ void TBPluginServer::sendKeyUp(const QString& action, const QString& context, co
     sendOnOwnThread([=]() {
         sendToActionPlugin(QStringLiteral("keyUp"), action, context, device,
                            keyEventPayload(controller, settings, column, row, state, userDesiredState(action),
-                                           isInMultiAction));
+                                           isInMultiAction), Delivery::Now);
     });
 }
 
@@ -236,7 +242,7 @@ void TBPluginServer::sendDialDown(const QString& action, const QString& context,
 {
     sendOnOwnThread([=]() {
         sendToActionPlugin(QStringLiteral("dialDown"), action, context, device,
-                           dialPayload(controller, settings, column, row));
+                           dialPayload(controller, settings, column, row), Delivery::Now);
     });
 }
 
@@ -245,7 +251,7 @@ void TBPluginServer::sendDialUp(const QString& action, const QString& context, c
 {
     sendOnOwnThread([=]() {
         sendToActionPlugin(QStringLiteral("dialUp"), action, context, device,
-                           dialPayload(controller, settings, column, row));
+                           dialPayload(controller, settings, column, row), Delivery::Now);
     });
 }
 
@@ -257,7 +263,8 @@ void TBPluginServer::sendDialRotate(const QString& action, const QString& contex
                            {{keySettings, settings},
                             {keyCoordinates, coordinates(column, row)},
                             {QStringLiteral("ticks"), ticks},
-                            {QStringLiteral("pressed"), pressed}});
+                            {QStringLiteral("pressed"), pressed}},
+                           Delivery::Now);
     });
 }
 

@@ -4,13 +4,24 @@
 
 #include <QWidget>
 
+class QButtonGroup;
 class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class TBDevice;
+class TBDeviceAddress;
+class TBProfileConfigurator;
 class TBProfileEditor;
+class Updater;
 
-// The settings window. For now only what the main window calls and connects:
-// the window's pages, the updater and the device settings come with their own
-// work.
+// The settings window: a row of tool buttons over six pages (General,
+// screenshot options, Device, Scenes, Plugins, device address); which of them
+// a deck model and the edition offer is set by every refresh. The device
+// page's controls come with the device settings.
 class TBSetting : public QWidget
 {
     Q_OBJECT
@@ -23,17 +34,17 @@ public:
     static TBSetting* instance();
 
     // The silent update check of the updater (type 2: the start-up check that
-    // honours a skipped version). Nothing until the updater exists.
+    // honours a skipped version).
     void autoCheckForUpdates(int type);
-    // Releases the updater window's web view and closes it, when there is one.
+    // Releases the updater window's web view and closes it.
     void closeUpdater();
+    Updater* updateWindow() const { return updater; }
 
     // The device page: the deck shown (may be null) and its model's settings
     // (tbsetting_devices.cpp).
     void setCurrentDevice(TBDevice* tmpDevice);
     void updateDeviceSettingsDisplay(const QString& device);
 
-    int lastUpdateCheckType() const { return updateCheckType; }
 
     // Keep the decks lit while the computer sleeps or the screen is locked;
     // hidden until the settings window's device page shows it.
@@ -54,10 +65,11 @@ public:
     QCheckBox* roundedCornersCheckBox = nullptr;
     QCheckBox* circularScreenshotCheckBox = nullptr;
 
-    // The scene page and its scene list; the page's layout and the
-    // configurator beside the list come with the settings pages.
+    // The scene page: the scene list and, beside it, the selected scene's
+    // program binding.
     QWidget* scenesPage = nullptr;
     TBProfileEditor* profileEditor = nullptr;
+    TBProfileConfigurator* profileConfigurator = nullptr;
 
 public slots:
     // The scene list for a model (tbsetting_devices.cpp).
@@ -69,10 +81,18 @@ public slots:
     // The firmware version read again from the deck; nothing until the
     // window shows one.
     void updateFirmwareVersionDisplay(QString version);
-    // The profile editor page and the language box; nothing until the window
-    // shows them.
+    // Shows the window on its scene page.
     void openEditProfileWidget();
+    // Editions whose languages follow the model build the language list again
+    // for the model picked, take its first entry and restart.
     void onUpdateLanguageCombox();
+    void onToolButtonClicked();
+    void checkForUpdates();
+    void switchLanguage(int index = 1);
+    void bootUpItemClicked(QTreeWidgetItem* item, int column);
+    void openCacheFolder();
+    void resetApplicationData();
+    void clickEnableOBSPluginCheckBox(bool checked);
 
 signals:
     void sigRestartApplication();
@@ -93,9 +113,52 @@ signals:
     void sigLoadPlugin(QString pluginName, QString pluginPath);
     void sigUpdateDeviceBrightnessDisplay();
 
-private:
-    void buildScenesPage();
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
-    int updateCheckType = -1;
+private:
+    QWidget* newPage(const char* objectName);
+    void buildGeneralPage();
+    void buildScreenshotPage();
+    void buildScenesPage();
+    void buildPluginsPage();
+    void fillLanguageCombo();
+    void showPageOf(QToolButton* button);
+    void loadBootUpStates();
+
+    TBDevice* currentDevice = nullptr;
+    QString comboBoxStyleSheet;
+    QString scrollAreaStyleSheet;
+    QString sliderStyleSheet;
+    Updater* updater = nullptr;
+
+    QToolButton* generalButton = nullptr;
+    QToolButton* screenshotButton = nullptr;
+    QToolButton* deviceButton = nullptr;
+    QToolButton* scenesButton = nullptr;
+    QToolButton* pluginsButton = nullptr;
+    QToolButton* addressButton = nullptr;
+    QButtonGroup* buttonGroup = nullptr;
+    QWidget* generalPage = nullptr;
+    QWidget* screenshotPage = nullptr;
+    QWidget* devicePage = nullptr;
+    QWidget* pluginsPage = nullptr;
+    QWidget* addressPage = nullptr;
+
+    QLabel* versionText = nullptr;
+    QComboBox* languageCombo = nullptr;
+    int languageIndex = -1;
+    QTreeWidget* bootUpTree = nullptr;
+    QTreeWidgetItem* powerOnItem = nullptr;
+    QTreeWidgetItem* minimizeItem = nullptr;
+    QPushButton* resetCurrentDevButton = nullptr;
+
+    // Nothing sets it: the plugins page takes no drops.
+    bool acceptsPluginDrops = false;
+    QLabel* pluginsTips = nullptr;
+    QCheckBox* obsPluginCheckBox = nullptr;
+    TBDeviceAddress* deviceAddress = nullptr;
+
     static TBSetting* self;
 };

@@ -31,6 +31,9 @@ const QMap<QString, std::function<QVariant()>>& fieldGetters()
     static const QMap<QString, std::function<QVariant()>> fields{
         {"WindowMinimumSize", [] { return QVariant(C::getWindowMinimumSize()); }},
         {"WindowTitleSuffix", [] { return QVariant(C::getWindowTitleSuffix()); }},
+        {"VersionPrefix", [] { return QVariant(C::getShownVersion()); }},
+        {"LanguageSwitchAsks", [] { return QVariant(C::isLanguageSwitchConfirmed()); }},
+        {"ResetCurrentDeviceOffered", [] { return QVariant(C::isResetCurrentDeviceOffered()); }},
         {"DefaultFontFile", [] { return QVariant(C::getDefaultFontFile()); }},
         {"CanvasStyleSheet", [] { return QVariant(C::getCanvasStyleSheet()); }},
         {"CanvasShowsLogo", [] { return QVariant(C::isCanvasLogoShown()); }},
@@ -280,6 +283,9 @@ void TestCoreConfiguration::editionFields_data()
     };
     both("WindowMinimumSize", "RUVOSAL", QSize(1466, 980), "ZOKA", QSize(980, 800));
     both("WindowTitleSuffix", "UVRA", " - O2.10.187.1230", "ZOKA", "");
+    both("VersionPrefix", "UVRA", "U2.10.187.1230", "ZOKA", "2.10.187.1230");
+    both("LanguageSwitchAsks", "KQT-ONE", true, "ZOKA", false);
+    both("ResetCurrentDeviceOffered", "UVRA", false, "ZOKA", true);
     both("DefaultFontFile", "UVRA", ":/fonts/NotoSansJP/NotoSansJP-Medium.ttf", "ZOKA", "");
     both("CanvasStyleSheet", "TROMVAL_DECK", ":/qss/ActionCanvasWidget_TROMVAL_DECK.qss", "ZOKA",
          ":/qss/ActionCanvasWidget.qss");

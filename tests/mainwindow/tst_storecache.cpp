@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "TBStore/tbstore.h"
@@ -21,6 +22,10 @@ private slots:
     void init();
     void updateStoreCache_data();
     void updateStoreCache();
+    void unreadableCacheIsLeftAlone();
+    void failedWriteIsReported();
+    void pluginCachedForTheCurrentDevice_data();
+    void pluginCachedForTheCurrentDevice();
     void otherModulesAreIgnored();
     void cachedPluginsForDevice();
     void aChangedCacheIsReadAgain();
@@ -51,7 +56,10 @@ QJsonObject TestStoreCache::readCache()
 
 void TestStoreCache::init()
 {
+    qunsetenv("TB_FAIL_WRITES");
+    QDir(TBStore::storeCacheFilePath()).removeRecursively();
     QFile::remove(TBStore::storeCacheFilePath());
+    QFile::remove(TBStore::storeCacheFilePath() + ".bak");
     Utilities::setCurrentDevice(QStringLiteral("DevA"));
 }
 
@@ -63,41 +71,51 @@ void TestStoreCache::updateStoreCache_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QByteArray>("after");  // the module's array afterwards
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QByteArray>("backup");  // StoreCache.json.bak afterwards; "": none
 
     QTest::newRow("install into a missing file")
         << QByteArray() << "plugins" << "X" << "x.sdPlugin" << "install"
-        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","localFile":"L","serverFile":"S","device":["DevA"]}])");
+        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","localFile":"L","serverFile":"S","device":["DevA"]}])") << true << QByteArray();
     QTest::newRow("install goes to the front")
         << QByteArray(R"({"plugins":[{"title":"Y","fileName":"y.sdPlugin","device":["DevA"]}]})")
         << "plugins" << "X" << "x.sdPlugin" << "install"
         << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","localFile":"L","serverFile":"S","device":["DevA"]},
-                          {"title":"Y","fileName":"y.sdPlugin","device":["DevA"]}])");
+                          {"title":"Y","fileName":"y.sdPlugin","device":["DevA"]}])") << true << QByteArray();
     QTest::newRow("install for a second model, matched by file name")
         << QByteArray(R"({"plugins":[{"title":"","fileName":"x.sdPlugin","localFile":"old","device":["DevB"]}]})")
         << "plugins" << "X" << "x.sdPlugin" << "install"
-        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","localFile":"old","device":["DevB","DevA"]}])");
+        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","localFile":"old","device":["DevB","DevA"]}])") << true << QByteArray();
     QTest::newRow("install into an empty device list")
         << QByteArray(R"({"plugins":[{"title":"X","fileName":"x.sdPlugin","device":[]}]})")
         << "plugins" << "X" << "" << "install"
-        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","device":["DevA"]}])");
+        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","device":["DevA"]}])") << true << QByteArray();
     QTest::newRow("uninstall keeps the other model")
         << QByteArray(R"({"plugins":[{"title":"X","fileName":"x.sdPlugin","device":["DevA","DevB"]}]})")
         << "plugins" << "" << "x.sdPlugin" << "uninstall"
-        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","device":["DevB"]}])");
+        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","device":["DevB"]}])") << true << QByteArray();
     QTest::newRow("uninstall of the last model drops the entry")
         << QByteArray(R"({"plugins":[{"title":"X","fileName":"x.sdPlugin","device":["DevA"]}]})")
-        << "plugins" << "X" << "" << "uninstall" << QByteArray("[]");
+        << "plugins" << "X" << "" << "uninstall" << QByteArray("[]") << true << QByteArray();
     QTest::newRow("uninstall without a match changes nothing")
         << QByteArray(R"({"plugins":[{"title":"X","fileName":"x.sdPlugin","device":["DevA"]}]})")
         << "plugins" << "Z" << "z.sdPlugin" << "uninstall"
-        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","device":["DevA"]}])");
+        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","device":["DevA"]}])") << true << QByteArray();
     QTest::newRow("empty title and file name match nothing")
         << QByteArray(R"({"plugins":[{"title":"","fileName":"","device":["DevA"]}]})")
         << "plugins" << "" << "" << "uninstall"
-        << QByteArray(R"([{"title":"","fileName":"","device":["DevA"]}])");
+        << QByteArray(R"([{"title":"","fileName":"","device":["DevA"]}])") << true << QByteArray();
     QTest::newRow("icons are dropped whole")
         << QByteArray(R"({"icons":[{"title":"I","fileName":"i.sdIconPack","device":["DevA","DevB"]}]})")
-        << "icons" << "I" << "" << "uninstall" << QByteArray("[]");
+        << "icons" << "I" << "" << "uninstall" << QByteArray("[]") << true << QByteArray();
+    // A file that holds no JSON object is kept aside, then replaced.
+    QTest::newRow("broken file kept aside")
+        << QByteArray("{broken") << "plugins" << "X" << "x.sdPlugin" << "install"
+        << QByteArray(R"([{"title":"X","fileName":"x.sdPlugin","localFile":"L","serverFile":"S","device":["DevA"]}])")
+        << true << QByteArray("{broken");
+    QTest::newRow("a JSON array is no cache")
+        << QByteArray("[1,2]") << "plugins" << "X" << "" << "uninstall" << QByteArray("[]") << true
+        << QByteArray("[1,2]");
 }
 
 void TestStoreCache::updateStoreCache()
@@ -108,17 +126,69 @@ void TestStoreCache::updateStoreCache()
     QFETCH(QString, fileName);
     QFETCH(QString, operation);
     QFETCH(QByteArray, after);
+    QFETCH(bool, written);
+    QFETCH(QByteArray, backup);
     if (!before.isEmpty())
         writeCache(before);
-    TBStore::updateStoreCache(module, title, fileName, QStringLiteral("L"), QStringLiteral("S"),
-                              operation);
+    if (!backup.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("held no JSON object"));
+    QCOMPARE(TBStore::updateStoreCache(module, title, fileName, QStringLiteral("L"), QStringLiteral("S"), operation),
+             written);
     QCOMPARE(readCache().value(module).toArray(), QJsonDocument::fromJson(after).array());
+    QFile kept(TBStore::storeCacheFilePath() + ".bak");
+    QCOMPARE(kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray(), backup);
+}
+
+// A cache that exists but cannot be read is refused, not replaced, also when
+// the write would fail too.
+void TestStoreCache::unreadableCacheIsLeftAlone()
+{
+    QVERIFY(QDir().mkpath(TBStore::storeCacheFilePath()));
+    qputenv("TB_FAIL_WRITES", QFile::encodeName(TBStore::storeCacheFilePath()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The store cache cannot be read"));
+    QVERIFY(!TBStore::updateStoreCache(QStringLiteral("plugins"), QStringLiteral("X"), QStringLiteral("x"),
+                                       QString(), QString(), QStringLiteral("install")));
+    qunsetenv("TB_FAIL_WRITES");
+    QVERIFY(QFileInfo(TBStore::storeCacheFilePath()).isDir());
+    QVERIFY(!QFileInfo::exists(TBStore::storeCacheFilePath() + ".bak"));
+}
+
+void TestStoreCache::failedWriteIsReported()
+{
+    qputenv("TB_FAIL_WRITES", "StoreCache.json");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The store cache cannot be written"));
+    QVERIFY(!TBStore::updateStoreCache(QStringLiteral("plugins"), QStringLiteral("X"), QStringLiteral("x"),
+                                       QString(), QString(), QStringLiteral("install")));
+    qunsetenv("TB_FAIL_WRITES");
+    QVERIFY(!QFileInfo::exists(TBStore::storeCacheFilePath()));
+}
+
+void TestStoreCache::pluginCachedForTheCurrentDevice_data()
+{
+    QTest::addColumn<QByteArray>("cache");
+    QTest::addColumn<bool>("cached");
+    QTest::newRow("no file") << QByteArray() << false;
+    QTest::newRow("by title") << QByteArray(R"({"plugins":[{"title":"X","fileName":"other","device":["DevA"]}]})") << true;
+    QTest::newRow("by file name") << QByteArray(R"({"plugins":[{"title":"Y","fileName":"x.sdPlugin","device":["DevA"]}]})")
+                                  << true;
+    QTest::newRow("another model") << QByteArray(R"({"plugins":[{"title":"X","device":["DevB"]}]})") << false;
+    QTest::newRow("the first match decides")
+        << QByteArray(R"({"plugins":[{"title":"X","device":[]},{"fileName":"x.sdPlugin","device":["DevA"]}]})") << false;
+}
+
+void TestStoreCache::pluginCachedForTheCurrentDevice()
+{
+    QFETCH(QByteArray, cache);
+    QFETCH(bool, cached);
+    if (!cache.isEmpty())
+        writeCache(cache);
+    QCOMPARE(TBStore::isPluginCachedForCurrentDevice(QStringLiteral("X"), QStringLiteral("x.sdPlugin")), cached);
 }
 
 void TestStoreCache::otherModulesAreIgnored()
 {
-    TBStore::updateStoreCache(QStringLiteral("scenes"), QStringLiteral("X"), QStringLiteral("x"),
-                              QString(), QString(), QStringLiteral("install"));
+    QVERIFY(!TBStore::updateStoreCache(QStringLiteral("scenes"), QStringLiteral("X"), QStringLiteral("x"),
+                                       QString(), QString(), QStringLiteral("install")));
     QVERIFY(!QFileInfo::exists(TBStore::storeCacheFilePath()));
 }
 

@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -371,6 +372,48 @@ private slots:
         QVERIFY(deck->waitFor("settings", 2));
         QFile::remove(Utilities::getConfigPath() + "/TessaBoardDeviceAddress.json");
         Q_UNUSED(profile)
+    }
+
+    // A half-typed address could make the deck unreachable: the upload leaves
+    // it out and says why, one packet less than with the whole address.
+    void addressGoesOnlyWhenWellFormed_data()
+    {
+        QTest::addColumn<QJsonObject>("address");
+        QTest::addColumn<bool>("sent");
+        const QJsonObject whole{{"MAC", "AA:BB:CC:DD:EE:FF"}, {"IP Address", "192.168.1.10"},
+                                {"Mask", "255.255.255.0"}, {"Gateway", "192.168.1.1"}};
+        QJsonObject halfTyped = whole;
+        halfTyped.insert("IP Address", "192.168.1");
+        QJsonObject emptyGateway = whole;
+        emptyGateway.insert("Gateway", "");
+        QTest::newRow("whole") << whole << true;
+        QTest::newRow("half-typed IP") << halfTyped << false;
+        QTest::newRow("empty gateway") << emptyGateway << false;
+    }
+
+    void addressGoesOnlyWhenWellFormed()
+    {
+        QFETCH(QJsonObject, address);
+        QFETCH(bool, sent);
+        const QString model = "TessaBoard[429]";
+        makeProfile(model, {"0,0", "2,1"});
+        auto deck = std::make_unique<VDeckProcess>(QStringLiteral("VS%1").arg(++serialCounter));
+        QVERIFY(deck->start({"--model", model, "--vid", "4660", "--pid", "22136"}));
+        Utilities::setCurrentDevice(model);
+        TBActionCanvasWidget canvas(nullptr);
+        canvas.setCurrentDevice(model, QString(), false);
+        TBDeviceDisplayWidget* widget = canvas.getCurrentDisplayWidget();
+        QVERIFY(widget);
+        QVERIFY(widget->openDevice(0x1234, 0x5678, QString(), 0xFFA0, 1, 0));
+        const QString file = Utilities::getConfigPath() + "/TessaBoardDeviceAddress.json";
+        writeJson(file, address);
+        if (!sent)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The device address is not sent"));
+        canvas.sendSettingsToDevice();
+        QVERIFY(deck->waitFor("settings"));
+        // Two actions, the finish command and, when well-formed, the address.
+        QCOMPARE(deck->log("settings").last().value("count").toInt(), sent ? 4 : 3);
+        QFile::remove(file);
     }
 
     void settingsUploadIsOnlyForTheStorageDeck()

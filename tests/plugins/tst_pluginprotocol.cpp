@@ -58,6 +58,8 @@ private slots:
     void keyDownFrame();
     void eventFrames_data();
     void eventFrames();
+    void inputEventsLeaveAtOnce_data();
+    void inputEventsLeaveAtOnce();
     void commands_data();
     void commands();
     void foreignContextsAreRefused();
@@ -299,6 +301,40 @@ void TestPluginProtocol::eventFrames()
         echoFrames(uuidA, from, [](const QString& f) { return f.contains(QLatin1String("\"marker\"")); });
     QCOMPARE(frames.size(), 2);
     QCOMPARE(frames.first(), expected);
+}
+
+void TestPluginProtocol::inputEventsLeaveAtOnce_data()
+{
+    QTest::addColumn<QString>("event");
+    for (const char* event : {"keyDown", "keyUp", "dialDown", "dialUp", "dialRotate"})
+        QTest::newRow(event) << QString::fromLatin1(event);
+}
+
+// A pressed key's cell goes on to draw and encode its key before the event
+// loop comes round again: the plugin hears a key or dial event without it.
+void TestPluginProtocol::inputEventsLeaveAtOnce()
+{
+    QFETCH(QString, event);
+    const QHash<QString, std::function<void()>> calls{
+        {"keyDown", [&]() { server->sendKeyDown(actionA, contextA, model, "Keypad", {}, 1, 0, 0, false); }},
+        {"keyUp", [&]() { server->sendKeyUp(actionA, contextA, model, "Keypad", {}, 1, 0, 0, false); }},
+        {"dialDown", [&]() { server->sendDialDown(actionA, contextA, model, "Knob", {}, 0, 1); }},
+        {"dialUp", [&]() { server->sendDialUp(actionA, contextA, model, "Knob", {}, 0, 1); }},
+        {"dialRotate", [&]() { server->sendDialRotate(actionA, contextA, model, {}, 0, 1, 2, false); }},
+    };
+    const QString wanted = QStringLiteral("\"event\":\"%1\"").arg(event);
+    const int from = echoFrames(uuidA).size();
+    calls.value(event)();
+    // The plugin's log is read without turning the event loop.
+    QDeadlineTimer deadline(10000);
+    bool heard = false;
+    while (!heard && !deadline.hasExpired()) {
+        const QStringList frames = echoFrames(uuidA).mid(from);
+        heard = std::any_of(frames.cbegin(), frames.cend(), [&](const QString& f) { return f.contains(wanted); });
+        if (!heard)
+            QThread::msleep(5);
+    }
+    QVERIFY2(heard, qPrintable(event));
 }
 
 void TestPluginProtocol::commands_data()
