@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 #include <QXmlStreamReader>
 
 #include <memory>
@@ -211,6 +212,8 @@ private slots:
         writePack(userIcons(), "A.sdIconPack", "A", icons(10));
         writePack(userIcons(), "notapack", "N", icons(1));
         writePack(userIcons(), "C.SDICONPACK", "C", icons(1));
+        writePack(userIcons(), ".H.sdIconPack", "H", icons(1));
+        TestFiles::writeFile(userIcons() + "/F.sdIconPack", "a file");
 
         TBIconLibrary library;
         QCOMPARE(headerTexts(library), (QStringList{"Z (3)", "B (2)", "A (10)"}));
@@ -458,6 +461,12 @@ private slots:
         MenuWatch watch([](QMenu* menu) {
             QCOMPARE(menu->actions().size(), 2);
             QVERIFY(!menu->actions().at(0)->isEnabled());
+            auto* title = qobject_cast<QWidgetAction*>(menu->actions().at(0));
+            auto* label = title ? qobject_cast<QLabel*>(title->defaultWidget()) : nullptr;
+            QVERIFY(label);
+            QCOMPARE(label->text(), QStringLiteral("A 1.2"));
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("卸载..."));
             menu->setActiveAction(menu->actions().at(1));
             QTest::keyClick(menu, Qt::Key_Return);
         });
