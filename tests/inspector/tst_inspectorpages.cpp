@@ -492,7 +492,7 @@ private slots:
         const QString scroll = part<QWidget>("mouseScrollArea")->styleSheet();
         QVERIFY(scroll.contains("QScrollBar:vertical"));
         QVERIFY(scroll.endsWith("QScrollArea {background-color: rgb(45, 45, 45); border: none; }"));
-        for (const char* picture : {"selected.png", "arrow_down_icon.png", "arrow_up_icon.png", "password_show.png",
+        for (const char* picture : {"selected.png", "select_arrow_down_icon.png", "arrow_up_icon.png", "password_show.png",
                                     "selectFolder_icon.png", "selectFolder_icon_969696.png", "selectFile_icon.png",
                                     "selectFile_icon_969696.png", "select_icon.png", "select_icon_969696.png"})
             QVERIFY2(!QImage(QStringLiteral(":/images/") + picture).isNull(), picture);
