@@ -28,6 +28,7 @@
 #include "keycell/tbkeyface.h"
 #include "keycell/tbmultiactionrunner.h"
 #include "tbtypes.h"
+#include "utilities.h"
 
 class QMimeData;
 class QMovie;
@@ -712,6 +713,21 @@ private:
                                  bool withLevels) const;
     TBKeyFace::Levels shownLevels(const ActionData& record) const;
     QImage finishedFace(const TBKeyFace& face, const TBKeyFace::Levels& levels);
+    // A composed key kept in two parts for the deck: its picture and the title
+    // layer laid over it (null: the picture is all), so that a new title is laid
+    // straight into the encoder's buffer (see Utilities::imageToDeviceData).
+    struct KeyPicture
+    {
+        QImage base;
+        QImage title;
+        QImage image() const;  // the title laid on, as the canvas shows it
+    };
+    KeyPicture finishedFaceParts(const TBKeyFace& face, const TBKeyFace::Levels& levels);
+    KeyPicture composeKeyParts(bool forDevice);
+    // The title layer for image (a one-bit or indexed picture made ARGB first);
+    // null without a title.
+    QImage titleLayerOver(QImage& image);
+    KeyPicture imageFromDataWithTitleParts(const QByteArray& data);
     // Shows the face on the canvas (see updateDisplay).
     void display(const TBKeyFace& face, const TBKeyFace::Levels& levels);
     QString titleText(bool joinPluginTitle) const;
@@ -731,7 +747,11 @@ private:
     QSize pictureTargetSize() const;
     int canvasCornerRadius(int w) const;
     QImage devicePicture(bool selectShownSubAction);
-    void fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool knobFeedback);
+    KeyPicture devicePictureParts(bool selectShownSubAction);
+    void fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool knobFeedback,
+                            const QImage& title = QImage());
+    // Where the quality search of this key's packets ended (upload mutex).
+    Utilities::JpegEstimate jpegEstimate;
     bool handOverToGuiThread(std::function<void()> call);
     void queueKeyImage(const ImageStruct& packet);
     void uploadPacket(const ImageStruct& packet);
