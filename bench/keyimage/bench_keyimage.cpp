@@ -443,7 +443,8 @@ constexpr int LongTitles = 50000;
 constexpr int Window = 1000;
 
 // One key of the profile retitled 50,000 times as a clock would: each title is
-// shown in the window and sent to the deck, as a plugin's setTitle is. Every
+// redrawn as a plugin's setTitle redraws it (the window's picture and the
+// deck's packet, with its data URL for the plugin). Every
 // thousand titles, forty plain Qt keys (fitted kept, drawText, encode) are
 // timed in between, so a change of the machine's load shows beside ours.
 void printLongRow(KeyRig& rig)
@@ -473,8 +474,7 @@ void printLongRow(KeyRig& rig)
                                .arg(seconds % 60, 2, 10, QLatin1Char('0'))
                            + QStringLiteral("\n#%1").arg(i));
         const auto start = std::chrono::steady_clock::now();
-        key.updateDisplay();
-        benchmark::DoNotOptimize(key.keyImagePacket());
+        key.redraw(true);
         const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         if (inFirst)
             first.push_back(ns);

@@ -286,6 +286,10 @@ public:
     // Composes for the screen, rounds the corners and shows the picture; the
     // cells linked to a trigger are told to show theirs.
     void updateDisplay();
+    // One redraw of the key as a plugin's change makes it: the canvas picture
+    // and, when toDevice, the deck's packet, from one check of the picture
+    // files (an edited picture shows at the next redraw).
+    void redraw(bool toDevice);
     void loadActionImage();
     // The cell's picture; null when it has nothing to show. GUI thread only:
     // it may set subActionIndex (to the step a knob group or toggle shows).
@@ -752,6 +756,8 @@ private:
                             const QImage& title = QImage());
     // Where the quality search of this key's packets ended (upload mutex).
     Utilities::JpegEstimate jpegEstimate;
+    // The files the redraw under way has checked (see redraw); null outside one.
+    TBKeyFace::Checked* redrawChecked = nullptr;
     bool handOverToGuiThread(std::function<void()> call);
     void queueKeyImage(const ImageStruct& packet);
     void uploadPacket(const ImageStruct& packet);

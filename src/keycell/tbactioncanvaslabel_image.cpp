@@ -351,6 +351,7 @@ TBKeyFace::Values TBActionCanvasLabel::faceValues(const ActionData& record, cons
     if (withLevels)
         values.levels = shownLevels(record);
     values.forDevice = forDevice;
+    values.checked = redrawChecked;
     return values;
 }
 
@@ -433,6 +434,16 @@ int TBActionCanvasLabel::canvasCornerRadius(int w) const
     if (isRoundKey(model, m_actionLocation))
         radius = w / 2;
     return radius;
+}
+
+void TBActionCanvasLabel::redraw(bool toDevice)
+{
+    TBKeyFace::Checked checked;
+    redrawChecked = &checked;
+    updateDisplay();
+    if (toDevice)
+        refreshKeyOnDevice();
+    redrawChecked = nullptr;
 }
 
 void TBActionCanvasLabel::updateDisplay()
