@@ -161,8 +161,10 @@ BENCHMARK(BM_PagePackets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // ---- One 112 px key against its references, in alternating rounds ----------
 
 constexpr int KeySide = 112;
-constexpr int Rounds = 15;
-constexpr int PerRound = 40;
+// Short blocks of each row take turns, so a change of the machine's load falls
+// on every row alike.
+constexpr int Rounds = 30;
+constexpr int PerRound = 20;
 
 // A picture whose JPEG at full quality exceeds the device's size limit.
 QImage photoLikeIcon()
@@ -344,6 +346,12 @@ void runKeyRows(KeyRig& rig, std::vector<double> (&ours)[RowCount], int (&encode
     for (int row = 0; row < RowCount; ++row) {
         // A new title comes as a plugin's, as a counter or a clock sets it.
         cell.setActionData(row == NewTitle ? actionTitled(QString()) : titledAction());
+        // The cache-emptying row came before: the keys of the profile show
+        // their pictures once, untimed, as a page keeps them.
+        if (row == RealPath || row == MixedPage) {
+            rig.flatKey.cell.keyImagePacket();
+            rig.photoKey.cell.keyImagePacket();
+        }
         const int encodesBefore = Utilities::keyImageEncodeCount();
         for (int i = 0; i < PerRound; ++i) {
             const QString title = QStringLiteral("Key %1\nTitle").arg(++rig.titles);

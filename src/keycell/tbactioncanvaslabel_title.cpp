@@ -143,10 +143,10 @@ void addCoverage(const Coverage& c, const QPoint& at, const QSize& size, uchar* 
     }
 }
 
-// The coverage of glyphs by font, then by glyph and sub-pixel position.
-// Titles are drawn on worker threads too, so every thread keeps its own; a
-// font's is emptied past a few thousand glyphs.
-thread_local QHash<QString, QHash<quint32, Coverage>> glyphCoverage;
+// The coverage of glyphs by font (the font engine a glyph run draws with), then
+// by glyph and sub-pixel position. Titles are drawn on worker threads too, so
+// every thread keeps its own; a font's is emptied past a few thousand glyphs.
+thread_local QHash<QRawFont, QHash<quint32, Coverage>> glyphCoverage;
 
 // A line of a title as the text layout places its glyphs, as the title's
 // path places them; its advance is the one QFontMetrics gives.
@@ -194,8 +194,7 @@ QRect addTitleCoverage(const QSize& size, const QFont& font, const QString& text
     for (int i = 0; i < lines.size(); ++i) {
         for (const QGlyphRun& run : lines.at(i).runs) {
             const QRawFont raw = run.rawFont();
-            QHash<quint32, Coverage>& ofFont =
-                glyphCoverage[QStringLiteral("%1|%2|%3").arg(raw.familyName(), raw.styleName()).arg(raw.pixelSize())];
+            QHash<quint32, Coverage>& ofFont = glyphCoverage[raw];
             if (ofFont.size() > 4096)
                 ofFont.clear();
             const QVector<quint32> glyphs = run.glyphIndexes();
@@ -342,6 +341,7 @@ QImage TBActionCanvasLabel::titleLayerFor(const TitleLook& look)
     layer.setOffset(touched.topLeft());
     const QRgb outlineColor = qRgb(255 - color.red(), 255 - color.green(), 255 - color.blue());
     const QRgb fillColor = qPremultiply(color.rgba());
+    const bool opaqueFill = qAlpha(fillColor) == 255;
     // x / 255 rounded down, for x below 65535, without a division: the sums
     // below stay under 255 * 256.
     const auto below255 = [](uint x) { return (x + 1 + (x >> 8)) >> 8; };
@@ -362,6 +362,15 @@ QImage TBActionCanvasLabel::titleLayerFor(const TitleLook& look)
             if (x + 8 <= touched.width() && clearEight(o + x) && clearEight(f + x)) {
                 std::fill_n(line + x, 8, 0u);
                 x += 7;
+                continue;
+            }
+            // Clear pixels beside a glyph's edge, and the inside of a glyph.
+            if ((o[x] | f[x]) == 0) {
+                line[x] = 0;
+                continue;
+            }
+            if (f[x] == 255 && opaqueFill) {
+                line[x] = fillColor;
                 continue;
             }
             const uint fillAlpha = below255(uint(qAlpha(fillColor)) * f[x]);
