@@ -71,28 +71,12 @@ void AudioPlayTypeSelectButton::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const QList<QAction*> actions = m_menu->actions();
-    if (QAction* marked = m_menu->defaultAction())
-        marked->setIcon(QIcon());
-    if (m_currentIndex >= 0 && m_currentIndex < actions.size()) {
-        actions.at(m_currentIndex)->setIcon(m_checkIcon);
-        m_menu->setDefaultAction(actions.at(m_currentIndex));
-    } else if (!text().isEmpty()) {
-        for (QAction* action : actions) {
-            if (action->text() == text()) {
-                action->setIcon(m_checkIcon);
-                m_menu->setDefaultAction(action);
-            }
-        }
-    } else if (!actions.isEmpty()) {
-        actions.first()->setIcon(m_checkIcon);
-        m_menu->setDefaultAction(actions.first());
-    }
+    TBSelectorStyle::markCurrent(m_menu, m_currentIndex, text(), m_checkIcon);
     m_menu->adjustSize();
     QAction* chosen = TBSelectorStyle::runMenu(m_menu, mapToGlobal(QPoint(0, height())));
     if (!chosen || chosen->text() == text())
         return;
     setText(chosen->text());
-    m_currentIndex = actions.indexOf(chosen);
+    m_currentIndex = m_menu->actions().indexOf(chosen);
     emit audioPlayTypeChanged(m_codes.at(m_currentIndex));
 }

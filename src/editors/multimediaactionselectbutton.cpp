@@ -140,25 +140,7 @@ void MultimediaActionSelectButton::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const QList<QAction*> actions = m_menu->actions();
-    if (QAction* marked = m_menu->defaultAction())
-        marked->setIcon(QIcon());
-    QAction* mark = nullptr;
-    if (m_currentIndex >= 0 && m_currentIndex < actions.size()) {
-        mark = actions.at(m_currentIndex);
-    } else if (!text().isEmpty()) {
-        for (QAction* action : actions) {
-            if (action->text() == text()) {
-                mark = action;
-                break;
-            }
-        }
-    } else if (!actions.isEmpty()) {
-        mark = actions.first();
-    }
-    if (mark)
-        mark->setIcon(m_checkIcon);
-    m_menu->setDefaultAction(mark);
+    TBSelectorStyle::markCurrent(m_menu, m_currentIndex, text(), m_checkIcon);
     m_menu->adjustSize();
     QAction* chosen = TBSelectorStyle::runMenu(m_menu, mapToGlobal(QPoint(0, height())));
     if (!chosen || chosen->text() == text())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QMenu>
 #include <QString>
 
@@ -36,6 +37,33 @@ inline QString buttonStyleSheet()
                           "border: 1px solid rgb(122, 122, 122);   padding-right: 4px;   padding-left: 2px;   "
                           "text-align: left;   font-size: 12px;   color: rgb(255, 255, 255);}"
                           "QPushButton:hover { background-color: rgb(71, 71, 71); }");
+}
+
+// Marks the entry the button stands for with icon and makes it the menu's
+// default action: the entry at currentIndex when there is one, else the first
+// whose text is text, else the first entry when text is empty. The mark of
+// the last opening goes first.
+inline void markCurrent(QMenu* menu, int currentIndex, const QString& text, const QIcon& icon)
+{
+    const QList<QAction*> actions = menu->actions();
+    if (QAction* marked = menu->defaultAction())
+        marked->setIcon(QIcon());
+    QAction* mark = nullptr;
+    if (currentIndex >= 0 && currentIndex < actions.size()) {
+        mark = actions.at(currentIndex);
+    } else if (!text.isEmpty()) {
+        for (QAction* action : actions) {
+            if (action->text() == text) {
+                mark = action;
+                break;
+            }
+        }
+    } else if (!actions.isEmpty()) {
+        mark = actions.first();
+    }
+    if (mark)
+        mark->setIcon(icon);
+    menu->setDefaultAction(mark);
 }
 
 // Runs the menu modally at the global point; the entry chosen, null when it
