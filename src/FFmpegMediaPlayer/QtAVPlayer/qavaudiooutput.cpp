@@ -270,21 +270,13 @@ bool QAVAudioOutput::play(const QAVAudioFrame& frame)
 
 void QAVAudioOutput::setVolume(double volume)
 {
+    QMutexLocker lock(&d->mutex);
     {
         QMutexLocker info(&d->infoMutex);
         d->volume = volume;
     }
-    // Applied on the audio thread: a replacement there holds the private
-    // mutex while the new output's first read waits for frames.
-    QAVAudioOutputPrivate* p = d;
-    QMetaObject::invokeMethod(
-        p, [p, volume]() {
-            QMutexLocker lock(&p->mutex);
-            p->volume = volume;
-            if (p->output)
-                p->output->setVolume(volume);
-        },
-        Qt::QueuedConnection);
+    if (d->output)
+        d->output->setVolume(volume);
 }
 
 void QAVAudioOutput::setOutputDevice(const QAudioDeviceInfo& device)

@@ -73,8 +73,8 @@ public:
     QThread* thread = nullptr;
     QAudioDeviceInfo currentDevice;
 
-    // What the feeders read without waiting for a replacement to finish: a
-    // read of the new output may wait for the very frame they bring.
+    // What the feeders and the accessors read, so that none of them waits
+    // for a replacement on the audio thread to finish.
     mutable QMutex infoMutex;
     QAudioDeviceInfo infoDevice;
     QAudioFormat infoFormat;
