@@ -46,7 +46,7 @@ void QAVAudioOutputDevice::queueFrame(const QAVAudioFrame& frame)
     const qint64 bound = qint64(kQueueSeconds) * format.sampleRate() * format.bytesPerFrame();
     bool dropped = false;
     while (m_queuedBytes > bound && m_frames.size() > 1) {
-        m_queuedBytes -= m_frames.first().data().size() - m_offset;
+        m_queuedBytes -= m_frames.first().data().size();
         m_offset = 0;
         m_frames.removeFirst();
         dropped = true;
