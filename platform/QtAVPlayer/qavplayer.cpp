@@ -51,6 +51,8 @@ struct Decoder
         if (!codec)
             return false;
         context = avcodec_alloc_context3(codec);
+        if (context)
+            context->pkt_timebase = s->time_base;
         if (!context || avcodec_parameters_to_context(context, s->codecpar) < 0
             || avcodec_open2(context, codec, nullptr) < 0) {
             avcodec_free_context(&context);
