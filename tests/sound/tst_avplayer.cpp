@@ -177,6 +177,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= threadsBefore, 10000);
     }
 
+    void pauseHoldsAndPlayResumes()
+    {
+        const QString path = SoundFixtures::make("ten.wav", SoundFixtures::tone(44100, 10) + QStringList{"-ac", "2"});
+        QVERIFY(!path.isEmpty());
+        QAVPlayer player;
+        PlayerRecord record(player);
+        player.setSource(path);
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT([&] { QMutexLocker lock(&record.mutex); return record.frames > 0; }(), 10000);
+        player.pause();
+        QTRY_COMPARE_WITH_TIMEOUT(player.state(), QAVPlayer::PausedState, 10000);
+        qint64 held;
+        {
+            QMutexLocker lock(&record.mutex);
+            held = record.frames;
+        }
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT([&] { QMutexLocker lock(&record.mutex); return record.frames > held; }(), 10000);
+        QCOMPARE(player.state(), QAVPlayer::PlayingState);
+        player.stop();
+        QMutexLocker lock(&record.mutex);
+        QCOMPARE(record.states, (QVector<QAVPlayer::State>{QAVPlayer::PlayingState, QAVPlayer::PausedState,
+                                                           QAVPlayer::PlayingState, QAVPlayer::StoppedState}));
+    }
+
     void picturesCarryThePatternInBgra()
     {
         const QString path = SoundFixtures::make("pattern.mp4", {"-f", "lavfi", "-i",
