@@ -1,4 +1,5 @@
 #include "audiocapturer.h"
+#include "soundserver.h"
 #include "volumecontroller.h"
 
 #include <QFile>
@@ -14,51 +15,20 @@ class TestPulse : public QObject
 {
     Q_OBJECT
 
-    QProcess server;
-    QString serverAddress;
+    SoundServer sound;
 
-    QString pactl(const QStringList& arguments)
-    {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PULSE_SERVER", serverAddress);
-        tool.setProcessEnvironment(environment);
-        tool.start("pactl", arguments);
-        if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
-            return QStringLiteral("failed: ") + QString::fromUtf8(tool.readAllStandardError());
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
+    QString pactl(const QStringList& arguments) { return sound.pactl(arguments); }
 
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("pactl").isEmpty())
-            QSKIP("pulseaudio is not installed: the real sound back end cannot be checked here");
-        const QString tmp = qEnvironmentVariable("TB_TEST_TMP");
-        const QString socket = tmp + "/pulse.sock";
-        serverAddress = "unix:" + socket;
-        qputenv("PULSE_SERVER", serverAddress.toUtf8());
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Should the test die early, the server ends once its clients are gone.
-        server.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=20", "--disable-shm=yes",
-                                    "--use-pid-file=no", "--log-level=error",
-                                    "-L", "module-null-sink sink_name=tbspeaker",
-                                    "-L", "module-null-source source_name=tbmic",
-                                    "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket});
-        QVERIFY(server.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!pactl({"info"}).startsWith("failed"), 10000);
-        QVERIFY(!pactl({"set-default-sink", "tbspeaker"}).startsWith("failed"));
-        QVERIFY(!pactl({"set-default-source", "tbmic"}).startsWith("failed"));
+        QString why;
+        if (!SoundServer::installed(&why))
+            QSKIP(qPrintable(why + ": the real sound back end cannot be checked here"));
+        QVERIFY2(sound.start(&why), qPrintable(why));
     }
 
-    void cleanupTestCase()
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            if (!server.waitForFinished(10000))
-                server.kill();
-        }
-    }
+    void cleanupTestCase() { sound.stop(); }
 
     void readsAndChangesTheDefaultDevices()
     {
