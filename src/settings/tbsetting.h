@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSlider;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -16,6 +17,7 @@ class TBDevice;
 class TBDeviceAddress;
 class TBProfileConfigurator;
 class TBProfileEditor;
+class TessaBoard;
 class Updater;
 
 // The settings window: a row of tool buttons over six pages (General,
@@ -44,6 +46,11 @@ public:
     // (tbsetting_devices.cpp).
     void setCurrentDevice(TBDevice* tmpDevice);
     void updateDeviceSettingsDisplay(const QString& device);
+    // The screen-off entry of the time stored for the deck shown (else for the
+    // current model).
+    int screenOffTimeIndex();
+    // The folders under `folder` whose manifest names the model.
+    static QStringList profileFoldersOfDevice(const QString& folder, const QString& device);
 
 
     // Keep the decks lit while the computer sleeps or the screen is locked;
@@ -56,7 +63,7 @@ public:
 
     // The main window, whose restart the window calls after a reset of the
     // current device's data.
-    QWidget* mainWindow = nullptr;
+    TessaBoard* mainWindow = nullptr;
 
     // The screen capture options (unticked at start, not stored); rounded
     // corners and circular exclude each other. The icon box reads and sets
@@ -93,6 +100,16 @@ public slots:
     void openCacheFolder();
     void resetApplicationData();
     void clickEnableOBSPluginCheckBox(bool checked);
+    // The device page (tbsetting_devicepage.cpp).
+    void updateSerialNumberDisplay(QString serialNumber);
+    void updateDeviceBrightnessDisplay(int deviceBrightness);
+    void onRotateAngleChanged(int angleIndex);
+    void onScreenOffTimeChanged(qlonglong time);
+    void clickLargeIconCheckBox(bool checked);
+    void ResetCurrentDev();
+    void updateFirmware();
+    // The boot logo (tbsetting_bootlogo.cpp).
+    void changedLogo();
 
 signals:
     void sigRestartApplication();
@@ -126,6 +143,14 @@ private:
     void fillLanguageCombo();
     void showPageOf(QToolButton* button);
     void loadBootUpStates();
+    void buildDevicePage();
+    void onScreenOffIndexChanged(int index);
+    void onBrightnessChanged(int value);
+    void openTutorial();
+    // The key the deck's brightness and screen-off time are stored under.
+    QString deviceSettingsKey() const;
+    void changeAnimatedLogo(const QString& path, const QSize& resolution, bool v25);
+    void changeStillLogo(const QString& path, const QSize& resolution);
 
     TBDevice* currentDevice = nullptr;
     QString comboBoxStyleSheet;
@@ -153,6 +178,20 @@ private:
     QTreeWidgetItem* powerOnItem = nullptr;
     QTreeWidgetItem* minimizeItem = nullptr;
     QPushButton* resetCurrentDevButton = nullptr;
+
+    QLabel* serialNumberText = nullptr;
+    QLabel* firmwareVersionCaption = nullptr;
+    QLabel* firmwareVersionText = nullptr;
+    QPushButton* updateFirmwareButton = nullptr;
+    QPushButton* tutorialButton = nullptr;
+    QLabel* rotateCaption = nullptr;
+    QComboBox* rotateCombo = nullptr;
+    QLabel* screenOffCaption = nullptr;
+    QComboBox* screenOffCombo = nullptr;
+    QLabel* brightnessCaption = nullptr;
+    QSlider* brightnessSlider = nullptr;
+    QCheckBox* largeIconCheckBox = nullptr;
+    QPushButton* bootLogoButton = nullptr;
 
     // Nothing sets it: the plugins page takes no drops.
     bool acceptsPluginDrops = false;
