@@ -1,7 +1,10 @@
 #pragma once
 
+#include "imagestruct.h"
 #include "profileinformation.h"
 
+#include <QImage>
+#include <QList>
 #include <QWidget>
 
 class QButtonGroup;
@@ -51,6 +54,9 @@ public:
     int screenOffTimeIndex();
     // The folders under `folder` whose manifest names the model.
     static QStringList profileFoldersOfDevice(const QString& folder, const QString& device);
+    // The packets of an animated logo for V25 firmware: one JPEG per frame, all
+    // within the animation's byte budget where a quality fits; *total their bytes.
+    static QList<ImageStruct> logoFramePackets(const QList<QImage>& frames, int* total);
 
 
     // Keep the decks lit while the computer sleeps or the screen is locked;

@@ -43,17 +43,54 @@ QString megabytes(qint64 bytes)
     return QStringLiteral("%1MB").arg(bytes / (1024 * 1024));
 }
 
-// The first quality from 100 down in steps of 4 whose JPEG fits the budget;
-// else the encoder's default, whatever its size.
-QByteArray frameWithinBudget(const QImage& frame, qint64 budget)
+// The qualities tried for a frame, best first: 100, 96, ... 8.
+constexpr int qualitySteps = 24;
+
+int qualityAt(int step)
 {
-    for (int quality = 100; quality >= 8; quality -= 4) {
-        QByteArray bytes = DataFormatConversion::QImageToQByteArray(frame, QStringLiteral("JPG"), quality, false, 0.0,
-                                                                    true, true);
-        if (bytes.size() <= budget)
-            return bytes;
+    return 100 - 4 * step;
+}
+
+QByteArray encodeFrame(const QImage& frame, int quality)
+{
+    return DataFormatConversion::QImageToQByteArray(frame, QStringLiteral("JPG"), quality, false, 0.0, true, true);
+}
+
+// The best quality of the steps whose JPEG fits the budget; else the encoder's
+// default, whatever its size. The frames of one animation are mostly alike, so
+// the search starts at the step the previous frame ended on (`estimate`, -1
+// before the first) and its neighbour, and halves the steps between what fits
+// and what does not from there: a few encodings a frame instead of up to 25.
+QByteArray frameWithinBudget(const QImage& frame, qint64 budget, int& estimate)
+{
+    int tooLarge = -1;          // the best step known not to fit
+    int fits = qualitySteps;    // the best step known to fit; qualitySteps: none yet
+    QByteArray best;
+    const auto probe = [&](int step) {
+        if (step <= tooLarge || step >= fits)
+            return;
+        QByteArray bytes = encodeFrame(frame, qualityAt(step));
+        if (bytes.size() <= budget) {
+            fits = step;
+            best = std::move(bytes);
+        } else {
+            tooLarge = step;
+        }
+    };
+    if (estimate < 0) {
+        probe(0);
+    } else {
+        probe(estimate);
+        probe(fits == estimate ? estimate - 1 : estimate + 1);
     }
-    return DataFormatConversion::QImageToQByteArray(frame, QStringLiteral("JPG"), -1, false, 0.0, true, true);
+    while (fits - tooLarge > 1)
+        probe((tooLarge + fits) / 2);
+    if (fits == qualitySteps) {
+        estimate = qualitySteps - 1;
+        return encodeFrame(frame, -1);
+    }
+    estimate = fits;
+    return best;
 }
 
 // The frame centred on an opaque black canvas of the logo's size.
@@ -168,13 +205,8 @@ void TBSetting::changeAnimatedLogo(const QString& path, const QSize& resolution,
     QMutexLocker lock(&logoMutex);
     QList<ImageStruct> packets;
     if (v25) {
-        const qint64 budget = animationByteLimit / frameCount;
         int total = 0;
-        for (int i = 0; i < frameCount; ++i) {
-            const QByteArray bytes = frameWithinBudget(frames.at(i), budget);
-            packets << packet(ImageStruct::LogoFrames, i == frameCount - 1, i + 1, bytes);
-            total += bytes.size();
-        }
+        packets = logoFramePackets(frames.mid(0, frameCount), &total);
         emit currentDevice->sigSetUploadProgressMaxSize(total);
     } else {
         const QByteArray bytes = DataFormatConversion::gifToBin(frames, frameCount, QImage::Format_BGR888, false, true,
@@ -184,6 +216,22 @@ void TBSetting::changeAnimatedLogo(const QString& path, const QSize& resolution,
     packets << currentDevice->getFinishCommand();
     currentDevice->sendWakeUpScreenPack();
     currentDevice->appendSendData(packets, true);
+}
+
+QList<ImageStruct> TBSetting::logoFramePackets(const QList<QImage>& frames, int* total)
+{
+    QList<ImageStruct> packets;
+    *total = 0;
+    if (frames.isEmpty())
+        return packets;
+    const qint64 budget = animationByteLimit / frames.size();
+    int estimate = -1;
+    for (int i = 0; i < frames.size(); ++i) {
+        const QByteArray bytes = frameWithinBudget(frames.at(i), budget, estimate);
+        packets << packet(ImageStruct::LogoFrames, i == frames.size() - 1, i + 1, bytes);
+        *total += bytes.size();
+    }
+    return packets;
 }
 
 void TBSetting::changeStillLogo(const QString& path, const QSize& resolution)

@@ -8,6 +8,7 @@
 #include "core/tbcoreconfiguration.h"
 #include "core/tbmodelcatalogue.h"
 #include "custommessagebox.h"
+#include "dataformatconversion.h"
 #include "dialogs/tbstandarddialogs.h"
 #include "languageutilities.h"
 #include "settings/tbsetting.h"
@@ -738,6 +739,64 @@ private slots:
         const QByteArray payload = fileBytes(deck.process.imagePath(4, 1, "bin"));
         QVERIFY(payload.size() >= 2);
         QCOMPARE(quint8(payload.at(0)) | quint8(payload.at(1)) << 8, 50);
+    }
+
+    void framePacketsTakeTheBestQualityThatFits_data()
+    {
+        QTest::addColumn<QList<Fill>>("fills");
+        QTest::addColumn<bool>("noneFits");
+        QTest::newRow("calm frames fit at full quality") << QList<Fill>{Fill::Solid, Fill::Gradient} << false;
+        QTest::newRow("busy frames") << QList<Fill>{Fill::Noise, Fill::Noise, Fill::Noise} << false;
+        QTest::newRow("calm after busy")
+            << QList<Fill>{Fill::Noise, Fill::Gradient, Fill::Noise, Fill::Solid, Fill::Noise} << false;
+        QList<Fill> many;
+        for (int i = 0; i < 100; ++i)
+            many << Fill::Noise;
+        QTest::newRow("nothing fits") << many << true;
+    }
+
+    // Each frame is the best of the qualities 100, 96 ... 8 that fits its share
+    // of the budget, as a search from the top finds it; the encoder's default
+    // when none does.
+    void framePacketsTakeTheBestQualityThatFits()
+    {
+        QFETCH(QList<Fill>, fills);
+        QFETCH(bool, noneFits);
+        QHash<int, QImage> pictures;
+        QList<QImage> frames;
+        for (Fill fill : fills) {
+            if (!pictures.contains(int(fill)))
+                pictures.insert(int(fill), QImage(picture(QStringLiteral("frame%1.png").arg(int(fill)), {854, 480}, fill)));
+            frames << pictures.value(int(fill));
+        }
+        const int budget = 3145728 / frames.size();
+        QHash<int, QByteArray> expected;
+        for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
+            QByteArray chosen;
+            for (int quality = 100; quality >= 8 && chosen.isEmpty(); quality -= 4) {
+                const QByteArray bytes =
+                    DataFormatConversion::QImageToQByteArray(it.value(), "JPG", quality, false, 0.0, true, true);
+                if (bytes.size() <= budget)
+                    chosen = bytes;
+            }
+            QCOMPARE(chosen.isEmpty(), noneFits && it.key() == int(Fill::Noise));
+            if (chosen.isEmpty())
+                chosen = DataFormatConversion::QImageToQByteArray(it.value(), "JPG", -1, false, 0.0, true, true);
+            expected.insert(it.key(), chosen);
+        }
+        int total = 0;
+        const QList<ImageStruct> packets = TBSetting::logoFramePackets(frames, &total);
+        QCOMPARE(packets.size(), frames.size());
+        int sum = 0;
+        for (int i = 0; i < frames.size(); ++i) {
+            const QByteArray& wanted = expected.value(int(fills.at(i)));
+            QVERIFY2(packets.at(i).data == wanted, qPrintable(QString::number(i)));
+            QCOMPARE(packets.at(i).packetType, int(ImageStruct::LogoFrames));
+            QCOMPARE(packets.at(i).keyLocation, i + 1);
+            QCOMPARE(packets.at(i).flag, i == frames.size() - 1);
+            sum += wanted.size();
+        }
+        QCOMPARE(total, sum);
     }
 
     void animationsRefused_data()
