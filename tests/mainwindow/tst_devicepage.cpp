@@ -682,6 +682,31 @@ private slots:
         QCOMPARE(logLines("TB_MSGBOX_LOG"), QStringList());
     }
 
+    // Only a lower-case "gif" is an animation: "photo.GIF" must match the logo
+    // size exactly and goes as a still picture of its first frame.
+    void upperCaseGifIsAStillPicture()
+    {
+        Deck deck("UVRA-STREAM", "VDUPPER", "V25.0.1");
+        QVERIFY(deck.ok);
+        auto settings = window("UVRA-STREAM", &deck.device);
+        const int start = deck.process.log().size();
+        TBStandardDialogs::setTestAnswers({gifFile("photo.GIF", TestGif::makeGif(854, 480, 2, 10))});
+        settings->changedLogo();
+        QVERIFY(deck.process.waitFor("finish"));
+        const QList<QJsonObject> lines = deck.process.log().mid(start);
+        QVERIFY(imagesOfType(lines, 20).isEmpty());
+        const QList<QJsonObject> still = imagesOfType(lines, 2);
+        QCOMPARE(still.size(), 1);
+        QCOMPARE(still.at(0).value("len").toInt(), 854 * 480 * 3);
+    }
+
+    void tutorialWithoutAnAddressOpensNothing()
+    {
+        auto settings = window("TessaBoard[428]", nullptr);
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("TBSetting::openTutorial"));
+        child<QPushButton>(settings.get(), "CheckOutTutorial")->click();
+    }
+
     void animatedLogoFramesOnV25()
     {
         Deck deck("UVRA-STREAM", "VDANIM", "V25.0.1");
