@@ -25,8 +25,7 @@ class Updater;
 
 // The settings window: a row of tool buttons over six pages (General,
 // screenshot options, Device, Scenes, Plugins, device address); which of them
-// a deck model and the edition offer is set by every refresh. The device
-// page's controls come with the device settings.
+// a deck model and the edition offer is set by every refresh.
 class TBSetting : public QWidget
 {
     Q_OBJECT
@@ -62,8 +61,8 @@ public:
     // Keep the decks lit while the computer sleeps or the screen is locked;
     // hidden until the settings window's device page shows it.
     QCheckBox* screenShutDownStateCheckBox = nullptr;
-    // The touch strip's slide and click switches (checked from the settings
-    // file); hidden until the device page shows them.
+    // The touch strip's slide and click switches (ticked from the settings
+    // file); the main window stores their changes. Nothing in the window shows them.
     QCheckBox* touchSlideCheckBox = nullptr;
     QCheckBox* touchClickCheckBox = nullptr;
 
