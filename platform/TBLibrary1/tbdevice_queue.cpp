@@ -135,7 +135,7 @@ int TBDevice::enqueuePackets(const QList<ImageStruct>& packets, bool flag, bool 
             return -1;
         }
         // The bound keeps a stuck deck from piling up data; packets that
-        // finds nothing waiting is taken whatever its size.
+        // find nothing waiting are taken whatever their size.
         if (d->queuedBytes > 0 && d->queuedBytes + payload > MaxQueuedBytes) {
             if (!d->tooMuchReported) {
                 d->tooMuchReported = true;
