@@ -134,7 +134,9 @@ int TBDevice::enqueuePackets(const QList<ImageStruct>& packets, bool flag, bool 
             qInfo() << "TBDevice: device closed, dropped" << packets.size() << "packets";
             return -1;
         }
-        if (d->queuedBytes + payload > MaxQueuedBytes) {
+        // The bound keeps a stuck deck from piling up data; packets that
+        // find nothing waiting are taken whatever their size.
+        if (d->queuedBytes > 0 && d->queuedBytes + payload > MaxQueuedBytes) {
             if (!d->tooMuchReported) {
                 d->tooMuchReported = true;
                 QMetaObject::invokeMethod(this, [this] { emit sigTooMuchDataWaitingToBeSent(); },

@@ -31,9 +31,10 @@ TBGIFTool::TBGIFTool(QObject* parent) : QObject(parent)
     qRegisterMetaType<GifInfo>("GifInfo");
 }
 
-GifInfo TBGIFTool::decodeGifInRealTime(const QString& path, bool async)
+GifInfo TBGIFTool::decodeGifInRealTime(const QString& path, bool async, int frameLimit)
 {
     Q_UNUSED(async)
+    const int limit = qBound(0, frameLimit, int(MaxFrames));
     GifInfo info;
     QImageReader reader(path);
     if (!reader.canRead()) {
@@ -47,7 +48,7 @@ GifInfo TBGIFTool::decodeGifInRealTime(const QString& path, bool async)
     }
     const bool animated = reader.supportsAnimation();
     qint64 totalPixels = 0;
-    while (info.frames.size() < MaxFrames) {
+    while (info.frames.size() < limit) {
         QImage frame;
         if (!reader.read(&frame))
             break;
@@ -64,7 +65,7 @@ GifInfo TBGIFTool::decodeGifInRealTime(const QString& path, bool async)
         if (!animated || !reader.canRead())
             break;
     }
-    if (info.frames.size() == MaxFrames && reader.canRead())
+    if (limit == MaxFrames && info.frames.size() == MaxFrames && reader.canRead())
         qWarning() << "TBGIFTool: only the first" << MaxFrames << "frames of" << path;
     if (info.frames.isEmpty())
         qWarning() << "TBGIFTool: no frames in" << path << reader.errorString();

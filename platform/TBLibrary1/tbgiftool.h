@@ -21,7 +21,8 @@ public:
 
     // Decodes the whole file before returning, whatever `async` says; the
     // decode that reports through sigGifDecodeFinished is decodeGif().
-    static GifInfo decodeGifInRealTime(const QString& path, bool async = false);
+    // `frameLimit` stops earlier, for callers that use only the first frames.
+    static GifInfo decodeGifInRealTime(const QString& path, bool async = false, int frameLimit = MaxFrames);
 
     // Decodes on a worker thread; sigGifDecodeFinished follows from the event
     // loop (with no frames when the file cannot be read).

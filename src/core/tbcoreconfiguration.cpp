@@ -288,6 +288,11 @@ QString TBCoreConfiguration::getForumUrl()
     return entryString("ForumUrl");
 }
 
+QString TBCoreConfiguration::getTutorialUrl()
+{
+    return entryString("TutorialUrl");
+}
+
 QString TBCoreConfiguration::getPartnerPageUrl()
 {
     return entryString("PartnerPageUrl");
@@ -348,6 +353,11 @@ bool TBCoreConfiguration::isLanguageSwitchConfirmed()
 bool TBCoreConfiguration::isResetCurrentDeviceOffered()
 {
     return entryValue("ResetCurrentDeviceOffered").toBool(true);
+}
+
+bool TBCoreConfiguration::isFullBrightnessOnly()
+{
+    return entryValue("FullBrightnessOnly").toBool(false);
 }
 
 QString TBCoreConfiguration::getDefaultFontFile()

@@ -54,6 +54,9 @@ public:
     // The forum's address (the toolbar adds the language) and the partner page
     // some editions open instead; empty: the forum button opens nothing.
     static QString getForumUrl();
+    // "TutorialUrl": the page the device page's tutorial button opens; empty:
+    // the button opens nothing.
+    static QString getTutorialUrl();
     static QString getPartnerPageUrl();
     // The toolbar buttons the edition hides: "forum", "tutorials", "store".
     static QStringList getToolbarHiddenButtons();
@@ -84,6 +87,9 @@ public:
     // "ResetCurrentDeviceOffered": the settings window offers to reset the
     // current deck's data, else true.
     static bool isResetCurrentDeviceOffered();
+    // "FullBrightnessOnly": the edition offers no brightness on the device page
+    // and every refresh sets the deck to 100, else false.
+    static bool isFullBrightnessOnly();
     // "DefaultFontFile": a font resource registered last and taken as the default
     // font, else "" (the default row of the bundled fonts).
     static QString getDefaultFontFile();

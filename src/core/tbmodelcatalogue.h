@@ -27,6 +27,22 @@ enum class TBKeyImageRule {
     RevisionFlag      // keyImageSize when the model's revision flag is true or unknown, else 70 x 70
 };
 
+// How a still boot logo becomes the bytes of its packet: the encoder, the
+// arguments after the source, the key location of the packet, and whether the
+// encoded bytes must fit the deck's still-logo limit.
+struct TBLogoEncoding
+{
+    enum Encoder { None, PixmapJpeg, ImageJpeg, RawBitmap };
+    Encoder encoder = None;
+    int rawFormat = 0;  // QImage::Format of a raw bitmap
+    bool rotate = false;
+    double angle = 0.0;
+    bool mirrorHorizontally = false;  // image JPEG and raw bitmap only
+    bool mirrorVertically = false;
+    int keyLocation = 1;
+    bool sizeLimited = false;
+};
+
 // The model groups by which the action list offers its built-in actions.
 enum class TBActionListGroup { None, Keypad, Series421, Series5751D, Knob, SecondaryScreen };
 
@@ -166,6 +182,17 @@ struct TBModelInfo
     // such a deck was shown), and the switch of the built-in OBS Studio plugin.
     bool noDeviceSettingsPage = false;
     bool obsPluginSwitch = false;
+    // The device page: the rotation choice, the large-icons box, and the boot
+    // logo's button worded as "ReplaceBtnBootLogo".
+    bool rotationOption = false;
+    bool largeIconOption = false;
+    bool replaceButtonWording = false;
+    // The boot logo: its size (invalid: the model takes none, and the device
+    // page offers no button), how a still logo is encoded, and whether the deck
+    // takes one converted animation without V25 firmware.
+    QSize logoResolution;
+    TBLogoEncoding stillLogo;
+    bool convertedLogoAnimation = false;
     // The front of the deck the profile panel shows below the model's name; empty: none.
     QString devicePicture;
 

@@ -300,6 +300,12 @@ const QVector<MemberRow>& memberRows()
              m.pageKnobImageOnEveryPage = true;
          }},
         {{"QVox-W8E "}, [](TBModelInfo& m) { m.pageKnobImageOnEveryPage = true; }},
+        {{"CastingTileOne"}, [](TBModelInfo& m) { m.rotationOption = true; }},
+        {{"TessaBoard[428]", "TessaBoard[429]"}, [](TBModelInfo& m) { m.largeIconOption = true; }},
+        {{"J224", "RJ10"}, [](TBModelInfo& m) { m.replaceButtonWording = true; }},
+        // The decks that take one converted animation as their logo; others
+        // animate only with V25 firmware.
+        {{"ZUL179", "U-Arc", "YT-7", "PK718"}, [](TBModelInfo& m) { m.convertedLogoAnimation = true; }},
     };
     return rows;
 }
@@ -432,6 +438,107 @@ const QVector<ActionListRow>& actionListColumns()
     return rows;
 }
 
+// Boot logo sizes; a model in no row takes no logo.
+struct LogoSizeRow
+{
+    QSize size;
+    Ids models;
+};
+
+const QVector<LogoSizeRow>& logoSizeRows()
+{
+    static const QVector<LogoSizeRow> rows{
+        {{800, 480},
+         {"TessaBoard[428]", "428V8", "BX995V3", "428V8E", "VL-G8957", "TessaBoard[428V4]", "428V49", "RapidTapsPro",
+          "QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E", "EH_T755",
+          "BX-995", "DirectorModuleOptic02", "QTV428_O", "QTV428-ARA", "CastingTileOne", "R3", "TessaBoard[429]"}},
+        {{480, 272}, {"Y71V25"}},
+        {{272, 480}, {"FY89"}},
+        {{320, 240},
+         {"QVox-W8", "W8-R", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E", "PK73W8",
+          "PK73W8V25", "KQT-TWOV25", "KQT-TWO", "QVox-W8E", "FY37", "ZUL58", "ZUL58E", "ZUL58R", "ZUL58V25",
+          "ZUL58EV25", "ZUL58RV25", "RapidTapsProKB", "J-224"}},
+        {{240, 320}, {"J224", "RJ10"}},
+        {{480, 800}, {"QTV421_QF"}},
+        {{480, 854},
+         {"ZUL179", "U-Arc", "TessaBoard[421]", "tessaboard421", "YT-7", "PK718", "QVox-W7", "OT7", "TB73W7V25",
+          "QVox-W7E", "YT-4"}},
+        {{854, 480},
+         {"TessaBoard[428S]", "G8958A", "UVRA-STREAM", "428S-R", "YT1IN7", "YT1IN7-7", "RapidTapsProV2", "JU-996",
+          "KQT-ONE", "VB795", "DirectorModuleOptic01", "QTV428S-ARA", "VL-G8958A", "ZUL798", "ZUL798E", "ZUL798R",
+          "PK779", "GH57", "ZOKA_R79", "Talsen_R79", "QVox-W3", "VUNE"}},
+    };
+    return rows;
+}
+
+// Still boot logos: the encoding of each model that takes a logo.
+struct LogoEncodingRow
+{
+    TBLogoEncoding encoding;
+    Ids models;
+};
+
+TBLogoEncoding jpeg(TBLogoEncoding::Encoder encoder, bool rotate, double angle, bool a, bool b, int keyLocation)
+{
+    TBLogoEncoding e;
+    e.encoder = encoder;
+    e.rotate = rotate;
+    e.angle = angle;
+    e.mirrorHorizontally = a;
+    e.mirrorVertically = b;
+    e.keyLocation = keyLocation;
+    e.sizeLimited = true;
+    return e;
+}
+
+TBLogoEncoding raw(int format, bool rotate, double angle, bool a, bool b)
+{
+    TBLogoEncoding e;
+    e.encoder = TBLogoEncoding::RawBitmap;
+    e.rawFormat = format;
+    e.rotate = rotate;
+    e.angle = angle;
+    e.mirrorHorizontally = a;
+    e.mirrorVertically = b;
+    return e;
+}
+
+const QVector<LogoEncodingRow>& logoEncodingRows()
+{
+    constexpr auto pixmap = TBLogoEncoding::PixmapJpeg;
+    constexpr auto image = TBLogoEncoding::ImageJpeg;
+    constexpr int bgr888 = 29;  // QImage::Format_BGR888
+    constexpr int rgb16 = 7;    // QImage::Format_RGB16
+    static const QVector<LogoEncodingRow> rows{
+        {jpeg(pixmap, false, 0.0, false, false, 0), {"TessaBoard[428]", "VL-G8957", "TessaBoard[429]"}},
+        {jpeg(pixmap, true, 180.0, false, false, 0), {"428V8", "BX995V3", "428V49", "428V8E"}},
+        {jpeg(pixmap, true, 0.0, false, false, 1), {"Y71V25"}},
+        {jpeg(image, false, 0.0, true, true, 1),
+         {"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E"}},
+        {jpeg(image, false, 0.0, false, false, 1), {"QVox-W7", "OT7", "TB73W7V25", "QVox-W7E"}},
+        {jpeg(image, true, 180.0, false, false, 1), {"J224", "RJ10", "PK73W8"}},
+        {jpeg(image, true, 90.0, false, false, 0), {"ZUL58V25", "ZUL58EV25", "PK73W8V25", "KQT-TWOV25", "ZUL58RV25"}},
+        {jpeg(image, true, 90.0, false, false, 1),
+         {"QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E ", "W8E"}},
+        {raw(bgr888, false, 0.0, true, true),
+         {"TessaBoard[428V4]", "EH_T755", "RapidTapsPro", "BX-995", "DirectorModuleOptic02", "QTV428_O", "QTV428-ARA",
+          "CastingTileOne", "R3"}},
+        {raw(bgr888, true, 90.0, false, false), {"YT1IN7", "YT1IN7-7", "QVox-W3", "VUNE"}},
+        {raw(bgr888, true, -270.0, false, false), {"FY89"}},
+        {raw(bgr888, false, 0.0, false, false), {"TessaBoard[421]", "tessaboard421", "YT-7", "QTV421_QF"}},
+        {raw(rgb16, true, 90.0, false, false),
+         {"QVox-W8", "W8-R", "KQT-TWO", "QVox-W8E", "ZUL58", "ZUL58E", "ZUL58R", "RapidTapsProKB", "J-224"}},
+        {raw(rgb16, true, 270.0, false, false), {"FY37"}},
+        {raw(bgr888, true, 180.0, false, false), {"ZUL179", "U-Arc", "PK718"}},
+        {raw(bgr888, true, 270.0, false, false),
+         {"TessaBoard[428S]", "G8958A", "428S-R", "UVRA-STREAM", "RapidTapsProV2", "JU-996", "KQT-ONE", "VB795",
+          "DirectorModuleOptic01", "QTV428S-ARA", "VL-G8958A", "ZUL798", "ZUL798E", "ZUL798R", "PK779", "GH57",
+          "ZOKA_R79", "Talsen_R79"}},
+        {raw(bgr888, true, 0.0, false, false), {"YT-4"}},
+    };
+    return rows;
+}
+
 // The layout mode of a family's display; 0: no display of its own.
 int layoutModeOf(int layoutFamily)
 {
@@ -543,6 +650,14 @@ void TBModelCatalogue::fillModelColumns(QVector<TBModelInfo>& models)
                 break;
             }
         }
+        for (const LogoSizeRow& row : logoSizeRows()) {
+            if (row.models.contains(m.modelId))
+                m.logoResolution = row.size;
+        }
+        for (const LogoEncodingRow& row : logoEncodingRows()) {
+            if (row.models.contains(m.modelId))
+                m.stillLogo = row.encoding;
+        }
         for (const TBKeyCell& cell : qAsConst(m.keys)) {
             m.gridColumns = qMax(m.gridColumns, cell.column + 1);
             m.gridRows = qMax(m.gridRows, cell.row + 1);
@@ -566,6 +681,10 @@ QStringList TBModelCatalogue::columnModelIds()
     for (const ActionListRow& row : actionListColumns())
         ids += row.models;
     for (const PictureRow& row : pictureRows())
+        ids += row.models;
+    for (const LogoSizeRow& row : logoSizeRows())
+        ids += row.models;
+    for (const LogoEncodingRow& row : logoEncodingRows())
         ids += row.models;
     ids.removeDuplicates();
     return ids;

@@ -141,8 +141,15 @@ void TessaBoard::checkRuntimeEnvironment()
 
     if (Utilities::isResetCurrentData()) {
         const QStringList paths = Utilities::getResetCurrentDataPluginNames();
+        // The list comes back from the settings file, which a stale or edited
+        // file can fill with anything: only scene folders go.
+        const QString profiles = QDir::cleanPath(Utilities::getAppDataPath() + QStringLiteral("/profiles"));
         for (const QString& path : paths) {
-            if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            const QFileInfo entry(QDir::fromNativeSeparators(path));
+            if (QDir::cleanPath(entry.absolutePath()) != profiles || entry.fileName().isEmpty()
+                || entry.fileName() == QLatin1String("..") || entry.fileName() == QLatin1String("."))
+                continue;
+            if (!entry.exists() && !entry.isSymLink())
                 continue;
             if (!Utilities::deleteInside(Utilities::getAppDataPath(), path))
                 qCritical().noquote() << kBusyFilesText;

@@ -122,13 +122,7 @@ TBSetting::TBSetting(QWidget* parent) : QWidget(parent)
     buildGeneralPage();
     devicePage = newPage("DevicePage");
     devicePage->setStyleSheet(pageSheet());
-    // Hidden: they hold the stored touch-strip options for the main window.
-    touchSlideCheckBox = new QCheckBox(devicePage);
-    touchSlideCheckBox->setChecked(Utilities::isTouchSlideEnabled());
-    touchSlideCheckBox->hide();
-    touchClickCheckBox = new QCheckBox(devicePage);
-    touchClickCheckBox->setChecked(Utilities::isTouchClickEnabled());
-    touchClickCheckBox->hide();
+    buildDevicePage();
     buildScenesPage();
     buildPluginsPage();
     addressPage = newPage("DeviceAddressPage");
@@ -271,8 +265,8 @@ void TBSetting::buildGeneralPage()
         column->addWidget(button);
         return button;
     };
-    // Its handler comes with the device page, which resets the deck's data.
     resetCurrentDevButton = pageButton("resetCurrentDevBtn", "重置当前设备");
+    connect(resetCurrentDevButton, &QPushButton::clicked, this, &TBSetting::ResetCurrentDev);
     connect(pageButton("OpenApplicationFolder", "打开应用文件夹"), &QPushButton::clicked, this,
             &TBSetting::openCacheFolder);
     connect(pageButton("ResetData", "重置所有设备"), &QPushButton::clicked, this, &TBSetting::resetApplicationData);

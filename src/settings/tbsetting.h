@@ -1,7 +1,10 @@
 #pragma once
 
+#include "imagestruct.h"
 #include "profileinformation.h"
 
+#include <QImage>
+#include <QList>
 #include <QWidget>
 
 class QButtonGroup;
@@ -9,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSlider;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -16,12 +20,12 @@ class TBDevice;
 class TBDeviceAddress;
 class TBProfileConfigurator;
 class TBProfileEditor;
+class TessaBoard;
 class Updater;
 
 // The settings window: a row of tool buttons over six pages (General,
 // screenshot options, Device, Scenes, Plugins, device address); which of them
-// a deck model and the edition offer is set by every refresh. The device
-// page's controls come with the device settings.
+// a deck model and the edition offer is set by every refresh.
 class TBSetting : public QWidget
 {
     Q_OBJECT
@@ -44,19 +48,27 @@ public:
     // (tbsetting_devices.cpp).
     void setCurrentDevice(TBDevice* tmpDevice);
     void updateDeviceSettingsDisplay(const QString& device);
+    // The screen-off entry of the time stored for the deck shown (else for the
+    // current model).
+    int screenOffTimeIndex();
+    // The folders under `folder` whose manifest names the model.
+    static QStringList profileFoldersOfDevice(const QString& folder, const QString& device);
+    // The packets of an animated logo for V25 firmware: one JPEG per frame, all
+    // within the animation's byte budget where a quality fits; *total their bytes.
+    static QList<ImageStruct> logoFramePackets(const QList<QImage>& frames, int* total);
 
 
     // Keep the decks lit while the computer sleeps or the screen is locked;
     // hidden until the settings window's device page shows it.
     QCheckBox* screenShutDownStateCheckBox = nullptr;
-    // The touch strip's slide and click switches (checked from the settings
-    // file); hidden until the device page shows them.
+    // The touch strip's slide and click switches (ticked from the settings
+    // file); the main window stores their changes. Nothing in the window shows them.
     QCheckBox* touchSlideCheckBox = nullptr;
     QCheckBox* touchClickCheckBox = nullptr;
 
     // The main window, whose restart the window calls after a reset of the
     // current device's data.
-    QWidget* mainWindow = nullptr;
+    TessaBoard* mainWindow = nullptr;
 
     // The screen capture options (unticked at start, not stored); rounded
     // corners and circular exclude each other. The icon box reads and sets
@@ -93,6 +105,16 @@ public slots:
     void openCacheFolder();
     void resetApplicationData();
     void clickEnableOBSPluginCheckBox(bool checked);
+    // The device page (tbsetting_devicepage.cpp).
+    void updateSerialNumberDisplay(QString serialNumber);
+    void updateDeviceBrightnessDisplay(int deviceBrightness);
+    void onRotateAngleChanged(int angleIndex);
+    void onScreenOffTimeChanged(qlonglong time);
+    void clickLargeIconCheckBox(bool checked);
+    void ResetCurrentDev();
+    void updateFirmware();
+    // The boot logo (tbsetting_bootlogo.cpp).
+    void changedLogo();
 
 signals:
     void sigRestartApplication();
@@ -126,6 +148,14 @@ private:
     void fillLanguageCombo();
     void showPageOf(QToolButton* button);
     void loadBootUpStates();
+    void buildDevicePage();
+    void onScreenOffIndexChanged(int index);
+    void onBrightnessChanged(int value);
+    void openTutorial();
+    // The key the deck's brightness and screen-off time are stored under.
+    QString deviceSettingsKey() const;
+    void changeAnimatedLogo(const QString& path, const QSize& resolution, bool v25);
+    void changeStillLogo(const QString& path, const QSize& resolution);
 
     TBDevice* currentDevice = nullptr;
     QString comboBoxStyleSheet;
@@ -153,6 +183,20 @@ private:
     QTreeWidgetItem* powerOnItem = nullptr;
     QTreeWidgetItem* minimizeItem = nullptr;
     QPushButton* resetCurrentDevButton = nullptr;
+
+    QLabel* serialNumberText = nullptr;
+    QLabel* firmwareVersionCaption = nullptr;
+    QLabel* firmwareVersionText = nullptr;
+    QPushButton* updateFirmwareButton = nullptr;
+    QPushButton* tutorialButton = nullptr;
+    QLabel* rotateCaption = nullptr;
+    QComboBox* rotateCombo = nullptr;
+    QLabel* screenOffCaption = nullptr;
+    QComboBox* screenOffCombo = nullptr;
+    QLabel* brightnessCaption = nullptr;
+    QSlider* brightnessSlider = nullptr;
+    QCheckBox* largeIconCheckBox = nullptr;
+    QPushButton* bootLogoButton = nullptr;
 
     // Nothing sets it: the plugins page takes no drops.
     bool acceptsPluginDrops = false;

@@ -57,6 +57,31 @@ private slots:
         QVERIFY(TBGIFTool::decodeGifInRealTime(writeFile(dir, "junk.gif", "not a picture"), false).frames.isEmpty());
     }
 
+    void frameLimit_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("decoded");
+        QTest::newRow("stops at the limit") << 80 << 51 << 51;
+        QTest::newRow("fewer frames than the limit") << 3 << 51 << 3;
+        QTest::newRow("one") << 5 << 1 << 1;
+    }
+
+    // A caller that needs only the first frames stops the decode there,
+    // without the warning of the decoder's own limit.
+    void frameLimit()
+    {
+        QFETCH(int, frames);
+        QFETCH(int, limit);
+        QFETCH(int, decoded);
+        QTemporaryDir dir;
+        const GifInfo info = TBGIFTool::decodeGifInRealTime(writeFile(dir, "f.gif", makeGif(2, 2, frames, 10)), false,
+                                                            limit);
+        QCOMPARE(info.frames.size(), decoded);
+        for (int i = 0; i < decoded; ++i)
+            QCOMPARE(info.frames.at(i).pixel(0, 0) | 0xff000000u, palette[i % 3]);
+    }
+
     void asyncDecodeReportsOnceThroughAQueuedSignal()
     {
         QTemporaryDir dir;

@@ -259,16 +259,18 @@ reset)
   [ "$(ini_value ResetDataState resetData)" != true ] || fail "the reset would run again"
   log_has "initWidget - start" || fail "no log of the start after the reset"
 
-  # Partial reset: the listed paths inside the data root go, others stay.
-  mkdir -p "$root/plugins/p.sdPlugin" "$TB_TEST_TMP/outside"
-  touch "$root/plugins/p.sdPlugin/file" "$TB_TEST_TMP/outside/file"
-  python3 - "$ini" "$root/plugins/p.sdPlugin" "$TB_TEST_TMP/outside" <<'PY'
+  # Partial reset: only listed scene folders go; any other listed path stays,
+  # inside the data root or outside it.
+  mkdir -p "$root/profiles/S.sdProfile" "$root/plugins/p.sdPlugin" "$TB_TEST_TMP/outside"
+  touch "$root/profiles/S.sdProfile/file" "$root/plugins/p.sdPlugin/file" "$TB_TEST_TMP/outside/file"
+  python3 - "$ini" "$root/profiles/S.sdProfile" "$root/plugins" "$TB_TEST_TMP/outside" <<'PY'
 import sys
 with open(sys.argv[1], 'a', encoding='latin-1') as f:
-    f.write('\n[ResetCurrentDataState]\nresetCurrentData=true\npluginName=%s, %s\n' % (sys.argv[2], sys.argv[3]))
+    f.write('\n[ResetCurrentDataState]\nresetCurrentData=true\npluginName=%s, %s, %s\n' % tuple(sys.argv[2:5]))
 PY
   run_once
-  [ ! -e "$root/plugins/p.sdPlugin" ] || fail "a listed path inside the data root survived"
+  [ ! -e "$root/profiles/S.sdProfile" ] || fail "a listed scene folder survived"
+  [ -e "$root/plugins/p.sdPlugin/file" ] || fail "the listed plugins folder was deleted"
   [ -e "$TB_TEST_TMP/outside/file" ] || fail "a listed path outside the data root was deleted"
   ;;
 defaultplugins)

@@ -99,6 +99,7 @@ private slots:
     void unixSignalsTakeTheLogOffPath();
     void restartWaitsForTheGuard_data();
     void restartWaitsForTheGuard();
+    void resetOfTheCurrentDeckRestarts();
     void closingOnlyHides();
     void secondInstanceMessageIsShownRedacted();
     void pluginServerPrintsToTheDebugWindow();
@@ -263,6 +264,29 @@ void TestTessaBoard::restartWaitsForTheGuard()
     QCOMPARE(QDir(lines.value(1)).canonicalPath(), QDir(Utilities::getProgramPath()).canonicalPath());
     QCOMPARE(lines.value(2), QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')));
     Utilities::setResetData(false);
+}
+
+// The settings window's reset of the current deck asks for the partial reset
+// at the next start and restarts through the main window.
+void TestTessaBoard::resetOfTheCurrentDeckRestarts()
+{
+    QFile::remove(restartReport());
+    Utilities::clearResetCurrentData();
+    CustomMessageBox::setTestAnswers({QMessageBox::Ok});
+    {
+        TessaBoard window;
+        window.show();
+        QVERIFY(TBSetting::instance());
+        QCOMPARE(TBSetting::instance()->mainWindow, &window);
+        QObject guard;
+        QTimer::singleShot(0, &guard, [] { TBSetting::instance()->ResetCurrentDev(); });
+        QCOMPARE(runEventLoop(), 0);
+        QVERIFY(window.isRestartRequested());
+    }
+    CustomMessageBox::clearTestAnswers();
+    QVERIFY(Utilities::isResetCurrentData());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(restartReport()), 10000);
+    Utilities::clearResetCurrentData();
 }
 
 void TestTessaBoard::closingOnlyHides()

@@ -212,6 +212,28 @@ private slots:
         QVERIFY(seen.contains("DeviceBrightness/TessaBoard[428]"));
     }
 
+    // The device page's setters write the keys the readers above read, a key
+    // ending in a blank included; the partial reset's pair is written together.
+    void deviceSettersReadBack()
+    {
+        Utilities::setScreenOffTime(QStringLiteral("QVox-W8 "), -10087);
+        Utilities::setDeviceBrightness(QStringLiteral("QVox-W8 "), 0);
+        QCOMPARE(Utilities::getScreenOffTime(QStringLiteral("QVox-W8 ")), qint64(-10087));
+        QCOMPARE(Utilities::getScreenOffTime(QStringLiteral("QVox-W8")), qint64(0));
+        QCOMPARE(Utilities::getDeviceBrightness(QStringLiteral("Velmora"), QStringLiteral("QVox-W8 ")), 0);
+        Utilities::setScreenOffTime(QStringLiteral("QVox-W8 "), 3600000);
+        QCOMPARE(Utilities::getScreenOffTime(QStringLiteral("QVox-W8 ")), qint64(3600000));
+
+        Utilities::setResetCurrentData(true, {QStringLiteral("/p/a b"), QStringLiteral("/p/c")});
+        QVERIFY(Utilities::isResetCurrentData());
+        QCOMPARE(Utilities::getResetCurrentDataPluginNames(), (QStringList{"/p/a b", "/p/c"}));
+        QSettings s(Utilities::getSettingsFilePath(), QSettings::IniFormat);
+        QCOMPARE(s.value(QStringLiteral("ResetCurrentDataState/pluginName")).toStringList(),
+                 (QStringList{"/p/a b", "/p/c"}));
+        Utilities::clearResetCurrentData();
+        QVERIFY(!Utilities::isResetCurrentData());
+    }
+
     // A start writes the breadcrumb twice per profile: none of those writes
     // replaces the settings file (each replacement is a forced sync and gives
     // the file a new inode), and each is read back at once, as the recovery of

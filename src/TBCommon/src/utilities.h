@@ -100,6 +100,8 @@ public:
     static QStringList getResetCurrentDataPluginNames();
     // Removes the ResetCurrentDataState group once the partial reset is done.
     static void clearResetCurrentData();
+    // Asks for the partial reset at the next start: both ResetCurrentDataState keys.
+    static void setResetCurrentData(bool reset, const QStringList& pluginNames);
     // DefaultProfileCopyState/copyState and DefaultW8ProfileCopyState/copyState
     // (false): the default profiles, and those of the W8 models, were installed.
     static bool isDefaultProfileCopied();
@@ -146,6 +148,9 @@ public:
     static qint64 getScreenOffTime(const QString& deviceKey);
     // DeviceBrightness/<key>, else the edition's default key brightness.
     static int getDeviceBrightness(const QString& softwareUUID, const QString& deviceKey);
+    // What the device page last sent, read back by the two above.
+    static void setScreenOffTime(const QString& deviceKey, qint64 ms);
+    static void setDeviceBrightness(const QString& deviceKey, int value);
 
     // RotationAngle/angle (0)
     static int getRotationAngle();

@@ -340,6 +340,14 @@ QStringList Utilities::getResetCurrentDataPluginNames()
     return readSetting(QStringLiteral("ResetCurrentDataState/pluginName")).toStringList();
 }
 
+void Utilities::setResetCurrentData(bool reset, const QStringList& pluginNames)
+{
+    changeSettings([&](QSettings& settings) {
+        settings.setValue(QStringLiteral("ResetCurrentDataState/resetCurrentData"), reset);
+        settings.setValue(QStringLiteral("ResetCurrentDataState/pluginName"), pluginNames);
+    }, "partial reset");
+}
+
 void Utilities::clearResetCurrentData()
 {
     removeSetting(QStringLiteral("ResetCurrentDataState"));
@@ -484,6 +492,16 @@ int Utilities::getDeviceBrightness(const QString& softwareUUID, const QString& d
 {
     return readSetting(QStringLiteral("DeviceBrightness/") + deviceKey,
                        TBCoreConfiguration::getDefaultKeyBrightness(softwareUUID)).toInt();
+}
+
+void Utilities::setScreenOffTime(const QString& deviceKey, qint64 ms)
+{
+    writeSetting(QStringLiteral("ScreenOffTime/") + deviceKey, ms);
+}
+
+void Utilities::setDeviceBrightness(const QString& deviceKey, int value)
+{
+    writeSetting(QStringLiteral("DeviceBrightness/") + deviceKey, value);
 }
 
 int Utilities::getRotationAngle()
