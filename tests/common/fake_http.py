@@ -125,7 +125,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def send_bytes(self, name, first, count, limit, rate):
         piece = 64 * 1024
         if rate:
-            piece = max(1024, min(piece, rate // 20))
+            piece = max(16, min(piece, rate // 20))
         sent = 0
         began = time.monotonic()
         with open(name, "rb") as f:
