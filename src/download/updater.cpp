@@ -173,6 +173,9 @@ bool Updater::isNewVersion(const QString& published, int type, const QString& sk
 void Updater::checkForUpdates(bool silent, int type)
 {
     qInfo() << "Updater::checkForUpdates";
+    checkSilent = silent;
+    checkType = type;
+    ++checks;
     if (checking || (downloader && downloader->isBusy()))
         return;
     checking = true;

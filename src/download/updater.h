@@ -37,6 +37,11 @@ public:
     // version the user skipped ("" for none).
     static bool isNewVersion(const QString& published, int type, const QString& skipped);
 
+    // The last check asked for; -1 for the type before the first.
+    bool lastCheckSilent() const { return checkSilent; }
+    int lastCheckType() const { return checkType; }
+    int checkCount() const { return checks; }
+
 public slots:
     void startUpdate();
     void skipThisVersion();
@@ -77,4 +82,7 @@ private:
     QVBoxLayout* textLayout = nullptr;
 
     qint64 announcedLength = 0;
+    bool checkSilent = false;
+    int checkType = -1;
+    int checks = 0;
 };

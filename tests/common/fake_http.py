@@ -5,7 +5,8 @@ Usage: fake_http.py ROOT LOG [SWITCHES]
 Serves the files under ROOT (HEAD and GET, byte ranges as 206 with
 Content-Range), appends one JSON line per request to LOG
 ({"method", "path", "host", "range"}) and prints "PORT <n>" once listening.
-SWITCHES names a JSON file, read afresh for every request, that maps a path to
+SWITCHES names a JSON file, read afresh for every request, that maps a path
+(without its query, which a test may use to tell its requests apart) to
 what goes wrong with it:
   "acceptRanges": value of Accept-Ranges, null for none (default "bytes")
   "ignoreRange": true   ranged GETs get the whole file with 200
@@ -73,7 +74,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def serve(self, body):
         self.record()
         self.close_connection = True
-        sw = switches_for(self.path)
+        sw = switches_for(self.path.split("?")[0])
         if sw.get("hold"):
             self.hang()
             return

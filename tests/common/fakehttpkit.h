@@ -71,11 +71,13 @@ public:
         }
         return out;
     }
-    QStringList ranges(const QString& method = QStringLiteral("GET")) const
+    // The Range headers of the requests whose path holds pathPart.
+    QStringList ranges(const QString& method = QStringLiteral("GET"), const QString& pathPart = QString()) const
     {
         QStringList out;
         for (const QJsonObject& r : requests()) {
-            if (r.value(QLatin1String("method")).toString() == method)
+            if (r.value(QLatin1String("method")).toString() == method
+                && r.value(QLatin1String("path")).toString().contains(pathPart))
                 out.append(r.value(QLatin1String("range")).toString());
         }
         return out;

@@ -59,10 +59,21 @@ private slots:
     void addressRule();
 
 private:
+    // The address of path with a token of this test's own, which the log
+    // lookups below filter on.
+    QString tokenUrl(const QString& path)
+    {
+        token = QStringLiteral("?t=%1").arg(++serial);
+        return http.url(path) + token;
+    }
+    QStringList ranges(const char* method = "GET") const { return http.ranges(QString::fromLatin1(method), token); }
+
     FakeHttp http;
+    QString token;
     QTemporaryDir work;
     QString target;
     QByteArray big;
+    int serial = 0;
 };
 
 void TestDownloader::initTestCase()
@@ -88,7 +99,7 @@ void TestDownloader::multiPart_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("parts");
-    QTest::addColumn<QStringList>("ranges");
+    QTest::addColumn<QStringList>("expectedRanges");
     QTest::newRow("1,000,003 bytes in 4") << "f.bin" << 4
                                           << QStringList{"bytes=0-249999", "bytes=250000-499999",
                                                          "bytes=500000-749999", "bytes=750000-1000002"};
@@ -100,7 +111,7 @@ void TestDownloader::multiPart()
 {
     QFETCH(QString, file);
     QFETCH(int, parts);
-    QFETCH(QStringList, ranges);
+    QFETCH(QStringList, expectedRanges);
     QFile source(http.filePath(file));
     QVERIFY(source.open(QIODevice::ReadOnly));
     const QByteArray bytes = source.readAll();
@@ -114,13 +125,13 @@ void TestDownloader::multiPart()
     QSignalSpy progress(&downloader, &Downloader::sigUpdateDownloadProgress);
     QSignalSpy lengths(&downloader, &Downloader::sigGetContentLength);
 
-    QCOMPARE(downloader.readyToDownload(http.url(file), target, parts), qulonglong(bytes.size()));
+    QCOMPARE(downloader.readyToDownload(tokenUrl(file), target, parts), qulonglong(bytes.size()));
     QCOMPARE(downloader.lastOutcome(), Downloader::Outcome::Completed);
-    QCOMPARE(http.ranges(QStringLiteral("HEAD")).size(), 1);
-    QStringList asked = http.ranges();
+    QCOMPARE(ranges("HEAD").size(), 1);
+    QStringList asked = ranges();
     asked.sort();
-    ranges.sort();
-    QCOMPARE(asked, ranges);
+    expectedRanges.sort();
+    QCOMPARE(asked, expectedRanges);
     QCOMPARE(fileSha256(target), sha256(bytes));
     QCOMPARE(leftovers(work.filePath(QStringLiteral("d"))), QStringList{QStringLiteral("f.bin")});
     QCOMPARE(lengths.size(), 1);
@@ -141,11 +152,11 @@ void TestDownloader::resumesADroppedPart()
     http.setSwitches({{"/f.bin", QJsonObject{{"dropOnce", QJsonObject{{"start", 250000}, {"after", 100}}}}}});
     Downloader downloader;
     QSignalSpy errors(&downloader, &Downloader::sigDownloadError);
-    QCOMPARE(downloader.readyToDownload(http.url(QStringLiteral("f.bin")), target, 4), qulonglong(big.size()));
+    QCOMPARE(downloader.readyToDownload(tokenUrl(QStringLiteral("f.bin")), target, 4), qulonglong(big.size()));
     QCOMPARE(downloader.lastOutcome(), Downloader::Outcome::Completed);
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(http.ranges().count(QStringLiteral("bytes=250000-499999")), 1);
-    QCOMPARE(http.ranges().count(QStringLiteral("bytes=250100-499999")), 1);
+    QCOMPARE(ranges().count(QStringLiteral("bytes=250000-499999")), 1);
+    QCOMPARE(ranges().count(QStringLiteral("bytes=250100-499999")), 1);
     QCOMPARE(fileSha256(target), sha256(big));
     QCOMPARE(leftovers(work.filePath(QStringLiteral("d"))), QStringList{QStringLiteral("f.bin")});
 }
@@ -195,6 +206,10 @@ void TestDownloader::failuresAndRefusals()
     QFETCH(QStringList, gets);
     const QString port = QString::number(http.port);
     url.replace(QLatin1String("%1"), port);
+    // A stopped part of an earlier row may reach the server late: each row's
+    // requests carry a token of their own.
+    token = QStringLiteral("?t=%1").arg(++serial);
+    url += token;
     if (switches.contains(QLatin1String("/away.bin"))) {
         QJsonObject away = switches.value(QLatin1String("/away.bin")).toObject();
         away.insert(QStringLiteral("redirect"), away.value(QLatin1String("redirect")).toString().arg(port));
@@ -212,7 +227,7 @@ void TestDownloader::failuresAndRefusals()
     QCOMPARE(completed.size(), 0);
     QVERIFY(!downloader.isBusy());
 
-    const QStringList asked = http.ranges();
+    const QStringList asked = ranges();
     if (outcome == Downloader::Outcome::CompletedSingleStream) {
         QCOMPARE(length, qulonglong(big.size()));
         QCOMPARE(asked, gets);
@@ -246,12 +261,13 @@ void TestDownloader::secondCallWhileBusy()
     qulonglong second = 99;
     QSignalSpy lengths(&downloader, &Downloader::sigGetContentLength);
     connect(&downloader, &Downloader::sigGetContentLength, this, [&] {
-        second = downloader.readyToDownload(http.url(QStringLiteral("ten.bin")), target + QStringLiteral("2"), 4);
+        second = downloader.readyToDownload(http.url(QStringLiteral("ten.bin?second")), target + QStringLiteral("2"), 4);
     });
-    QCOMPARE(downloader.readyToDownload(http.url(QStringLiteral("f.bin")), target, 4), qulonglong(big.size()));
+    QCOMPARE(downloader.readyToDownload(tokenUrl(QStringLiteral("f.bin")), target, 4), qulonglong(big.size()));
     QCOMPARE(second, qulonglong(0));
     QCOMPARE(lengths.size(), 1);
-    QCOMPARE(http.ranges(QStringLiteral("HEAD")).size(), 1);
+    QCOMPARE(ranges("HEAD").size(), 1);
+    QCOMPARE(http.ranges(QStringLiteral("HEAD"), QStringLiteral("?second")), QStringList{});
 }
 
 void TestDownloader::documents()
@@ -271,7 +287,7 @@ void TestDownloader::cancelEndsAMultiPartDownload()
     bool guardFired = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (http.ranges().contains(QStringLiteral("bytes=500000-749999")))
+        if (ranges().contains(QStringLiteral("bytes=500000-749999")))
             downloader.cancelDownload();
     });
     poll.start(20);
@@ -279,7 +295,7 @@ void TestDownloader::cancelEndsAMultiPartDownload()
         guardFired = true;
         downloader.cancelDownload();
     });
-    QCOMPARE(downloader.readyToDownload(http.url(QStringLiteral("f.bin")), target, 4), qulonglong(big.size()));
+    QCOMPARE(downloader.readyToDownload(tokenUrl(QStringLiteral("f.bin")), target, 4), qulonglong(big.size()));
     QVERIFY(!guardFired);
     QCOMPARE(downloader.lastOutcome(), Downloader::Outcome::Cancelled);
     QCOMPARE(completed.size(), 0);
