@@ -287,6 +287,7 @@ void Downloader::singleDownload(const QString& address, qint64 length, const QSt
     QNetworkRequest request{QUrl(address)};
     prepareRequest(request, followRedirects);
     QNetworkReply* reply = manager.get(request);
+    reply->setReadBufferSize(ReplyBufferBytes);
     watchRedirects(reply);
     connect(this, &Downloader::sigCancelSingleDownload, reply, &QNetworkReply::abort);
     QString problem;

@@ -43,6 +43,9 @@ public:
     static void prepareRequest(QNetworkRequest& request, bool followRedirects);
     // Lets a redirect through only to an allowed address, never from https to http.
     static void watchRedirects(QNetworkReply* reply);
+    // How much a file reply may hold unread: a fast server must not fill
+    // memory while the file is written.
+    static constexpr qint64 ReplyBufferBytes = qint64(1) << 20;
 
 public slots:
     // The body, or an empty array on any failure (also above 4 MiB).

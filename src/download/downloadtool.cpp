@@ -83,6 +83,7 @@ void DownloadTool::sendRequest()
     verdictReason.clear();
     receivedThisAttempt = 0;
     QNetworkReply* r = manager.get(request);
+    r->setReadBufferSize(Downloader::ReplyBufferBytes);
     Downloader::watchRedirects(r);
     reply = r;
     connect(r, &QNetworkReply::finished, this, &DownloadTool::finishedSlot);
