@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <thread>
+
 Q_DECLARE_METATYPE(Downloader::Outcome)
 
 namespace {
@@ -53,6 +55,7 @@ private slots:
     void failuresAndRefusals();
     void secondCallWhileBusy();
     void documents();
+    void callsFromAnotherThreadAreRefused();
     void cancelEndsAMultiPartDownload();
     void cancelLeavesASingleStream();
     void addressRule_data();
@@ -84,6 +87,7 @@ void TestDownloader::initTestCase()
     http.putFile(QStringLiteral("f.bin"), big);
     http.putFile(QStringLiteral("ten.bin"), QByteArray("0123456789"));
     http.putFile(QStringLiteral("doc.json"), QByteArray("{\"a\": 1}"));
+    http.putFile(QStringLiteral("huge.json"), QByteArray((4 << 20) + 1, ' '));
 }
 
 void TestDownloader::init()
@@ -275,7 +279,25 @@ void TestDownloader::documents()
     Downloader downloader;
     QCOMPARE(downloader.downloadAppInformation(http.url(QStringLiteral("doc.json"))), QByteArray("{\"a\": 1}"));
     QCOMPARE(downloader.downloadAppInformation(http.url(QStringLiteral("missing.json"))), QByteArray());
+    QCOMPARE(downloader.downloadAppInformation(http.url(QStringLiteral("huge.json"))), QByteArray());
+    QCOMPARE(downloader.downloadAppInformation(QStringLiteral("file:///etc/hostname")), QByteArray());
     QVERIFY(downloader.checkIsNetworkOnline());
+}
+
+void TestDownloader::callsFromAnotherThreadAreRefused()
+{
+    Downloader downloader;
+    qulonglong length = 99;
+    QByteArray document = "unset";
+    std::thread other([&] {
+        length = downloader.readyToDownload(tokenUrl(QStringLiteral("f.bin")), target, 4);
+        document = downloader.downloadAppInformation(http.url(QStringLiteral("doc.json") + token));
+    });
+    other.join();
+    QCOMPARE(length, qulonglong(0));
+    QCOMPARE(document, QByteArray());
+    QCOMPARE(http.requests().size(), 0);
+    QVERIFY(!QFile::exists(target));
 }
 
 void TestDownloader::cancelEndsAMultiPartDownload()

@@ -295,15 +295,18 @@ void TestUpdater::installer_data()
 {
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("hash"); // "right", "wrong" or "missing"
-    QTest::newRow("wrong hash") << "wrong" << "wrong";
-    QTest::newRow("missing hash") << "missing" << "missing";
-    QTest::newRow("right hash") << "right" << "right";
+    QTest::addColumn<bool>("ranges"); // the server offers byte ranges
+    QTest::newRow("wrong hash") << "wrong" << "wrong" << true;
+    QTest::newRow("missing hash") << "missing" << "missing" << true;
+    QTest::newRow("right hash") << "right" << "right" << true;
+    QTest::newRow("right hash, one stream") << "stream" << "right" << false;
 }
 
 void TestUpdater::installer()
 {
     QFETCH(QString, row);
     QFETCH(QString, hash);
+    QFETCH(bool, ranges);
     const QString marker = work.filePath(QStringLiteral("started-") + row);
     QByteArray script = "#!/bin/sh\n{ pwd; echo $#; } > '" + marker.toUtf8() + "'\n";
     for (int i = 0; i < 100; ++i)
@@ -319,6 +322,8 @@ void TestUpdater::installer()
     else if (hash == QLatin1String("wrong"))
         current.insert(QStringLiteral("sha256"), QString(64, QLatin1Char('0')));
     publish(current);
+    if (!ranges)
+        http.setSwitches({{"/" + row + "/Setup.run", QJsonObject{{"acceptRanges", QJsonValue()}}}});
 
     Updater updater;
     QSignalSpy starts(&updater, &Updater::sigStartInstallNewVersion);
@@ -328,9 +333,13 @@ void TestUpdater::installer()
     QFile::remove(boxLog);
     QTest::mouseClick(button(updater, "startButton"), Qt::LeftButton);
 
-    QStringList ranges = http.ranges();
-    QCOMPARE(ranges.size(), 8);
-    QVERIFY(!ranges.contains(QString()));
+    const QStringList asked = http.ranges();
+    if (ranges) {
+        QCOMPARE(asked.size(), 8);
+        QVERIFY(!asked.contains(QString()));
+    } else {
+        QCOMPARE(asked, QStringList{QString()});
+    }
     const QString folder = Utilities::getUpdatePath() + QStringLiteral("/DownloaderTool");
     const QString file = folder + QStringLiteral("/Setup.run");
     if (hash == QLatin1String("right")) {
