@@ -376,6 +376,10 @@ void Downloader::startMulitDownload(const QString& address, qint64 length, const
         worker->setTotalSize(totalSize);
         worker->startDownload(url, partName, start, end, followRedirects);
     }
+    // A part that could not even open its file failed while the others were
+    // being made: those stop too.
+    if (failed)
+        stopParts();
 }
 
 void Downloader::updateDownloadProgress(int progress)

@@ -45,7 +45,7 @@ public:
     static void watchRedirects(QNetworkReply* reply);
     // How much a file reply may hold unread: a fast server must not fill
     // memory while the file is written.
-    static constexpr qint64 ReplyBufferBytes = qint64(1) << 20;
+    static constexpr qint64 ReplyBufferBytes = qint64(256) << 10;
 
 public slots:
     // The body, or an empty array on any failure (also above 4 MiB).
