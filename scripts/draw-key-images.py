@@ -456,7 +456,7 @@ ImageDraw.Draw(img).line([(1, 6), (4, 9), (11, 2)], fill=WHITE, width=2)
 inspector_save(img, "selected.png")
 
 # The drop-down arrows of select buttons and combo boxes.
-for name, points in (("arrow_down_icon.png", [(1, 3), (11, 3), (6, 9)]),
+for name, points in (("select_arrow_down_icon.png", [(1, 3), (11, 3), (6, 9)]),
                      ("arrow_up_icon.png", [(1, 9), (11, 9), (6, 3)])):
     img = Image.new("RGBA", (12, 12), (0, 0, 0, 0))
     ImageDraw.Draw(img).polygon(points, fill=(200, 200, 200, 255))

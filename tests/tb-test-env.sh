@@ -39,6 +39,10 @@ export TB_DIALOG_SCRIPT TB_DIALOG_LOG
 export TB_INPUT_BACKEND
 export QTWEBENGINE_DISABLE_SANDBOX=1
 unset DISPLAY WAYLAND_DISPLAY
+# Nor does a test reach the keychain of whoever runs it: every main window
+# builds the OBS Studio panel, which reads its password from the keychain.
+# Tests of the keychain get a bus of their own from keychain-session.sh.
+unset DBUS_SESSION_BUS_ADDRESS
 
 case "$mode" in
   unit)

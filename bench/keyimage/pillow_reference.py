@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""The reference for bench_keyimage: the same 112 px key composition (icon
-fitted with its aspect kept onto a transparent key, a two-line outlined title
-new each time, JPEG at quality 100) done with Pillow. It serves rounds asked on
+"""The reference for bench_keyimage: the same 112 px key composition (a 144 px
+plugin icon fitted with its aspect kept onto a transparent key, a two-line
+outlined title new each time, JPEG at quality 100) done with Pillow. It serves rounds asked on
 standard input as "<fast|best> <count>" and answers each with one line of the
 count's times in nanoseconds, so the benchmark can alternate its rounds with
 ours. "fast" scales bilinearly with the basic text layout; "best" scales with
@@ -14,8 +14,8 @@ from PIL import Image, ImageDraw, ImageFont, features
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 SIZE = 112
-icon = Image.new("RGBA", (256, 200), (200, 30, 30, 255))
-ImageDraw.Draw(icon).ellipse([40, 20, 216, 180], fill=(250, 220, 40, 255))
+icon = Image.new("RGBA", (144, 144), (200, 30, 30, 255))
+ImageDraw.Draw(icon).ellipse([22, 22, 122, 122], fill=(250, 220, 40, 255))
 complex_layout = ImageFont.Layout.RAQM if features.check("raqm") else ImageFont.Layout.BASIC
 SETTINGS = {
     "fast": (Image.Resampling.BILINEAR, ImageFont.truetype(FONT, 13, layout_engine=ImageFont.Layout.BASIC)),

@@ -71,7 +71,20 @@ const char kBridgeScript[] = R"JS(
   }
   function connect() {
     if (typeof qt === 'undefined' || !qt.webChannelTransport) { setTimeout(connect, 10); return; }
-    new QWebChannel(qt.webChannelTransport, function (channel) {
+    // The client tells the program after every batch of property updates that
+    // it is idle again, and from then on the program looks for updates to send
+    // every 50 ms, for as long as the page lives. The bridge has no property
+    // that changes, so the client never says so, and a page costs no wake-ups.
+    var transport = qt.webChannelTransport;
+    var idle = JSON.stringify({type: QWebChannelMessageTypes.idle});
+    var quiet = {
+      send: function (data) { if (data !== idle) transport.send(data); }
+    };
+    Object.defineProperty(quiet, 'onmessage', {
+      get: function () { return transport.onmessage; },
+      set: function (fn) { transport.onmessage = fn; }
+    });
+    new QWebChannel(quiet, function (channel) {
       var n = channel.objects[NAME];
       n.queryAnswered.connect(function (id, success, response, error) {
         var q = pending[id];

@@ -179,6 +179,8 @@ CustomMessageBox::Button CustomMessageBox::show(const char* kind, QMessageBox::I
         language = LanguageUtilities::instance();
     auto run = [&]() -> Button {
         QMessageBox box(icon, title, text, buttons, parent);
+        // Texts quote names from outside (packs, plugins): never read as markup.
+        box.setTextFormat(Qt::PlainText);
         if (defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(defaultButton);
         for (const ButtonText& entry : buttonTexts) {

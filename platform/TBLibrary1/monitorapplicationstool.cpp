@@ -33,12 +33,13 @@ MonitorApplicationsTool::~MonitorApplicationsTool()
 
 void MonitorApplicationsTool::startThread()
 {
-    worker.start(QStringLiteral("MonitorApplications"), 1000, [this] { poll(); });
+    worker.start(QStringLiteral("MonitorApplications"), [this] { return poll(); });
 }
 
 void MonitorApplicationsTool::addMonitorApplication(QString uuid, QList<ApplicationToMonitor> applications)
 {
     QMutexLocker lock(&mutex);
+    const bool wasIdle = watched.isEmpty();
     QList<ApplicationToMonitor>& list = watched[uuid];
     for (const ApplicationToMonitor& application : applications) {
         const QString name = ProcessTable::normalizedName(application.application);
@@ -55,6 +56,10 @@ void MonitorApplicationsTool::addMonitorApplication(QString uuid, QList<Applicat
     }
     if (list.isEmpty())
         watched.remove(uuid);
+    const bool wakeWorker = wasIdle && !watched.isEmpty();
+    lock.unlock();
+    if (wakeWorker)
+        worker.wake();
 }
 
 void MonitorApplicationsTool::removeMonitorApplication(QString uuid)
@@ -63,19 +68,23 @@ void MonitorApplicationsTool::removeMonitorApplication(QString uuid)
     watched.remove(uuid);
 }
 
-void MonitorApplicationsTool::poll()
+PollingWorker::Wait MonitorApplicationsTool::poll()
 {
+    constexpr int IntervalMs = 1000;
     {
         QMutexLocker lock(&mutex);
+        // Nothing watched: sleep until a registration wakes the worker.
         if (watched.isEmpty())
-            return;
+            return {};
     }
     // The process table is read without the lock; registrations go on meanwhile.
     const QSet<QString> running = ProcessTable::launchedNames();
+    ++polls;
     QMutexLocker lock(&mutex);
     const QList<Change> changes = collectChanges(running);
     if (!changes.isEmpty())
         QMetaObject::invokeMethod(this, [this, changes] { announce(changes); }, Qt::QueuedConnection);
+    return {-1, watched.isEmpty() ? -1 : IntervalMs};
 }
 
 QList<MonitorApplicationsTool::Change> MonitorApplicationsTool::collectChanges(const QSet<QString>& running)

@@ -9,8 +9,12 @@
 #include <QObject>
 #include <QSet>
 
+#include <atomic>
+
 // Watches the launch state of the applications plugins asked for, by polling
-// the process table once a second on a worker thread. Changes are announced on
+// the process table once a second on a worker thread; while no application is
+// watched the worker sleeps until one is. (The kernel's process-event channel
+// would spare the polling, but it needs privileges a user lacks.) Changes are announced on
 // the GUI thread, per registering UUID, only when the state differs from the
 // last one known (at first: the state the caller gave).
 class MonitorApplicationsTool : public QObject
@@ -26,6 +30,10 @@ public:
     void addMonitorApplication(QString uuid, QList<ApplicationToMonitor> applications);
     void removeMonitorApplication(QString uuid);
 
+    // Process-table reads so far, and whether the worker sleeps with nothing to watch.
+    int pollCount() const { return polls.load(); }
+    bool isSleeping() const { return worker.isSleeping(); }
+
 signals:
     void applicationLaunchedStateChanged(QString uuid, QString application, bool launched);
 
@@ -40,7 +48,7 @@ private:
     explicit MonitorApplicationsTool(QObject* parent);
     ~MonitorApplicationsTool() override;
 
-    void poll();
+    PollingWorker::Wait poll();
     QList<Change> collectChanges(const QSet<QString>& running);
     void announce(const QList<Change>& changes);
 
@@ -48,5 +56,6 @@ private:
 
     QMutex mutex; // guards watched, which the worker reads
     QMap<QString, QList<ApplicationToMonitor>> watched;
+    std::atomic<int> polls {0};
     PollingWorker worker;
 };

@@ -51,21 +51,44 @@ MonitorDisplayFrontApplicationTool::~MonitorDisplayFrontApplicationTool()
 void MonitorDisplayFrontApplicationTool::startThread()
 {
     // The X connection is opened on the worker, which alone uses it; without
-    // one the worker does nothing (logged once).
-    auto desktop = std::make_shared<std::unique_ptr<X11Desktop>>();
-    auto last = std::make_shared<QString>();
-    worker.start(QStringLiteral("MonitorDisplayFront"), 500, [this, desktop, last] {
-        if (!*desktop)
-            *desktop = std::make_unique<X11Desktop>();
-        if (!(*desktop)->isOpen())
-            return;
-        const qint64 pid = (*desktop)->windowPid((*desktop)->activeWindow());
-        const QString path = pid > 0 ? ProcessTable::executablePath(pid) : QString();
-        if (path == *last)
-            return;
-        *last = path;
-        if (!path.isEmpty())
-            QMetaObject::invokeMethod(this, [this, path] { onForegroundChanged(path); }, Qt::QueuedConnection);
+    // one the worker sleeps (logged once). The worker waits on the connection
+    // for changes of the active window; only where the window manager does not
+    // publish it does it read it again every half second.
+    constexpr int PollIntervalMs = 500;
+    struct Follow
+    {
+        std::unique_ptr<X11Desktop> desktop;
+        QString last;
+        bool published = false;
+    };
+    auto follow = std::make_shared<Follow>();
+    worker.start(QStringLiteral("MonitorDisplayFront"), [this, follow]() -> PollingWorker::Wait {
+        bool changed = !follow->published;
+        if (!follow->desktop) {
+            follow->desktop = std::make_unique<X11Desktop>();
+            follow->desktop->watchActiveWindow();
+            changed = true;
+        }
+        X11Desktop& desktop = *follow->desktop;
+        if (!desktop.isOpen())
+            return {};
+        changed = desktop.takeActiveWindowEvents() || changed;
+        while (changed) {
+            follow->published = desktop.publishesActiveWindow();
+            const quint64 window = desktop.activeWindow();
+            const qint64 pid = desktop.windowPid(window);
+            desktop.watchWindow(pid > 0 ? 0 : window);
+            const QString path = pid > 0 ? ProcessTable::executablePath(pid) : QString();
+            if (path != follow->last) {
+                follow->last = path;
+                if (!path.isEmpty())
+                    QMetaObject::invokeMethod(this, [this, path] { onForegroundChanged(path); },
+                                              Qt::QueuedConnection);
+            }
+            // What arrived during these reads.
+            changed = desktop.takeActiveWindowEvents();
+        }
+        return {desktop.connectionFd(), follow->published ? -1 : PollIntervalMs};
     });
 }
 

@@ -8,7 +8,8 @@
 #include <QObject>
 #include <QString>
 
-// Follows the application in front (the active X11 window's process) and
+// Follows the application in front (the active X11 window's process, from the
+// window manager's _NET_ACTIVE_WINDOW changes) and
 // tells which registered profile is bound to it. While the main window is
 // visible it stays silent; when the window goes away it re-evaluates the
 // application in front. Profiles may be registered and removed from any

@@ -12,13 +12,18 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 using Framing = TBDeviceFraming;
 
 namespace {
 constexpr int HandshakeTimeoutMs = 500;
 constexpr int HeartbeatIntervalMs = 2000;
 constexpr int CloseWriteGraceMs = 1000;
-constexpr int IoPendingMs = 1000;
+// How long a read waits at most where the transport cannot wait on the wake-up
+// descriptor: the longest a close then waits for the read thread.
+constexpr int ReadSliceMs = 100;
 
 QString boolText(bool b)
 {
@@ -343,6 +348,9 @@ void TBDevice::startThreads(const Opening& o)
     // Reports that came with the handshake go first, in deck order.
     for (const Framing::Frame& f : qAsConst(o.early))
         handleFrame(f.command, f.payload);
+    d->readWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (d->readWake < 0)
+        warn(QStringLiteral("no wake-up descriptor for the read thread: it reads in slices"));
     d->sendThread = std::thread([this] { sendLoop(); });
     d->readThread = std::thread([this] { readLoop(); });
 
@@ -401,11 +409,21 @@ void TBDevice::stopThreads(bool sendPending)
             d->sendThread.detach();
     }
     d->stopRead = true;
+    if (d->readWake >= 0) {
+        // Never read back: it stays readable until it is closed.
+        const eventfd_t one = 1;
+        ::eventfd_write(d->readWake, one);
+    }
     if (d->readThread.joinable()) {
         if (std::this_thread::get_id() != d->readThread.get_id())
             d->readThread.join();
         else
             d->readThread.detach();
+    }
+    // A read thread closing its own device sees stopRead before it waits again.
+    if (d->readWake >= 0) {
+        ::close(d->readWake);
+        d->readWake = -1;
     }
     if (d->transport)
         d->transport->close();
@@ -508,7 +526,9 @@ void TBDevice::sendLoop()
         }
         if (f.command == Framing::Heartbeat)
             lastBeat = std::chrono::steady_clock::now();
-        if (!d->transport->write(f.bytes, d->abortWrite)) {
+        // A deck that takes nothing for a while is reported once per write.
+        const auto stuck = [this] { post([this] { emit sigErrorIOPending(); }); };
+        if (!d->transport->write(f.bytes, d->abortWrite, stuck)) {
             const QString error = d->transport->lastError();
             if (!d->abortWrite)
                 post([this, gen, error] {
@@ -540,19 +560,13 @@ void TBDevice::sendLoop()
 void TBDevice::readLoop()
 {
     const int gen = d->generation;
-    bool ioPendingReported = false;
+    const int wakeFd = d->readWake;
+    // Waits on the deck and on the wake-up descriptor, with no timeout; only a
+    // transport that cannot wait on the descriptor reads in slices.
+    const int timeoutMs = wakeFd >= 0 && d->transport->canWaitOnWakeFd() ? -1 : ReadSliceMs;
     while (!d->stopRead) {
         QByteArray chunk;
-        const auto r = d->transport->read(chunk, 100);
-        const qint64 blocked = d->transport->blockedSinceMs();
-        if (blocked && QDateTime::currentMSecsSinceEpoch() - blocked > IoPendingMs) {
-            if (!ioPendingReported) {
-                ioPendingReported = true;
-                post([this] { emit sigErrorIOPending(); });
-            }
-        } else if (!blocked) {
-            ioPendingReported = false;
-        }
+        const auto r = d->transport->read(chunk, timeoutMs, wakeFd);
         if (r == TBDeviceTransport::ReadTimeout)
             continue;
         if (r == TBDeviceTransport::ReadError) {

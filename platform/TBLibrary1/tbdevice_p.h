@@ -89,6 +89,8 @@ struct TBDevice::Private
     std::thread readThread;
     std::atomic<bool> abortWrite {false};
     std::atomic<bool> stopRead {false};
+    // An eventfd the read thread waits on beside the deck; the close makes it readable.
+    int readWake = -1;
     std::atomic<int> generation {0};
 
     // Screen-off countdown (GUI thread only).

@@ -8,9 +8,12 @@
 
 struct hid_device_;
 
-// An attached deck through hidapi's hidraw back end. Frames travel in output
-// reports of OutputReportSize bytes (report id 0 first) and come back in input
-// reports; the last report of a frame is padded with zeros.
+// An attached deck. hidapi (its hidraw back end) lists the interfaces; an opened
+// interface is read and written through its own descriptor on the hidraw node,
+// which the read thread can wait on beside its wake-up descriptor. Where the
+// node cannot be opened by itself, hidapi's handle serves instead. Frames
+// travel in output reports of OutputReportSize bytes (report id 0 first) and
+// come back in input reports; the last report of a frame is padded with zeros.
 class TBHidTransport : public TBDeviceTransport
 {
 public:
@@ -24,8 +27,10 @@ public:
     // without hidraw access it lists nothing and logs.
     static QList<TBDeviceInterfaceInfo> enumerate(int vid = 0, int pid = 0);
 
-    bool write(const QByteArray& bytes, const std::atomic<bool>& abort) override;
-    ReadResult read(QByteArray& out, int timeoutMs) override;
+    bool write(const QByteArray& bytes, const std::atomic<bool>& abort,
+               const std::function<void()>& stuck = {}) override;
+    ReadResult read(QByteArray& out, int timeoutMs, int wakeFd = -1) override;
+    bool canWaitOnWakeFd() const override { return m_fd >= 0; }
     void close() override;
     QString path() const override { return m_path; }
     bool isVirtual() const override { return false; }
@@ -34,7 +39,10 @@ public:
 private:
     TBHidTransport() = default;
     static bool ensureInit();
-    hid_device_* m_dev = nullptr;
+    bool writeReport(const unsigned char* report, size_t size);
+    void takeError(const char* fallback);
+    int m_fd = -1;                 // the hidraw node
+    hid_device_* m_dev = nullptr;  // hidapi's handle, where the node could not be opened
     QString m_path;
     QString m_error;
     QMutex m_closeMutex;

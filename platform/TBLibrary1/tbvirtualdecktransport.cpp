@@ -135,12 +135,14 @@ TBVirtualDeckTransport::~TBVirtualDeckTransport()
     close();
 }
 
-bool TBVirtualDeckTransport::write(const QByteArray& bytes, const std::atomic<bool>& abort)
+bool TBVirtualDeckTransport::write(const QByteArray& bytes, const std::atomic<bool>& abort,
+                                   const std::function<void()>& stuck)
 {
     if (m_fd < 0)
         return false;
     const char* p = bytes.constData();
     qint64 left = bytes.size();
+    bool stuckReported = false;
     m_blockedSince = 0;
     while (left > 0) {
         const ssize_t n = ::send(m_fd, p, size_t(left), MSG_NOSIGNAL);
@@ -157,15 +159,25 @@ bool TBVirtualDeckTransport::write(const QByteArray& bytes, const std::atomic<bo
             return false;
         }
         // The deck does not take more now: wait, but stay abortable.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (m_blockedSince == 0)
-            m_blockedSince = QDateTime::currentMSecsSinceEpoch();
+            m_blockedSince = now;
         if (abort.load()) {
             m_error = QStringLiteral("write abandoned");
             m_blockedSince = 0;
             return false;
         }
+        const qint64 waited = now - m_blockedSince;
+        if (stuck && !stuckReported && waited >= StuckWriteMs) {
+            stuckReported = true;
+            stuck();
+        }
+        // Short waits, so that an abort is seen soon; the stuck mark is not overshot.
+        int waitMs = 50;
+        if (stuck && !stuckReported)
+            waitMs = int(qBound<qint64>(1, StuckWriteMs - waited, waitMs));
         pollfd pfd {m_fd, POLLOUT, 0};
-        ::poll(&pfd, 1, 50);
+        ::poll(&pfd, 1, waitMs);
         if (pfd.revents & (POLLERR | POLLHUP)) {
             m_error = QStringLiteral("the virtual deck went away");
             m_blockedSince = 0;
@@ -176,16 +188,18 @@ bool TBVirtualDeckTransport::write(const QByteArray& bytes, const std::atomic<bo
     return true;
 }
 
-TBDeviceTransport::ReadResult TBVirtualDeckTransport::read(QByteArray& out, int timeoutMs)
+TBDeviceTransport::ReadResult TBVirtualDeckTransport::read(QByteArray& out, int timeoutMs, int wakeFd)
 {
     if (m_fd < 0)
         return ReadError;
-    pollfd pfd {m_fd, POLLIN, 0};
-    const int r = ::poll(&pfd, 1, timeoutMs);
+    pollfd pfd[2] = {{m_fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int r = ::poll(pfd, wakeFd >= 0 ? 2 : 1, timeoutMs);
     if (r == 0)
         return ReadTimeout;
     if (r < 0)
         return errno == EINTR ? ReadTimeout : ReadError;
+    if (pfd[0].revents == 0)
+        return ReadTimeout; // woken
     char buf[16384];
     const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
     if (n > 0) {

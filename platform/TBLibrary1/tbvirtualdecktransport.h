@@ -25,8 +25,9 @@ public:
 
     static TBVirtualDeckTransport* open(const TBDeviceInterfaceInfo& info, QString* error);
 
-    bool write(const QByteArray& bytes, const std::atomic<bool>& abort) override;
-    ReadResult read(QByteArray& out, int timeoutMs) override;
+    bool write(const QByteArray& bytes, const std::atomic<bool>& abort,
+               const std::function<void()>& stuck = {}) override;
+    ReadResult read(QByteArray& out, int timeoutMs, int wakeFd = -1) override;
     void close() override;
     QString path() const override { return m_path; }
     bool isVirtual() const override { return true; }

@@ -120,3 +120,63 @@ QList<quint64> X11Desktop::clientWindows() const
         XFree(children);
     return windows;
 }
+
+void X11Desktop::watchActiveWindow()
+{
+    if (!display || activeAtom)
+        return;
+    activeAtom = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    supportedAtom = XInternAtom(display, "_NET_SUPPORTED", False);
+    pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+    XFlush(display);
+}
+
+int X11Desktop::connectionFd() const
+{
+    return display ? ConnectionNumber(display) : -1;
+}
+
+bool X11Desktop::takeActiveWindowEvents()
+{
+    if (!display)
+        return false;
+    bool changed = false;
+    // XPending also reads what waits on the connection, so that nothing is
+    // left in Xlib's queue while the caller waits on the descriptor.
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != PropertyNotify)
+            continue;
+        const Atom atom = event.xproperty.atom;
+        const Window window = event.xproperty.window;
+        if (window == DefaultRootWindow(display))
+            changed = changed || atom == Atom(activeAtom) || atom == Atom(supportedAtom);
+        else if (window == Window(watchedWindow))
+            changed = changed || atom == Atom(pidAtom);
+    }
+    return changed;
+}
+
+bool X11Desktop::publishesActiveWindow() const
+{
+    if (!display)
+        return false;
+    const QList<quint64> supported = windowListProperty(DefaultRootWindow(display), "_NET_SUPPORTED");
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
+    return active != None && supported.contains(quint64(active));
+}
+
+void X11Desktop::watchWindow(quint64 window)
+{
+    if (!display || window == watchedWindow)
+        return;
+    // A window that has gone answers with an error, which is ignored.
+    if (watchedWindow)
+        XSelectInput(display, Window(watchedWindow), NoEventMask);
+    watchedWindow = window;
+    if (watchedWindow)
+        XSelectInput(display, Window(watchedWindow), PropertyChangeMask);
+    XFlush(display);
+}

@@ -28,8 +28,27 @@ public:
     // manager: the viewable top-level windows in stacking order.
     QList<quint64> clientWindows() const;
 
+    // Following the active window by events instead of reading it again and
+    // again. watchActiveWindow() asks for the root window's property changes,
+    // once; connectionFd() becomes readable when some may have arrived.
+    // takeActiveWindowEvents() reads every event that came and tells whether
+    // the active window (or what the window manager publishes) may have changed.
+    void watchActiveWindow();
+    int connectionFd() const;
+    bool takeActiveWindowEvents();
+    // Whether the window manager names the active window (_NET_ACTIVE_WINDOW in
+    // _NET_SUPPORTED); where it does not, the active window has to be polled.
+    bool publishesActiveWindow() const;
+    // Also follow this window's properties until the next call (0: none): its
+    // process id may come after its activation.
+    void watchWindow(quint64 window);
+
 private:
     QList<quint64> windowListProperty(quint64 window, const char* name) const;
 
     Display* display = nullptr;
+    unsigned long activeAtom = 0;
+    unsigned long supportedAtom = 0;
+    unsigned long pidAtom = 0;
+    quint64 watchedWindow = 0;
 };

@@ -93,13 +93,11 @@ void TBActionCanvasWidget::redrawKeyForPlugin(TBActionCanvasLabel* cell)
     // A multi-action container shows its own face: the change stays in the cell.
     if (TBBuiltInActions::keepsFaceOnPluginChange(cell->uuidOfOwnAction()))
         return;
-    cell->updateDisplay();
     const QString shownModel = Utilities::getCurrentDevice();
     // A mode-switch deck takes key images only while it shows its keys.
-    if (Utilities::isKnownDevice(shownModel)
-        && (!TBPageModels::isModeSwitchModel(shownModel)
-            || (currentDisplayWidget && currentDisplayWidget->isInKeystrokeMode())))
-        cell->refreshKeyOnDevice();
+    cell->redraw(Utilities::isKnownDevice(shownModel)
+                 && (!TBPageModels::isModeSwitchModel(shownModel)
+                     || (currentDisplayWidget && currentDisplayWidget->isInKeystrokeMode())));
     emit cell->tryToUpdateChoosingLabelPixmap(cell);
 }
 

@@ -530,6 +530,11 @@ bool TBCoreConfiguration::isInspectorLoopRowCompact()
     return entryValue("InspectorCompactLoopRow").toBool(false);
 }
 
+int TBCoreConfiguration::getObsCaptionWidth()
+{
+    return entryValue("ObsCaptionWidth").toInt(80);
+}
+
 QString TBCoreConfiguration::getForumFirstLanguageCode(const QString& softwareUUID)
 {
     return editionField(softwareUUID, "ForumFirstLanguageCode").toString(QStringLiteral("zh"));

@@ -177,6 +177,9 @@ public:
     // "InspectorCompactLoopRow": the multi action's loop caption in a small font
     // and its "YES" without the tip, else false.
     static bool isInspectorLoopRowCompact();
+    // "ObsCaptionWidth": the width of the captions of the OBS Studio connection
+    // window, else 80.
+    static int getObsCaptionWidth();
     // "ForumFirstLanguageCode" of the edition with that SoftwareUUID: the forum's
     // language for the first entry of the language selection, else "zh".
     // "ForumOpensPartnerPage": the forum button opens getPartnerPageUrl instead

@@ -22,6 +22,23 @@ QByteArray fileKey(const QString& path)
     return QByteArrayLiteral("f") + path.toUtf8();
 }
 
+// What the cache's own bookkeeping holds, counted with what it keeps: a hash
+// node with its key's header, a node of the order of use, an owner's record,
+// and the header of a byte array's or an image's data.
+constexpr qint64 NodeBytes = 3 * sizeof(void*) + sizeof(QByteArray);
+constexpr qint64 ArrayHeaderBytes = 24;
+constexpr qint64 ImageHeaderBytes = 200;
+
+qint64 keyBytes(const QByteArray& key)
+{
+    return key.size() + 1 + ArrayHeaderBytes;
+}
+
+qint64 stringBytes(const QString& text)
+{
+    return 2 * (text.size() + 1) + ArrayHeaderBytes;
+}
+
 } // namespace
 
 TBImageCache* TBImageCache::instance()
@@ -56,7 +73,7 @@ QImage TBImageCache::picture(const QString& path)
                 // The file changed on disk: its picture and scaled copies are stale.
                 removeLocked(it);
             } else if (it->recentBytes.isEmpty()) {
-                it->lastUse = ++m_clock;
+                touchLocked(*it);
                 return it->image;
             } else {
                 recentBytes = it->recentBytes;
@@ -75,12 +92,12 @@ QImage TBImageCache::picture(const QString& path)
         QMutexLocker lock(&m_mutex);
         auto it = m_entries.find(key);
         if (it != m_entries.end() && it->image.cacheKey() == kept.cacheKey()) {
-            it->lastUse = ++m_clock;
+            touchLocked(*it);
             if (!stamp.isRecent()) {
                 // Old enough now: the times alone tell a change from here on.
-                it->ownBytes -= it->recentBytes.size();
-                it->bytes -= it->recentBytes.size();
-                m_used -= it->recentBytes.size();
+                const qint64 recent = it->recentBytes.size() + ArrayHeaderBytes;
+                it->ownBytes -= recent;
+                addBytesLocked(*it, -recent);
                 it->recentBytes.clear();
             }
         }
@@ -120,7 +137,7 @@ QImage TBImageCache::drawn(const QString& key)
 void TBImageCache::keepDrawn(const QString& key, const QImage& image)
 {
     if (!image.isNull())
-        store(QByteArrayLiteral("t") + key.toUtf8(), image, FileStamp(), QByteArray());
+        store(QByteArrayLiteral("t") + key.toUtf8(), image, FileStamp(), QByteArray(), Titles);
 }
 
 // ---- What is made from kept images ----------------------------------------------------
@@ -146,16 +163,22 @@ QImage TBImageCache::stretched(const QImage& source, const QSize& target)
 QImage TBImageCache::overlaid(QImage base, const QImage& layer)
 {
     {
-        // A layer of no entry may never come again, and a base of none has
-        // nothing to be kept beside.
+        // A layer of no entry may never come again, and a base of none may be
+        // painted on. The titled picture goes with its title, in the titles'
+        // pool: a title that changes all day lets go of titles only.
         QMutexLocker lock(&m_mutex);
         if (layer.isNull() || ownerLocked(layer) == m_entries.end() || ownerLocked(base) == m_entries.end()) {
             lock.unlock();
             return overlay(std::move(base), layer);
         }
     }
-    return derivedImage(base, QByteArrayLiteral("over ") + QByteArray::number(layer.cacheKey()),
+    return derivedImage(layer, QByteArrayLiteral("under ") + QByteArray::number(base.cacheKey()),
                         [&]() { return overlay(base, layer); });
+}
+
+QImage TBImageCache::rgb(const QImage& source)
+{
+    return derivedImage(source, QByteArrayLiteral("rgb"), [&]() { return toRgb(source); });
 }
 
 QImage TBImageCache::rounded(const QImage& source, double radius)
@@ -179,7 +202,7 @@ T TBImageCache::madeBeside(const QImage& source, const QByteArray& how, QHash<QB
             return make();  // not one of ours: nothing to keep it beside
         const auto kept = ((*it).*made).constFind(key);
         if (kept != ((*it).*made).constEnd()) {
-            it->lastUse = ++m_clock;
+            touchLocked(*it);
             return *kept;
         }
         owner = it.key();
@@ -194,21 +217,23 @@ T TBImageCache::madeBeside(const QImage& source, const QByteArray& how, QHash<QB
     const auto kept = ((*it).*made).constFind(key);
     if (kept != ((*it).*made).constEnd())
         return *kept;  // made by another thread meanwhile
-    qint64 bytes = key.size();
-    if constexpr (std::is_same_v<T, QImage>)
-        bytes += imageBytes(result);
-    else
-        bytes += result.size();
+    qint64 bytes = keyBytes(key) + NodeBytes;
+    if constexpr (std::is_same_v<T, QImage>) {
+        // Pixels shared with what the entry holds already are held once (a
+        // copy scaled to the size it had is the picture itself).
+        bytes += sharesPixelsLocked(*it, result) ? qint64(sizeof(QImage)) : imageBytes(result) + NodeBytes;
+    } else {
+        bytes += result.size() + ArrayHeaderBytes;
+    }
     if (!makeRoomLocked(it, bytes))
         return result;
     ((*it).*made).insert(key, result);
-    it->bytes += bytes;
-    it->lastUse = ++m_clock;
-    m_used += bytes;
+    touchLocked(*it);
+    addBytesLocked(*it, bytes);
     // A derived image is a source in its turn (a title laid over a fitted copy).
     if constexpr (std::is_same_v<T, QImage>)
         m_owners.insert(result.cacheKey(), owner);
-    evictLocked(owner);
+    evictLocked(it->pool, owner);
     return result;
 }
 
@@ -251,6 +276,28 @@ QImage TBImageCache::overlay(QImage base, const QImage& layer)
     return base;
 }
 
+QImage TBImageCache::toRgb(const QImage& source)
+{
+    if (source.format() == QImage::Format_RGB888 || source.isNull())
+        return source;
+    // The channels as stored, alpha dropped, as the JPEG of the 32-bit forms
+    // takes them: a premultiplied pixel is its colour over black.
+    const bool stored = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+                        || source.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage from = stored ? source : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(from.size(), QImage::Format_RGB888);
+    for (int y = 0; y < from.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(from.constScanLine(y));
+        uchar* to = out.scanLine(y);
+        for (int x = 0; x < from.width(); ++x, to += 3) {
+            to[0] = uchar(qRed(in[x]));
+            to[1] = uchar(qGreen(in[x]));
+            to[2] = uchar(qBlue(in[x]));
+        }
+    }
+    return out;
+}
+
 QImage TBImageCache::round(const QImage& source, double xRadius, double yRadius)
 {
     if (source.isNull())
@@ -271,7 +318,7 @@ QImage TBImageCache::round(const QImage& source, double xRadius, double yRadius)
 
 qint64 TBImageCache::imageBytes(const QImage& image)
 {
-    return image.sizeInBytes() + qint64(sizeof(QImage));
+    return image.sizeInBytes() + qint64(sizeof(QImage)) + ImageHeaderBytes;
 }
 
 TBImageCache::FileStamp TBImageCache::folderStampOf(const QString& path)
@@ -328,8 +375,18 @@ QString TBImageCache::resolveFile(const QString& path, FileStamp& stamp)
     if (!resource && !folder.isRecent()) {
         QMutexLocker lock(&m_mutex);
         if (m_resolved.size() >= MaxResolvedNames)
-            m_resolved.clear();
+            clearResolvedLocked();
+        const auto old = m_resolved.constFind(path);
+        if (old != m_resolved.constEnd()) {
+            const qint64 was = stringBytes(path) + stringBytes(old->file) + NodeBytes + qint64(sizeof(Resolved));
+            m_resolvedBytes -= was;
+            m_used -= was;
+        }
         m_resolved.insert(path, Resolved{folder, file});
+        const qint64 bytes = stringBytes(path) + stringBytes(file) + NodeBytes + qint64(sizeof(Resolved));
+        m_resolvedBytes += bytes;
+        m_used += bytes;
+        evictLocked(Pictures, QByteArray());
     }
     return file;
 }
@@ -409,16 +466,18 @@ QImage TBImageCache::lookup(const QByteArray& key)
     auto it = m_entries.find(key);
     if (it == m_entries.end())
         return QImage();
-    it->lastUse = ++m_clock;
+    touchLocked(*it);
     return it->image;
 }
 
 void TBImageCache::store(const QByteArray& key, const QImage& image, const FileStamp& stamp,
-                         const QByteArray& recentBytes)
+                         const QByteArray& recentBytes, Pool pool)
 {
-    const qint64 bytes = imageBytes(image) + key.size() + recentBytes.size();
+    const qint64 bytes = imageBytes(image) + keyBytes(key) + (recentBytes.isEmpty() ? 0 : recentBytes.size() + ArrayHeaderBytes)
+                         + qint64(sizeof(Entry)) + 2 * NodeBytes;
     QMutexLocker lock(&m_mutex);
-    if (bytes > m_limit / LargestShare)
+    const qint64 room = pool == Titles ? m_limit / TitleShare : m_limit;
+    if (bytes > room / LargestShare)
         return;
     auto old = m_entries.find(key);
     if (old != m_entries.end())
@@ -429,11 +488,14 @@ void TBImageCache::store(const QByteArray& key, const QImage& image, const FileS
     entry.recentBytes = recentBytes;
     entry.ownBytes = bytes;
     entry.bytes = bytes;
-    entry.lastUse = ++m_clock;
+    entry.pool = pool;
+    PoolOrder& order = m_pools[pool];
+    entry.place = order.order.insert(order.order.end(), key);
     m_entries.insert(key, entry);
     m_owners.insert(image.cacheKey(), key);
+    order.used += bytes;
     m_used += bytes;
-    evictLocked(key);
+    evictLocked(pool, key);
 }
 
 TBImageCache::Entries::iterator TBImageCache::ownerLocked(const QImage& image)
@@ -442,12 +504,36 @@ TBImageCache::Entries::iterator TBImageCache::ownerLocked(const QImage& image)
     return owner == m_owners.constEnd() ? m_entries.end() : m_entries.find(*owner);
 }
 
+bool TBImageCache::sharesPixelsLocked(const Entry& entry, const QImage& image)
+{
+    if (image.cacheKey() == entry.image.cacheKey())
+        return true;
+    for (const QImage& made : entry.derivedImages) {
+        if (made.cacheKey() == image.cacheKey())
+            return true;
+    }
+    return false;
+}
+
+void TBImageCache::touchLocked(Entry& entry)
+{
+    std::list<QByteArray>& order = m_pools[entry.pool].order;
+    order.splice(order.end(), order, entry.place);
+}
+
+void TBImageCache::addBytesLocked(Entry& entry, qint64 bytes)
+{
+    entry.bytes += bytes;
+    m_pools[entry.pool].used += bytes;
+    m_used += bytes;
+}
+
 // Room for bytes more beside the entry's picture: false when even alone it
 // would pass the entry's share; what was made before goes when only that is
 // in the way.
 bool TBImageCache::makeRoomLocked(Entries::iterator it, qint64 bytes)
 {
-    const qint64 share = m_limit / LargestShare;
+    const qint64 share = (it->pool == Titles ? m_limit / TitleShare : m_limit) / LargestShare;
     if (it->ownBytes + bytes > share)
         return false;
     if (it->bytes + bytes > share) {
@@ -457,14 +543,16 @@ bool TBImageCache::makeRoomLocked(Entries::iterator it, qint64 bytes)
         }
         it->derivedImages.clear();
         it->derivedBytes.clear();
-        m_used -= it->bytes - it->ownBytes;
-        it->bytes = it->ownBytes;
+        addBytesLocked(*it, it->ownBytes - it->bytes);
     }
     return true;
 }
 
 void TBImageCache::removeLocked(Entries::iterator it)
 {
+    PoolOrder& order = m_pools[it->pool];
+    order.used -= it->bytes;
+    order.order.erase(it->place);
     m_used -= it->bytes;
     m_owners.remove(it->image.cacheKey());
     for (const QImage& image : qAsConst(it->derivedImages))
@@ -472,26 +560,48 @@ void TBImageCache::removeLocked(Entries::iterator it)
     m_entries.erase(it);
 }
 
-void TBImageCache::evictLocked(const QByteArray& keep)
+// The pool's least recently used entry other than keep let go; false when
+// there is none.
+bool TBImageCache::removeOldestLocked(Pool pool, const QByteArray& keep)
 {
-    // Linear in the entries, which a byte limit keeps to a few hundred.
-    while (m_used > m_limit) {
-        auto oldest = m_entries.end();
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it.key() != keep && (oldest == m_entries.end() || it->lastUse < oldest->lastUse))
-                oldest = it;
-        }
-        if (oldest == m_entries.end())
-            break;
-        removeLocked(oldest);
+    const std::list<QByteArray>& order = m_pools[pool].order;
+    auto oldest = order.begin();
+    if (oldest != order.end() && *oldest == keep && !keep.isNull())
+        ++oldest;
+    if (oldest == order.end())
+        return false;
+    removeLocked(m_entries.find(*oldest));
+    return true;
+}
+
+// Back within the limit after an entry of pool grew or came: titles within
+// their share first; then a title makes room among titles alone (itself last),
+// and a picture among pictures and then titles.
+void TBImageCache::evictLocked(Pool pool, const QByteArray& keep)
+{
+    while (m_pools[Titles].used > m_limit / TitleShare && removeOldestLocked(Titles, keep)) {
     }
+    while (m_used > m_limit) {
+        if (removeOldestLocked(pool, keep))
+            continue;
+        if (pool == Pictures && removeOldestLocked(Titles, keep))
+            continue;
+        break;
+    }
+    // Only what was just kept is left in the way: it goes too.
+    const auto kept = keep.isNull() ? m_entries.end() : m_entries.find(keep);
+    if (kept != m_entries.end() && kept->pool == pool
+        && (m_used > m_limit || (pool == Titles && m_pools[Titles].used > m_limit / TitleShare)))
+        removeLocked(kept);
 }
 
 void TBImageCache::setLimit(qint64 bytes)
 {
     QMutexLocker lock(&m_mutex);
     m_limit = qMax<qint64>(0, bytes);
-    evictLocked(QByteArray());
+    evictLocked(Pictures, QByteArray());
+    if (m_used > m_limit)
+        clearResolvedLocked();
 }
 
 qint64 TBImageCache::limit() const
@@ -504,6 +614,12 @@ qint64 TBImageCache::usedBytes() const
 {
     QMutexLocker lock(&m_mutex);
     return m_used;
+}
+
+qint64 TBImageCache::titleBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pools[Titles].used;
 }
 
 int TBImageCache::count() const
@@ -521,7 +637,17 @@ void TBImageCache::clear()
 void TBImageCache::clearLocked()
 {
     m_resolved.clear();
+    m_resolvedBytes = 0;
     m_entries.clear();
     m_owners.clear();
+    for (PoolOrder& pool : m_pools)
+        pool = PoolOrder();
     m_used = 0;
+}
+
+void TBImageCache::clearResolvedLocked()
+{
+    m_resolved.clear();
+    m_used -= m_resolvedBytes;
+    m_resolvedBytes = 0;
 }

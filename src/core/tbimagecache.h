@@ -11,6 +11,7 @@
 #include "core/tbfilestamp.h"
 
 #include <functional>
+#include <list>
 
 // Decoded key pictures, and what is made from them, shared by every key cell of
 // the process. A page switch composes each key for the canvas and again for the
@@ -25,14 +26,20 @@
 // it was read could be written again within the same tick, so such a file's
 // bytes are compared as well until its times are old enough to tell.
 //
-// What is made from a kept picture (scaled copies, a title laid on, the deck's
-// encoding) is kept beside it and goes with it. An image is known by
+// What is made from a kept picture (scaled copies, its RGB form, the deck's
+// encoding) is kept beside it and goes with it. Titles are kept apart: a title
+// layer, and what is made with it (the picture with the title laid on, its
+// rounded copy, the deck's encoding), live in a pool of their own with a small
+// share of the limit, so a key whose title changes all day (a clock, a meter)
+// lets only titles go, never the pictures of the page. An image is known by
 // QImage::cacheKey, which no other image ever gets and which changes when the
 // image is painted on; an image the cache does not hold is worked on each time
-// and nothing is kept. Everything is bounded by a byte limit and the entries
-// used least recently leave first. Safe to use from any thread; the images
-// handed out are implicitly shared copies, so a caller that paints on one
-// paints on its own copy.
+// and nothing is kept. Everything is bounded by a byte limit that counts what
+// the cache holds (pixels once however many entries share them, keys, its own
+// bookkeeping), and the entries of a pool used least recently leave first, in
+// constant time each. Safe to use from any thread; the images handed out are
+// implicitly shared copies, so a caller that paints on one paints on its own
+// copy.
 class TBImageCache
 {
 public:
@@ -73,8 +80,11 @@ public:
     // source stretched to target.
     QImage stretched(const QImage& source, const QSize& target);
     // layer drawn over base at the layer's offset (on base itself when nothing
-    // is kept and the caller holds no other copy).
+    // is kept and the caller holds no other copy); kept beside the layer.
     QImage overlaid(QImage base, const QImage& layer);
+    // source as Format_RGB888 with the red, green and blue its pixels store, as
+    // the deck's JPEG takes them (a premultiplied picture comes over black).
+    QImage rgb(const QImage& source);
     // source clipped to a rounded rectangle of its size, both radii radius.
     QImage rounded(const QImage& source, double radius);
     // The computations behind them, never kept.
@@ -82,13 +92,14 @@ public:
     static QImage stretch(const QImage& source, const QSize& target);
     static QImage overlay(QImage base, const QImage& layer);
     static QImage round(const QImage& source, double xRadius, double yRadius);
+    static QImage toRgb(const QImage& source);
 
     // Bytes made from image by encode, which must depend on nothing but the
     // image and what params names.
     QByteArray encoded(const QImage& image, const QByteArray& params, const std::function<QByteArray()>& encode);
 
     // Images drawn from a description alone (a title layer, say): key names
-    // everything they are drawn from.
+    // everything they are drawn from. They are kept in the titles' pool.
     QImage drawn(const QString& key);
     void keepDrawn(const QString& key, const QImage& image);
 
@@ -99,6 +110,10 @@ public:
     void clear();
 
     static constexpr qint64 DefaultLimit = 48 * 1024 * 1024;
+    // The titles' pool holds at most this share of the limit.
+    static constexpr int TitleShare = 8;
+    // What the titles' pool holds now (part of usedBytes).
+    qint64 titleBytes() const;
 
 private:
     TBImageCache() = default;
@@ -106,6 +121,7 @@ private:
     TBImageCache& operator=(const TBImageCache&) = delete;
 
     using FileStamp = TBFileStamp;
+    enum Pool { Pictures, Titles, PoolCount };
     struct Entry
     {
         QImage image;
@@ -115,11 +131,19 @@ private:
         // What was made from image or from one of these images, by what and how.
         QHash<QByteArray, QImage> derivedImages;
         QHash<QByteArray, QByteArray> derivedBytes;
-        qint64 ownBytes = 0;  // image, key and recentBytes
+        qint64 ownBytes = 0;  // image, key, recentBytes and the entry's bookkeeping
         qint64 bytes = 0;     // with everything derived
-        quint64 lastUse = 0;
+        Pool pool = Pictures;
+        // The entry's place in its pool's order of use.
+        std::list<QByteArray>::iterator place;
     };
     using Entries = QHash<QByteArray, Entry>;
+    // A pool's entries by their last use, the least recent first.
+    struct PoolOrder
+    {
+        std::list<QByteArray> order;
+        qint64 used = 0;
+    };
     // What a name without suffix was found as ("" for nothing), while its folder is unchanged.
     struct Resolved
     {
@@ -138,12 +162,19 @@ private:
     T madeBeside(const QImage& source, const QByteArray& how, QHash<QByteArray, T> Entry::*made,
                  const std::function<T()>& make);
     QImage lookup(const QByteArray& key);
-    void store(const QByteArray& key, const QImage& image, const FileStamp& stamp, const QByteArray& recentBytes);
+    void store(const QByteArray& key, const QImage& image, const FileStamp& stamp, const QByteArray& recentBytes,
+               Pool pool = Pictures);
     Entries::iterator ownerLocked(const QImage& image);
+    // Whether image shares its pixels with one the entry holds already.
+    static bool sharesPixelsLocked(const Entry& entry, const QImage& image);
+    void touchLocked(Entry& entry);
+    void addBytesLocked(Entry& entry, qint64 bytes);
     bool makeRoomLocked(Entries::iterator it, qint64 bytes);
     void removeLocked(Entries::iterator it);
-    void evictLocked(const QByteArray& keep);
+    bool removeOldestLocked(Pool pool, const QByteArray& keep);
+    void evictLocked(Pool pool, const QByteArray& keep);
     void clearLocked();
+    void clearResolvedLocked();
 
     mutable QMutex m_mutex;
     Entries m_entries;
@@ -151,7 +182,8 @@ private:
     // QImage::cacheKey.
     QHash<qint64, QByteArray> m_owners;
     QHash<QString, Resolved> m_resolved;
+    qint64 m_resolvedBytes = 0;
+    PoolOrder m_pools[PoolCount];
     qint64 m_limit = DefaultLimit;
-    qint64 m_used = 0;
-    quint64 m_clock = 0;
+    qint64 m_used = 0;  // both pools and the resolved names
 };

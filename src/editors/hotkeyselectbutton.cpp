@@ -117,7 +117,7 @@ void addGroup(QMenu* menu, Group group, bool standard, const QIcon* firstIcon)
 HotkeySelectButton::HotkeySelectButton(QWidget* parent)
     : QPushButton(parent),
       m_menu(new QMenu(this)),
-      m_dropDownIcon(QStringLiteral(":/images/arrow_down_icon.png")),
+      m_dropDownIcon(QStringLiteral(":/images/select_arrow_down_icon.png")),
       m_blankIcon(QStringLiteral(":/images/default_icon.png")),
       m_checkIcon(QString::fromLatin1(TBSelectorStyle::SelectedIcon))
 {

@@ -25,7 +25,7 @@ TBSpinBox* delayBox(QWidget* parent, int value)
         "}QSpinBox::up-button { image: url(:/images/arrow_up_icon.png); background-color: rgb(85, 85, 85); "
         "border-width: 2px; }QSpinBox::up-button:hover { background-color: rgb(100, 100, 100); "
         "}QSpinBox::up-button:pressed { background-color: rgb(90, 90, 90); }QSpinBox::down-button { image: "
-        "url(:/images/arrow_down_icon.png); background-color: rgb(85, 85, 85); border-width: 2px; "
+        "url(:/images/select_arrow_down_icon.png); background-color: rgb(85, 85, 85); border-width: 2px; "
         "}QSpinBox::down-button:hover { background-color: rgb(100, 100, 100); }QSpinBox::down-button:pressed { "
         "background-color: rgb(90, 90, 90); }"));
     box->setValue(value);

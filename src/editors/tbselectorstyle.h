@@ -31,7 +31,7 @@ inline QString menuStyleSheet(LabelRule label, int itemPadding = 3, int labelGre
 inline QString buttonStyleSheet()
 {
     return QStringLiteral("QPushButton {    background-color: rgb(61, 61, 61);   "
-                          "background-image: url(:/images/arrow_down_icon.png);   background-origin: content;   "
+                          "background-image: url(:/images/select_arrow_down_icon.png);   background-origin: content;   "
                           "background-position: right;   background-repeat: no-repeat;   "
                           "border: 1px solid rgb(122, 122, 122);   padding-right: 4px;   padding-left: 2px;   "
                           "text-align: left;   font-size: 12px;   color: rgb(255, 255, 255);}"

@@ -50,7 +50,7 @@ ImageCropperDialogPrivate::ImageCropperDialogPrivate(LanguageUtilities* language
     scrollArea->setWidgetResizable(true);
     scrollArea->setAlignment(Qt::AlignCenter);
     scrollArea->setFrameShape(QFrame::NoFrame);
-    QFile style(QStringLiteral(":/qss/QScrollArea.qss"));
+    QFile style(QStringLiteral(":/qss/ImageCropperScrollArea.qss"));
     if (style.open(QIODevice::ReadOnly))
         scrollArea->setStyleSheet(QString::fromUtf8(style.readAll()));
     scrollArea->setWidget(label);

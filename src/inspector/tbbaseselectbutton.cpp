@@ -15,7 +15,7 @@ TBBaseSelectButton::TBBaseSelectButton(QWidget* parent)
         "QMenu::item:selected { background-color: rgb(0, 120, 255); }"
         "QMenu::item QLabel { color: rgb(150, 150, 150); background-color: rgb(71, 71, 71); }"));
     setStyleSheet(QStringLiteral(
-        "QPushButton {    background-color: rgb(61, 61, 61);   background-image: url(:/images/arrow_down_icon.png);   "
+        "QPushButton {    background-color: rgb(61, 61, 61);   background-image: url(:/images/select_arrow_down_icon.png);   "
         "background-origin: content;   background-position: right;   background-repeat: no-repeat;   "
         "border: 1px solid rgb(122, 122, 122);   padding-right: 4px;   padding-left: 2px;   text-align: center;   "
         "font-size: 12px;   color: rgb(255, 255, 255);}"

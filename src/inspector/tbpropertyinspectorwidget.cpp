@@ -101,7 +101,11 @@ void TBPropertyInspectorWidget::buildFrame()
     boardAnimationLabel->setAlignment(Qt::AlignCenter);
     auto* movie = new QMovie(QStringLiteral(":/images/drawBoard.gif"), QByteArray(), boardAnimationLabel);
     boardAnimationLabel->setMovie(movie);
+    // The animation plays only while it can be seen: a hidden face, or a window
+    // closed to the tray, costs no wake-ups (the event filter follows the label).
     movie->start();
+    movie->setPaused(!boardAnimationLabel->isVisible());
+    boardAnimationLabel->installEventFilter(this);
     const auto tips = [this](const char* name, const QString& text) {
         auto* label = new QLabel(text, this);
         label->setObjectName(QString::fromLatin1(name));

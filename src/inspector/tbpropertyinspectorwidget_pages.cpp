@@ -181,10 +181,12 @@ QWidget* TBPropertyInspectorWidget::buildPageNumberPage(QWidget* column)
     row->addWidget(pageSelectButton);
     layoutOf(pageNumberPage)->addLayout(row);
     // A child of the inspector, so it stops no later than the inspector goes.
+    // It runs only while the page can be seen, which refreshes the count at
+    // once (the event filter follows the page).
     pageCountTimer = new QTimer(this);
     pageCountTimer->setInterval(2000);
     connect(pageCountTimer, &QTimer::timeout, this, &TBPropertyInspectorWidget::refreshPageCount);
-    pageCountTimer->start();
+    pageNumberPage->installEventFilter(this);
     return pageNumberPage;
 }
 

@@ -17,6 +17,7 @@
 #include <QAudioDeviceInfo>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMovie>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
@@ -174,6 +175,20 @@ void TBPropertyInspectorWidget::useCopyAndPasteStateChanged(int checkState)
 
 bool TBPropertyInspectorWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        const bool shown = event->type() == QEvent::Show;
+        if (watched == boardAnimationLabel) {
+            if (QMovie* movie = boardAnimationLabel->movie())
+                movie->setPaused(!shown);
+        } else if (watched == pageNumberPage && pageCountTimer) {
+            if (shown) {
+                refreshPageCount();
+                pageCountTimer->start();
+            } else {
+                pageCountTimer->stop();
+            }
+        }
+    }
     if (watched == passwordEyeLabel) {
         if (event->type() == QEvent::Enter)
             passwordLineEdit->setEchoMode(QLineEdit::Normal);

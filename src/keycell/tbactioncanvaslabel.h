@@ -28,6 +28,7 @@
 #include "keycell/tbkeyface.h"
 #include "keycell/tbmultiactionrunner.h"
 #include "tbtypes.h"
+#include "utilities.h"
 
 class QMimeData;
 class QMovie;
@@ -285,6 +286,10 @@ public:
     // Composes for the screen, rounds the corners and shows the picture; the
     // cells linked to a trigger are told to show theirs.
     void updateDisplay();
+    // One redraw of the key as a plugin's change makes it: the canvas picture
+    // and, when toDevice, the deck's packet, from one check of the picture
+    // files (an edited picture shows at the next redraw).
+    void redraw(bool toDevice);
     void loadActionImage();
     // The cell's picture; null when it has nothing to show. GUI thread only:
     // it may set subActionIndex (to the step a knob group or toggle shows).
@@ -712,6 +717,21 @@ private:
                                  bool withLevels) const;
     TBKeyFace::Levels shownLevels(const ActionData& record) const;
     QImage finishedFace(const TBKeyFace& face, const TBKeyFace::Levels& levels);
+    // A composed key kept in two parts for the deck: its picture and the title
+    // layer laid over it (null: the picture is all), so that a new title is laid
+    // straight into the encoder's buffer (see Utilities::imageToDeviceData).
+    struct KeyPicture
+    {
+        QImage base;
+        QImage title;
+        QImage image() const;  // the title laid on, as the canvas shows it
+    };
+    KeyPicture finishedFaceParts(const TBKeyFace& face, const TBKeyFace::Levels& levels);
+    KeyPicture composeKeyParts(bool forDevice);
+    // The title layer for image (a one-bit or indexed picture made ARGB first);
+    // null without a title.
+    QImage titleLayerOver(QImage& image);
+    KeyPicture imageFromDataWithTitleParts(const QByteArray& data);
     // Shows the face on the canvas (see updateDisplay).
     void display(const TBKeyFace& face, const TBKeyFace::Levels& levels);
     QString titleText(bool joinPluginTitle) const;
@@ -731,7 +751,13 @@ private:
     QSize pictureTargetSize() const;
     int canvasCornerRadius(int w) const;
     QImage devicePicture(bool selectShownSubAction);
-    void fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool knobFeedback);
+    KeyPicture devicePictureParts(bool selectShownSubAction);
+    void fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool knobFeedback,
+                            const QImage& title = QImage());
+    // Where the quality search of this key's packets ended (upload mutex).
+    Utilities::JpegEstimate jpegEstimate;
+    // The files the redraw under way has checked (see redraw); null outside one.
+    TBKeyFace::Checked* redrawChecked = nullptr;
     bool handOverToGuiThread(std::function<void()> call);
     void queueKeyImage(const ImageStruct& packet);
     void uploadPacket(const ImageStruct& packet);

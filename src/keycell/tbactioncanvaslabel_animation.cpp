@@ -4,6 +4,7 @@
 #include "keycell/tbactioncanvaslabel.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMovie>
 #include <QMutexLocker>
@@ -132,6 +133,10 @@ void TBActionCanvasLabel::startPlayer(const QString& source, bool loop)
         Qt::QueuedConnection);
     if (loop)
         connect(player, &QMovie::finished, player, &QMovie::start, Qt::QueuedConnection);
+    // A key without an animation of its own names a file that is not there:
+    // nothing plays, and nothing is worth a warning at every load.
+    if (!source.isEmpty() && !QFileInfo::exists(source))
+        return;
     // QMovie decodes a frame at a time, each as large as its header claims.
     if (!source.isEmpty() && !TBImageCache::animationFitsPixelLimit(source, QStringLiteral("Animation ") + source))
         return;

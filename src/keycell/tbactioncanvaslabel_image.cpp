@@ -351,34 +351,57 @@ TBKeyFace::Values TBActionCanvasLabel::faceValues(const ActionData& record, cons
     if (withLevels)
         values.levels = shownLevels(record);
     values.forDevice = forDevice;
+    values.checked = redrawChecked;
     return values;
 }
 
 // The face brought to the key: fitted or stretched, titled, with its level.
 QImage TBActionCanvasLabel::finishedFace(const TBKeyFace& face, const TBKeyFace::Levels& levels)
 {
-    QImage picture = face.picture;
+    return finishedFaceParts(face, levels).image();
+}
+
+QImage TBActionCanvasLabel::KeyPicture::image() const
+{
+    return title.isNull() ? base : TBImageCache::instance()->overlaid(base, title);
+}
+
+TBActionCanvasLabel::KeyPicture TBActionCanvasLabel::finishedFaceParts(const TBKeyFace& face,
+                                                                       const TBKeyFace::Levels& levels)
+{
+    KeyPicture parts;
+    parts.base = face.picture;
     switch (face.kind) {
     case TBKeyFace::Kind::None:
     case TBKeyFace::Kind::Final:
-        return picture;
+        return parts;
     case TBKeyFace::Kind::Unavailable:
     case TBKeyFace::Kind::Data:
-        return imageFromDataWithTitle(face.data);
+        return imageFromDataWithTitleParts(face.data);
     case TBKeyFace::Kind::Frame:
-        fitImageIntoSize(picture, keyImageSize());
-        drawTitleOnImage(picture);
-        return picture;
+        fitImageIntoSize(parts.base, keyImageSize());
+        parts.title = titleLayerOver(parts.base);
+        return parts;
     case TBKeyFace::Kind::Picture:
         break;
     }
-    fitImageIntoSize(picture, pictureTargetSize());
-    drawTitleOnImage(picture);
-    drawLevelOverlay(&picture, levels);
-    return picture;
+    fitImageIntoSize(parts.base, pictureTargetSize());
+    parts.title = titleLayerOver(parts.base);
+    // A knob's level is drawn over the title: one picture.
+    if (m_controller == QLatin1String("Knob")) {
+        QImage picture = parts.image();
+        drawLevelOverlay(&picture, levels);
+        return {picture, QImage()};
+    }
+    return parts;
 }
 
 QImage TBActionCanvasLabel::composeKeyImage(bool forDevice)
+{
+    return composeKeyParts(forDevice).image();
+}
+
+TBActionCanvasLabel::KeyPicture TBActionCanvasLabel::composeKeyParts(bool forDevice)
 {
     TBKeyFace::Values values = faceValues(m_actionData, pluginPath, forDevice, true);
     if (forDevice && m_actionData.UUID == TBBuiltInActions::Routine && !m_actionData.Actions.isEmpty()
@@ -390,9 +413,9 @@ QImage TBActionCanvasLabel::composeKeyImage(bool forDevice)
     if (face.multiActionFace) {
         const QImage candidate = multiActionFace();
         if (!candidate.isNull())
-            return candidate;
+            return {candidate, QImage()};
     }
-    return finishedFace(face, values.levels);
+    return finishedFaceParts(face, values.levels);
 }
 
 // ---- Display ---------------------------------------------------------------------------
@@ -411,6 +434,16 @@ int TBActionCanvasLabel::canvasCornerRadius(int w) const
     if (isRoundKey(model, m_actionLocation))
         radius = w / 2;
     return radius;
+}
+
+void TBActionCanvasLabel::redraw(bool toDevice)
+{
+    TBKeyFace::Checked checked;
+    redrawChecked = &checked;
+    updateDisplay();
+    if (toDevice)
+        refreshKeyOnDevice();
+    redrawChecked = nullptr;
 }
 
 void TBActionCanvasLabel::updateDisplay()

@@ -143,10 +143,10 @@ void addCoverage(const Coverage& c, const QPoint& at, const QSize& size, uchar* 
     }
 }
 
-// The coverage of glyphs by font, then by glyph and sub-pixel position.
-// Titles are drawn on worker threads too, so every thread keeps its own; a
-// font's is emptied past a few thousand glyphs.
-thread_local QHash<QString, QHash<quint32, Coverage>> glyphCoverage;
+// The coverage of glyphs by font (the font engine a glyph run draws with), then
+// by glyph and sub-pixel position. Titles are drawn on worker threads too, so
+// every thread keeps its own; a font's is emptied past a few thousand glyphs.
+thread_local QHash<QRawFont, QHash<quint32, Coverage>> glyphCoverage;
 
 // A line of a title as the text layout places its glyphs, as the title's
 // path places them; its advance is the one QFontMetrics gives.
@@ -194,8 +194,7 @@ QRect addTitleCoverage(const QSize& size, const QFont& font, const QString& text
     for (int i = 0; i < lines.size(); ++i) {
         for (const QGlyphRun& run : lines.at(i).runs) {
             const QRawFont raw = run.rawFont();
-            QHash<quint32, Coverage>& ofFont =
-                glyphCoverage[QStringLiteral("%1|%2|%3").arg(raw.familyName(), raw.styleName()).arg(raw.pixelSize())];
+            QHash<quint32, Coverage>& ofFont = glyphCoverage[raw];
             if (ofFont.size() > 4096)
                 ofFont.clear();
             const QVector<quint32> glyphs = run.glyphIndexes();
@@ -342,6 +341,10 @@ QImage TBActionCanvasLabel::titleLayerFor(const TitleLook& look)
     layer.setOffset(touched.topLeft());
     const QRgb outlineColor = qRgb(255 - color.red(), 255 - color.green(), 255 - color.blue());
     const QRgb fillColor = qPremultiply(color.rgba());
+    const bool opaqueFill = qAlpha(fillColor) == 255;
+    // x / 255 rounded down, for x below 65535, without a division: the sums
+    // below stay under 255 * 256.
+    const auto below255 = [](uint x) { return (x + 1 + (x >> 8)) >> 8; };
     const auto clearEight = [](const uchar* coverage) {
         quint64 eight;
         memcpy(&eight, coverage, sizeof eight);
@@ -361,10 +364,19 @@ QImage TBActionCanvasLabel::titleLayerFor(const TitleLook& look)
                 x += 7;
                 continue;
             }
-            const int fillAlpha = qAlpha(fillColor) * f[x] / 255;
-            const int below = o[x] * (255 - fillAlpha) / 255;
-            const auto channel = [&](int fillPart, int outlinePart) {
-                return (fillPart * f[x] + outlinePart * below) / 255;
+            // Clear pixels beside a glyph's edge, and the inside of a glyph.
+            if ((o[x] | f[x]) == 0) {
+                line[x] = 0;
+                continue;
+            }
+            if (f[x] == 255 && opaqueFill) {
+                line[x] = fillColor;
+                continue;
+            }
+            const uint fillAlpha = below255(uint(qAlpha(fillColor)) * f[x]);
+            const uint below = below255(o[x] * (255 - fillAlpha));
+            const auto channel = [&](uint fillPart, uint outlinePart) {
+                return below255(fillPart * f[x] + outlinePart * below);
             };
             line[x] = qRgba(channel(qRed(fillColor), qRed(outlineColor)), channel(qGreen(fillColor), qGreen(outlineColor)),
                             channel(qBlue(fillColor), qBlue(outlineColor)), fillAlpha + below);
@@ -387,18 +399,24 @@ void TBActionCanvasLabel::paintTitle(QPaintDevice* target, const QSize& size, co
 
 void TBActionCanvasLabel::drawTitleOnImage(QImage& image)
 {
+    const QImage layer = titleLayerOver(image);
+    // A kept picture with a kept title is laid together once: the canvas and
+    // the deck compose the same key, and a page shown again its keys again.
+    if (!layer.isNull())
+        image = TBImageCache::instance()->overlaid(std::move(image), layer);
+}
+
+QImage TBActionCanvasLabel::titleLayerOver(QImage& image)
+{
     if (image.isNull())
-        return;
+        return QImage();
     if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono
         || image.format() == QImage::Format_MonoLSB)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QString text = titleText(false);
     if (text.isEmpty())
-        return;
-    // A kept picture with a kept title is laid together once: the canvas and
-    // the deck compose the same key, and a page shown again its keys again.
-    const QImage layer = titleLayer(image.size(), text);
-    image = TBImageCache::instance()->overlaid(std::move(image), layer);
+        return QImage();
+    return titleLayer(image.size(), text);
 }
 
 void TBActionCanvasLabel::drawTitleOnPixmap(QPixmap& pixmap)
@@ -410,13 +428,19 @@ void TBActionCanvasLabel::drawTitleOnPixmap(QPixmap& pixmap)
 
 QImage TBActionCanvasLabel::imageFromDataWithTitle(const QByteArray& data)
 {
+    return imageFromDataWithTitleParts(data).image();
+}
+
+TBActionCanvasLabel::KeyPicture TBActionCanvasLabel::imageFromDataWithTitleParts(const QByteArray& data)
+{
     TBImageCache* cache = TBImageCache::instance();
-    QImage image = cache->pictureFromData(data);
+    KeyPicture parts;
+    parts.base = cache->pictureFromData(data);
     const QSize target = isLargeKey() ? QSize(140, 140) : keyImageSize();
-    if (!image.isNull() && image.size() != target)
-        image = cache->stretched(image, target);
-    drawTitleOnImage(image);
-    return image;
+    if (!parts.base.isNull() && parts.base.size() != target)
+        parts.base = cache->stretched(parts.base, target);
+    parts.title = titleLayerOver(parts.base);
+    return parts;
 }
 
 QPixmap TBActionCanvasLabel::pixmapFromDataWithTitle(const QByteArray& data)

@@ -40,13 +40,15 @@ QMutex& TBActionCanvasLabel::keyImageUploadMutex()
 
 // ---- Packets --------------------------------------------------------------------------
 
-void TBActionCanvasLabel::fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool knobFeedback)
+void TBActionCanvasLabel::fillKeyImagePacket(ImageStruct& packet, const QImage& image, bool knobFeedback,
+                                             const QImage& title)
 {
     const QString model = deviceModel();
     const bool secondary = m_controller == QLatin1String("SecondaryScreen")
                            && TBKeyImageModels::sendsSecondaryScreenPacket(model, knobFeedback);
     packet.packetType = secondary ? ImageStruct::SecondaryScreenImage : ImageStruct::KeyImage;
-    packet.data = Utilities::imageToDeviceData(model, image, animationFrame.isNull() ? 9000 : 3000);
+    packet.data = Utilities::imageToDeviceData(model, image, title, animationFrame.isNull() ? 9000 : 3000,
+                                               &jpegEstimate);
     packet.keyLocation = m_actionLocation;
 }
 
@@ -63,7 +65,12 @@ ImageStruct TBActionCanvasLabel::keyImagePacketFromImage(const QImage& image)
 // at the key size; the press acts on the sub-action shown.
 QImage TBActionCanvasLabel::devicePicture(bool selectShownSubAction)
 {
-    const QImage composed = composeKeyImage(true);
+    return devicePictureParts(selectShownSubAction).image();
+}
+
+TBActionCanvasLabel::KeyPicture TBActionCanvasLabel::devicePictureParts(bool selectShownSubAction)
+{
+    const KeyPicture composed = composeKeyParts(true);
     const int n = m_actionData.Actions.size();
     if (n < 1 || m_actionData.UUID != TBBuiltInActions::Carousel
         || carouselCounter <= 0)
@@ -74,14 +81,23 @@ QImage TBActionCanvasLabel::devicePicture(bool selectShownSubAction)
     const QImage frame = carouselFrameImage(index);
     if (frame.isNull())
         return composed;
-    return frame.scaled(keyImageSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return {frame.scaled(keyImageSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), QImage()};
 }
 
 ImageStruct TBActionCanvasLabel::keyImagePacket()
 {
     if (showingAlert || showingOk)
         return overlayImagePacket(showingAlert, false);
-    return keyImagePacketFromImage(devicePicture(false));
+    // The title is laid on in the encoder's buffer: the titled picture itself
+    // is made only where the canvas shows it.
+    const KeyPicture picture = devicePictureParts(false);
+    ImageStruct packet;
+    logText(QStringLiteral("Send this image to device, image size(%1, %2)")
+                .arg(picture.base.width())
+                .arg(picture.base.height()));
+    if (!picture.base.isNull())
+        fillKeyImagePacket(packet, picture.base, false, picture.title);
+    return packet;
 }
 
 ImageStruct TBActionCanvasLabel::pressedKeyImagePacket()

@@ -14,9 +14,26 @@ namespace {
 
 // Pictures come decoded from the shared cache: a page switch composes every
 // key twice, and pages switched back and forth show the same pictures again.
-QImage loadImage(const QString& path)
+QImage loadImage(const TBKeyFace::Values& v, const QString& path)
 {
-    return TBImageCache::instance()->picture(path);
+    if (!v.checked)
+        return TBImageCache::instance()->picture(path);
+    const auto known = v.checked->pictures.constFind(path);
+    if (known != v.checked->pictures.constEnd())
+        return *known;
+    const QImage picture = TBImageCache::instance()->picture(path);
+    v.checked->pictures.insert(path, picture);
+    return picture;
+}
+
+QString animationFileOf(const TBKeyFace::Values& v, const QString& path)
+{
+    if (!v.checked)
+        return Utilities::findAnimationFile(path);
+    const auto known = v.checked->animationFiles.constFind(path);
+    if (known != v.checked->animationFiles.constEnd())
+        return *known;
+    return *v.checked->animationFiles.insert(path, Utilities::findAnimationFile(path));
 }
 
 QImage decode(const QByteArray& bytes, const char* format = nullptr)
@@ -248,7 +265,7 @@ TBKeyFace TBKeyFace::resolve(const Values& v)
             const int appId = settings.value(QStringLiteral("appId")).toInt(0);
             const QJsonArray applications = settings.value(QStringLiteral("applications")).toArray();
             name = QDir::toNativeSeparators(applications.at(appId).toObject().value(QStringLiteral("image")).toString());
-            const QImage application = loadImage(name);
+            const QImage application = loadImage(v, name);
             if (!application.isNull())
                 return withPicture(face, Kind::Picture, application);
             break;
@@ -271,7 +288,7 @@ TBKeyFace TBKeyFace::resolve(const Values& v)
         if (uuid == Microphone && !v.alternateImageBytes.isEmpty())
             return withData(face, Kind::Data, v.alternateImageBytes);
         if (traits->mutedKnobFace && isMuted(v.levels, traits->knobLevel))
-            return withPicture(face, Kind::Final, loadImage(QLatin1String(traits->mutedKnobFace)));
+            return withPicture(face, Kind::Final, loadImage(v, QLatin1String(traits->mutedKnobFace)));
     }
 
     if (name.startsWith(QLatin1String("data:image"), Qt::CaseInsensitive)) {
@@ -288,16 +305,16 @@ TBKeyFace TBKeyFace::resolve(const Values& v)
     QImage picture;
     const QString inPlugin = QDir::toNativeSeparators(v.pluginFolder + QDir::separator() + name);
     if (!name.isEmpty()) {
-        picture = loadImage(v.imagesFolder + name);
+        picture = loadImage(v, v.imagesFolder + name);
         if (picture.isNull() && v.animations && Utilities::isSupportAnimatedImage(v.model)) {
-            const QString animation = Utilities::findAnimationFile(inPlugin);
+            const QString animation = animationFileOf(v, inPlugin);
             if (animation.endsWith(QLatin1String(".mbg")))
                 picture = decode(Utilities::readMbgFile(animation), "GIF");
         }
         if (picture.isNull())
-            picture = loadImage(inPlugin);
+            picture = loadImage(v, inPlugin);
         if (picture.isNull())
-            picture = loadImage(inPlugin + QStringLiteral("@2x"));
+            picture = loadImage(v, inPlugin + QStringLiteral("@2x"));
     }
 
     if (picture.isNull() && !manifestStates.isEmpty()) {
@@ -312,10 +329,10 @@ TBKeyFace TBKeyFace::resolve(const Values& v)
                 face.repairedStates = own;
             }
             if (!manifestImage.isEmpty())
-                picture = loadImage(QDir::toNativeSeparators(v.pluginFolder + QDir::separator() + manifestImage));
+                picture = loadImage(v, QDir::toNativeSeparators(v.pluginFolder + QDir::separator() + manifestImage));
         }
     }
     if (!uuid.isEmpty() && picture.isNull())
-        picture = loadImage(QStringLiteral(":/images/defaultActionImage.png"));
+        picture = loadImage(v, QStringLiteral(":/images/defaultActionImage.png"));
     return withPicture(face, Kind::Picture, picture);
 }

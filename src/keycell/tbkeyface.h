@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -32,6 +33,15 @@ public:
         bool microphoneMuted = false;
     };
 
+    // What one redraw found on disk (pictures by path, the animation beside a
+    // picture), so that the window's picture and the deck's packet of one
+    // redraw check each file once: an edited picture still shows at the next.
+    struct Checked
+    {
+        QHash<QString, QImage> pictures;
+        QHash<QString, QString> animationFiles;
+    };
+
     struct Values
     {
         ActionData record;  // as binding made it
@@ -55,6 +65,8 @@ public:
         bool animations = true;
         // A routine in step mode on the deck: the picture of its step.
         QImage routineStepPicture;
+        // The redraw's files checked already; null: each is checked.
+        Checked* checked = nullptr;
     };
 
     enum class Kind {

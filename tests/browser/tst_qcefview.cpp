@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWebChannel>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -21,6 +22,27 @@ QStringList requests(const QSignalSpy& spy)
         out << args.at(2).value<QCefQuery>().request();
     return out;
 }
+// Counts the timer events delivered to one object and its children.
+class TimerCount : public QObject
+{
+public:
+    explicit TimerCount(QObject* watched) : watched(watched) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            for (QObject* o = target; o; o = o->parent())
+                if (o == watched)
+                    ++count;
+        }
+        return false;
+    }
+
+private:
+    QObject* watched;
+};
 } // namespace
 
 class TestQCefView : public QObject
@@ -33,6 +55,7 @@ private slots:
     void loadsLocalPage();
     void javascriptAfterLoadEndReachesProgram();
     void bridgeInvokeAndFailedQuery();
+    void anIdlePageRunsNoChannelTimer();
     void failedLoadEndsThenReportsError();
     void stopAndReloadReportFromTheEventLoop();
     void navigateToString_data();
@@ -140,6 +163,33 @@ void TestQCefView::bridgeInvokeAndFailedQuery()
     QCOMPARE(invokes.count(), 1);
     QCOMPARE(invokes.at(0).at(2).toString(), QStringLiteral("hello"));
     QCOMPARE(invokes.at(0).at(3).toList(), (QVariantList{1, QStringLiteral("two")}));
+}
+
+// A page that has set up its bridge and then does nothing costs the program no
+// wake-ups: the channel runs no timer for it.
+void TestQCefView::anIdlePageRunsNoChannelTimer()
+{
+    // The page's own pause between its answered query and its marker.
+    const QString page = writePage(dir, QStringLiteral("idle.html"), R"(<html><body><script>
+        CallBridge.query({request: 'up', onSuccess: function () {
+            setTimeout(function () { CallBridge.invoke('marker'); }, 500);
+        }});
+        </script></body></html>)");
+    QCefView view(QStringLiteral("file:///") + page, nullptr, nullptr);
+    QWebChannel* channel = view.findChild<QWebChannel*>();
+    QVERIFY(channel);
+    QSignalSpy invokes(&view, &QCefView::invokeMethod);
+    std::unique_ptr<TimerCount> timers;
+    connect(&view, &QCefView::queryRequest, &view, [&](int, qint64, const QCefQuery& query) {
+        timers = std::make_unique<TimerCount>(channel);
+        QCefQuery answer = query;
+        answer.setResponseResult(true, QStringLiteral("ok"));
+        view.responseQuery(answer);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(invokes.count(), 1, kWait);
+    QCOMPARE(invokes.at(0).at(2).toString(), QStringLiteral("marker"));
+    QVERIFY(timers);
+    QCOMPARE(timers->count, 0);
 }
 
 void TestQCefView::failedLoadEndsThenReportsError()

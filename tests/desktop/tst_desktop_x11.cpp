@@ -21,6 +21,31 @@ class TestDesktopX11 : public QObject
 
     QString frontApp;
     QProcess child;
+    QList<QProcess*> windows;
+
+    QString copyOfThisProgram(const QString& name)
+    {
+        const QString path = qEnvironmentVariable("TB_TEST_TMP") + "/" + name;
+        if (!QFile::copy(QCoreApplication::applicationFilePath(), path)
+            || !QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner))
+            return {};
+        return path;
+    }
+
+    // The visible top-level window of a started copy, once it is mapped.
+    static QString windowOf(qint64 pid)
+    {
+        QProcess search;
+        search.start("xdotool", {"search", "--sync", "--onlyvisible", "--pid", QString::number(pid)});
+        if (!search.waitForFinished(10000))
+            return {};
+        return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+    }
+
+    static bool activate(const QString& window)
+    {
+        return QProcess::execute("xdotool", {"windowactivate", "--sync", window}) == 0;
+    }
 
     static ProfileInformation profile(const QString& name, const QString& device, const QString& application)
     {
@@ -32,13 +57,17 @@ class TestDesktopX11 : public QObject
 private slots:
     void initTestCase()
     {
-        frontApp = qEnvironmentVariable("TB_TEST_TMP") + "/FrontApp";
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), frontApp));
-        QVERIFY(QFile::setPermissions(frontApp, QFile::permissions(frontApp) | QFile::ExeOwner));
+        frontApp = copyOfThisProgram("FrontApp");
+        QVERIFY(!frontApp.isEmpty());
     }
 
     void cleanupTestCase()
     {
+        for (QProcess* window : qAsConst(windows)) {
+            window->kill();
+            window->waitForFinished(10000);
+        }
+        qDeleteAll(windows);
         if (child.state() != QProcess::NotRunning) {
             child.kill();
             child.waitForFinished(10000);
@@ -78,6 +107,40 @@ private slots:
         QCOMPARE(reported.profileName, QStringLiteral("bound"));
         QCOMPARE(reported.profilePath, bound.profilePath);
         QCOMPARE(defaults.first().at(0).toString(), QStringLiteral("DeckB"));
+    }
+
+    // The monitor follows the window manager's activations as they happen.
+    void activatedWindowsBringTheirApplicationsToTheFront()
+    {
+        MonitorDisplayFrontApplicationTool::release();
+        MonitorDisplayFrontApplicationTool* monitor = MonitorDisplayFrontApplicationTool::instance();
+        const QStringList names{"WindowOne", "WindowTwo"};
+        QStringList windowIds;
+        for (const QString& name : names) {
+            const QString program = copyOfThisProgram(name);
+            QVERIFY(!program.isEmpty());
+            monitor->addMonitorApplication(profile(name, "DeckA", QDir::cleanPath(program)));
+            auto* process = new QProcess;
+            windows.append(process);
+            process->start(program, {"--window"});
+            QVERIFY(process->waitForStarted(10000));
+            windowIds.append(windowOf(process->processId()));
+            QVERIFY2(!windowIds.last().isEmpty(), qPrintable(name));
+        }
+        QStringList fronts;
+        connect(monitor, &MonitorDisplayFrontApplicationTool::sigTargetApplicationDisplayFront, this,
+                [&fronts](const ProfileInformation& info) { fronts.append(info.profileName); });
+        monitor->updateAppVisibleState(false);
+        monitor->startThread();
+
+        const QList<int> order{0, 1, 0, 1};
+        for (int i = 0; i < order.size(); ++i) {
+            QVERIFY(activate(windowIds.at(order.at(i))));
+            QTRY_VERIFY_WITH_TIMEOUT(fronts.size() > 0 && fronts.last() == names.at(order.at(i)), 10000);
+        }
+        // One report per activation; the start may add one for the window active then.
+        QVERIFY2(fronts.size() <= order.size() + 1, qPrintable(fronts.join(',')));
+        MonitorDisplayFrontApplicationTool::release();
     }
 
     void grabsTheWholeDesktop()

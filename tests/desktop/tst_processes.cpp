@@ -122,6 +122,39 @@ private slots:
         MonitorApplicationsTool::release();
     }
 
+    void monitorSleepsWhileNothingIsWatched()
+    {
+        const QString program = copiedProgram("TbLateWatchApp");
+        MonitorApplicationsTool* monitor = MonitorApplicationsTool::instance(nullptr);
+        QSignalSpy changes(monitor, &MonitorApplicationsTool::applicationLaunchedStateChanged);
+        monitor->startThread();
+        // Nothing watched: the worker waits with no timeout and reads no process table.
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->isSleeping(), 10000);
+        QCOMPARE(monitor->pollCount(), 0);
+
+        // A registration wakes it: the program already running differs from the baseline.
+        QProcess child;
+        child.start(program, {"60"});
+        QVERIFY(child.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(UtilitiesWindows::applicationIsLaunched("TbLateWatchApp.exe"), 10000);
+        monitor->addMonitorApplication("plugin-a", {ApplicationToMonitor("TbLateWatchApp.exe", false)});
+        QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 10000);
+        QCOMPARE(changes.first().at(2).toBool(), true);
+        QVERIFY(monitor->pollCount() >= 1);
+
+        // The last registration gone, it sleeps again.
+        monitor->removeMonitorApplication("plugin-a");
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->isSleeping(), 10000);
+        const int polls = monitor->pollCount();
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+        // Registered again with the program gone: one more read, which reports nothing.
+        monitor->addMonitorApplication("plugin-b", {ApplicationToMonitor("TbLateWatchApp.exe", false)});
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->pollCount() > polls, 10000);
+        QCOMPARE(changes.count(), 1);
+        MonitorApplicationsTool::release();
+    }
+
     void fakeProcessTree()
     {
         // <pid>/exe links and comm files, as the kernel shows them.

@@ -270,6 +270,44 @@ private slots:
         QVERIFY(device.isHidDeviceOpen());
     }
 
+    void closeWakesTheWaitingReadThread_data()
+    {
+        QTest::addColumn<bool>("holding");
+        QTest::newRow("idle deck") << false;
+        QTest::newRow("deck that takes nothing") << true;
+    }
+
+    // The read thread waits on the deck with no timeout of its own: the close
+    // has to wake it, also while a write is stuck. A hang guard, no time asserted.
+    void closeWakesTheWaitingReadThread()
+    {
+        QFETCH(bool, holding);
+        VDeckProcess deck("VDQUIET");
+        QVERIFY(deck.start());
+        TBDevice device(nullptr);
+        QVERIFY(device.openHidDevice(Vid, Pid, "", 0xFFA0, 1, 0));
+        QSignalSpy closed(&device, &TBDevice::sigClosedHidDeviceConnection);
+        if (holding) {
+            QSignalSpy pending(&device, &TBDevice::sigErrorIOPending);
+            QVERIFY(deck.control("hold"));
+            for (int key = 1; key <= 8; ++key)
+                device.appendSendData(keyImage(key, 1 << 20), false);
+            QVERIFY(pending.wait(10000));
+        } else {
+            device.addFinishCommand();
+            QVERIFY(deck.waitFor("finish"));
+        }
+        QThread* closer = QThread::create([&device] { device.closeHidDevice(); });
+        closer->start();
+        if (!closer->wait(10000))
+            qFatal("closing a device whose read thread waits did not return");
+        delete closer;
+        QVERIFY(!device.isHidDeviceOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 10000);
+        if (!holding)
+            QVERIFY(deck.waitFor("close"));
+    }
+
     void callsFromWorkerThreadsKeepEachThreadsOrder()
     {
         VDeckProcess deck("VDTHREADS");

@@ -462,6 +462,28 @@ private slots:
         QCOMPARE(select->currentText(), QStringLiteral("1"));
     }
 
+    // While its page cannot be seen the count is not followed; it is up to
+    // date the moment the page shows (here: the window back from the tray).
+    void pageCountIsFreshWhenItsPageShows()
+    {
+        show(action("page.goto", {{"PageIndex", 0}}));
+        inspector->show();
+        QVERIFY(QTest::qWaitForWindowExposed(inspector.get()));
+        QVERIFY(part("pageNumberPage")->isVisible());
+        auto* select = part<TBBaseSelectButton>("pageSelectButton");
+        TBProfileManager* store = TBProfileManager::instance();
+        for (int pages : {4, 2}) {
+            inspector->hide();
+            store->selectedProfilePageCount = pages;
+            inspector->show();
+            QStringList expected;
+            for (int i = 1; i <= pages; ++i)
+                expected << QString::number(i);
+            QCOMPARE(select->items(), expected);
+        }
+        inspector->hide();
+    }
+
     void pageStyleSheetsAndPictures()
     {
         inspector = std::make_unique<TBPropertyInspectorWidget>();
@@ -470,7 +492,7 @@ private slots:
         const QString scroll = part<QWidget>("mouseScrollArea")->styleSheet();
         QVERIFY(scroll.contains("QScrollBar:vertical"));
         QVERIFY(scroll.endsWith("QScrollArea {background-color: rgb(45, 45, 45); border: none; }"));
-        for (const char* picture : {"selected.png", "arrow_down_icon.png", "arrow_up_icon.png", "password_show.png",
+        for (const char* picture : {"selected.png", "select_arrow_down_icon.png", "arrow_up_icon.png", "password_show.png",
                                     "selectFolder_icon.png", "selectFolder_icon_969696.png", "selectFile_icon.png",
                                     "selectFile_icon_969696.png", "select_icon.png", "select_icon_969696.png"})
             QVERIFY2(!QImage(QStringLiteral(":/images/") + picture).isNull(), picture);

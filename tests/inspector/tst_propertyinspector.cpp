@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QMovie>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -191,6 +192,29 @@ private slots:
         inspector->showSelectActionTipsWidget();
         QVERIFY(visible("selectActionTipsLabel") && !visible("mainWidget"));
         QVERIFY(!inspector->actionPropertyInspectorLabel()->actionCanvasLabel);
+    }
+
+    // The board animation plays only while it can be seen.
+    void boardAnimationPlaysOnlyWhileSeen()
+    {
+        inspector = std::make_unique<TBPropertyInspectorWidget>();
+        QMovie* movie = part<QLabel>("boardAnimationLabel")->movie();
+        QVERIFY(movie);
+        inspector->show();
+        QVERIFY(QTest::qWaitForWindowExposed(inspector.get()));
+        QVERIFY(movie->state() != QMovie::Running);
+        inspector->resetToSelectActionTips();
+        QCOMPARE(movie->state(), QMovie::Running);
+        inspector->showSelectActionTipsWidget();
+        QCOMPARE(movie->state(), QMovie::Paused);
+        inspector->resetToSelectActionTips();
+        QCOMPARE(movie->state(), QMovie::Running);
+        // The window closed (to the tray): nothing plays.
+        inspector->hide();
+        QCOMPARE(movie->state(), QMovie::Paused);
+        inspector->show();
+        QCOMPARE(movie->state(), QMovie::Running);
+        inspector.reset();
     }
 
     void faces_data()

@@ -1,6 +1,7 @@
 #include "core/tbimagecache.h"
 #include "testfiles.h"
 
+#include <QMap>
 #include <QPainter>
 #include <QtTest>
 
@@ -31,6 +32,12 @@ class TestImageCache : public QObject
     }
 
     static QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
+
+    // Pictures of the budget tests: a unit is Unit bytes of pixels.
+    static constexpr int Unit = 80 * 80 * 4;
+    static constexpr int Slack = 1024;  // a key, the file's bytes while recent, the bookkeeping
+
+    static QSize sizeOf(const QString& units) { return units == "h" ? QSize(80, 40) : QSize(80, 80 * units.toInt()); }
 
 
 private slots:
@@ -266,6 +273,107 @@ private slots:
         cache->setLimit(0);
         QCOMPARE(cache->count(), 0);
         QCOMPARE(cache->usedBytes(), 0);
+    }
+
+    // Pictures of differing sizes stored, some used again: what the cache
+    // keeps within its limit, the least recently used going first, and what it
+    // counts against the limit, which is what it holds. A picture larger than
+    // its share of the limit, or than the whole limit, is handed out and not
+    // kept, and pushes nothing out. Each store is "<name><units>" (units of
+    // Unit bytes of pixels, "h" half a unit), a use again "+<name>".
+    void evictionOrderAndByteBudget_data()
+    {
+        QTest::addColumn<double>("limitUnits");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("kept");
+        // The limits leave each row one outcome for any bookkeeping within the slack.
+        QTest::newRow("all within the limit") << 10.0 << "a1 b1 ch d1" << "a b c d";
+        QTest::newRow("least recent goes") << 4.5 << "a1 b1 c1 d1 e1" << "b c d e";
+        QTest::newRow("use keeps it") << 4.5 << "a1 b1 c1 d1 +a e1" << "a c d e";
+        QTest::newRow("halves go as they came") << 4.6 << "ah bh c1 d1 +a e1 f1" << "a c d e f";
+        QTest::newRow("a larger one pushes out two") << 8.3 << "a1 b1 c1 d1 e1 f1 g1 h1 +a i2" << "a d e f g h i";
+        QTest::newRow("larger than its share") << 4.5 << "a1 b1 c1 d1 e2" << "a b c d";
+        QTest::newRow("larger than the limit") << 4.5 << "a1 b1 c1 d1 e6" << "a b c d";
+        QTest::newRow("nothing at all") << 0.0 << "a1 bh" << "";
+    }
+
+    void evictionOrderAndByteBudget()
+    {
+        QFETCH(double, limitUnits);
+        QFETCH(QString, steps);
+        QFETCH(QString, kept);
+        cache->setLimit(qint64(limitUnits * (Unit + Slack)));
+        QMap<QString, QString> paths;
+        QMap<QString, qint64> keys;
+        QMap<QString, qint64> pixels;
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+        for (const QString& step : steps.split(' ')) {
+            if (step.startsWith('+')) {
+                const QString name = step.mid(1);
+                QCOMPARE(cache->picture(paths[name]).cacheKey(), keys[name]);
+                continue;
+            }
+            const QString name = step.left(1);
+            paths[name] = write(QStringLiteral("budget-%1-%2.png").arg(tag, name), sizeOf(step.mid(1)), Qt::red);
+            const QImage picture = cache->picture(paths[name]);
+            QVERIFY(!picture.isNull());
+            keys[name] = picture.cacheKey();
+            pixels[name] = picture.sizeInBytes();
+            QVERIFY(cache->usedBytes() <= cache->limit());
+        }
+        const QStringList keptNames = kept.split(' ', Qt::SkipEmptyParts);
+        QCOMPARE(cache->count(), keptNames.size());
+        qint64 held = 0;
+        for (const QString& name : keptNames)
+            held += pixels[name];
+        // Counted: the pixels held, and for each picture no more than a slack of the rest.
+        QVERIFY2(cache->usedBytes() >= held && cache->usedBytes() <= held + keptNames.size() * Slack,
+                 qPrintable(QStringLiteral("%1 bytes counted for %2 of pixels").arg(cache->usedBytes()).arg(held)));
+        for (const QString& name : keptNames)
+            QVERIFY2(cache->picture(paths[name]).cacheKey() == keys[name], qPrintable(name + " was let go"));
+        for (auto it = paths.constBegin(); it != paths.constEnd(); ++it) {
+            if (!keptNames.contains(it.key()))
+                QVERIFY2(cache->picture(it.value()).cacheKey() != keys[it.key()], qPrintable(it.key() + " was kept"));
+        }
+    }
+
+    // Titles live in a pool of their own within the limit: a key retitled
+    // again and again lets go of titles, never of the pictures, and the titles
+    // never hold more than their share.
+    void titlesLeaveThePicturesAlone()
+    {
+        cache->setLimit(256 * (Unit + Slack));
+        QStringList paths;
+        QList<qint64> keys;
+        for (int i = 0; i < 40; ++i) {
+            paths.append(write(QStringLiteral("page-%1.png").arg(i), {40, 40}, Qt::blue));
+            keys.append(cache->picture(paths.last()).cacheKey());
+        }
+        const QImage fitted = cache->fitted(cache->picture(paths.first()), {40, 40});
+        QImage layer(40, 12, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::white);
+        int encodings = 0;
+        for (int title = 0; title < 400; ++title) {
+            cache->keepDrawn(QStringLiteral("clock|%1").arg(title), layer.copy());
+            const QImage kept = cache->drawn(QStringLiteral("clock|%1").arg(title));
+            QVERIFY(!kept.isNull());
+            const QImage titled = cache->overlaid(fitted, kept);
+            QCOMPARE(cache->overlaid(fitted, kept).cacheKey(), titled.cacheKey());
+            cache->rounded(titled, 4);
+            cache->encoded(titled, "q", [&]() {
+                ++encodings;
+                return QByteArray(2000, 'j');
+            });
+            QVERIFY(cache->titleBytes() <= cache->limit() / TBImageCache::TitleShare);
+            QVERIFY(cache->usedBytes() <= cache->limit());
+        }
+        QCOMPARE(encodings, 400);
+        QVERIFY(cache->titleBytes() > 0);
+        for (int i = 0; i < paths.size(); ++i)
+            QVERIFY2(cache->picture(paths.at(i)).cacheKey() == keys.at(i), qPrintable(paths.at(i)));
+        // The latest title is kept, the first went long ago.
+        QVERIFY(!cache->drawn("clock|399").isNull());
+        QVERIFY(cache->drawn("clock|0").isNull());
     }
 
     void threadsShareOneCache()

@@ -69,6 +69,30 @@ QStringList playing(const TBActionCanvasLabel& c)
     return out;
 }
 
+// Warnings of the test's thread, while a WarningCounter lives.
+QStringList* s_warnings = nullptr;
+QtMessageHandler s_previousHandler = nullptr;
+void keepWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (s_warnings && type == QtWarningMsg)
+        s_warnings->append(message);
+    s_previousHandler(type, context, message);
+}
+struct WarningCounter
+{
+    QStringList warnings;
+    WarningCounter()
+    {
+        s_warnings = &warnings;
+        s_previousHandler = qInstallMessageHandler(keepWarning);
+    }
+    ~WarningCounter()
+    {
+        qInstallMessageHandler(s_previousHandler);
+        s_warnings = nullptr;
+    }
+};
+
 } // namespace
 
 class TestAnimation : public QObject
@@ -184,6 +208,8 @@ private slots:
         QTest::newRow("two .gif lose one") << animAction << "spin.gif.gif" << "/Images/spin.gif";
         QTest::newRow("a plugin's .mbg beside its still image") << logoAction << "" << "temporary";
         QTest::newRow("a still image does not play") << animAction << "logo.png" << "";
+        QTest::newRow("no image of its own plays nothing") << animAction << "" << "";
+        QTest::newRow("a missing animation plays nothing") << animAction << "gone.gif" << "";
     }
     void sourceOfThePlayer()
     {
@@ -192,10 +218,13 @@ private slots:
         QFETCH(QString, source);
         TBDevice device(nullptr);
         device.setCurrentDeviceUUID("QVox-W6");
+        WarningCounter log;
         auto c = cell(device, uuid, image);
         const QStringList players = playing(*c);
         if (source.isEmpty()) {
             QCOMPARE(players, QStringList());
+            // A key without an animation file is not a refused picture.
+            QCOMPARE(log.warnings.filter(QStringLiteral("refused")), QStringList());
             return;
         }
         QCOMPARE(players.size(), 1);

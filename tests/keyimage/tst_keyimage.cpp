@@ -12,6 +12,8 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <memory>
 
 // Key cells created directly on a TBDevice opened on a real virtual deck: what
@@ -257,6 +259,40 @@ private slots:
         QVERIFY(logs.contains(QVariantList{"Send this image to device, image size(112, 112)"}));
         QCOMPARE(images.size(), 1);
         QVERIFY(images[0][4].toByteArray().startsWith("data:image/jpg;base64,"));
+    }
+
+    // A redraw (a plugin's new title) makes the canvas picture and the deck's
+    // packet from one check of the picture file: a picture edited on disk
+    // shows at the next redraw in both, however quickly it was rewritten.
+    void editedPictureShowsAtTheNextRedraw()
+    {
+        Deck deck = openDeck("KIEDIT", "QVox-W6");
+        QVERIFY(deck.device);
+        auto c = cell(deck.device.get(), 4);
+        const QString file = profile + "/Images/edited.png";
+        writeImage(file, {112, 112}, Qt::red);
+        c->setActionData(action(Hotkey, "edited.png"));
+        // Beside the title, away from the rounded corners of the canvas picture.
+        const auto near = [](const QImage& image, const QColor& colour) {
+            const QColor shown = image.pixelColor(6, image.height() / 2);
+            return qAbs(shown.red() - colour.red()) <= 16 && qAbs(shown.green() - colour.green()) <= 16
+                   && qAbs(shown.blue() - colour.blue()) <= 16;
+        };
+        const auto finishes = [&]() {
+            const QList<QJsonObject> log = deck.process->log();
+            return std::count_if(log.cbegin(), log.cend(), [](const QJsonObject& o) { return o.value("cmd") == "finish"; });
+        };
+        int round = 0;
+        for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::green)}) {
+            writeImage(file, {112, 112}, colour);
+            const auto before = finishes();
+            c->setPluginTitle(QString::number(++round));
+            c->redraw(true);
+            QVERIFY(QTest::qWaitFor([&]() { return finishes() > before; }, 10000));
+            QVERIFY2(near(QImage(deck.process->imagePath(5, 4, "jpg")), colour), qPrintable(colour.name()));
+            QVERIFY(c->pixmap());
+            QVERIFY2(near(c->pixmap()->toImage(), colour), qPrintable(colour.name()));
+        }
     }
 
     void keyImageSizeByModel_data()

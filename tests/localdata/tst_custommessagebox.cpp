@@ -103,6 +103,24 @@ private slots:
         QCOMPARE(texts, expected);
     }
 
+    // A text quoting an outside name that looks like markup is shown as written.
+    void textIsShownAsPlainText()
+    {
+        qunsetenv("TB_MSGBOX_SCRIPT");
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            format = box->textFormat();
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        CustomMessageBox::showWarning(nullptr, nullptr, "t", "<b>X</b>", QMessageBox::Ok);
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(shown, QStringLiteral("<b>X</b>"));
+    }
+
     void buttonNames()
     {
         QCOMPARE(CustomMessageBox::buttonName(QMessageBox::Ok), QString("Ok"));

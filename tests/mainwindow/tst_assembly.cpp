@@ -8,6 +8,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QFile>
 #include <QPushButton>
@@ -37,6 +40,11 @@
 #include "settings/tbsetting.h"
 #include "tbdevice.h"
 #include "TBStore/tbiconlibrary.h"
+#include "TBStore/tbiconlibrarycategory.h"
+#include "TBStore/tbiconlistwidget.h"
+#include "canvas/tbpages.h"
+#include "profiles/tbprofilemanager.h"
+#include "testfiles.h"
 #include "TBStore/tbstore.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
@@ -138,6 +146,7 @@ private slots:
     void editors();
     void carouselEditorStopsAndRestartsTheCarousel();
     void iconLibraryOpensModalAndGoesWhenClosed();
+    void iconLibraryPictureGoesOnTheKey();
 };
 
 // Web pages go to a fake opener first on PATH, which notes its argument; the
@@ -621,6 +630,119 @@ void TestAssembly::iconLibraryOpensModalAndGoesWhenClosed()
     library->close();
     QCOMPARE(window.iconLibrary, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(library.isNull(), 10000);
+}
+
+// An icon pack of the user's with one picture of colour.
+QString writeUserPack(const QString& folder, const QColor& colour)
+{
+    const QString pack = QDir::fromNativeSeparators(Utilities::getIconsPath()) + QLatin1Char('/') + folder;
+    QDir().mkpath(pack + QStringLiteral("/icons"));
+    TestFiles::writeJson(pack + QStringLiteral("/manifest.json"), QJsonObject{{"Name", folder}, {"Version", "1"}});
+    TestFiles::writeFile(pack + QStringLiteral("/icons.json"),
+                         QJsonDocument(QJsonArray{QJsonObject{{"path", "a.png"}, {"tags", QJsonArray{"a"}}}}).toJson());
+    TestFiles::writeFile(pack + QStringLiteral("/icons/a.png"), TestFiles::pngOf(colour));
+    return pack;
+}
+
+// Opens the library from the icon box's menu, as the user does.
+TBIconLibrary* openLibraryFromTheIconBox(TessaBoard& window)
+{
+    TBActionPropertyInspectorLabel* box = window.propertyInspector->actionPropertyInspectorLabel();
+    const QString entry = LanguageUtilities::instance()->translate(QStringLiteral("OpenIconLibrary"),
+                                                                   QStringLiteral("打开图标库"));
+    bool triggered = false;
+    QTimer::singleShot(0, box, [&triggered, entry] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == entry) {
+                triggered = true;
+                action->trigger();
+            }
+        }
+        menu->close();
+    });
+    box->showMenu();
+    return triggered ? window.iconLibrary : nullptr;
+}
+
+void TestAssembly::iconLibraryPictureGoesOnTheKey()
+{
+    const QString model = QStringLiteral("TessaBoard[428V4]");
+    std::unique_ptr<VDeckProcess> deck;
+    std::unique_ptr<TessaBoard> window;
+    MainWindowKit::openWindowOnDeck(model, QStringLiteral("VDI1"), deck, window);
+    if (QTest::currentTestFailed())
+        return;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QString pack = writeUserPack(QStringLiteral("U.sdIconPack"), Qt::red);
+
+    // A key with an action, selected.
+    TBActionCanvasLabel* cell = window->actionCanvasWidget->getCurrentActionCanvasLabels().first();
+    TBDeviceDisplayWidget* shown = window->actionCanvasWidget->getCurrentDisplayWidget();
+    TBProfileManager* profiles = TBProfileManager::instance();
+    ProfileData page = profiles->getProfileData(shown->getPages()->pageProfileName(), shown->getPages()->pageProfilePath());
+    QJsonObject manifest = page.manifest.object();
+    const QString place = MainWindowKit::place(Utilities::getKeyPosition(model, cell->actionLocation()));
+    manifest.insert("Actions", QJsonObject{{place, QJsonObject{{"UUID", "com.velmora.tessaboard.system.hotkey"},
+                                                               {"ActionID", "0e0c0000-0000-4000-8000-0000000de001"},
+                                                               {"Settings", QJsonObject()},
+                                                               {"State", 0},
+                                                               {"States", QJsonArray{QJsonObject()}}}}});
+    page.manifest = QJsonDocument(manifest);
+    QVERIFY(profiles->saveProfile(page));
+    QString profileName;
+    QString profilePath;
+    Utilities::getDeviceCurrentProfile(model, profileName, profilePath);
+    ProfileInformation information;
+    information.profileName = profileName;
+    information.profilePath = profilePath;
+    information.deviceUUID = model;
+    window->onSelectProfile(information);
+    cell = window->actionCanvasWidget->getCurrentActionCanvasLabels().first();
+    window->propertyInspector->actionPropertyInspectorLabel()->actionCanvasLabel = cell;
+    const QDir images(cell->profilePath() + QStringLiteral("/Images"));
+    const QStringList before = images.entryList(QDir::Files);
+
+    QPointer<TBIconLibrary> library = openLibraryFromTheIconBox(*window);
+    QVERIFY(library);
+    QVERIFY(library->isVisible());
+    QCOMPARE(library->packGrids().size(), 1);
+    TBIconListWidget* grid = library->packGrids().first();
+    library->packHeaders().first()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(grid->isVisible() && grid->visualItemRect(grid->item(0)).isValid(), 10000);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualItemRect(grid->item(0)).center());
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualItemRect(grid->item(0)).center());
+    QStringList added = images.entryList(QDir::Files);
+    for (const QString& name : before)
+        added.removeAll(name);
+    QCOMPARE(added.size(), 1);
+    const QImage stored(images.filePath(added.first()));
+    QCOMPARE(stored.pixelColor(stored.width() / 2, stored.height() / 2), QColor(Qt::red));
+    QVERIFY2(cell->stateImage(0, false).endsWith(added.first()), qPrintable(cell->stateImage(0, false)));
+
+    // Closed, it goes; opened again, it reads the packs anew.
+    library->close();
+    QCOMPARE(window->iconLibrary, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(library.isNull(), 10000);
+    const QString second = writeUserPack(QStringLiteral("V.sdIconPack"), Qt::blue);
+    library = openLibraryFromTheIconBox(*window);
+    QVERIFY(library);
+    QCOMPARE(library->packGrids().size(), 2);
+
+    // The store's uninstallation with the window open: the folder goes, and
+    // the pack's header with it.
+    QVERIFY(window->store());
+    emit window->store()->sigUninstallIconPack(QStringLiteral("U.sdIconPack"), Utilities::getIconsPath());
+    QVERIFY(!QFileInfo::exists(pack));
+    QVERIFY(QFileInfo::exists(second));
+    QCOMPARE(library->packGrids().size(), 1);
+    QCOMPARE(library->packGrids().first()->packName, QStringLiteral("V.sdIconPack"));
+    library->close();
+    QTRY_VERIFY_WITH_TIMEOUT(library.isNull(), 10000);
+    window.reset();
 }
 
 int main(int argc, char* argv[])

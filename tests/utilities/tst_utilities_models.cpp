@@ -365,6 +365,42 @@ private slots:
             QVERIFY2(encodes > 1, "the second is searched for");
     }
 
+    // Each key keeps where its own search ended: on a page of a photo-like and
+    // a flat key of one size, taking turns, each is sent in one encoding once
+    // it has been searched for (the photo-like one without trying full
+    // quality first), at the quality a search from full quality finds.
+    void eachKeyKeepsItsOwnEstimate()
+    {
+        const int side = 104;  // a size of no other row
+        const int limit = 9000;
+        const QImage photo = noise(side, 12);
+        const QImage flat = flatIcon(side, Qt::darkCyan);
+        const int photoQuality = searchFromFullQuality(photo, limit);
+        QVERIFY2(photoQuality > 0 && photoQuality < 100, qPrintable(QString::number(photoQuality)));
+        QCOMPARE(searchFromFullQuality(flat, limit), 100);
+        Utilities::JpegEstimate photoKey, flatKey;
+        for (int round = 0; round < 5; ++round) {
+            for (const bool isPhoto : {true, false}) {
+                // Another picture each time, as a new title makes: none is kept.
+                const QImage picture = isPhoto ? marked(photo) : marked(flat);
+                const int before = Utilities::keyImageEncodeCount();
+                const QByteArray bytes = Utilities::imageToDeviceData("QVox-W6", picture, QImage(), limit,
+                                                                      isPhoto ? &photoKey : &flatKey);
+                const int encodes = Utilities::keyImageEncodeCount() - before;
+                QCOMPARE(bytes, jpeg(picture, isPhoto ? searchFromFullQuality(picture, limit) : 100));
+                if (round > 0)
+                    QVERIFY2(encodes == 1, qPrintable(QStringLiteral("round %1, %2: %3 encodings")
+                                                          .arg(round)
+                                                          .arg(isPhoto ? "photo-like" : "flat")
+                                                          .arg(encodes)));
+            }
+        }
+        // Another size or limit is searched for afresh.
+        const QImage larger = noise(side + 8, 13);
+        QCOMPARE(Utilities::imageToDeviceData("QVox-W6", larger, QImage(), limit, &photoKey),
+                 jpeg(larger, searchFromFullQuality(larger, limit)));
+    }
+
     void animationFiles()
     {
         const QString dir = Utilities::getImagesPath();

@@ -356,8 +356,26 @@ public:
     // found for the last picture of the same size and limit when this one is
     // about as busy; the lowest quality when none fits. Empty for a null image.
     static QByteArray imageToDeviceData(const QString& deviceUUID, const QImage& image, int maxBytes);
+    // Where the quality search for one key's pictures ended: a page mixes
+    // photo-like and flat keys, and each key's next picture is mostly like its
+    // last, so a key keeps its own estimate (made anew when its size or limit
+    // changes). The holder serialises the calls that share one.
+    struct JpegEstimate
+    {
+        quint64 sizeAndLimit = 0; // what it was made for
+        bool lastFull = true;     // the last picture fitted at full quality
+        int step = -1;            // the step found for the last picture that did not; -1 none yet
+        int bytes = 0;            // that picture's size at the step
+    };
+    // As above with the key's own estimate, and the title layer laid over image
+    // at the layer's offset first (null: none). The titled picture is laid
+    // together in a buffer of the thread from image's RGB form and encoded from
+    // there; its bytes are kept beside the layer when the image cache holds it.
+    static QByteArray imageToDeviceData(const QString& deviceUUID, const QImage& image, const QImage& title,
+                                        int maxBytes, JpegEstimate* estimate);
     // How many JPEG encodings the key images have taken in this run: a picture
-    // is encoded first at the quality remembered for its size and limit.
+    // is encoded first at the quality remembered for its key (or, without one,
+    // for its size and limit).
     static int keyImageEncodeCount();
     // The GIF held in a ".mbg" file (our scrambled store of animated key images);
     // null when it cannot be read, is shorter than 671 bytes or is not of our format.

@@ -4,6 +4,7 @@
 
 #include "core/tbcoreconfiguration.h"
 #include "core/tbimagecache.h"
+#include "core/tbkeycanvas.h"
 #include "core/tbmodelcatalogue.h"
 
 #include "dataformatconversion.h"
@@ -87,7 +88,8 @@ QByteArray encodeJpeg(const QImage& image, int quality, bool rotate, int angle)
     return DataFormatConversion::QImageToQByteArray(image, QStringLiteral("JPG"), quality, rotate, angle);
 }
 
-QByteArray jpegWithin(const QImage& image, int maxBytes, bool rotate, int angle);
+QByteArray jpegWithin(const QImage& image, int maxBytes, bool rotate, int angle,
+                      Utilities::JpegEstimate* own = nullptr);
 
 } // namespace
 
@@ -273,14 +275,36 @@ QJsonObject Utilities::getDeviceInfoByVidPid(int vid, int pid, const QString& se
 
 QByteArray Utilities::imageToDeviceData(const QString& deviceUUID, const QImage& image, int maxBytes)
 {
+    return imageToDeviceData(deviceUUID, image, QImage(), maxBytes, nullptr);
+}
+
+QByteArray Utilities::imageToDeviceData(const QString& deviceUUID, const QImage& image, const QImage& title,
+                                        int maxBytes, JpegEstimate* estimate)
+{
     if (image.isNull())
         return {};
     const TBModelInfo* model = TBModelCatalogue::find(deviceUUID);
     const int angle = model ? model->revisedRotation : 0;
     const bool rotate = angle != 0 && modelRevisionFlag(deviceUUID).value_or(false);
-    // A kept key picture is encoded once for each limit and turn.
+    // A kept key picture is encoded once for each limit and turn; a titled one
+    // beside its title, so that a title that changes all day leaves the
+    // pictures alone.
     const QByteArray params = QByteArray::number(maxBytes) + ' ' + QByteArray::number(rotate ? angle : 0);
-    return TBImageCache::instance()->encoded(image, params, [&]() { return jpegWithin(image, maxBytes, rotate, angle); });
+    TBImageCache* cache = TBImageCache::instance();
+    if (title.isNull())
+        return cache->encoded(image, params,
+                              [&]() { return jpegWithin(image, maxBytes, rotate, angle, estimate); });
+    // A picture of stored alpha shows its colour through a title's edges as
+    // painting lays them: laid together as the canvas has it.
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32
+        && format != QImage::Format_RGB888)
+        return imageToDeviceData(deviceUUID, cache->overlaid(image, title), QImage(), maxBytes, estimate);
+    return cache->encoded(title, QByteArrayLiteral("over ") + QByteArray::number(image.cacheKey()) + ' ' + params,
+                          [&]() {
+                              return jpegWithin(TBKeyCanvas::titled(cache->rgb(image), title), maxBytes, rotate,
+                                                angle, estimate);
+                          });
 }
 
 int Utilities::keyImageEncodeCount()
@@ -294,9 +318,9 @@ namespace {
 // the last step is full quality.
 constexpr int fullStep = 25;
 
-// Where the last search for one key size and limit ended: the key pictures a
-// deck is sent are mostly alike, so the next picture is encoded there first.
-// Read and written from the worker threads that prepare key images.
+// Where the last search for one key size and limit ended, for pictures of no
+// key of their own: the next picture is encoded there first. Read and written
+// from the worker threads that prepare key images.
 struct JpegEstimate
 {
     bool lastFull = true; // the last picture fitted at full quality
@@ -307,14 +331,18 @@ struct JpegEstimate
 QMutex jpegEstimateMutex;
 QHash<quint64, JpegEstimate> jpegEstimates;
 
-QByteArray jpegWithin(const QImage& image, int maxBytes, bool rotate, int angle)
+QByteArray jpegWithin(const QImage& image, int maxBytes, bool rotate, int angle, Utilities::JpegEstimate* own)
 {
     if (maxBytes <= 0)
         return encodeJpeg(image, 100, rotate, angle);
     const quint64 key = quint64(quint16(image.width())) << 48 | quint64(quint16(image.height())) << 32
                         | quint32(maxBytes);
     JpegEstimate estimate;
-    {
+    if (own) {
+        if (own->sizeAndLimit != key)
+            *own = Utilities::JpegEstimate{key, true, -1, 0};
+        estimate = JpegEstimate{own->lastFull, own->step, own->bytes};
+    } else {
         QMutexLocker lock(&jpegEstimateMutex);
         estimate = jpegEstimates.value(key);
     }
@@ -363,14 +391,18 @@ QByteArray jpegWithin(const QImage& image, int maxBytes, bool rotate, int angle)
     while (tooLarge - fits > 1)
         probe((fits + tooLarge) / 2);
     const QByteArray& chosen = fits >= 0 ? best : lowest;
-    {
-        QMutexLocker lock(&jpegEstimateMutex);
-        JpegEstimate& next = jpegEstimates[key];
+    const auto update = [&](auto& next) {
         next.lastFull = fits == fullStep;
         if (!next.lastFull && !kept) {
             next.step = qMax(fits, 0);
             next.bytes = chosen.size();
         }
+    };
+    if (own) {
+        update(*own);
+    } else {
+        QMutexLocker lock(&jpegEstimateMutex);
+        update(jpegEstimates[key]);
     }
     return chosen;
 }
