@@ -63,10 +63,17 @@ QCefView::QCefView(const QString& url, const QCefSetting* setting, QWidget* pare
     if (setting && setting->backgroundColor().isValid())
         d->page->setBackgroundColor(setting->backgroundColor());
 
+    const bool untrusted = setting && setting->untrustedContent();
     QWebEngineSettings* s = d->page->settings();
-    // Local pages (plugins, inspectors, the store) reach their servers and files.
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    // Local pages (plugins, inspectors, the store) reach their servers and files;
+    // a page from outside reaches nothing and runs no script.
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, !untrusted);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, !untrusted);
+    if (untrusted) {
+        s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    }
     // Plugin pages play their sounds without anyone clicking them.
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
 
@@ -74,15 +81,17 @@ QCefView::QCefView(const QString& url, const QCefSetting* setting, QWidget* pare
     d->bridge = new QCefBridge(this);
     d->channel = new QWebChannel(this);
     d->channel->registerObject(name, d->bridge);
-    d->page->setWebChannel(d->channel, QWebEngineScript::MainWorld);
+    if (!untrusted) {
+        d->page->setWebChannel(d->channel, QWebEngineScript::MainWorld);
 
-    QWebEngineScript script;
-    script.setName(QStringLiteral("qcefview-bridge"));
-    script.setSourceCode(QCefBridge::bridgeScript(name));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    d->page->scripts().insert(script);
+        QWebEngineScript script;
+        script.setName(QStringLiteral("qcefview-bridge"));
+        script.setSourceCode(QCefBridge::bridgeScript(name));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setRunsOnSubFrames(false);
+        d->page->scripts().insert(script);
+    }
 
     connect(d->bridge, &QCefBridge::sigInvoke, this, [this](const QString& method, const QVariantList& args) {
         emit invokeMethod(m_browserId, 0, method, args);

@@ -4,6 +4,7 @@
 
 #include "canvas/tbdevicedisplaywidget.h"
 #include "core/tbcoreconfiguration.h"
+#include "download/downloader.h"
 #include "custommessagebox.h"
 #include "languageutilities.h"
 #include "utilities.h"
@@ -21,17 +22,6 @@ namespace {
 constexpr int MaxDecksWaiting = 8;
 constexpr qint64 MaxListBytes = 1 << 20;
 constexpr int ListTimeoutMs = 10000;
-
-// https, or plain http to this computer only.
-bool isAcceptableListUrl(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    return url.scheme() == QLatin1String("http")
-           && (url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback());
-}
 
 bool isListed(const QByteArray& list, const QString& vid, const QString& pid, const QString& deviceId)
 {
@@ -65,7 +55,7 @@ void TBActionCanvasWidget::onTcpClientConnected(QTcpSocket* socket, const QStrin
         return;
     }
     const QUrl url(host + QStringLiteral("/Custom/Test/TestDevice.json"));
-    if (!isAcceptableListUrl(url)) {
+    if (!Downloader::isAllowedAddress(url)) {
         refuse(socket, "the test-device list is neither https nor on this computer");
         return;
     }

@@ -480,6 +480,11 @@ bool TBCoreConfiguration::isExitWarningShown()
     return entryValue("ExitWarnsKeysStop").toBool(false);
 }
 
+bool TBCoreConfiguration::isSkippedVersionComparedInThreeParts()
+{
+    return entryValue("SkipComparesThreeParts").toBool(false);
+}
+
 bool TBCoreConfiguration::hasNetworkDecks()
 {
     return entryValue("NetworkDecks").toBool(false);

@@ -147,6 +147,10 @@ public:
     // "ExitWarnsKeysStop": the exit question is a warning that the keys stop
     // working, else false (a plain question).
     static bool isExitWarningShown();
+    // "SkipComparesThreeParts": the start-up update check announces a version
+    // above the skipped one in its first three parts, whatever the running
+    // version; else false (above both in the first two parts).
+    static bool isSkippedVersionComparedInThreeParts();
     // "NetworkDecks": decks may connect over the network, else false.
     static bool hasNetworkDecks();
     // "InstallsDefaultPluginsAtFirstStart": the program folder's default plugins

@@ -274,17 +274,26 @@ private slots:
 
     void updateChecks()
     {
+        // Offline: the manual check says so, the start-up check stays silent.
+        qputenv("TB_ONLINE_PROBE_HOST", "offline..invalid");
         TBSetting settings;
         Updater* updater = settings.updateWindow();
         QVERIFY(updater);
+        QVERIFY(!updater->parent());
+        const int boxes = logLines("TB_MSGBOX_LOG").size();
         child<QPushButton>(&settings, "CheckForUpdates")->click();
         QCOMPARE(updater->checkCount(), 1);
         QCOMPARE(updater->lastCheckSilent(), false);
         QCOMPARE(updater->lastCheckType(), 1);
+        QCOMPARE(newLines("TB_MSGBOX_LOG", boxes).size(), 1);
+        QVERIFY(newLines("TB_MSGBOX_LOG", boxes).first().startsWith(QLatin1String("error|")));
         settings.autoCheckForUpdates(2);
         QCOMPARE(updater->checkCount(), 2);
         QCOMPARE(updater->lastCheckSilent(), true);
         QCOMPARE(updater->lastCheckType(), 2);
+        QCOMPARE(newLines("TB_MSGBOX_LOG", boxes).size(), 1);
+        QVERIFY(!updater->isVisible());
+        qunsetenv("TB_ONLINE_PROBE_HOST");
     }
 
     void languageAtStart_data()

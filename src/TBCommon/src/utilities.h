@@ -128,6 +128,9 @@ public:
     static QString getNetworkDeckListHost();
     static QStringList getApprovedNetworkDecks();
     static void addApprovedNetworkDeck(const QString& deck);
+    // Updater/informationUrl: when set, the update information is fetched from
+    // there instead of the edition's address.
+    static QString getUpdateInformationUrl();
 
     // ShowQueryDialog/queryExitApplication, queryDeleteAction, queryReplaceAction (true).
     static bool isShowExitApplicationQuery();

@@ -416,6 +416,11 @@ QString Utilities::getNetworkDeckListHost()
     return readSetting(QStringLiteral("NetworkDeck/testDeviceListHost")).toString();
 }
 
+QString Utilities::getUpdateInformationUrl()
+{
+    return readSetting(QStringLiteral("Updater/informationUrl")).toString();
+}
+
 QStringList Utilities::getApprovedNetworkDecks()
 {
     return readSetting(QStringLiteral("NetworkDeck/approvedDevices")).toStringList();
