@@ -77,7 +77,9 @@ void MonitorDisplayFrontApplicationTool::startThread()
             follow->published = desktop.publishesActiveWindow();
             const quint64 window = desktop.activeWindow();
             const qint64 pid = desktop.windowPid(window);
-            desktop.watchWindow(pid > 0 ? 0 : window);
+            // A process id set between its read and the watch's start sends
+            // no event: a window watched anew is read once more.
+            const bool watchedAnew = desktop.watchWindow(pid > 0 ? 0 : window);
             const QString path = pid > 0 ? ProcessTable::executablePath(pid) : QString();
             if (path != follow->last) {
                 follow->last = path;
@@ -86,7 +88,7 @@ void MonitorDisplayFrontApplicationTool::startThread()
                                               Qt::QueuedConnection);
             }
             // What arrived during these reads.
-            changed = desktop.takeActiveWindowEvents();
+            changed = desktop.takeActiveWindowEvents() || watchedAnew;
         }
         return {desktop.connectionFd(), follow->published ? -1 : PollIntervalMs};
     });

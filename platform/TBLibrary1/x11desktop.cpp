@@ -168,10 +168,10 @@ bool X11Desktop::publishesActiveWindow() const
     return active != None && supported.contains(quint64(active));
 }
 
-void X11Desktop::watchWindow(quint64 window)
+bool X11Desktop::watchWindow(quint64 window)
 {
     if (!display || window == watchedWindow)
-        return;
+        return false;
     // A window that has gone answers with an error, which is ignored.
     if (watchedWindow)
         XSelectInput(display, Window(watchedWindow), NoEventMask);
@@ -179,4 +179,5 @@ void X11Desktop::watchWindow(quint64 window)
     if (watchedWindow)
         XSelectInput(display, Window(watchedWindow), PropertyChangeMask);
     XFlush(display);
+    return watchedWindow != 0;
 }

@@ -40,8 +40,9 @@ public:
     // _NET_SUPPORTED); where it does not, the active window has to be polled.
     bool publishesActiveWindow() const;
     // Also follow this window's properties until the next call (0: none): its
-    // process id may come after its activation.
-    void watchWindow(quint64 window);
+    // process id may come after its activation. True when a window other than
+    // the one followed so far is followed from now on.
+    bool watchWindow(quint64 window);
 
 private:
     QList<quint64> windowListProperty(quint64 window, const char* name) const;
