@@ -1,13 +1,13 @@
 // The sound output device and play type selectors. The devices come from a
-// sound server of the test's own with two null sinks, the first the default.
+// sound server of the test's own (tests/common/soundserver.h): two null sinks,
+// "tbspeaker" the default.
 #include "editors/audiooutputdeviceselectbutton.h"
 #include "editors/audioplaytypeselectbutton.h"
 #include "languageutilities.h"
 #include "menukit.h"
+#include "soundserver.h"
 
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -23,21 +23,8 @@ class TestSoundSelectors : public QObject
 {
     Q_OBJECT
 
-    QProcess server;
-    QString serverAddress;
+    SoundServer server;
     QString skipReason;
-
-    QString pactl(const QStringList& arguments)
-    {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PULSE_SERVER", serverAddress);
-        tool.setProcessEnvironment(environment);
-        tool.start("pactl", arguments);
-        if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
-            return QStringLiteral("failed: ") + QString::fromUtf8(tool.readAllStandardError());
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
 
     void needsServer()
     {
@@ -49,40 +36,21 @@ private slots:
     // The server must be up before the program's first look at the devices.
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("pactl").isEmpty()) {
-            skipReason = QStringLiteral("pulseaudio is not installed: no sound devices to choose from here");
+        // Only missing tools skip; a server that does not start fails.
+        if (!SoundServer::installed(&skipReason))
             return;
-        }
-        const QString socket = qEnvironmentVariable("TB_TEST_TMP") + "/pulse.sock";
-        serverAddress = "unix:" + socket;
-        qputenv("PULSE_SERVER", serverAddress.toUtf8());
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Should the test die early, the server ends once its clients are gone.
-        server.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=20", "--disable-shm=yes",
-                                    "--use-pid-file=no", "--log-level=error",
-                                    "-L", "module-null-sink sink_name=tbsinkone",
-                                    "-L", "module-null-sink sink_name=tbsinktwo",
-                                    "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket});
-        QVERIFY(server.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!pactl({"info"}).startsWith("failed"), 10000);
-        QVERIFY(!pactl({"set-default-sink", "tbsinkone"}).startsWith("failed"));
+        QString why;
+        QVERIFY2(server.start(&why), qPrintable(why));
     }
 
-    void cleanupTestCase()
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            if (!server.waitForFinished(10000))
-                server.kill();
-        }
-    }
+    void cleanupTestCase() { server.stop(); }
 
     void devicesByName()
     {
         needsServer();
-        QCOMPARE(QAudioDeviceInfo::defaultOutputDevice().deviceName(), QStringLiteral("tbsinkone"));
-        QCOMPARE(audioOutputDeviceByName("tbsinkone").deviceName(), QStringLiteral("tbsinkone"));
-        QCOMPARE(audioOutputDeviceByName("tbsinktwo").deviceName(), QStringLiteral("tbsinktwo"));
+        QCOMPARE(QAudioDeviceInfo::defaultOutputDevice().deviceName(), QStringLiteral("tbspeaker"));
+        QCOMPARE(audioOutputDeviceByName("tbspeaker").deviceName(), QStringLiteral("tbspeaker"));
+        QCOMPARE(audioOutputDeviceByName("tbphones").deviceName(), QStringLiteral("tbphones"));
         QVERIFY(audioOutputDeviceByName("Nope").isNull());
     }
 
@@ -90,8 +58,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("announced");
-        QTest::newRow("the default") << "tbsinkone" << 0;
-        QTest::newRow("another sink") << "tbsinktwo" << 0;
+        QTest::newRow("the default") << "tbspeaker" << 0;
+        QTest::newRow("another sink") << "tbphones" << 0;
         QTest::newRow("a device that is gone") << "Nope" << 1;
     }
 
@@ -103,7 +71,7 @@ private slots:
         AudioOutputDeviceSelectButton button;
         QSignalSpy changed(&button, &AudioOutputDeviceSelectButton::audioOutputDeviceChanged);
         button.setCurrentDevice(name);
-        const QString shown = announced ? QStringLiteral("tbsinkone") : name;
+        const QString shown = announced ? QStringLiteral("tbspeaker") : name;
         QCOMPARE(button.text(), shown);
         QCOMPARE(changed.size(), announced);
         if (announced)
@@ -114,7 +82,7 @@ private slots:
     {
         needsServer();
         AudioOutputDeviceSelectButton button;
-        button.setCurrentDevice("tbsinkone");
+        button.setCurrentDevice("tbspeaker");
         button.show();
         QSignalSpy changed(&button, &AudioOutputDeviceSelectButton::audioOutputDeviceChanged);
         QStringList offered;
@@ -122,21 +90,21 @@ private slots:
         QVERIFY(MenuKit::clickWithMenu(&button, [&](QMenu* menu) {
             offered = MenuKit::texts(menu);
             marked = menu->defaultAction() ? menu->defaultAction()->text() : QString();
-            MenuKit::choose(menu, "tbsinkone");
+            MenuKit::choose(menu, "tbspeaker");
         }));
         QVERIFY(offered.size() >= 3);
-        QCOMPARE(offered.at(0), QStringLiteral("tbsinkone"));
+        QCOMPARE(offered.at(0), QStringLiteral("tbspeaker"));
         QCOMPARE(offered.at(1), QString());
         QCOMPARE(offered.mid(2).count(QString()), 0);
         QCOMPARE(offered.removeDuplicates(), 0);
-        QVERIFY(offered.contains("tbsinktwo"));
-        QCOMPARE(marked, QStringLiteral("tbsinkone"));
+        QVERIFY(offered.contains("tbphones"));
+        QCOMPARE(marked, QStringLiteral("tbspeaker"));
         QCOMPARE(changed.size(), 0);
 
-        QVERIFY(MenuKit::clickWithMenu(&button, [&](QMenu* menu) { MenuKit::choose(menu, "tbsinktwo"); }));
+        QVERIFY(MenuKit::clickWithMenu(&button, [&](QMenu* menu) { MenuKit::choose(menu, "tbphones"); }));
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(changed.first().first().value<QAudioDeviceInfo>().deviceName(), QStringLiteral("tbsinktwo"));
-        QCOMPARE(button.text(), QStringLiteral("tbsinktwo"));
+        QCOMPARE(changed.first().first().value<QAudioDeviceInfo>().deviceName(), QStringLiteral("tbphones"));
+        QCOMPARE(button.text(), QStringLiteral("tbphones"));
     }
 
     void playTypes_data()
