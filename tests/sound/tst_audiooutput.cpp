@@ -103,11 +103,16 @@ private slots:
         QAVAudioOutput output;
         MonitorRecording full;
         QVERIFY(full.start("tbspeaker", recordings + "/full.raw"));
-        push(output, SoundFixtures::toneFrames(44100, 2, 0.5, 0.8));
+        const QVector<QAVAudioFrame> first = SoundFixtures::toneFrames(44100, 2, 0.5, 0.8);
+        push(output, first);
         QVERIFY(full.waitForTone(400));
         const double fullPeak = full.peak();
         full.stop();
         QVERIFY(fullPeak > 0.7);
+        // The first tone's end must have left the server before the second
+        // recording starts, or that recording holds it at full volume.
+        QTRY_COMPARE_WITH_TIMEOUT(output.handedOnFrames(), first.size(), 10000);
+        QTest::qWait(output.drainTime());
 
         MonitorRecording half;
         QVERIFY(half.start("tbspeaker", recordings + "/half.raw"));
