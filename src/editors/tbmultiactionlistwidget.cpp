@@ -551,15 +551,22 @@ void TBMultiActionListWidget::addEntry(const QString& text, bool enabled, void (
     menu->addAction(entry);
 }
 
-void TBMultiActionListWidget::showItemRightClickMenu(QPoint pos)
+// The row's menu and the empty area's differ only in whether Copy and Delete
+// have a row to work on; Paste depends on the copied action alone.
+void TBMultiActionListWidget::showEditMenu(QPoint pos, bool onRow)
 {
     menu->clear();
     using L = TBMultiActionListWidget;
-    addEntry(translate("Copy", "拷贝        Ctrl+C"), true, &L::onTriggeredCopyItemAction);
+    addEntry(translate("Copy", "拷贝        Ctrl+C"), onRow, &L::onTriggeredCopyItemAction);
     addEntry(translate("Paste", "粘贴        Ctrl+V"), canPasteCopiedAction(), &L::onTriggeredPasteItemAction);
     menu->addSeparator();
-    addEntry(translate("Delete", "删除"), true, &L::onTriggeredDeleteItemAction);
+    addEntry(translate("Delete", "删除"), onRow, &L::onTriggeredDeleteItemAction);
     menu->exec(pos);
+}
+
+void TBMultiActionListWidget::showItemRightClickMenu(QPoint pos)
+{
+    showEditMenu(pos, true);
 }
 
 void TBMultiActionListWidget::showItemRightClickMenu()
@@ -569,13 +576,7 @@ void TBMultiActionListWidget::showItemRightClickMenu()
 
 void TBMultiActionListWidget::showMenu(QPoint pos)
 {
-    menu->clear();
-    using L = TBMultiActionListWidget;
-    addEntry(translate("Copy", "拷贝        Ctrl+C"), false, &L::onTriggeredCopyItemAction);
-    addEntry(translate("Paste", "粘贴        Ctrl+V"), canPasteCopiedAction(), &L::onTriggeredPasteItemAction);
-    menu->addSeparator();
-    addEntry(translate("Delete", "删除"), false, &L::onTriggeredDeleteItemAction);
-    menu->exec(pos);
+    showEditMenu(pos, false);
 }
 
 void TBMultiActionListWidget::showMenu()

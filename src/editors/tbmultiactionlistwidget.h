@@ -80,6 +80,7 @@ private:
     void raiseStepIndex();
     // The menu entries; the disabled ones are labels.
     void addEntry(const QString& text, bool enabled, void (TBMultiActionListWidget::*run)());
+    void showEditMenu(QPoint pos, bool onRow);
 
     QMenu* menu = nullptr;
     QPointer<TBActionCanvasLabel> m_cell;
