@@ -104,6 +104,8 @@ void MonitorDisplayFrontApplicationTool::updateAppVisibleState(bool visible)
 {
     const bool wasVisible = appVisible;
     appVisible = visible;
+    if (visible)
+        evaluatedForeground.clear();
     if (wasVisible && !visible && !evaluationPending) {
         // Reported later, never from inside the caller's call.
         evaluationPending = true;
@@ -143,8 +145,9 @@ void MonitorDisplayFrontApplicationTool::onForegroundChanged(const QString& exec
 
 void MonitorDisplayFrontApplicationTool::evaluate()
 {
-    if (appVisible || foreground.isEmpty())
+    if (appVisible || foreground.isEmpty() || foreground == evaluatedForeground)
         return;
+    evaluatedForeground = foreground;
     QList<ProfileInformation> registered;
     {
         QMutexLocker lock(&registryMutex);

@@ -51,6 +51,10 @@ private:
     QMutex registryMutex;
     QList<ProfileInformation> profiles; // registration order
     QString foreground;
+    // The foreground last evaluated while the window is hidden: the hide and a
+    // foreground change that arrives right after it would otherwise both
+    // report the same application.
+    QString evaluatedForeground;
     bool appVisible = false;
     bool evaluationPending = false;
 
