@@ -5,17 +5,21 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QProcess;
 class QPushButton;
 class QSlider;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class Downloader;
+class QDir;
 class TBDevice;
 class TBDeviceAddress;
 class TBProfileConfigurator;
@@ -90,8 +94,8 @@ public slots:
     void updateProfileEditWidgetDisplay(ProfileInformation profileInformation, bool isRemove);
     // A rename made outside the scene list.
     void renameProfile(ProfileInformation newProfileInformation);
-    // The firmware version read again from the deck; nothing until the
-    // window shows one.
+    // The firmware row for the deck shown: its version (the deck's hardware
+    // version, "" to read it again), kept for the update (tbsetting_firmware.cpp).
     void updateFirmwareVersionDisplay(QString version);
     // Shows the window on its scene page.
     void openEditProfileWidget();
@@ -112,6 +116,8 @@ public slots:
     void onScreenOffTimeChanged(qlonglong time);
     void clickLargeIconCheckBox(bool checked);
     void ResetCurrentDev();
+    // One whole firmware update: the check, the download and FlashUpdater;
+    // returns when it has ended (tbsetting_firmware.cpp).
     void updateFirmware();
     // The boot logo (tbsetting_bootlogo.cpp).
     void changedLogo();
@@ -156,8 +162,15 @@ private:
     QString deviceSettingsKey() const;
     void changeAnimatedLogo(const QString& path, const QSize& resolution, bool v25);
     void changeStillLogo(const QString& path, const QSize& resolution);
+    // The firmware update (tbsetting_firmware.cpp).
+    void runFirmwareUpdate(Downloader& downloader);
+    void flashFirmware(const QString& firmwareFile);
+    bool flasherStillRunning(const char* step);
+    void backupFirmwareFiles(QDir folder);
+    bool CutFileToDirectory(const QString& filePath, const QString& dirPath);
 
-    TBDevice* currentDevice = nullptr;
+    // Held weakly: a deck pulled out during an update's wait may delete its object.
+    QPointer<TBDevice> currentDevice;
     QString comboBoxStyleSheet;
     QString scrollAreaStyleSheet;
     QString sliderStyleSheet;
@@ -189,6 +202,12 @@ private:
     QLabel* firmwareVersionText = nullptr;
     QPushButton* updateFirmwareButton = nullptr;
     QPushButton* tutorialButton = nullptr;
+    // The version of the deck shown as the firmware row last established it.
+    QString storedFirmwareVersion;
+    bool firmwareUpdating = false;
+    // A FlashUpdater that outlived the wait: it is left to finish, and no
+    // other update starts meanwhile.
+    QPointer<QProcess> runningFlasher;
     QLabel* rotateCaption = nullptr;
     QComboBox* rotateCombo = nullptr;
     QLabel* screenOffCaption = nullptr;
