@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QWidget>
 
+class Downloader;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDir;
 class QLabel;
 class QProcess;
 class QPushButton;
@@ -18,8 +20,6 @@ class QSlider;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class Downloader;
-class QDir;
 class TBDevice;
 class TBDeviceAddress;
 class TBProfileConfigurator;
@@ -60,6 +60,11 @@ public:
     // The packets of an animated logo for V25 firmware: one JPEG per frame, all
     // within the animation's byte budget where a quality fits; *total their bytes.
     static QList<ImageStruct> logoFramePackets(const QList<QImage>& frames, int* total);
+    // Before a firmware download: every file directly in the folder (not its
+    // folders) moves into its "backup" subfolder, replacing one of that name.
+    void backupFirmwareFiles(QDir folder);
+    // Moves one file into a folder, made when missing; false (logged) on failure.
+    bool CutFileToDirectory(const QString& filePath, const QString& dirPath);
 
 
     // Keep the decks lit while the computer sleeps or the screen is locked;
@@ -166,8 +171,6 @@ private:
     void runFirmwareUpdate(Downloader& downloader);
     void flashFirmware(const QString& firmwareFile);
     bool flasherStillRunning(const char* step);
-    void backupFirmwareFiles(QDir folder);
-    bool CutFileToDirectory(const QString& filePath, const QString& dirPath);
 
     // Held weakly: a deck pulled out during an update's wait may delete its object.
     QPointer<TBDevice> currentDevice;

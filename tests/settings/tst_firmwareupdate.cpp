@@ -297,6 +297,8 @@ private slots:
                                              << "Update mode" << true;
         QTest::newRow("closed, nothing attached") << "QVox-W6" << "Velmora" << "closed" << w6 << "" << none << true
                                                   << translated("DeviceNotFound") << true;
+        QTest::newRow("capable, no flashing ids") << "ZUL58R" << "Velmora" << "open" << w6 << "" << none << true
+                                                  << "1.0.4" << true;
         QTest::newRow("own boot loader model") << "TessaBoard[428]" << "Velmora" << "open"
                                                << QStringList{"--firmware", "V2.7"} << ""
                                                << none << true << "V2.7" << false;
@@ -562,6 +564,12 @@ private slots:
         QCOMPARE(flashRuns(), flashes ? 1 : 0);
         QCOMPARE(boxCount("ReinsertDevice"), flashes ? 1 : 0);
         QCOMPARE(boxCount("FirmwareFileRefused"), flashes ? 0 : 1);
+        if (!flashes) {
+            QVERIFY(boxes().first().startsWith(QStringLiteral("error|%1|").arg(translated("Error"))));
+            QVERIFY(LogCapture::contains(url));
+            if (!sha256.isEmpty())
+                QVERIFY(LogCapture::contains(sha256));
+        }
         for (const QJsonObject& r : http.requests())
             QVERIFY2(!r.value("host").toString().startsWith(QLatin1String("0.0.0.0")), qPrintable(r.value("host").toString()));
         const QStringList left = QDir(updateFolder()).entryList(QDir::Files);
