@@ -66,9 +66,12 @@ void TBActionCanvasWidget::onTcpClientConnected(QTcpSocket* socket, const QStrin
     if (!networkDeckList)
         networkDeckList = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Every redirect meets the address rule too: http on this computer must
+    // not lead to plain http elsewhere.
+    Downloader::prepareRequest(request, true);
     request.setTransferTimeout(ListTimeoutMs);
     QNetworkReply* reply = networkDeckList->get(request);
+    Downloader::watchRedirects(reply);
     ++networkDecksWaiting;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > MaxListBytes)

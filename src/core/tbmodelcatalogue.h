@@ -106,6 +106,9 @@ struct TBModelInfo
     // Reports a hardware revision that turns its key images (revisedRotation)
     // and moves its key events to another routing family.
     bool hardwareRevision = false;
+    // Its firmware versions have three parts where the update document's have
+    // four: "1.0.5" compares as "1.0.00.5".
+    bool threePartFirmwareVersion = false;
 
     // Pages on the deck.
     bool finishesEveryPage = false;   // sends the finish command after every page, images or not
@@ -200,6 +203,9 @@ struct TBModelInfo
     // turns into while it is updated; 0/0: none.
     quint16 bootLoaderVendorId = 0;
     quint16 bootLoaderProductId = 0;
+    // The firmware version the settings window shows while that boot loader is
+    // attached and the deck itself is not open.
+    QString bootLoaderVersionText;
 
     // The action list: the group its built-in actions are offered by, the
     // actions it has no use for, and those offered to it beyond its group.
@@ -221,6 +227,10 @@ struct TBModelInfo
     static constexpr int ModeScreenFamily = 16;
     // The routing family of the decks with information keys.
     static constexpr int InformationKeysRouting = 2;
+    // The boot loader every other firmware-updatable deck waits in while its
+    // firmware is written.
+    static constexpr quint16 FirmwareLoaderVendorId = 0xEEEF;
+    static constexpr quint16 FirmwareLoaderProductId = 0x2929;
 };
 
 // The table of deck models. Read-only after its first use, so any thread may

@@ -207,6 +207,9 @@ const QVector<MemberRow>& memberRows()
           "JU-9982", "TessaBoard[847D]", "E8"},
          [](TBModelInfo& m) { m.firmwareVersion = true; }},
         // Decks with the knob-deck keys that the canvas builds no picture for.
+        {{"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E", "QVox-W8",
+          "QVox-W8E", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E "},
+         [](TBModelInfo& m) { m.threePartFirmwareVersion = true; }},
         {{"FY37", "Sculpt_Max"}, [](TBModelInfo& m) { m.keys = knobDeckMap(); }},
         // The picture with the knobs on it: its knob cells 7-9 keep their numbers
         // and creation index 6 has no cell; its keys have a thin frame.
@@ -402,6 +405,7 @@ const QVector<MemberRow>& controlRows()
          [](TBModelInfo& m) {
              m.bootLoaderVendorId = 0x2E3C;
              m.bootLoaderProductId = 0xAF01;
+             m.bootLoaderVersionText = QStringLiteral("V1.428");
          }},
     };
     return rows;

@@ -29,7 +29,8 @@ bool isFirmwareLoader(int vid, int pid)
     const TBModelInfo& model = TBModelCatalogue::row(current);
     const bool hasBootLoader = model.bootLoaderVendorId != 0 || model.bootLoaderProductId != 0;
     return (hasBootLoader && vid == model.bootLoaderVendorId && pid == model.bootLoaderProductId)
-           || (Utilities::getDeviceVersionDevices().contains(current) && vid == 0xEEEF && pid == 0x2929);
+           || (Utilities::getDeviceVersionDevices().contains(current) && vid == TBModelInfo::FirmwareLoaderVendorId
+               && pid == TBModelInfo::FirmwareLoaderProductId);
 }
 
 } // namespace

@@ -471,8 +471,3 @@ void TBSetting::resetApplicationData()
     qInfo().noquote() << "TBSetting::resetApplicationData" << QStringLiteral("重置数据");
     emit sigResetApplicationData();
 }
-
-void TBSetting::updateFirmwareVersionDisplay(QString version)
-{
-    Q_UNUSED(version)
-}

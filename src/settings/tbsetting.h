@@ -5,12 +5,16 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
+class Downloader;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDir;
 class QLabel;
+class QProcess;
 class QPushButton;
 class QSlider;
 class QToolButton;
@@ -56,6 +60,11 @@ public:
     // The packets of an animated logo for V25 firmware: one JPEG per frame, all
     // within the animation's byte budget where a quality fits; *total their bytes.
     static QList<ImageStruct> logoFramePackets(const QList<QImage>& frames, int* total);
+    // Before a firmware download: every file directly in the folder (not its
+    // folders) moves into its "backup" subfolder, replacing one of that name.
+    void backupFirmwareFiles(QDir folder);
+    // Moves one file into a folder, made when missing; false (logged) on failure.
+    bool CutFileToDirectory(const QString& filePath, const QString& dirPath);
 
 
     // Keep the decks lit while the computer sleeps or the screen is locked;
@@ -90,8 +99,8 @@ public slots:
     void updateProfileEditWidgetDisplay(ProfileInformation profileInformation, bool isRemove);
     // A rename made outside the scene list.
     void renameProfile(ProfileInformation newProfileInformation);
-    // The firmware version read again from the deck; nothing until the
-    // window shows one.
+    // The firmware row for the deck shown: its version (the deck's hardware
+    // version, "" to read it again), kept for the update (tbsetting_firmware.cpp).
     void updateFirmwareVersionDisplay(QString version);
     // Shows the window on its scene page.
     void openEditProfileWidget();
@@ -112,6 +121,8 @@ public slots:
     void onScreenOffTimeChanged(qlonglong time);
     void clickLargeIconCheckBox(bool checked);
     void ResetCurrentDev();
+    // One whole firmware update: the check, the download and FlashUpdater;
+    // returns when it has ended (tbsetting_firmware.cpp).
     void updateFirmware();
     // The boot logo (tbsetting_bootlogo.cpp).
     void changedLogo();
@@ -156,8 +167,13 @@ private:
     QString deviceSettingsKey() const;
     void changeAnimatedLogo(const QString& path, const QSize& resolution, bool v25);
     void changeStillLogo(const QString& path, const QSize& resolution);
+    // The firmware update (tbsetting_firmware.cpp).
+    void runFirmwareUpdate(Downloader& downloader);
+    void flashFirmware(const QString& firmwareFile);
+    bool flasherStillRunning(const char* step);
 
-    TBDevice* currentDevice = nullptr;
+    // Held weakly: a deck pulled out during an update's wait may delete its object.
+    QPointer<TBDevice> currentDevice;
     QString comboBoxStyleSheet;
     QString scrollAreaStyleSheet;
     QString sliderStyleSheet;
@@ -189,6 +205,12 @@ private:
     QLabel* firmwareVersionText = nullptr;
     QPushButton* updateFirmwareButton = nullptr;
     QPushButton* tutorialButton = nullptr;
+    // The version of the deck shown as the firmware row last established it.
+    QString storedFirmwareVersion;
+    bool firmwareUpdating = false;
+    // A FlashUpdater that outlived the wait: it is left to finish, and no
+    // other update starts meanwhile.
+    QPointer<QProcess> runningFlasher;
     QLabel* rotateCaption = nullptr;
     QComboBox* rotateCombo = nullptr;
     QLabel* screenOffCaption = nullptr;

@@ -282,10 +282,6 @@ void TBSetting::openTutorial()
     Utilities::openWebUrl(url);
 }
 
-void TBSetting::updateFirmware()
-{
-}
-
 void TBSetting::ResetCurrentDev()
 {
     // Ok and Cancel: with Ok alone, Escape and closing the box would answer Ok.

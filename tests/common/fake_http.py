@@ -19,6 +19,8 @@ what goes wrong with it:
   "shortBy": n          replies end n bytes early and close
   "throttle": n         bytes per second per connection
   "hold": true          requests get no answer at all
+  "holdUntilLine": true each request waits for a line of its own on standard
+                        input (lines sent early are kept), then is answered
 """
 import http.server
 import json
@@ -32,6 +34,12 @@ ROOT, LOG = sys.argv[1], sys.argv[2]
 SWITCHES = sys.argv[3] if len(sys.argv) > 3 else None
 log_lock = threading.Lock()
 dropped = set()
+released = threading.Semaphore(0)
+
+
+def read_releases():
+    for _ in sys.stdin:
+        released.release()
 
 
 def switches_for(path):
@@ -78,6 +86,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if sw.get("hold"):
             self.hang()
             return
+        if sw.get("holdUntilLine"):
+            released.acquire()
         if "redirect" in sw:
             self.plain(302, [("Location", sw["redirect"])])
             return
@@ -157,5 +167,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+threading.Thread(target=read_releases, daemon=True).start()
 print("PORT %d" % server.server_address[1], flush=True)
 server.serve_forever()

@@ -83,6 +83,12 @@ public:
         return out;
     }
     void clearLog() const { QFile::remove(logFile); }
+    // Lets `count` requests held by "holdUntilLine" through, now or when they come.
+    void releaseHeld(int count = 1)
+    {
+        server.write(QByteArray(count, '\n'));
+        server.waitForBytesWritten(10000);
+    }
 
     int port = 0;
 

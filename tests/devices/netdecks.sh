@@ -114,6 +114,23 @@ refused cancelled 5500 1001 C1
 answer Ok
 refused nomodel ffff ffff N1
 [ "$(questions)" = 3 ] || fail "the deck without a model was not asked about"
+# A list behind a redirect to plain http elsewhere is not followed: the deck is
+# refused unasked, and nothing reaches the redirect's target (a faulty build
+# would reach this computer again as 0.0.0.0, never the outside).
+mkdir -p "$tmp/moved/Custom/Test"
+sed 's/"C1"/"R1"/' "$tmp/www/Custom/Test/TestDevice.json" > "$tmp/moved/Custom/Test/TestDevice.json"
+python3 "$src/tests/common/fake_http.py" "$tmp/moved" "$tmp/moved.log" "$tmp/moved.json" < /dev/null > "$tmp/moved.port" &
+pids+=($!)
+wait_until grep -q '^PORT ' "$tmp/moved.port" || fail "no redirecting list server"
+moved=$(sed -n 's/^PORT //p' "$tmp/moved.port")
+printf '{"/Custom/Test/TestDevice.json": {"redirect": "http://0.0.0.0:%s/Custom/Test/TestDevice.json"}}\n' \
+  "$moved" > "$tmp/moved.json"
+sed -i "s|^testDeviceListHost=.*|testDeviceListHost=http://127.0.0.1:$moved|" "$ini"
+answer Ok
+refused redirected 5500 1001 R1
+[ "$(questions)" = 3 ] || fail "a deck from a redirected list was asked about"
+grep -q '"path": "/Custom/Test/TestDevice.json"' "$tmp/moved.log" || fail "the redirecting list was never asked"
+! grep -q '"host": "0.0.0.0' "$tmp/moved.log" || fail "the redirect was followed"
 sed -i 's/^testDeviceListHost=.*/testDeviceListHost=/' "$ini"
 refused nolist 5500 1001 D1
 stop "$primary"
