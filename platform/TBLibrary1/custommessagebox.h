@@ -11,17 +11,10 @@ class QWidget;
 // (NoButton when the box was closed without one); the texts of the common
 // buttons come from the translation object.
 //
-// So that nothing ever waits for a person in a test, two answer sources replace
-// the box when present; then no box is shown:
-//  - in process: setTestAnswers() - the answers in order, then Ok;
-//  - for whole-program runs: the file named by $TB_MSGBOX_SCRIPT - one button
-//    name per line ("Ok", "Cancel", "Yes", "No", ... as in
-//    QMessageBox::StandardButton; blank lines skipped), read afresh for every
-//    box, the n-th box taking the n-th name; Ok once the names run out.
-// Whether shown or answered, every box appends one line to the file named by
-// $TB_MSGBOX_LOG: kind|title|text|buttons, kind one of information, question,
-// warning, error, critical, buttons the names joined by ","; in title and
-// text "\" "|" CR and LF are written as \\ \| \r \n.
+// So that nothing ever waits for a person in a test, the answer sources of
+// TBMessageBoxSeam ($TB_MSGBOX_SCRIPT, in-process answers) replace the box
+// when present; then no box is shown. Whether shown or answered, every box
+// appends its line to $TB_MSGBOX_LOG (the format is described there).
 class CustomMessageBox
 {
 public:

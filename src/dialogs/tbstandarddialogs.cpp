@@ -1,6 +1,6 @@
 #include "dialogs/tbstandarddialogs.h"
 
-#include "core/tbdialogseam.h"
+#include "tbdialogseam.h"
 
 QString TBStandardDialogs::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                            const QString& filter, QString* selectedFilter,

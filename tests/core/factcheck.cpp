@@ -29,6 +29,7 @@ constexpr FloorEntry floors[] = {
     {"src/TBCommon/src/tbtypes.h", 0},
     {"src/TBCommon/src/tbtypes.cpp", 0},
     {"src/TBCommon/src/language/", 0},
+    {"src/TBCommon/src/seams/", 0},
     {"platform/", 1},
     {"src/core/", 2},
     {"src/TBCommon/src/", 3},  // Utilities
@@ -43,6 +44,7 @@ const QStringList includeFolders = {
     QStringLiteral("src"),
     QStringLiteral("src/TBCommon/src"),
     QStringLiteral("src/TBCommon/src/language"),
+    QStringLiteral("src/TBCommon/src/seams"),
 };
 
 bool isModelHome(const QString& base)

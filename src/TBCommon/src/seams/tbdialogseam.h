@@ -14,7 +14,7 @@
 // Whether shown or answered, every dialog appends one line to the file named by
 // $TB_DIALOG_LOG: kind|title|dir|filter, kind one of open, openMany, save,
 // folder, colour; "\" "|" CR and LF written as \\ \| \r \n.
-// Qt Core only, so that the companion programs can use it too.
+// Qt Core only: the companion programs' dialogs follow the same sources.
 class TBDialogSeam
 {
 public:

@@ -1,9 +1,12 @@
-#include "core/tbdialogseam.h"
+#include "tbdialogseam.h"
+
+#include "tbseamlog.h"
 
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QtDebug>
+
+#include <utility>
 
 namespace {
 
@@ -23,29 +26,16 @@ Seam& seam()
 
 void appendLog(const char* kind, const QString& title, const QString& dir, const QString& filter)
 {
-    const QString path = qEnvironmentVariable("TB_DIALOG_LOG");
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qWarning() << "TBDialogSeam: cannot append to" << path;
-        return;
-    }
-    const QString line = QString::fromLatin1(kind) + QLatin1Char('|') + TBDialogSeam::escaped(title)
-                         + QLatin1Char('|') + TBDialogSeam::escaped(dir) + QLatin1Char('|')
-                         + TBDialogSeam::escaped(filter) + QLatin1Char('\n');
-    file.write(line.toUtf8());
+    TBSeamLog::append("TB_DIALOG_LOG", QString::fromLatin1(kind) + QLatin1Char('|') + TBSeamLog::escaped(title)
+                                           + QLatin1Char('|') + TBSeamLog::escaped(dir) + QLatin1Char('|')
+                                           + TBSeamLog::escaped(filter));
 }
 
 } // namespace
 
 QString TBDialogSeam::escaped(QString text)
 {
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1Char('|'), QLatin1String("\\|"));
-    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    return text;
+    return TBSeamLog::escaped(std::move(text));
 }
 
 void TBDialogSeam::setTestAnswers(const QStringList& answers)
