@@ -19,6 +19,8 @@ what goes wrong with it:
   "shortBy": n          replies end n bytes early and close
   "throttle": n         bytes per second per connection
   "hold": true          requests get no answer at all
+A request left hanging ("stallAt", "hold") logs a second line with the method
+"CLOSED" once the client has closed its connection.
 """
 import http.server
 import json
@@ -153,6 +155,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
         except OSError:
             pass
+        line = json.dumps({"method": "CLOSED", "path": self.path,
+                           "host": self.headers.get("Host", ""),
+                           "range": self.headers.get("Range", "")})
+        with log_lock, open(LOG, "a") as f:
+            f.write(line + "\n")
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
