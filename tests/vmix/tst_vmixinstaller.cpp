@@ -495,6 +495,7 @@ private slots:
         QVERIFY(installer);
         QVERIFY(installer->isVisible());
         bool guardFired = false;
+        bool keptDuringTheCall = false;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             if (inspector && http.ranges().size() == 4) {
@@ -502,6 +503,8 @@ private slots:
                 inspector->closeVMixPluginInstaller();
                 delete inspector;
                 inspector = nullptr;
+                // Its download call is still below on the stack.
+                keptDuringTheCall = !installer.isNull();
             }
         });
         poll.start(20);
@@ -514,6 +517,7 @@ private slots:
         poll.stop();
         QVERIFY(!guardFired);
         QVERIFY(!inspector);
+        QVERIFY(keptDuringTheCall);
         // Deleted once the download call has returned.
         QTRY_VERIFY_WITH_TIMEOUT(!installer, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!closedConnections().isEmpty(), kWait);
