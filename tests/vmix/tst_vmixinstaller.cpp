@@ -218,6 +218,18 @@ private slots:
         QCOMPARE(downloadState(w), notDownloaded());
     }
 
+    void aRetriedPartIsNoFailure()
+    {
+        // The second quarter's first attempt breaks off; the part is fetched again.
+        const qint64 chunk = QFileInfo(http.filePath(Archive)).size() / 4;
+        http.setSwitches({{"/" + Archive, QJsonObject{{"dropOnce", QJsonObject{{"start", chunk}, {"after", 100}}}}}});
+        vMixPluginInstaller w;
+        w.showInstaller();
+        QVERIFY(downloadTemplate(w));
+        QCOMPARE(http.ranges().size(), 5);
+        QCOMPARE(readAll(archivePath()), readAll(http.filePath(Archive)));
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("address");  // "" none; else a file on the fake
