@@ -797,3 +797,31 @@ d.ellipse((1, 1, 31, 31), fill=(220, 50, 50, 255))
 d.line((10, 10, 22, 22), fill=WHITE, width=3)
 d.line((22, 10, 10, 22), fill=WHITE, width=3)
 settings_save(img, "check_error_icon.png")
+
+# ---- The vMix installer's buttons -----------------------------------------------------
+# Download (an arrow onto a tray), choose a folder (an open folder) and take
+# the folder of a file (a page with a folded corner), light on the dark window.
+installer_images = os.path.join(top, "src", "resources", "streaming", "images", "PluginInstaller")
+os.makedirs(installer_images, exist_ok=True)
+INSTALLER_LIGHT = (220, 220, 220, 255)
+
+img = Image.new("RGBA", (48, 48), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.rectangle((20, 4, 27, 24), fill=INSTALLER_LIGHT)
+d.polygon([(11, 22), (37, 22), (24, 36)], fill=INSTALLER_LIGHT)
+d.line((6, 32, 6, 43, 41, 43, 41, 32), fill=INSTALLER_LIGHT, width=4)
+img.save(os.path.join(installer_images, "download_icon.png"))
+
+img = Image.new("RGBA", (48, 48), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.polygon([(4, 10), (18, 10), (22, 15), (40, 15), (40, 22), (4, 22)], fill=INSTALLER_LIGHT)
+d.polygon([(4, 40), (10, 22), (45, 22), (39, 40)], fill=(190, 190, 190, 255))
+img.save(os.path.join(installer_images, "folder_open_icon.png"))
+
+img = Image.new("RGBA", (48, 48), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.polygon([(10, 4), (30, 4), (39, 13), (39, 44), (10, 44)], outline=INSTALLER_LIGHT, width=3)
+d.line((30, 4, 30, 13, 39, 13), fill=INSTALLER_LIGHT, width=3)
+for y in (22, 29, 36):
+    d.line((16, y, 33, y), fill=INSTALLER_LIGHT, width=2)
+img.save(os.path.join(installer_images, "file_open_icon.png"))

@@ -283,6 +283,11 @@ QString TBCoreConfiguration::getUpdateInformationUrl()
     return entryString("UpdateInformationUrl_Windows_libcef");
 }
 
+QString TBCoreConfiguration::getVMixTemplateUrl()
+{
+    return entryString("VMixTemplateUrl");
+}
+
 QString TBCoreConfiguration::getForumUrl()
 {
     return entryString("ForumUrl");

@@ -51,6 +51,9 @@ public:
     static QString getCategory();
     static QString getFirmwareInformationUrl();
     static QString getUpdateInformationUrl();
+    // "VMixTemplateUrl": where the vMix installer fetches its template archive;
+    // empty: nowhere until the settings name an address.
+    static QString getVMixTemplateUrl();
     // The forum's address (the toolbar adds the language) and the partner page
     // some editions open instead; empty: the forum button opens nothing.
     static QString getForumUrl();

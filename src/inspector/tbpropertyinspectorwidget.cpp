@@ -64,8 +64,11 @@ TBPropertyInspectorWidget::~TBPropertyInspectorWidget()
 {
     if (fontStyleWidget)
         fontStyleWidget->deleteLater();
-    // A window of its own: nothing else owns it.
-    delete vMixInstaller;
+    // A window of its own: nothing else owns it. Its download call may be on
+    // the stack (the quit came from its nested event loop); then it goes once
+    // that call has returned.
+    if (vMixInstaller)
+        vMixInstaller->deleteWhenIdle();
     destroyPropertyInspectorWebView();
 }
 

@@ -21,6 +21,8 @@ what goes wrong with it:
   "hold": true          requests get no answer at all
   "holdUntilLine": true each request waits for a line of its own on standard
                         input (lines sent early are kept), then is answered
+A request left hanging ("stallAt", "hold") logs a second line with the method
+"CLOSED" once the client has closed its connection.
 """
 import http.server
 import json
@@ -163,6 +165,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
         except OSError:
             pass
+        line = json.dumps({"method": "CLOSED", "path": self.path,
+                           "host": self.headers.get("Host", ""),
+                           "range": self.headers.get("Range", "")})
+        with log_lock, open(LOG, "a") as f:
+            f.write(line + "\n")
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)

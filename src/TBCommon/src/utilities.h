@@ -131,6 +131,9 @@ public:
     // Updater/informationUrl: when set, the update information is fetched from
     // there instead of the edition's address.
     static QString getUpdateInformationUrl();
+    // vMix/templateUrl: when set, the vMix template archive is fetched from
+    // there instead of the edition's address.
+    static QString getVMixTemplateUrl();
 
     // ShowQueryDialog/queryExitApplication, queryDeleteAction, queryReplaceAction (true).
     static bool isShowExitApplicationQuery();

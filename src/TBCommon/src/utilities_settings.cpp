@@ -421,6 +421,11 @@ QString Utilities::getUpdateInformationUrl()
     return readSetting(QStringLiteral("Updater/informationUrl")).toString();
 }
 
+QString Utilities::getVMixTemplateUrl()
+{
+    return readSetting(QStringLiteral("vMix/templateUrl")).toString();
+}
+
 QStringList Utilities::getApprovedNetworkDecks()
 {
     return readSetting(QStringLiteral("NetworkDeck/approvedDevices")).toStringList();
