@@ -85,7 +85,9 @@ void O2Requestor::send(int id)
         reply->deleteLater();
         const QNetworkReply::NetworkError error = p->timedOut ? QNetworkReply::TimeoutError : reply->error();
         const QString errorText = p->timedOut ? QStringLiteral("The request timed out") : reply->errorString();
-        finish(id, error, reply->readAll(), error == QNetworkReply::NoError ? QString() : errorText);
+        // An aborted reply has nothing left to read.
+        const QByteArray data = p->timedOut ? QByteArray() : reply->readAll();
+        finish(id, error, data, error == QNetworkReply::NoError ? QString() : errorText);
     });
 }
 
