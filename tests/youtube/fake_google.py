@@ -63,7 +63,7 @@ def scenario():
         return {}
 
 
-def spec_for(route):
+def plan_for(route):
     return scenario().get(route, DEFAULTS.get(route, {}))
 
 
@@ -104,33 +104,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
             f.write(json.dumps(line) + "\n")
 
         if route == "authorize":
-            spec = spec_for("authorize")
+            plan = plan_for("authorize")
             target = query.get("redirect_uri", "")
-            state = urllib.parse.quote(spec.get("state", query.get("state", "")), safe="")
-            if "error" in spec:
-                location = "%s?error=%s&state=%s" % (target, spec["error"], state)
+            state = urllib.parse.quote(plan.get("state", query.get("state", "")), safe="")
+            if "error" in plan:
+                location = "%s?error=%s&state=%s" % (target, plan["error"], state)
             else:
-                location = "%s?code=%s&state=%s" % (target, spec.get("code", "4%2Fabc"), state)
+                location = "%s?code=%s&state=%s" % (target, plan.get("code", "4%2Fabc"), state)
             self.answer(302, b"", [("Location", location)])
             return
         if route == "unknown":
             self.json_answer(404, {"error": "not found"})
             return
-        spec = spec_for(route)
-        if spec.get("never"):
+        plan = plan_for(route)
+        if plan.get("never"):
             time.sleep(120)
             return
-        while spec.get("held"):
+        while plan.get("held"):
             time.sleep(0.05)
-            spec = spec_for(route)
+            plan = plan_for(route)
         if not route.startswith("token:"):
             token = self.headers.get("Authorization", "")
             known = issued | set(scenario().get("tokens", []))
             if not token.startswith("Bearer ") or token[len("Bearer "):] not in known:
                 self.json_answer(401, {"error": {"code": 401, "message": "Invalid Credentials"}})
                 return
-        status = spec.get("status", 200)
-        body = spec.get("body", {})
+        status = plan.get("status", 200)
+        body = plan.get("body", {})
         if route.startswith("token:") and status == 200 and isinstance(body, dict) and body.get("access_token"):
             with lock:
                 issued.add(body["access_token"])
