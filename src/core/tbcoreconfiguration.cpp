@@ -550,6 +550,16 @@ int TBCoreConfiguration::getObsCaptionWidth()
     return entryValue("ObsCaptionWidth").toInt(80);
 }
 
+QString TBCoreConfiguration::getGoogleClientId()
+{
+    return entryString("GoogleClientId");
+}
+
+QString TBCoreConfiguration::getGoogleClientSecret()
+{
+    return entryString("GoogleClientSecret");
+}
+
 QString TBCoreConfiguration::getForumFirstLanguageCode(const QString& softwareUUID)
 {
     return editionField(softwareUUID, "ForumFirstLanguageCode").toString(QStringLiteral("zh"));

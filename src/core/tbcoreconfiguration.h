@@ -189,6 +189,11 @@ public:
     // "ObsCaptionWidth": the width of the captions of the OBS Studio connection
     // window, else 80.
     static int getObsCaptionWidth();
+    // "GoogleClientId" and "GoogleClientSecret": the program's registration with
+    // Google for the YouTube sign-in, else "" (no sign-in until a
+    // GoogleServices setting names one).
+    static QString getGoogleClientId();
+    static QString getGoogleClientSecret();
     // "ForumFirstLanguageCode" of the edition with that SoftwareUUID: the forum's
     // language for the first entry of the language selection, else "zh".
     // "ForumOpensPartnerPage": the forum button opens getPartnerPageUrl instead

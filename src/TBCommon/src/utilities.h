@@ -134,6 +134,17 @@ public:
     // vMix/templateUrl: when set, the vMix template archive is fetched from
     // there instead of the edition's address.
     static QString getVMixTemplateUrl();
+    // Google sign-in and the YouTube Data API, group GoogleServices: clientId
+    // and clientSecret (the edition's GoogleClientId and GoogleClientSecret),
+    // authorizationUrl, tokenUrl, apiHost (user information, broadcasts,
+    // videos) and youtubeApiHost (live chat), each Google's published address
+    // unless set.
+    static QString getGoogleClientId();
+    static QString getGoogleClientSecret();
+    static QString getGoogleAuthorizationUrl();
+    static QString getGoogleTokenUrl();
+    static QString getGoogleApiHost();
+    static QString getYouTubeApiHost();
 
     // ShowQueryDialog/queryExitApplication, queryDeleteAction, queryReplaceAction (true).
     static bool isShowExitApplicationQuery();

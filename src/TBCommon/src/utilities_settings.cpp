@@ -426,6 +426,41 @@ QString Utilities::getVMixTemplateUrl()
     return readSetting(QStringLiteral("vMix/templateUrl")).toString();
 }
 
+QString Utilities::getGoogleClientId()
+{
+    return readSetting(QStringLiteral("GoogleServices/clientId"), TBCoreConfiguration::getGoogleClientId()).toString();
+}
+
+QString Utilities::getGoogleClientSecret()
+{
+    return readSetting(QStringLiteral("GoogleServices/clientSecret"), TBCoreConfiguration::getGoogleClientSecret())
+        .toString();
+}
+
+QString Utilities::getGoogleAuthorizationUrl()
+{
+    return readSetting(QStringLiteral("GoogleServices/authorizationUrl"),
+                       QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"))
+        .toString();
+}
+
+QString Utilities::getGoogleTokenUrl()
+{
+    return readSetting(QStringLiteral("GoogleServices/tokenUrl"), QStringLiteral("https://oauth2.googleapis.com/token"))
+        .toString();
+}
+
+QString Utilities::getGoogleApiHost()
+{
+    return readSetting(QStringLiteral("GoogleServices/apiHost"), QStringLiteral("https://www.googleapis.com")).toString();
+}
+
+QString Utilities::getYouTubeApiHost()
+{
+    return readSetting(QStringLiteral("GoogleServices/youtubeApiHost"), QStringLiteral("https://youtube.googleapis.com"))
+        .toString();
+}
+
 QStringList Utilities::getApprovedNetworkDecks()
 {
     return readSetting(QStringLiteral("NetworkDeck/approvedDevices")).toStringList();
