@@ -20,7 +20,7 @@
 
 #include "OBSWebSocketPlugin/obspropertyinspector.h"
 #include "OBSWebSocketPlugin/obswebsocketclient.h"
-#include "benchkit.h"
+#include "../benchkit.h"
 #include "utilities.h"
 
 namespace {
@@ -133,19 +133,18 @@ std::unique_ptr<OBSPropertyInspector> panelRound(int port, double* ms)
     int groups = 0;
     // Connected after the panel's own slots: each runs once the panel has
     // handled the answer. The scene collections come right before the scenes.
-    QObject::connect(client, &OBSWebSocketClient::sigGetSceneCollectionList, [&] { timer.start(); });
-    QObject::connect(client, &OBSWebSocketClient::sigGetSceneItemList, [&] { ++lists; });
-    QObject::connect(client, &OBSWebSocketClient::sigGetGroupSceneItemList, [&] { ++groups; });
+    const QList<QMetaObject::Connection> watches{
+        QObject::connect(client, &OBSWebSocketClient::sigGetSceneCollectionList, [&] { timer.start(); }),
+        QObject::connect(client, &OBSWebSocketClient::sigGetSceneItemList, [&] { ++lists; }),
+        QObject::connect(client, &OBSWebSocketClient::sigGetGroupSceneItemList, [&] { ++groups; })};
     QWidget* w = panel->connectionWindow();
     w->findChild<QLineEdit*>(QStringLiteral("obsServerHost"))->setText(QStringLiteral("127.0.0.1"));
     w->findChild<QLineEdit*>(QStringLiteral("obsServerPort"))->setText(QString::number(port));
     w->findChild<QPushButton*>(QStringLiteral("obsConnectButton"))->click();
-    if (!waitFor([&] { return lists == kScenes && groups == kScenes * kGroups; })) {
-        *ms = -1;
-        return panel;
-    }
-    *ms = timer.nsecsElapsed() / 1e6;
-    QObject::disconnect(client, nullptr, nullptr, nullptr);
+    const bool complete = waitFor([&] { return lists == kScenes && groups == kScenes * kGroups; });
+    *ms = complete ? timer.nsecsElapsed() / 1e6 : -1;
+    for (const QMetaObject::Connection& c : watches)
+        QObject::disconnect(c);
     return panel;
 }
 

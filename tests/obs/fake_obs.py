@@ -234,7 +234,8 @@ async def main():
         sys.stdout.write("%d\n" % sock.getsockname()[1])
         sys.stdout.flush()
         loop = asyncio.get_running_loop()
-        reader = asyncio.StreamReader()
+        # Scripted answers of a large OBS come as one long line.
+        reader = asyncio.StreamReader(limit=1 << 26)
         await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
         while True:
             line = await reader.readline()
