@@ -302,7 +302,7 @@ void OBSPropertyInspector::onConnectStateChanged(bool isConnected)
         m_connectButton->setToolTip(OBSTexts::connectWithObsToolTips());
         m_connectStatusLabel->setText(OBSTexts::notConnectWithObs());
         m_options->hide();
-        //m_pendingRequests.clear();
+        m_pendingRequests.clear();
         onConnectionLost();
     }
     emit sigConnectionStateChanges(isConnected);
@@ -324,7 +324,7 @@ void OBSPropertyInspector::onHelloFinished()
     m_connectWindow->adjustSize();
     m_client->enableAutoReconnect(true);
     // Answers to another connection's requests never come on this one.
-    //m_pendingRequests.clear();
+    m_pendingRequests.clear();
 
     // The answers are told apart by their type.
     m_client->getVersion(QString());
