@@ -350,6 +350,23 @@ private slots:
             QCOMPARE(selector(rig.panel.get(), "obsSourceSelector")->text(), QStringLiteral("G2"));
     }
 
+    // A scene chosen in the panel is what the key holds when OBS renames it.
+    void aChoiceInThePanelIsWhatRenamesChange()
+    {
+        Rig rig;
+        QVERIFY(rig.start(mirrorReplies(), mirrorByScene()));
+        rig.panel->willAppear(A::ObsScene, "c1", {{"scene", "A"}});
+        rig.panel->showActionSettings(A::ObsScene, "c1", {{"scene", "A"}});
+        QVERIFY(rig.waitItems("obsSceneSelector", {"A", "B"}));
+        emit selector(rig.panel.get(), "obsSceneSelector")->selectChange("B");
+        QCOMPARE(rig.settings->size(), 1);
+        QVERIFY(rig.send(obsEvent("SceneNameChanged", {{"oldSceneName", "B"}, {"sceneName", "B2"}})));
+        QVERIFY(rig.waitItems("obsSceneSelector", {"A", "B2"}));
+        QCOMPARE(rig.settings->size(), 2);
+        QCOMPARE(rig.settings->at(1).at(0).toString(), QStringLiteral("c1"));
+        QCOMPARE(rig.settings->at(1).at(1).toJsonObject().value("scene").toString(), QStringLiteral("B2"));
+    }
+
     void itemEventsKeepTheMirror()
     {
         Rig rig;
