@@ -29,7 +29,7 @@ constexpr int kScenes = 200;
 constexpr int kItems = 40;  // plain items per scene, besides the groups
 constexpr int kGroups = 10;
 constexpr int kChildren = 5;
-constexpr int kRounds = 7;
+constexpr int kRounds = 11;
 constexpr int kEvents = 1000;
 
 QString sceneName(int s) { return QStringLiteral("Scene %1").arg(s); }
