@@ -21,8 +21,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(QByteArrayList)
-
 namespace {
 
 bool run(const QString& program, const QStringList& arguments, QByteArray* out = nullptr)
@@ -243,6 +241,7 @@ void TestTranscoder::unreadableGifs_data()
     QTest::newRow("missing") << "missing.gif";
     QTest::newRow("text named .gif") << "text.gif";
     QTest::newRow("canvas of 5000 x 5000") << "huge.gif";
+    QTest::newRow("1001 frames") << "long.gif";
 }
 
 void TestTranscoder::unreadableGifs()
@@ -252,8 +251,10 @@ void TestTranscoder::unreadableGifs()
         QFile text(path(name));
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("not a picture\n");
-    } else if (name == "huge.gif" && !QFile::exists(path(name))) {
+    } else if (name == "huge.gif") {
         QVERIFY(makeGif(path(name), 5000, 5000, 1));
+    } else if (name == "long.gif") {
+        QVERIFY(makeGif(path(name), 16, 16, 1001));
     }
     QAVTranscoder transcoder;
     Recorder recorder(&transcoder);
@@ -428,6 +429,7 @@ void TestTranscoder::compressionRejects_data()
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("truncated MP4") << "truncated" << QByteArray("Could not open input file\n");
     QTest::newRow("text file") << "text" << QByteArray("Could not open input file\n");
+    QTest::newRow("3001 frames") << "long" << QByteArray("Too many frames\n");
 }
 
 void TestTranscoder::compressionRejects()
@@ -443,10 +445,13 @@ void TestTranscoder::compressionRejects()
         bytes = whole.readAll();
         bytes.truncate(bytes.size() / 2);
     }
-    QFile file(input);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    if (kind == "long") {
+        QVERIFY(ffmpeg(testPattern(32, 32, 3001) + QStringList{"-c:v", "mpeg4", input}));
+    } else {
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
 
     QAVTranscoder transcoder;
     Recorder recorder(&transcoder);
@@ -457,7 +462,8 @@ void TestTranscoder::compressionRejects()
                               Q_ARG(int, 30), Q_ARG(int, 10000));
     const QByteArray written = capture.finish();
     QVERIFY(!ok);
-    QVERIFY(recorder.nothing());
+    // A long video has reported decode progress before it stops.
+    QVERIFY(kind == "long" ? recorder.events.isEmpty() : recorder.nothing());
     QVERIFY2(written.contains(line), written.constData());
     QVERIFY(!QFile::exists(path("never.mov")));
 }
@@ -526,7 +532,7 @@ void TestTranscoder::destructionDuringAJob_data()
 void TestTranscoder::destructionDuringAJob()
 {
     QFETCH(bool, afterFirstFrame);
-    const QString gif = path("long.gif");
+    const QString gif = path("three-hundred.gif");
     if (!QFile::exists(gif))
         QVERIFY(makeGif(gif, 320, 240, 300));
     const QString out = path(QStringLiteral("long%1.mp4").arg(afterFirstFrame));

@@ -287,8 +287,9 @@ bool QAVTranscoder::imagesToMp4(QByteArrayList imageList, QString outputFile, in
 
 bool QAVTranscoder::gifToMp4(QString gifFile, QString outputFile, int fps, int bit_rate)
 {
-    // Every frame is held (as JPEG) until the encoding: the same limits as the
-    // GIF tool keep a huge file from filling the memory.
+    // Every frame is held (as JPEG) until the encoding: the GIF tool's frame
+    // and canvas limits and a bound on the JPEG bytes held keep a huge file
+    // from filling the memory.
     QImageReader reader(gifFile);
     if (!reader.canRead()) {
         qWarning() << "QAVTranscoder: cannot read" << gifFile << reader.errorString();
@@ -303,19 +304,18 @@ bool QAVTranscoder::gifToMp4(QString gifFile, QString outputFile, int fps, int b
     }
     QByteArrayList frames;
     QSize lastSize;
-    qint64 totalPixels = 0;
+    qint64 heldBytes = 0;
     QImage image;
     while (reader.read(&image)) {
         if (aborting)
             return false;
-        const qint64 pixels = qint64(image.width()) * image.height();
-        totalPixels += pixels;
-        if (frames.size() >= TBGIFTool::MaxFrames || pixels > TBGIFTool::MaxFramePixels
-            || totalPixels > TBGIFTool::MaxTotalPixels) {
-            qWarning() << "QAVTranscoder: too many frames or pixels in" << gifFile;
+        if (frames.size() >= TBGIFTool::MaxFrames || qint64(image.width()) * image.height() > TBGIFTool::MaxFramePixels
+            || heldBytes > MaxHeldBytes) {
+            qWarning() << "QAVTranscoder: too many frames in" << gifFile;
             return false;
         }
         frames << toJpeg(image);
+        heldBytes += frames.last().size();
         lastSize = image.size();
         if (!reader.supportsAnimation() || !reader.canRead())
             break;

@@ -25,10 +25,12 @@ public:
     static constexpr int CodecMpeg4 = 12;
     static constexpr int CodecMotionJpeg = 7;
 
-    // mp4Compressed keeps every decoded frame in memory as JPEG: it gives up
-    // beyond these.
+    // A job keeps every frame in memory as JPEG until the encoding: gifToMp4
+    // and mp4Compressed give up beyond MaxHeldBytes of them, mp4Compressed
+    // also beyond MaxDecodedFrames (gifToMp4 beyond the GIF tool's frame and
+    // canvas limits).
     static constexpr int MaxDecodedFrames = 3000;
-    static constexpr qint64 MaxDecodedBytes = qint64(64) * 1024 * 1024;
+    static constexpr qint64 MaxHeldBytes = qint64(64) * 1024 * 1024;
 
     // The parent is dropped: the object moves onto its own thread.
     explicit QAVTranscoder(QObject* parent = nullptr);

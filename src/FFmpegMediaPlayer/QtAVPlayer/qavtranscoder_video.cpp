@@ -116,7 +116,7 @@ bool QAVTranscoder::mp4Compressed(double scale, QString mp4File, QString outputF
         while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
             if (aborting)
                 return false;
-            if (frames.size() >= MaxDecodedFrames || heldBytes > MaxDecodedBytes) {
+            if (frames.size() >= MaxDecodedFrames || heldBytes > MaxHeldBytes) {
                 tooMany = true;
                 return false;
             }
