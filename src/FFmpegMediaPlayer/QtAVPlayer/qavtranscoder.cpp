@@ -137,7 +137,10 @@ bool QAVTranscoder::imagesToMp4(QByteArrayList imageList, QString outputFile, in
                                 int bit_rate, int id)
 {
     auto fail = [&](int code, const QString& detail = QString()) {
-        qCritical().noquote() << encodeErrorTexts[code] << detail;
+        if (detail.isEmpty())
+            qCritical().noquote() << encodeErrorTexts[code];
+        else
+            qCritical().noquote() << encodeErrorTexts[code] << detail;
         emit sigImagesToMp4Complete(outputFile, code);
         return false;
     };
