@@ -25,6 +25,7 @@ QMutex s_mutex;
 Screenshot* s_overlay = nullptr;
 bool s_alive = false;
 bool s_resultOnClipboard = false;
+unsigned long s_resultOwner = 0;
 
 }  // namespace
 
@@ -60,9 +61,15 @@ bool Screenshot::resultOnClipboard()
     return s_resultOnClipboard;
 }
 
+unsigned long Screenshot::resultOwner()
+{
+    return s_resultOwner;
+}
+
 void Screenshot::setResultOnClipboard()
 {
     s_resultOnClipboard = true;
+    s_resultOwner = SnapX11Windows::clipboardOwner();
 }
 
 Screenshot::Screenshot(QWidget* parent) : QWidget(parent)

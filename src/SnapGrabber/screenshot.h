@@ -30,8 +30,11 @@ public:
     // one was closed or hidden).
     static Screenshot* instance(LanguageUtilities* translator, QWidget* parent = nullptr);
     // Whether complete put a result on the clipboard, which must outlive the
-    // overlay.
+    // overlay, and the X11 window that owned the clipboard right after (0 where
+    // that is unknown). Another client may take the item before the overlay
+    // is gone.
     static bool resultOnClipboard();
+    static unsigned long resultOwner();
     static void setResultOnClipboard();
 
     ~Screenshot() override;

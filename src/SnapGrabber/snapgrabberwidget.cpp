@@ -29,8 +29,8 @@ void SnapGrabberWidget::start()
 // clipboard manager), 30 s at most.
 void SnapGrabberWidget::finish()
 {
-    const unsigned long owner = SnapX11Windows::clipboardOwner();
-    if (!Screenshot::resultOnClipboard() || owner == 0) {
+    const unsigned long owner = Screenshot::resultOwner();
+    if (!Screenshot::resultOnClipboard() || owner == 0 || SnapX11Windows::clipboardOwner() != owner) {
         QApplication::quit();
         return;
     }
