@@ -8,7 +8,7 @@
 #include <algorithm>
 
 Amplifier::Amplifier(const QPixmap& snapshot, QWidget* parent)
-    : QWidget(parent), m_snapshot(snapshot), m_pixels(snapshot.toImage())
+    : QWidget(parent), m_snapshot(snapshot)
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setMouseTracking(true);
@@ -20,13 +20,15 @@ Amplifier::Amplifier(const QPixmap& snapshot, QWidget* parent)
     hide();
 }
 
-QColor Amplifier::colourAt(const QImage& snapshot, const QPoint& point)
+// One pixel is read, not the whole snapshot converted: the magnifier paints
+// on every move.
+QColor Amplifier::colourAt(const QPixmap& snapshot, const QPoint& point)
 {
     if (snapshot.isNull())
         return QColor(0, 0, 0);
     const int x = std::clamp(point.x(), 0, snapshot.width() - 1);
     const int y = std::clamp(point.y(), 0, snapshot.height() - 1);
-    return snapshot.pixelColor(x, y);
+    return snapshot.copy(x, y, 1, 1).toImage().pixelColor(0, 0);
 }
 
 void Amplifier::onSizeChange(int width, int height)
@@ -73,7 +75,7 @@ void Amplifier::paintEvent(QPaintEvent*)
     painter.drawText(6, m_imageHeight + 14,
                      QStringLiteral("%1 × %2").arg(m_size.isValid() ? m_size.width() : 0)
                          .arg(m_size.isValid() ? m_size.height() : 0));
-    const QColor colour = colourAt(m_pixels, p);
+    const QColor colour = colourAt(m_snapshot, p);
     painter.drawText(6, m_imageHeight + 27,
                      QStringLiteral("RGB:(%1, %2, %3)").arg(colour.red()).arg(colour.green()).arg(colour.blue()));
 }

@@ -16,7 +16,7 @@ public:
 
     QPoint magnifiedPoint() const { return m_point; }
     // The colour shown for a point: the nearest pixel inside the snapshot.
-    static QColor colourAt(const QImage& snapshot, const QPoint& point);
+    static QColor colourAt(const QPixmap& snapshot, const QPoint& point);
 
 public slots:
     void onSizeChange(int width, int height);
@@ -31,5 +31,4 @@ private:
     int m_imageWidth = 0;
     int m_imageHeight = 0;
     QPixmap m_snapshot;
-    QImage m_pixels;  // the snapshot's pixels, for the colour read
 };

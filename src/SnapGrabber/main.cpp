@@ -7,6 +7,10 @@
 
 int main(int argc, char* argv[])
 {
+    // The overlay paints in software only; loading the X11 GL integration with
+    // the first window would cost more than the rest of the start together.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     // The program ends with the overlay's destruction, or later while it holds
     // the clipboard: not when its last window closes.

@@ -45,8 +45,10 @@ private slots:
         QVERIFY(SnapKit::waitFor([this] { return session.overlayShown(); }));
         SnapKit::SnapSession::drag({10, 20}, {110, 100});
         SnapKit::SnapSession::clickAt({60, 60}, 2);
-        // Well before the capture program's own limit of 30 s.
-        QVERIFY(completed.wait(15000));
+        // It may have ended while xdotool ran; if not, well before the
+        // capture program's own limit of 30 s.
+        QVERIFY(!completed.isEmpty() || completed.wait(15000));
+        QCOMPARE(completed.size(), 1);
 
         const QString name = page.stateImage("2,0");
         QVERIFY2(isNewImageName(name, "png"), qPrintable(name));

@@ -282,9 +282,10 @@ private slots:
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 4; ++x)
                 picture.setPixelColor(x, y, QColor(x * 60, y * 100, 7));
-        QCOMPARE(Amplifier::colourAt(picture, QPoint(2, 1)), QColor(120, 100, 7));
-        QCOMPARE(Amplifier::colourAt(picture, QPoint(-5, 10)), QColor(0, 200, 7));
-        QCOMPARE(Amplifier::colourAt(picture, QPoint(99, -1)), QColor(180, 0, 7));
+        const QPixmap snapshot = QPixmap::fromImage(picture);
+        QCOMPARE(Amplifier::colourAt(snapshot, QPoint(2, 1)), QColor(120, 100, 7));
+        QCOMPARE(Amplifier::colourAt(snapshot, QPoint(-5, 10)), QColor(0, 200, 7));
+        QCOMPARE(Amplifier::colourAt(snapshot, QPoint(99, -1)), QColor(180, 0, 7));
     }
 };
 
