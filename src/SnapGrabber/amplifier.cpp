@@ -72,6 +72,10 @@ void Amplifier::paintEvent(QPaintEvent*)
     painter.setPen(QPen(Qt::black, 1));
     painter.drawRect(0, 0, width() - 1, height() - 1);
     painter.setPen(Qt::white);
+    // Small enough for "RGB:(255, 255, 255)" in the strip's width.
+    QFont font = painter.font();
+    font.setPixelSize(std::max(8, int(screenScaleFactor() * 10)));
+    painter.setFont(font);
     painter.drawText(6, m_imageHeight + 14,
                      QStringLiteral("%1 × %2").arg(m_size.isValid() ? m_size.width() : 0)
                          .arg(m_size.isValid() ? m_size.height() : 0));
