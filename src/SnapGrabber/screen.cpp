@@ -108,18 +108,23 @@ void Screen::closeAll()
         o->close();
 }
 
+// Other buttons pass to the overlay, where a right click drops the selection.
 void Screen::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
         return;
+    }
     m_pressed = true;
     m_pressOffset = event->globalPos() - pos();
 }
 
 void Screen::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
         return;
+    }
     m_pressed = false;
     if (m_hit != SnapGeometry::Inside)
         setCursor(Qt::SizeAllCursor);
@@ -127,8 +132,10 @@ void Screen::mouseReleaseEvent(QMouseEvent* event)
 
 void Screen::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
         return;
+    }
     emit doubleClick();
     event->accept();
 }

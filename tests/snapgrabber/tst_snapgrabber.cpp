@@ -126,11 +126,19 @@ private slots:
         QCOMPARE(clipboardText(), QStringLiteral("before"));
     }
 
+    void rightClickReturnsToHovering_data()
+    {
+        QTest::addColumn<QPoint>("where");
+        QTest::newRow("beside the selection") << QPoint(800, 800);
+        QTest::newRow("on the selection") << QPoint(350, 320);
+    }
+
     void rightClickReturnsToHovering()
     {
+        QFETCH(QPoint, where);
         QVERIFY(startGrabber(kPlain));
         drag({300, 300}, {400, 350});
-        xdotool({"mousemove", "800", "800", "click", "3"});
+        xdotool({"mousemove", QString::number(where.x()), QString::number(where.y()), "click", "3"});
         // Still there: a new selection is taken and completed.
         drag({10, 20}, {110, 100});
         clickAt({60, 60}, 2);
