@@ -284,7 +284,10 @@ public:
             qWarning() << "the capture program ended before the clipboard changed hands";
             return {};
         }
-        putText(QStringLiteral("taken"));
+        // Another client takes the clipboard: xclip, which then serves it
+        // from the background until the next owner comes.
+        run(QStringLiteral("sh"),
+            {"-c", "echo taken | xclip -selection clipboard -i >/dev/null 2>&1"});
         if (!grabberExitedCleanly()) {
             qWarning() << "the capture program did not end once the clipboard changed hands";
             return {};
