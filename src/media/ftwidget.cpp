@@ -156,15 +156,14 @@ void FTWidget::runPlayback(int volume, QString actionIdentifier)
         QMutexLocker lock(&waveOutMutex);
         waveOut = output;
     }
-    {
-        // Every way out: the samples go, the end is announced once and the
-        // player may play again.
+    // Every way out of the writing: the samples go, the end is announced
+    // once and the player may play again.
+    auto writeAll = [this, output, volume, &actionIdentifier] {
         auto ended = onExit([this, &actionIdentifier] {
             pcmData = QVector<qint16>();
             emit sigStop(actionIdentifier);
             playing = false;
         });
-
         const qint64 chunk = 4 * qint64(sampleRate) / 10;
         const qint64 total = (qint64(pcmData.size()) * 2) & ~qint64(1);
         const qint64 remainder = total % chunk;
@@ -184,11 +183,10 @@ void FTWidget::runPlayback(int volume, QString actionIdentifier)
                 return;
             chunkWritten = true;
         }
-        if (remainder > 0 && !stopRequested) {
-            if (output->write(bytes + total - remainder, remainder).isEmpty())
-                chunkWritten = true;
-        }
-    }
+        if (remainder > 0 && !stopRequested && output->write(bytes + total - remainder, remainder).isEmpty())
+            chunkWritten = true;
+    };
+    writeAll();
     // The stream is released once its tail has played.
     output->drainAndClose(cutTail);
 }

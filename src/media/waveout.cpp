@@ -187,6 +187,12 @@ void WaveOut::reset()
 
 void WaveOut::drainAndClose(const std::atomic<bool>& cut)
 {
+    // A second of silence behind the sound: the server starts a stream only
+    // once its buffer is full, and a short sound alone never fills it.
+    if (isOpen() && !cut && !m_reset) {
+        const QByteArray silence(m_bufferSize, '\0');
+        write(silence.constData(), silence.size());
+    }
     QDeadlineTimer deadline(kWaitLimitMs);
     while (busyBuffers() > 0 && !cut && !m_reset && !deadline.hasExpired())
         QThread::msleep(kPollMs);

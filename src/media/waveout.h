@@ -39,7 +39,8 @@ public:
     // Drops what waits in the buffers: every buffer is free at once, and a
     // write waiting for one gives up.
     void reset();
-    // Waits until every written chunk has been read, then for what the output
+    // Writes a second of silence, so that the server plays a short sound too,
+    // waits until every written chunk has been read, then for what the output
     // and the sound server still hold, and closes the stream. cut ends the
     // waits early (a new playback replaces this one).
     void drainAndClose(const std::atomic<bool>& cut);

@@ -8,7 +8,10 @@
 #include "core/tbbuiltinactions.h"
 #include "core/tbmodelcatalogue.h"
 #include "keycell/tbactioncanvaslabel.h"
+#include "languageutilities.h"
 #include "mainwindow/tessaboard.h"
+#include "plugins/tbpluginmanager.h"
+#include "plugins/tbpluginserver.h"
 #include "media/ftwidget.h"
 #include "tbdevice.h"
 #include "testfiles.h"
@@ -25,6 +28,18 @@ class SoundboardKit
 {
 public:
     static inline const QString Deck = QStringLiteral("TessaBoard[428V4]");
+
+    // The built-in plugin folders, whose pictures the keys show.
+    static bool loadPlugins()
+    {
+        TBPluginManager* manager = TBPluginManager::instance(LanguageUtilities::instance(), nullptr);
+        return manager && !manager->privatePluginManifests().isEmpty();
+    }
+    static void releasePlugins()
+    {
+        TBPluginManager::release();
+        TBPluginServer::release();
+    }
 
     bool start()
     {

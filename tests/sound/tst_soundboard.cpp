@@ -99,10 +99,15 @@ private slots:
         QVERIFY2(sound.start(&why), qPrintable(why));
         recordings = qEnvironmentVariable("TB_TEST_TMP") + "/recordings";
         QVERIFY(QDir().mkpath(recordings));
+        QVERIFY(SoundboardKit::loadPlugins());
         QVERIFY(kit.start());
     }
 
-    void cleanupTestCase() { kit.stop(); }
+    void cleanupTestCase()
+    {
+        kit.stop();
+        SoundboardKit::releasePlugins();
+    }
 
     void cleanup() { quiet(); }
 
@@ -128,7 +133,7 @@ private slots:
         QVERIFY(cell);
         const QString playingFace = kit.faceOf(cell, 1);
         const QString idleFace = kit.faceOf(cell, 0);
-        QVERIFY(!playingFace.isEmpty() && playingFace != idleFace);
+        QVERIFY2(!playingFace.isEmpty() && playingFace != idleFace, qPrintable(playingFace + " " + idleFace));
 
         MonitorRecording speaker;
         QVERIFY(speaker.start("tbspeaker", recordings + "/play.raw"));
