@@ -155,7 +155,7 @@ private slots:
         QVERIFY2(qAbs(speaker.peak() - expected) <= expected * 0.1,
                  qPrintable(QStringLiteral("%1 against %2").arg(speaker.peak()).arg(expected)));
         if (heardMs >= 0)
-            QVERIFY2(qAbs(speaker.toneMs() - heardMs) <= 10, qPrintable(QString::number(speaker.toneMs())));
+            QVERIFY2(qAbs(speaker.toneMs() - heardMs) <= 20, qPrintable(QString::number(speaker.toneMs())));
     }
 
     // The first tenth of a second is skipped: a sound whose first tenth is

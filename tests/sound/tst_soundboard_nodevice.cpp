@@ -37,7 +37,7 @@ private slots:
         LoggedLines logged;
         SoundboardKit::press(cell);
         QVERIFY(QTest::qWaitFor([&] { return !logged.all().filter("waveOutOpen fail").isEmpty(); }, 20000));
-        QVERIFY(stopped.wait(20000) || stopped.count() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped.count() > 0, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(cell->state(), 0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!kit.canvas->getSoundboardWidget()->playing
                                      && !kit.canvas->getSoundboardWidget()->updating,
