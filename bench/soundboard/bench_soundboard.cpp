@@ -4,7 +4,7 @@
 //  - decoding: FTWidget::decodeAudioFile of a 3-minute 44.1 kHz stereo MP3
 //    and FLAC against `ffmpeg -i <file> -f s16le -ac 2 -` into /dev/null, in
 //    alternating rounds; medians with their spread (target: at most 1.3 times);
-//  - memory: the resident growth while five copies of a 30 s sound overlap,
+//  - memory (measured first, in a fresh heap): the resident growth while five copies of a 30 s sound overlap,
 //    against their samples (target: at most the samples plus 20 MB);
 //  - the GUI thread's CPU time while a sound plays on a shown 15-key canvas
 //    of a virtual deck, against the same canvas idle, one run each.
@@ -236,9 +236,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "ffmpeg cannot make the files\n");
         return 1;
     }
-    if (!benchDecoding("MP3", mp3, rounds) || !benchDecoding("FLAC", flac, rounds))
-        return 1;
+    // Memory first: memory the decoder freed would be reused by the copies.
     if (!benchMemory(thirty))
+        return 1;
+    if (!benchDecoding("MP3", mp3, rounds) || !benchDecoding("FLAC", flac, rounds))
         return 1;
     return benchGuiThread(thirty) ? 0 : 1;
 }
