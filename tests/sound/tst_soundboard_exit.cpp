@@ -1,0 +1,68 @@
+// Quitting the program while a sound key plays: the session's SIGTERM right
+// after a press ends the event loop with 0, and the window's destruction ends
+// the sound and returns.
+#include <QJsonArray>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+#include "mainwindow/tessaboard.h"
+#include "core/tbbuiltinactions.h"
+#include "keycell/tbactioncanvaslabel.h"
+#include "mainwindowkit.h"
+#include "media/ftwidget.h"
+#include "soundfixtures.h"
+#include "soundserver.h"
+#include "vdeckprocess.h"
+
+class TestSoundboardExit : public QObject
+{
+    Q_OBJECT
+
+    SoundServer sound;
+
+private slots:
+    void initTestCase()
+    {
+        QString why;
+        if (!SoundServer::installed(&why))
+            QSKIP(qPrintable(why));
+        QVERIFY2(sound.start(&why), qPrintable(why));
+    }
+
+    void sigtermRightAfterAPress()
+    {
+        const QString file = SoundFixtures::make("tone20.wav", SoundFixtures::tone(44100, 20));
+        QVERIFY(!file.isEmpty());
+        std::unique_ptr<VDeckProcess> deck;
+        std::unique_ptr<TessaBoard> window;
+        MainWindowKit::openWindowOnDeck(QStringLiteral("TessaBoard[428V4]"), QStringLiteral("VSNDEXIT"), deck, window);
+        if (QTest::currentTestFailed())
+            return;
+        TBActionCanvasWidget* canvas = window->actionCanvasWidget;
+        TBActionCanvasLabel* cell = canvas->getCurrentActionCanvasLabels().value(0);
+        QVERIFY(cell);
+        ActionData action;
+        action.UUID = TBBuiltInActions::PlayAudio;
+        action.ActionID = QStringLiteral("50a4d000-0000-4000-8000-0000000e0017");
+        action.States = QJsonArray{QJsonObject{{"Image", ""}}, QJsonObject{{"Image", ""}}};
+        action.Settings = QJsonObject{{"path", file}, {"volume", 50}, {"actionType", 0}, {"outputType", ""}};
+        cell->setActionData(action);
+
+        emit cell->sigStartAudioPlay(cell, -1);
+        QVERIFY(canvas->getSoundboardWidget()->playing);
+        QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(60000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        window.reset();
+        QVERIFY(QTest::qWaitFor([&] { return sound.pactl({"list", "short", "sink-inputs"}).isEmpty(); }, 20000));
+    }
+};
+
+QTEST_MAIN(TestSoundboardExit)
+#include "tst_soundboard_exit.moc"
