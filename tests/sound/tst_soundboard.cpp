@@ -63,6 +63,16 @@ double filePeak(const QString& path)
 
 } // namespace
 
+// The key cell at a deck location, as the page shown binds it.
+TBActionCanvasLabel* keyAt(const SoundboardKit& kit, int location)
+{
+    for (TBActionCanvasLabel* cell : kit.keys()) {
+        if (cell->actionLocation() == location)
+            return cell;
+    }
+    return nullptr;
+}
+
 class TestSoundboard : public QObject
 {
     Q_OBJECT
@@ -433,26 +443,28 @@ private slots:
     }
 
     // The state stored in the profile outlives the sound; a page shown again
-    // shows what plays.
+    // (bound anew from the profile) shows what plays.
     void theStateFollowsThePlayers()
     {
         TBActionCanvasLabel* cell = kit.bindSound(0, {{"path", toneFile("tone5.wav", 5)}});
+        const int location = cell->actionLocation();
+        const QString actionID = cell->actionData().ActionID;
+        auto shownAgain = [&] {
+            kit.canvas->reloadDeviceProfile(SoundboardKit::Deck, QString());
+            return keyAt(kit, location);
+        };
         cell->setState(1);
-        kit.canvas->updateSomeActionStatus(cell);
+        cell = shownAgain();
+        QVERIFY(cell);
+        QCOMPARE(cell->actionData().ActionID, actionID);
         QCOMPARE(cell->state(), 0);
 
         SoundboardKit::press(cell);
         QTRY_COMPARE_WITH_TIMEOUT(cell->state(), 1, Guard);
-        // The page goes and comes back: the cell is bound anew from the profile.
-        const ActionData record = cell->actionData();
-        cell->setActionData(record);
-        cell->setState(1);
-        emit kit.canvas->getCurrentDisplayWidget()->sigUpdateActionStatus(cell);
+        cell = shownAgain();
+        QCOMPARE(cell->actionData().ActionID, actionID);
         QCOMPARE(cell->state(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(cell->state(), 0, Guard);
-        cell->setState(1);
-        emit kit.canvas->getCurrentDisplayWidget()->sigUpdateActionStatus(cell);
-        QCOMPARE(cell->state(), 0);
     }
 
     void destroyingTheCanvasEndsItsSounds()
