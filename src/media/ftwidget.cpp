@@ -375,7 +375,7 @@ bool FTWidget::decodeAudioFile(const QString& path, QVector<qint16>& samples, in
         av_packet_unref(packet.get());
     }
     if (tooLong)
-        return failed("it is too long");
+        return failed("it decodes to more samples than a sound may hold");
     if (broken && samples.isEmpty())
         return failed("it cannot be converted");
     if (samples.isEmpty())

@@ -361,6 +361,7 @@ private slots:
     void filesThatCannotPlayAreRefused_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
         const QString folder = SoundFixtures::folder();
         QFile(folder + "/empty.wav").open(QIODevice::WriteOnly);
         QFile png(folder + "/picture.wav");
@@ -369,16 +370,19 @@ private slots:
         QFile text(folder + "/words.mp3");
         if (text.open(QIODevice::WriteOnly))
             text.write(QByteArray("no sound here, only words\n").repeated(200));
-        QTest::newRow("empty") << folder + "/empty.wav";
-        QTest::newRow("a picture named .wav") << folder + "/picture.wav";
-        QTest::newRow("a text named .mp3") << folder + "/words.mp3";
+        QTest::newRow("empty") << folder + "/empty.wav" << "";
+        QTest::newRow("a picture named .wav") << folder + "/picture.wav" << "";
+        QTest::newRow("a text named .mp3") << folder + "/words.mp3" << "";
+        // Judged from its length before anything is decoded.
         QTest::newRow("15 minutes") << SoundFixtures::make(
-            "long.flac", {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "900", "-c:a", "flac"});
+            "long.flac", {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "900", "-c:a", "flac"})
+                                    << "it is too long";
     }
 
     void filesThatCannotPlayAreRefused()
     {
         QFETCH(QString, file);
+        QFETCH(QString, reason);
         QVERIFY(QFile::exists(file));
         TBActionCanvasLabel* cell = kit.bindSound(0, {{"path", file}});
         QSignalSpy started(kit.canvas->getSoundboardWidget(), &FTWidget::sigStart);
@@ -387,6 +391,7 @@ private slots:
         SoundboardKit::press(cell);
         const QStringList critical = logged.all().filter(QFileInfo(file).absoluteFilePath());
         QCOMPARE(critical.size(), 1);
+        QVERIFY2(critical.first().endsWith(reason), qPrintable(critical.first()));
         QCOMPARE(started.count(), 0);
         SoundboardKit::settle();
         QCOMPARE(cell->state(), 0);

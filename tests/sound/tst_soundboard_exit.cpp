@@ -1,6 +1,6 @@
-// Quitting the program while a sound key plays: the session's SIGTERM right
-// after a press ends the event loop with 0, and the window's destruction ends
-// the sound and returns.
+// Quitting the program right after a sound key's press: the session's
+// SIGTERM ends the event loop with 0, and the window's destruction ends the
+// sound and returns. With $TB_TEST_NO_SOUND_DEVICE no sound server answers.
 #include <QJsonArray>
 #include <QtTest>
 
@@ -22,10 +22,15 @@ class TestSoundboardExit : public QObject
     Q_OBJECT
 
     SoundServer sound;
+    const bool noDevice = qEnvironmentVariableIsSet("TB_TEST_NO_SOUND_DEVICE");
 
 private slots:
     void initTestCase()
     {
+        if (noDevice) {
+            qputenv("PULSE_SERVER", QFile::encodeName("unix:" + qEnvironmentVariable("TB_TEST_TMP") + "/none"));
+            return;
+        }
         QString why;
         if (!SoundServer::installed(&why))
             QSKIP(qPrintable(why));
@@ -52,7 +57,7 @@ private slots:
         cell->setActionData(action);
 
         emit cell->sigStartAudioPlay(cell, -1);
-        QVERIFY(canvas->getSoundboardWidget()->playing);
+        QVERIFY(canvas->getSoundboardWidget()->playing || noDevice);
         QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
         QTimer guard;
         guard.setSingleShot(true);
@@ -60,7 +65,8 @@ private slots:
         guard.start(60000);
         QCOMPARE(QCoreApplication::exec(), 0);
         window.reset();
-        QVERIFY(QTest::qWaitFor([&] { return sound.pactl({"list", "short", "sink-inputs"}).isEmpty(); }, 20000));
+        if (!noDevice)
+            QVERIFY(QTest::qWaitFor([&] { return sound.pactl({"list", "short", "sink-inputs"}).isEmpty(); }, 20000));
     }
 };
 
