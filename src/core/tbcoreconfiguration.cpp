@@ -510,6 +510,11 @@ bool TBCoreConfiguration::isPlayOverlapOffered()
     return entryValue("PlayOverlapOffered").toBool(true);
 }
 
+bool TBCoreConfiguration::isSoundPlayModeShifted()
+{
+    return entryValue("SoundPlayModeShifted").toBool(false);
+}
+
 bool TBCoreConfiguration::isIconMenuCaptureOptionsShown()
 {
     return entryValue("IconMenuCaptureOptions").toBool(true);

@@ -165,6 +165,9 @@ public:
     // "PlayOverlapOffered": the sound play types offer playing over the sound
     // still playing, else true.
     static bool isPlayOverlapOffered();
+    // "SoundPlayModeShifted": a stored sound play type above 0 means the next
+    // one (1 replays, 2 loops, 3 does nothing), else false.
+    static bool isSoundPlayModeShifted();
     // "IconMenuCaptureOptions": the icon box's menu offers the screen capture
     // options, else true.
     static bool isIconMenuCaptureOptionsShown();
