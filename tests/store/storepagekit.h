@@ -14,11 +14,11 @@
 class StorePage
 {
 public:
+    // The client's connections end with it: a closing handshake would wait
+    // for a server that this thread does not serve while it waits here.
     ~StorePage()
     {
-        process.closeWriteChannel();
-        if (!process.waitForFinished(5000))
-            process.kill();
+        process.kill();
         process.waitForFinished(5000);
     }
 

@@ -587,7 +587,7 @@ void TestStore::oneQuestionAtATime()
 void TestStore::cacheQueries_data()
 {
     QTest::addColumn<QByteArray>("cache");
-    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("query");  // kind:title[:file name]
     QTest::addColumn<bool>("result");
     QTest::addColumn<QByteArray>("after");  // "": the file as before
 
@@ -596,7 +596,7 @@ void TestStore::cacheQueries_data()
                             R"({"title":"","fileName":"gone.sdPlugin","device":[]}],"icons":[]})";
     QTest::newRow("present") << gone << "present:H" << true << QByteArray();
     QTest::newRow("gone: every matching entry goes")
-        << gone << "present:G" << false
+        << gone << "present:G:gone.sdPlugin" << false
         << QByteArray(R"({"icons":[],"plugins":[{"title":"H","fileName":"here.sdPlugin","device":["D"]}]})");
     QTest::newRow("present without a match") << gone << "present:Z" << false << QByteArray();
     QTest::newRow("present without a cache") << QByteArray() << "present:H" << false << QByteArray();
@@ -620,9 +620,9 @@ void TestStore::cacheQueries()
     if (!cache.isEmpty())
         writeFile(TBStore::storeCacheFilePath(), cache);
     const QString kind = query.section(':', 0, 0);
-    const QString title = query.section(':', 1);
+    const QString title = query.section(':', 1, 1);
     if (kind == "present")
-        QCOMPARE(TBStore::isStorePluginPresent(title, QString()), result);
+        QCOMPARE(TBStore::isStorePluginPresent(title, query.section(':', 2)), result);
     else if (kind == "removable")
         QCOMPARE(TBStore::removePluginFromStoreCache(title, QString()), result);
     else
