@@ -21,7 +21,6 @@
 #include "plugins/tbpluginserver.h"
 #include "qcefsetting.h"
 #include "utilities.h"
-#include "zipmanager.h"
 
 namespace {
 

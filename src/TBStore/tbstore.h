@@ -161,7 +161,9 @@ private:
     // tbstore_protocol.cpp
     void handleMessage(const QString& message);
     void sendHello(const QString& module);
-    bool ask(const QString& key, const QString& defaultText, const QString& title);
+    // Gone: the window was destroyed while the question was open.
+    enum class Answer { Confirmed, Declined, Gone };
+    Answer ask(const QString& key, const QString& defaultText, const QString& title);
     void reply(const QString& module, const QString& event, const QJsonObject& payload);
 
     // tbstore_packages.cpp

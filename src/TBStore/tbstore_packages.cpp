@@ -146,8 +146,10 @@ void TBStore::requestInstallPlugin(const QString& module, const QString& title, 
         reply(module, QStringLiteral("confirmInstallPlugin"), toDownload(title));
         return;
     }
-    if (!ask(QStringLiteral("SureInstallPlugin"), QStringLiteral("确定要安装插件“%1”吗？"), title)) {
-        reply(module, QStringLiteral("cancelInstallPlugin"), titled(title));
+    const Answer answer = ask(QStringLiteral("SureInstallPlugin"), QStringLiteral("确定要安装插件“%1”吗？"), title);
+    if (answer != Answer::Confirmed) {
+        if (answer == Answer::Declined)
+            reply(module, QStringLiteral("cancelInstallPlugin"), titled(title));
         return;
     }
     removePlainFile(folder, fileName);
@@ -171,8 +173,10 @@ void TBStore::requestUninstallPlugin(const QString& module, const QString& title
         reply(module, QStringLiteral("cancelUninstallPlugin"), titled(title));
         return;
     }
-    if (!ask(QStringLiteral("SureUninstallPlugin"), QStringLiteral("确定要卸载插件“%1”吗？"), title)) {
-        reply(module, QStringLiteral("cancelUninstallPlugin"), titled(title));
+    const Answer answer = ask(QStringLiteral("SureUninstallPlugin"), QStringLiteral("确定要卸载插件“%1”吗？"), title);
+    if (answer != Answer::Confirmed) {
+        if (answer == Answer::Declined)
+            reply(module, QStringLiteral("cancelUninstallPlugin"), titled(title));
         return;
     }
     reply(module, QStringLiteral("confirmUninstallPlugin"), titled(title));
@@ -197,8 +201,10 @@ void TBStore::requestInstallIconPack(const QString& module, const QString& title
         reply(module, QStringLiteral("confirmInstallIconPack"), toDownload(title));
         return;
     }
-    if (!ask(QStringLiteral("SureInstallIconLibrary"), QStringLiteral("确定要安装图标库“%1”吗？"), title)) {
-        reply(module, QStringLiteral("cancelInstallIconPack"), titled(title));
+    const Answer answer = ask(QStringLiteral("SureInstallIconLibrary"), QStringLiteral("确定要安装图标库“%1”吗？"), title);
+    if (answer != Answer::Confirmed) {
+        if (answer == Answer::Declined)
+            reply(module, QStringLiteral("cancelInstallIconPack"), titled(title));
         return;
     }
     const StoreDownloadTask task{nullptr, module, url, fileName, folder, title};
@@ -223,8 +229,10 @@ void TBStore::requestUninstallIconPack(const QString& module, const QString& tit
         reply(module, QStringLiteral("cancelUninstallIconPack"), titled(title));
         return;
     }
-    if (!ask(QStringLiteral("SureUninstallIconLibrary"), QStringLiteral("确定要卸载图标库“%1”吗？"), title)) {
-        reply(module, QStringLiteral("cancelUninstallIconPack"), titled(title));
+    const Answer answer = ask(QStringLiteral("SureUninstallIconLibrary"), QStringLiteral("确定要卸载图标库“%1”吗？"), title);
+    if (answer != Answer::Confirmed) {
+        if (answer == Answer::Declined)
+            reply(module, QStringLiteral("cancelUninstallIconPack"), titled(title));
         return;
     }
     updateStoreCache(module, title, base, QString(), url, QStringLiteral("uninstall"));
@@ -246,8 +254,10 @@ void TBStore::requestDownloadAudio(const QString& module, const QString& title, 
         reply(module, QStringLiteral("confirmDownloadAudio"), toDownload(title));
         return;
     }
-    if (!ask(QStringLiteral("SureDownFile"), QStringLiteral("确定要下载“%1”吗？"), title)) {
-        reply(module, QStringLiteral("cancelDownloadAudio"), titled(title));
+    const Answer answer = ask(QStringLiteral("SureDownFile"), QStringLiteral("确定要下载“%1”吗？"), title);
+    if (answer != Answer::Confirmed) {
+        if (answer == Answer::Declined)
+            reply(module, QStringLiteral("cancelDownloadAudio"), titled(title));
         return;
     }
     scheduleDownload({nullptr, module, url, fileName, folder, title});
@@ -263,8 +273,10 @@ void TBStore::requestDeleteAudio(const QString& module, const QString& title, co
         reply(module, QStringLiteral("cancelDeleteAudio"), titled(title));
         return;
     }
-    if (!ask(QStringLiteral("SureDeleteFile"), QStringLiteral("确定要删除“%1”吗？"), title)) {
-        reply(module, QStringLiteral("cancelDeleteAudio"), titled(title));
+    const Answer answer = ask(QStringLiteral("SureDeleteFile"), QStringLiteral("确定要删除“%1”吗？"), title);
+    if (answer != Answer::Confirmed) {
+        if (answer == Answer::Declined)
+            reply(module, QStringLiteral("cancelDeleteAudio"), titled(title));
         return;
     }
     // The file as it was downloaded: the address's full file name.
@@ -288,8 +300,10 @@ void TBStore::requestInstallScenes(const QString& module, const QString& title, 
         reply(module, QStringLiteral("confirmInstallScenes"), toDownload(title));
         return;
     }
-    if (!ask(QStringLiteral("SureInstallProfile"), QStringLiteral("确定要安装场景“%1”吗？"), title)) {
-        reply(module, QStringLiteral("cancelInstallPlugin"), titled(title));
+    const Answer answer = ask(QStringLiteral("SureInstallProfile"), QStringLiteral("确定要安装场景“%1”吗？"), title);
+    if (answer != Answer::Confirmed) {
+        if (answer == Answer::Declined)
+            reply(module, QStringLiteral("cancelInstallPlugin"), titled(title));
         return;
     }
     removePlainFile(folder, fileName);
@@ -383,8 +397,10 @@ void TBStore::onDownloadFailed(Downloader* downloader)
         if (tasks.at(i).downloader != downloader)
             continue;
         const StoreDownloadTask task = tasks.takeAt(i);
+        if (downloader)
+            downloader->deleteLater();
         reportInstallFailure(task.fileName, QStringLiteral("the download did not complete"));
-        break;
+        return;
     }
     if (downloader)
         downloader->deleteLater();

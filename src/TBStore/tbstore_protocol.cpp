@@ -39,8 +39,9 @@ void TBStore::onMessageReceived(QString message)
         waitingFrames.append(message);
         return;
     }
+    const QPointer<TBStore> self(this);
     handleMessage(message);
-    while (!asking && !waitingFrames.isEmpty())
+    while (self && !asking && !waitingFrames.isEmpty())
         handleMessage(waitingFrames.takeFirst());
 }
 
@@ -85,17 +86,18 @@ void TBStore::handleMessage(const QString& message)
     }
 }
 
-bool TBStore::ask(const QString& key, const QString& defaultText, const QString& title)
+TBStore::Answer TBStore::ask(const QString& key, const QString& defaultText, const QString& title)
 {
     asking = true;
+    // The box runs an event loop of its own, in which the window may go.
     const QPointer<TBStore> self(this);
     const auto answer = CustomMessageBox::showQuestion(
         LanguageUtilities::instance(), nullptr, translated(QStringLiteral("Store"), QStringLiteral("商店")),
         translated(key, defaultText).arg(title), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton);
     if (!self)
-        return false;
+        return Answer::Gone;
     asking = false;
-    return answer == QMessageBox::Ok;
+    return answer == QMessageBox::Ok ? Answer::Confirmed : Answer::Declined;
 }
 
 void TBStore::reply(const QString& module, const QString& event, const QJsonObject& payload)
