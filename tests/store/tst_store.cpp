@@ -72,6 +72,8 @@ private slots:
     void refusedRequests();
     void hostilePackages_data();
     void hostilePackages();
+    void downloadEndings_data();
+    void downloadEndings();
     void pageReportedDownloads_data();
     void pageReportedDownloads();
     void openUrlOnlyForWebPages();
@@ -471,6 +473,38 @@ void TestStore::hostilePackages()
     QTRY_VERIFY_WITH_TIMEOUT(boxLines().contains(failure), 10000);
     QCOMPARE(loaded.size(), 0);
     QCOMPARE(snapshot(), before);
+}
+
+void TestStore::downloadEndings_data()
+{
+    QTest::addColumn<QJsonObject>("switches");  // fake_http.py's, for the file
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("one stream, no byte ranges") << QJsonObject{{"acceptRanges", QJsonValue()}} << true;
+    QTest::newRow("the server fails") << QJsonObject{{"status", 500}} << false;
+}
+
+// A download without ranges completes as well; one that fails says so.
+void TestStore::downloadEndings()
+{
+    QFETCH(QJsonObject, switches);
+    QFETCH(bool, installed);
+    http.putFile("d.mp3", "sound bytes");
+    http.setSwitches({{"/d.mp3", switches}});
+    const int from = page->lines.size();
+    page->request("a", "music", "requestDownloadAudio", {{"title", "D"}, {"url", http.url("d.mp3")}});
+    const QString failure = QStringLiteral("error|%1|%2|Ok").arg(text("Store", "商店"), text("StoreInstallFailure", "安装失败。"));
+    if (installed) {
+        QVERIFY(page->waitForFrame("downloadCompleted", from) >= 0);
+        QCOMPARE(readFile(Utilities::getAudioPath() + "/d.mp3"), QByteArray("sound bytes"));
+        QTRY_COMPARE_WITH_TIMEOUT(TBStore::cachedMusicForDevice(QString()).size(), 1, 10000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(boxLines().contains(failure), 10000);
+        QVERIFY(page->fence("a", "fence") >= 0);
+        QCOMPARE(page->eventsBetween(from, page->lines.size()), QStringList({"confirmDownloadAudio", "hello"}));
+        QVERIFY(!QFileInfo::exists(Utilities::getAudioPath() + "/d.mp3"));
+        QCOMPARE(TBStore::cachedMusicForDevice(QString()), QJsonArray());
+    }
+    http.setSwitches({});
 }
 
 void TestStore::pageReportedDownloads_data()
