@@ -198,6 +198,9 @@ struct TBModelInfo
     bool convertedLogoAnimation = false;
     // The front of the deck the profile panel shows below the model's name; empty: none.
     QString devicePicture;
+    // The language the store page is told for this model whatever the program
+    // speaks; empty: the edition's language.
+    QString storeLanguage;
 
     // The boot loader the firmware updater writes through, which the deck
     // turns into while it is updated; 0/0: none.

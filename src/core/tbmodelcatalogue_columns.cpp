@@ -280,6 +280,7 @@ const QVector<MemberRow>& memberRows()
         {{"VUNE"}, [](TBModelInfo& m) { m.knobFeedbackSecondaryScreenPacket = true; }},
         {{"TessaBoard[5751D]", "U753"}, [](TBModelInfo& m) { m.privatePluginActions = true; }},
         {{"TessaBoard[847D]", "E8"}, [](TBModelInfo& m) { m.directionPanelHidden = true; }},
+        {{"Talsen_R79"}, [](TBModelInfo& m) { m.storeLanguage = QStringLiteral("en"); }},
         // The three information-cell decks that the canvas builds in the first
         // mode; a knob-routed deck without a picture of its own in the common one.
         {{"TessaBoard[428S]", "428S-R", "G8958A"}, [](TBModelInfo& m) { m.layoutMode = 0; }},
