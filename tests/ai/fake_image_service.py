@@ -83,8 +83,8 @@ def expected_authorization(host, action, version, content_type, x_date, body):
     scope = "%s/cn-north-1/cv/request" % day
     to_sign = "\n".join(["HMAC-SHA256", x_date, scope, hex_hash(canonical.encode())])
     key = SECRET_KEY.encode()
-    for part in (day, "cn-north-1", "cv", "request"):
-        key = hmac_sha256(key, part.encode())
+    for step in (day, "cn-north-1", "cv", "request"):
+        key = hmac_sha256(key, step.encode())
     signature = hmac_sha256(key, to_sign.encode()).hex()
     return "HMAC-SHA256 Credential=%s/%s, SignedHeaders=%s, Signature=%s" % (
         ACCESS_KEY, scope, SIGNED_HEADERS, signature)

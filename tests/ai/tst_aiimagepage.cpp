@@ -291,6 +291,34 @@ private slots:
         QCOMPARE(fake.requests().size(), before);
     }
 
+    // Simulated: five per tick up to 100, and each Generate starts again at 0.
+    void progress()
+    {
+        auto page = newPage("common2L");
+        auto* bar = child<QProgressBar>(page.get(), QString());
+        auto* timer = page->findChild<QTimer*>();
+        const int before = fake.count("POST");
+        button(page.get(), "Generate")->click();
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 1500);
+        for (int i = 0; i < 3; ++i)
+            page->updateProgressBar();
+        QCOMPARE(bar->value(), 15);
+        button(page.get(), "Generate")->click();
+        QCOMPARE(bar->value(), 0);
+        for (int i = 0; i < 20; ++i)
+            page->updateProgressBar();
+        QCOMPARE(bar->value(), 100);
+        QVERIFY(timer->isActive());
+        page->updateProgressBar();
+        QVERIFY(!timer->isActive());
+        QCOMPARE(bar->value(), 100);
+        QTRY_COMPARE_WITH_TIMEOUT(fake.count("POST"), before + 2, 10000);
+        awaitReply(page.get());
+    }
+
     // ---- Replies ----------------------------------------------------------------------
 
     void replies_data()
@@ -584,6 +612,19 @@ private slots:
         QVERIFY2(isNewImageName(name, "png"), qPrintable(name));
         QCOMPARE(QImage(profile.path + "/Images/" + name).size(), QSize(400, 300));
         QTRY_VERIFY_WITH_TIMEOUT(deck->imageLines(cell->actionLocation()) > before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page, 10000);
+    }
+
+    void confirmWithoutPictureChangesNothing()
+    {
+        TBActionPropertyInspectorLabel box;
+        auto cell = bindCell(box, &deck->device, profile, stored("system.hotkey"), 3, 0);
+        box.doubaoGenerateImageFeature();
+        QPointer<douBaoAIFeaturePage> page = onlyPage();
+        QVERIFY(page);
+        QTest::ignoreMessage(QtCriticalMsg, "自定义图标数据不能为空！");
+        button(page, "confirm")->click();
+        QCOMPARE(profile.stateImage("3,0"), QStringLiteral("Images/default"));
         QTRY_VERIFY_WITH_TIMEOUT(!page, 10000);
     }
 
