@@ -565,6 +565,11 @@ QString TBCoreConfiguration::getGoogleClientSecret()
     return entryString("GoogleClientSecret");
 }
 
+QString TBCoreConfiguration::getAIImageEndpoint()
+{
+    return entryString("AIImageEndpoint");
+}
+
 QString TBCoreConfiguration::getForumFirstLanguageCode(const QString& softwareUUID)
 {
     return editionField(softwareUUID, "ForumFirstLanguageCode").toString(QStringLiteral("zh"));

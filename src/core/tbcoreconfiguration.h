@@ -197,6 +197,10 @@ public:
     // GoogleServices setting names one).
     static QString getGoogleClientId();
     static QString getGoogleClientSecret();
+    // "AIImageEndpoint": the base address ("https://host[:port]") of the online
+    // image service of the AI key icons, else "" (nothing is sent until a
+    // setting names one: no edition ships an address).
+    static QString getAIImageEndpoint();
     // "ForumFirstLanguageCode" of the edition with that SoftwareUUID: the forum's
     // language for the first entry of the language selection, else "zh".
     // "ForumOpensPartnerPage": the forum button opens getPartnerPageUrl instead
