@@ -2,7 +2,7 @@
 
 #include "get_data_send_percent_thread.h"
 #include "mcu_update.h"
-#include "ui_flashupdater.h"
+#include "flashupdaterform.h"
 
 #include <QCloseEvent>
 #include <QPainter>

@@ -5,7 +5,7 @@
 
 #include "get_data_send_percent_thread.h"
 #include "tbflashseams.h"
-#include "ui_flashupdater.h"
+#include "flashupdaterform.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "flashupdater.h"
 
 #include "tbflashseams.h"
-#include "ui_flashupdater.h"
+#include "flashupdaterform.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -39,7 +39,8 @@ VirtualDeckBootLoader::Reply VirtualDeckBootLoader::handle(const QByteArray& rep
         const quint32 start = le32(report, 5);
         const quint32 length = le32(report, 9);
         out.log = {{"cmd", "blErase"}, {"start", qint64(start)}, {"length", qint64(length)}};
-        m_image = QByteArray(int(qMin(length, FlashSize)), char(0xFF));
+        m_erased = int(qMin(length, FlashSize));
+        m_image = QByteArray(m_erased, char(0xFF));
         break;
     }
     case 0xD1: {
@@ -49,10 +50,12 @@ VirtualDeckBootLoader::Reply VirtualDeckBootLoader::handle(const QByteArray& rep
         out.log = {{"cmd", "blWrite"}, {"offset", qint64(offset)},
                    {"data", QString::fromLatin1(data.toHex())}};
         ++m_writes;
-        if (offset + 60 <= FlashSize) {
-            if (m_image.size() < int(offset + 60))
-                m_image.append(QByteArray(int(offset + 60) - m_image.size(), char(0xFF)));
-            m_image.replace(int(offset), 60, data);
+        // The fill of a last block that runs past the flash's end is dropped.
+        if (offset < FlashSize) {
+            const int kept = int(qMin<quint32>(60, FlashSize - offset));
+            if (m_image.size() < int(offset) + kept)
+                m_image.append(QByteArray(int(offset) + kept - m_image.size(), char(0xFF)));
+            m_image.replace(int(offset), kept, data.left(kept));
         }
         if (m_config.failBlBadEchoAlways || m_writes == m_config.failBlBadEchoAt)
             answer[3] = char(0x00);

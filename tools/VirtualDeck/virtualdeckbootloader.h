@@ -23,8 +23,9 @@ public:
     };
     Reply handle(const QByteArray& report);
 
-    // The image as erased and written (the erase length), for the finish.
-    QByteArray image() const { return m_image; }
+    // The image as erased and written, the erased length of it: what the
+    // finish hands to the new firmware.
+    QByteArray image() const { return m_image.left(m_erased); }
 
     // CRC-16/ARC (reflected 0x8005, initial 0, no final XOR).
     static quint16 crc16(const QByteArray& data);
@@ -32,6 +33,7 @@ public:
 private:
     const VirtualDeckConfig& m_config;
     QByteArray m_image;
+    int m_erased = 0;
     int m_writes = 0;
     int m_answered = 0;
 };
