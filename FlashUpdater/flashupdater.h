@@ -60,6 +60,8 @@ public:
     bool isClosing() const { return m_closing; }
     // What the last Upload_Firmware returned (-1 before any).
     int lastUploadResult() const { return m_lastUploadResult; }
+    // Answer reads that ended without an answer, since the window was made.
+    int readTimeouts() const { return m_readTimeouts; }
     // Image words, their CRC and count, as the last load left them.
     quint32 imageWord(int i) const { return m_imageWords[size_t(i)]; }
     quint32 imageCrc() const { return m_imageCrc; }
@@ -117,4 +119,5 @@ private:
     Ui::FlashUpdater* ui = nullptr;
     MCU_Update* m_relay = nullptr;
     int m_lastUploadResult = -1;
+    int m_readTimeouts = 0;
 };

@@ -251,6 +251,7 @@ int FlashUpdater::readAnswer(unsigned char* answer)
         const int left = CommandWaitMs - int(clock.elapsed());
         if (left > 0 && m_bootLoader->read(answer, AnswerSize, qMin(AnswerReadMs, left)) == AnswerSize)
             return 0;
+        ++m_readTimeouts;
         if (++failures > MaxFailedReads || clock.elapsed() >= CommandWaitMs)
             return 2;
         if (m_cancel == 1)

@@ -5,6 +5,7 @@
 #include "flashtestkit.h"
 #include "flashupdater.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -70,6 +71,48 @@ private slots:
         for (qint64 pid : qAsConst(m_fakes))
             ::kill(pid_t(pid), SIGTERM);
         m_fakes.clear();
+    }
+
+    // The window's controls and animation as both modes start, Pause, Continue and Close.
+    void controlsAndAnimation()
+    {
+        FlashUpdater w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("FlashUpdater"));
+        QCOMPARE(w.size(), QSize(600, 300));
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+        auto* title = w.findChild<QLabel*>("Title_Label");
+        QPushButton* pause = button(w, "Pause_Continue_Button");
+        QPushButton* close = button(w, "Cancel_Button");
+        QCOMPARE(title->text(), QStringLiteral("Updating"));
+        QCOMPARE(pause->text(), QStringLiteral("Pause"));
+        QVERIFY(pause->isEnabled());
+        QVERIFY(!close->isEnabled());
+        QVERIFY(!button(w, "UpgradeFileLoad_Button")->isEnabled());
+        QVERIFY(!w.findChild<QLineEdit*>("UpgradeFilePath_EditLine")->isEnabled());
+
+        // Zero to three pairs of dots, in turn.
+        QStringList seen;
+        const QString base = QStringLiteral("Please don't close when updating");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (!seen.contains(title->text()))
+                    seen << title->text();
+                return seen.size() == 5;
+            }(),
+            10000);
+        QCOMPARE(seen, (QStringList{"Updating", base, base + "..", base + "....", base + "......"}));
+
+        QTest::mouseClick(pause, Qt::LeftButton);
+        QCOMPARE(pause->text(), QStringLiteral("Continue"));
+        QVERIFY(close->isEnabled());
+        QTest::mouseClick(pause, Qt::LeftButton);
+        QCOMPARE(pause->text(), QStringLiteral("Pause"));
+        QVERIFY(!close->isEnabled());
+        QTest::mouseClick(pause, Qt::LeftButton);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(w.isClosing());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
     }
 
     void wholeUpgrade()
