@@ -151,6 +151,9 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The run's own runtime folder, before Qt looks for one: its decks and no others.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QApplication app(argc, argv);
     int rounds = 3;
     const QStringList args = app.arguments();
@@ -158,8 +161,6 @@ int main(int argc, char* argv[])
     if (at > 0 && at + 1 < args.size())
         rounds = qMax(1, args.at(at + 1).toInt());
 
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     qputenv("TB_DEVICE_BACKEND", "virtual");
     qunsetenv("TB_MSGBOX_LOG");
     QByteArray image(FirmwareBytes, '\0');
