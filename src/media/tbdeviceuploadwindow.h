@@ -27,6 +27,10 @@ public:
     ~TBDeviceUploadWindow() override;
     void setDevice(TBDevice* device);
     TBDevice* currentDevice() const { return device; }
+    QLineEdit* pathInput() const { return pathField; }
+    QPushButton* updateInput() const { return updateButton; }
+    QProgressBar* progress() const { return progressBar; }
+    QLabel* status() const { return statusLabel; }
 
     // The deck of the current model takes the animation as a whole video file:
     // the model's column and the deck's revision flag (unknown: no).
