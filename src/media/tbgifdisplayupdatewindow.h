@@ -41,6 +41,9 @@ protected:
     bool dropPendingWork() override;
 
 private:
+    // The upload benchmark measures the two conversions alone beside the window.
+    friend class TBUploadBenchmark;
+
     // The device's video form of an animation: motion JPEG width x height at
     // 30 frames a second in the container outputFile's name gives. Runs on
     // any thread; touches nothing of the window.
