@@ -726,6 +726,11 @@ private slots:
         deck.device.sendWakeUpScreenPack();
         QVERIFY(deck.process.waitFor("wake"));
         QCOMPARE(deck.lines("cancelUpload").size(), cancelled ? 1 : 0);
+        if (quitting) {
+            // Still following the deck: its end still reaches the dialog.
+            emit deck.device.sigLogoUploaded();
+            QVERIFY(done.wait(kWait));
+        }
     }
 
     void uploadDialogCloseHint_data()
