@@ -7,12 +7,15 @@
 #include "custommessagebox.h"
 #include "dialogs/tbstandarddialogs.h"
 #include "languageutilities.h"
+#include "media/tbgifdisplaylabel.h"
 #include "media/tbgifdisplayupdatewindow.h"
 #include "media/tbgiforpicturelabel.h"
+#include "media/tbscreensaverlabel.h"
 #include "media/tbscreensaverupdatewindow.h"
 #include "media/tbuploaddialog.h"
 #include "media/tbvideoackform.h"
 #include "tbdevice.h"
+#include "tbgiftool.h"
 #include "testgif.h"
 #include "utilities.h"
 
@@ -24,6 +27,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -730,6 +734,57 @@ private slots:
             // Still following the deck: its end still reaches the dialog.
             emit deck.device.sigLogoUploaded();
             QVERIFY(done.wait(kWait));
+        }
+    }
+
+    // The GIF label plays what its decoder reports, frame after frame.
+    void gifLabelPlaysTheReport()
+    {
+        TBGifDisplayLabel label(nullptr);
+        GifInfo info;
+        for (const QRgb colour : {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)}) {
+            QImage frame(8, 8, QImage::Format_RGB32);
+            frame.fill(colour);
+            info.frames << frame;
+        }
+        info.interval = 5;
+        QList<QRgb> shown;
+        emit label.decoder()->sigGifDecodeFinished(info);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QPixmap pixmap = label.pixmap(Qt::ReturnByValue);
+                if (!pixmap.isNull()) {
+                    const QRgb colour = pixmap.toImage().pixel(0, 0);
+                    if (shown.isEmpty() || shown.last() != colour)
+                        shown << colour;
+                }
+                return shown.size() >= 4;
+            },
+            kWait));
+        QCOMPARE(shown.mid(0, 4), (QList<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 0)}));
+    }
+
+    // Only an editable screensaver label offers "ChangeImage" on a right click.
+    void screensaverLabelMenu_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("editable") << true;
+        QTest::newRow("as the canvas makes it") << false;
+    }
+    void screensaverLabelMenu()
+    {
+        QFETCH(bool, editable);
+        TBScreensaverLabel label(nullptr, editable);
+        label.resize(100, 60);
+        label.show();
+        QTest::mouseClick(&label, Qt::RightButton, {}, QPoint(10, 10));
+        auto* menu = label.findChild<QMenu*>();
+        QCOMPARE(menu != nullptr, editable);
+        if (menu) {
+            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(menu->actions().first()->text(), tr2("ChangeImage", "更换图像"));
+            menu->actions().first()->trigger();  // changes nothing
+            menu->close();
         }
     }
 
