@@ -35,6 +35,27 @@ def main():
     print(f"{count} looked-up keys checked against {tables} built tables: {len(faults)} faults")
     if faults:
         return 1
+    # The scan reads the kinds of lookup the code uses, whatever their default,
+    # and names a lookup whose key it cannot read.
+    cases = [
+        ('language->translate(QStringLiteral("LiteralKey"), QStringLiteral("Latin"));\n', {"LiteralKey"}, []),
+        ('QString said(const char* key, const char* text)\n'
+         '{ return language->translate(QString::fromLatin1(key), QString::fromUtf8(text)); }\n'
+         'said("WrappedKey", "Latin");\n', {"WrappedKey"}, []),
+        ('const Row rows[] = {\n    {"RowA", "中文"},\n    {"RowB", "Latin"},\n};\n', {"RowA", "RowB"}, []),
+        ('\nlabel->setText(language->translate(name, QStringLiteral("默认")));\n', set(), ["src/fake.cpp:2: the key name"]),
+    ]
+    with tempfile.TemporaryDirectory() as scratch:
+        fake = pathlib.Path(scratch)
+        (fake / "src").mkdir()
+        (fake / "platform").mkdir()
+        for code, wanted, unread_starts in cases:
+            (fake / "src/fake.cpp").write_text(code, encoding="utf-8")
+            keys, unread = tool.scan(fake, {})
+            if set(keys) != wanted or len(unread) != len(unread_starts) \
+                    or not all(u.startswith(w) for u, w in zip(unread, unread_starts)):
+                print(f"the scan of {code!r} finds {sorted(keys)} and {unread}")
+                return 1
     # The check itself must fail when an entry goes from one built table.
     with tempfile.TemporaryDirectory() as scratch:
         copy = pathlib.Path(scratch) / "built"
