@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """The whole program speaks the stored language: its tray menu, read over D-Bus.
 
-Runs inside tb-test-env.sh and a private session bus (dbus-run-session). The
-test stands in for the desktop's tray host: it owns the status notifier
-watcher, so the program exports its tray icon and menu on the bus, and reads
-the menu's labels from there.
+Runs inside tb-test-env.sh, on a session bus of its own that starts no
+services (so no keyring comes up). The test stands in for the desktop's tray
+host: it owns the status notifier watcher, so the program exports its tray
+icon and menu on the bus, and reads the menu's labels from there.
 
-usage: dbus-run-session -- tray-language.py EDITION INDEX CODE BUILT_TABLES
+usage: tray-language.py EDITION INDEX CODE BUILT_TABLES
 """
 import json
 import os
@@ -22,6 +22,32 @@ from gi.repository import GLib
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 PROPERTIES = "org.freedesktop.DBus.Properties"
+# Qt reads the watcher's property through its introspection data.
+WATCHER_XML = """<node>
+ <interface name="org.kde.StatusNotifierWatcher">
+  <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+  <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  <property name="ProtocolVersion" type="i" access="read"/>
+  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+ </interface>
+ <interface name="org.freedesktop.DBus.Properties">
+  <method name="Get"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <method name="GetAll"><arg type="s" direction="in"/><arg type="a{sv}" direction="out"/></method>
+ </interface>
+</node>"""
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={dir}</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
 
 
 class Watcher(dbus.service.Object):
@@ -38,6 +64,10 @@ class Watcher(dbus.service.Object):
     @dbus.service.method(WATCHER, in_signature="s", out_signature="")
     def RegisterStatusNotifierHost(self, service):
         pass
+
+    @dbus.service.method("org.freedesktop.DBus.Introspectable", in_signature="", out_signature="s")
+    def Introspect(self):
+        return WATCHER_XML
 
     @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v")
     def Get(self, interface, name):
@@ -60,6 +90,19 @@ def labels_of(layout):
 
 def main():
     edition, index, code, built = sys.argv[1], sys.argv[2], sys.argv[3], pathlib.Path(sys.argv[4])
+    scratch = pathlib.Path(os.environ["TB_TEST_TMP"])
+    (scratch / "bus.conf").write_text(BUS_CONFIG.format(dir=scratch), encoding="utf-8")
+    daemon = subprocess.Popen(["dbus-daemon", "--config-file", str(scratch / "bus.conf"), "--nofork",
+                               "--print-address=1"], stdout=subprocess.PIPE, text=True)
+    try:
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = daemon.stdout.readline().strip()
+        return run(edition, index, code, built)
+    finally:
+        daemon.terminate()
+        daemon.wait(30)
+
+
+def run(edition, index, code, built):
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     name = dbus.service.BusName(WATCHER, bus)  # noqa: F841 (held for the run)
@@ -70,9 +113,13 @@ def main():
         # The item is named by its service, or by its path on the sender.
         owner, path = (sender, service) if service.startswith("/") else (service, "/StatusNotifierItem")
         try:
-            item = bus.get_object(owner, path)
+            item = bus.get_object(owner, path, introspect=False)
             menu_path = item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface=PROPERTIES)
-            menu = bus.get_object(owner, menu_path)
+            if menu_path == "/NO_DBUSMENU":
+                # The menu is exported once the tray has been given it.
+                GLib.timeout_add(100, on_item, sender, service)
+                return False
+            menu = bus.get_object(owner, menu_path, introspect=False)
             _, layout = menu.GetLayout(0, -1, dbus.Array([], signature="s"),
                                        dbus_interface="com.canonical.dbusmenu")
             result["labels"] = labels_of(layout)
