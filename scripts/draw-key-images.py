@@ -825,3 +825,72 @@ d.line((30, 4, 30, 13, 39, 13), fill=INSTALLER_LIGHT, width=3)
 for y in (22, 29, 36):
     d.line((16, y, 33, y), fill=INSTALLER_LIGHT, width=2)
 img.save(os.path.join(installer_images, "file_open_icon.png"))
+
+# ---- The screen capture program's pictures and the start-up splash -------------------
+# The toolbar's save, cancel and complete icons and the overlay's arrow cursor
+# (tip at (15, 23)) into src/SnapGrabber/images/; the splash animation, a
+# dozen frames of a deck whose keys light in turn, into the program folder.
+snap_images = os.path.join(top, "src", "SnapGrabber", "images")
+os.makedirs(snap_images, exist_ok=True)
+
+
+def snap_save(img, name):
+    img.save(os.path.join(snap_images, name))
+
+
+img = Image.new("RGBA", (24, 24), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.rounded_rectangle((2, 4, 21, 19), radius=2, outline=(40, 40, 40, 255), width=2, fill=(235, 245, 255, 255))
+d.ellipse((5, 7, 9, 11), fill=(255, 190, 0, 255))
+d.polygon([(4, 18), (10, 11), (14, 15), (17, 12), (20, 18)], fill=(40, 150, 80, 255))
+snap_save(img, "save.png")
+
+img = Image.new("RGBA", (24, 24), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.line((5, 5, 18, 18), fill=(110, 110, 110, 255), width=3)
+d.line((18, 5, 5, 18), fill=(110, 110, 110, 255), width=3)
+snap_save(img, "cancel.png")
+
+img = Image.new("RGBA", (27, 24), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+d.line((4, 12, 11, 19, 23, 5), fill=(20, 160, 70, 255), width=4, joint="curve")
+snap_save(img, "complete.png")
+
+# The arrow's tip lies on the hot spot; its body is drawn in bands of colour.
+img = Image.new("RGBA", (29, 45), (0, 0, 0, 0))
+d = ImageDraw.Draw(img)
+tip = (15, 23)
+arrow = [tip, (15, 41), (19, 37), (22, 44), (25, 43), (22, 36), (28, 36)]
+d.polygon(arrow, fill=(255, 255, 255, 255))
+for i, colour in enumerate([(255, 60, 60), (255, 190, 0), (60, 200, 90), (0, 150, 255)]):
+    y0 = 26 + i * 3
+    d.polygon([(16, y0), (16, y0 + 3), (16 + (y0 + 3 - 24) * 12 // 13, y0 + 3),
+               (16 + (y0 - 24) * 12 // 13, y0)], fill=colour + (255,))
+d.line(arrow + [tip], fill=(0, 0, 0, 255), width=1)
+# A small cross marks the exact point for a precise choice.
+d.line((tip[0] - 6, tip[1], tip[0] - 2, tip[1]), fill=(0, 0, 0, 255))
+d.line((tip[0], tip[1] - 6, tip[0], tip[1] - 2), fill=(0, 0, 0, 255))
+snap_save(img, "cursor.png")
+
+splash_frames = []
+for frame in range(16):
+    img = Image.new("RGB", (480, 270), (18, 22, 30))
+    d = ImageDraw.Draw(img)
+    for y in range(270):
+        shade = 18 + y * 20 // 270
+        d.line((0, y, 479, y), fill=(shade, shade + 4, shade + 14))
+    d.rounded_rectangle((300, 60, 452, 212), radius=14, fill=(40, 44, 54), outline=(90, 96, 110), width=2)
+    for k in range(9):
+        col, row = k % 3, k // 3
+        x, y = 312 + col * 46, 72 + row * 46
+        lit = (k == frame % 9) or (k == (frame + 4) % 9 and frame % 2 == 0)
+        fill = (0, 170, 255) if lit else (70, 76, 90)
+        d.rounded_rectangle((x, y, x + 36, y + 36), radius=6, fill=fill)
+    # A sweep of light runs along the bottom edge.
+    x = frame * 480 // 16
+    d.rectangle((x, 262, x + 60, 265), fill=(0, 170, 255))
+    splash_frames.append(img.convert("P", palette=Image.ADAPTIVE, colors=64))
+splash_dir = os.path.join(top, "src", "resources", "programfolder", "images")
+os.makedirs(splash_dir, exist_ok=True)
+splash_frames[0].save(os.path.join(splash_dir, "splash.gif"), save_all=True,
+                      append_images=splash_frames[1:], duration=90, loop=0)

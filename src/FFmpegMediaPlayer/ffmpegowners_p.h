@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -51,6 +52,20 @@ using Frame = std::unique_ptr<AVFrame, FrameFreer>;
 using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 using Resampler = std::unique_ptr<SwrContext, ResamplerFreer>;
 using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
+
+// Option dictionaries (the video transcoder's encoder options).
+struct DictionaryFreer {
+    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+};
+using Dictionary = std::unique_ptr<AVDictionary, DictionaryFreer>;
+
+// Sets key to value in dictionary, creating it when empty.
+inline void setOption(Dictionary& dictionary, const char* key, const char* value)
+{
+    AVDictionary* raw = dictionary.release();
+    av_dict_set(&raw, key, value, 0);
+    dictionary.reset(raw);
+}
 
 inline Frame makeFrame() { return Frame(av_frame_alloc()); }
 inline Packet makePacket() { return Packet(av_packet_alloc()); }

@@ -302,6 +302,8 @@ void OBSPropertyInspector::onConnectStateChanged(bool isConnected)
         m_connectButton->setToolTip(OBSTexts::connectWithObsToolTips());
         m_connectStatusLabel->setText(OBSTexts::notConnectWithObs());
         m_options->hide();
+        m_pendingRequests.clear();
+        onConnectionLost();
     }
     emit sigConnectionStateChanges(isConnected);
 }
@@ -321,6 +323,8 @@ void OBSPropertyInspector::onHelloFinished()
     m_errorLabel->hide();
     m_connectWindow->adjustSize();
     m_client->enableAutoReconnect(true);
+    // Answers to another connection's requests never come on this one.
+    m_pendingRequests.clear();
 
     // The answers are told apart by their type.
     m_client->getVersion(QString());
@@ -397,6 +401,7 @@ void OBSPropertyInspector::onSelectOBSScene(QString text)
     m_settings.insert(QStringLiteral("sceneCollection"), m_currentSceneCollection);
     m_settings.insert(QStringLiteral("scene"), text);
     emit sigSetSettings(m_context, m_settings);
+    storeShownSettings({TBBuiltInActions::ObsScene, TBBuiltInActions::ObsSource}, m_context, m_settings);
 }
 
 void OBSPropertyInspector::onSelectOBSSceneItem(QString text)
@@ -405,6 +410,7 @@ void OBSPropertyInspector::onSelectOBSSceneItem(QString text)
     m_settings.insert(QStringLiteral("scene"), m_sceneSelector->text());
     m_settings.insert(QStringLiteral("sourceId"), text);
     emit sigSetSettings(m_context, m_settings);
+    storeShownSettings({TBBuiltInActions::ObsSource}, m_context, m_settings);
 }
 
 void OBSPropertyInspector::onSelectOBSMixerSource(QString text)
@@ -412,6 +418,7 @@ void OBSPropertyInspector::onSelectOBSMixerSource(QString text)
     m_settings.insert(QStringLiteral("sceneCollection"), m_currentSceneCollection);
     m_settings.insert(QStringLiteral("mixerSourceId"), text);
     emit sigSetSettings(m_context, m_settings);
+    storeShownSettings({TBBuiltInActions::ObsMixerAudio}, m_context, m_settings);
 }
 
 void OBSPropertyInspector::hideEvent(QHideEvent* event)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
+#include <QVector>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -148,6 +151,30 @@ private:
     void warnNoKeychain(const QString& why);
     QString serverKey() const;
 
+    // The keys (obspropertyinspector_actions.cpp).
+    struct ShownAction
+    {
+        QString actionUUID;
+        QString context;
+        QJsonObject settings;
+    };
+    using States = QVector<QPair<QString, int>>;
+    using SettingsChanges = QVector<QPair<QString, QJsonObject>>;
+    // Whether the outputs and modes of the kind are on; the caller holds the mutex.
+    bool isActiveLocked(int kind) const;
+    States statesOfKindLocked(int kind) const;
+    void emitStates(const States& states);
+    void emitSettings(const SettingsChanges& changes);
+    void onConnectionLost();
+    // The first shown entry of one of the ids with the context takes the settings.
+    void storeShownSettings(const QList<QString>& actionUUIDs, const QString& context, const QJsonObject& settings);
+    void takeScreenshot();
+
+    // The mirror (obspropertyinspector_mirror.cpp).
+    QString storePending(const QJsonObject& context);
+    bool takePending(const QString& requestId, QJsonObject* context);
+    void requestSceneItems(const QString& sceneName);
+
     // Server info: "ServerHost", "ServerPort", "ServerPassword", "ConnectionAvailable".
     QJsonObject m_serverInfo;
     QString m_actionUUID;
@@ -158,6 +185,29 @@ private:
     bool m_connected = false;
     QString m_currentSceneCollection;
     OBSWebSocketClient* m_client = nullptr;
+
+    // The OBS actions on the shown keys, one entry per (id, context), and what
+    // OBS last said of its outputs; both under m_mutex.
+    QList<ShownAction> m_shownActions;
+    OBSOutputStatus m_streamStatus;
+    OBSOutputStatus m_recordStatus;
+    bool m_replayBufferActive = false;
+    bool m_virtualCamActive = false;
+    bool m_studioModeEnabled = false;
+    QString m_screenshotFolder;
+
+    // Requests whose answers do not say what they were about, by request id;
+    // they belong to one connection.
+    QHash<QString, QJsonObject> m_pendingRequests;
+    QStringList m_sceneCollections;
+    OBSScenes m_scenes;
+    QList<OBSInput> m_inputs;
+    OBSVersion m_version;
+    QStringList m_groupList;
+    QStringList m_inputKindList;
+    QStringList m_transitionKindList;
+    OBSTransition m_transition;
+    OBSTransitionSettings m_transitionSettings;
 
     TBKeychainStore* m_keychain = nullptr;
     // The key whose password moves out of the database once it is written.

@@ -19,6 +19,12 @@ Commands on standard input, one JSON object per line:
   {"big": 17000000}        an event frame of about that many bytes
   {"close": 4011}          closes every open connection with that code
   {"reply": {"Type": {}}}  sets responseData of request types
+  {"replyByScene": {"Type": {"A": {}}}}
+                           sets responseData of a request type per the
+                           request's "sceneName" (GetSceneItemList,
+                           GetGroupSceneItemList); other names get the
+                           type's reply
+  {"silent": ["Type"]}     leaves requests of these types unanswered ([] ends it)
   {"identified": true}     sends the Identified held back by --hold-identified
 """
 import argparse
@@ -42,6 +48,14 @@ FIFTEEN_GETS = [
     "GetCurrentSceneTransition",
 ]
 
+# Answered with empty data until a test scripts them.
+OTHER_REQUESTS = [
+    "GetSceneItemList", "GetGroupSceneItemList", "GetInputMute", "ToggleRecord",
+    "ToggleStream", "ToggleVirtualCam", "SetStudioModeEnabled",
+    "TriggerStudioModeTransition", "SetCurrentProgramScene", "SetSceneItemEnabled",
+    "ToggleInputMute", "SaveSourceScreenshot",
+]
+
 
 def log(entry):
     sys.stdout.write(json.dumps(entry, ensure_ascii=False, separators=(",", ":")) + "\n")
@@ -56,13 +70,19 @@ def secret_of(password, salt, challenge):
 class Server:
     def __init__(self, args):
         self.args = args
-        self.replies = {name: {} for name in FIFTEEN_GETS}
+        self.replies = {name: {} for name in FIFTEEN_GETS + OTHER_REQUESTS}
+        self.replies["GetSceneItemList"] = {"sceneItems": []}
+        self.replies["GetGroupSceneItemList"] = {"sceneItems": []}
+        self.replies["GetInputMute"] = {"inputMuted": False}
+        self.by_scene = {}
+        self.silent = set()
         self.connections = {}
         self.held = []
         self.count = 0
 
     async def send(self, number, ws, text):
-        log({"conn": number, "sent": text})
+        if not self.args.quiet:
+            log({"conn": number, "sent": text})
         await ws.send(text)
 
     async def close(self, number, ws, code, why):
@@ -89,7 +109,8 @@ class Server:
                     log({"conn": number, "recvRaw": text})
                     await self.close(number, ws, 4002, "not json")
                     break
-                log({"conn": number, "recv": message})
+                if not self.args.quiet:
+                    log({"conn": number, "recv": message})
                 if not isinstance(message, dict):
                     await self.close(number, ws, 4002, "not an object")
                     break
@@ -132,7 +153,8 @@ class Server:
                     if "requestType" not in d or "requestId" not in d:
                         await self.close(number, ws, 4003, "request field missing")
                         break
-                    await self.send(number, ws, json.dumps({"op": 7, "d": self.answer(d)}))
+                    if d["requestType"] not in self.silent:
+                        await self.send(number, ws, json.dumps({"op": 7, "d": self.answer(d)}))
                 elif op == 8:
                     results = [self.answer(r) for r in d.get("requests", []) if isinstance(r, dict)]
                     await self.send(number, ws, json.dumps(
@@ -149,7 +171,11 @@ class Server:
         out = {"requestType": kind, "requestId": d.get("requestId", ""),
                "requestStatus": {"result": known, "code": 100 if known else 204}}
         if known:
-            out["responseData"] = self.replies[kind]
+            data = self.replies[kind]
+            scene = d.get("requestData", {}).get("sceneName") if isinstance(d.get("requestData"), dict) else None
+            if scene is not None and scene in self.by_scene.get(kind, {}):
+                data = self.by_scene[kind][scene]
+            out["responseData"] = data
         return out
 
     async def command(self, line):
@@ -176,6 +202,11 @@ class Server:
                     pass
         if "reply" in order:
             self.replies.update(order["reply"])
+        if "replyByScene" in order:
+            for kind, table in order["replyByScene"].items():
+                self.by_scene.setdefault(kind, {}).update(table)
+        if "silent" in order:
+            self.silent = set(order["silent"])
         if order.get("identified"):
             held, self.held = self.held, []
             for number, ws, frame in held:
@@ -193,6 +224,8 @@ async def main():
     parser.add_argument("--salt")
     parser.add_argument("--hello-rpc", type=int, default=RPC_VERSION)
     parser.add_argument("--hold-identified", action="store_true")
+    # Frames are not logged: for benchmarks, whose answers are many and large.
+    parser.add_argument("--quiet", action="store_true")
     args = parser.parse_args()
     server = Server(args)
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -201,7 +234,8 @@ async def main():
         sys.stdout.write("%d\n" % sock.getsockname()[1])
         sys.stdout.flush()
         loop = asyncio.get_running_loop()
-        reader = asyncio.StreamReader()
+        # Scripted answers of a large OBS come as one long line.
+        reader = asyncio.StreamReader(limit=1 << 26)
         await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
         while True:
             line = await reader.readline()
