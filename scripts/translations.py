@@ -166,9 +166,10 @@ LITERAL_CALL = re.compile(
 # Every lookup goes through the translator's pointer (a painter's or a
 # rectangle's translate does not).
 ANY_CALL = re.compile(r'->\s*translate\(\s*([^,()]*(?:\([^()]*\))?[^,()]*)\s*,')
-# A helper that forwards one of its const char* parameters as the key.
+# A helper that forwards its first parameter (a string) as the key.
 WRAPPER = re.compile(
-    r'(?:\b(\w+)\s*=\s*\[[^\]]*\]|\b(\w+))\s*\(\s*const\s+char\s*\*\s*(\w+)\s*,')
+    r'(?:\b(\w+)\s*=\s*\[[^\]]*\]|\b(\w+))\s*\(\s*'
+    r'(?:const\s+char\s*\*|const\s+QString\s*&|(?:const\s+)?QLatin1String\s*&?)\s*(\w+)\s*,')
 ROW = re.compile(r'\{\s*"([A-Za-z][A-Za-z0-9_.]*)"\s*,\s*(?:u8)?"([^"\n]*)"')
 TABLE = re.compile(r'\[\]\s*=\s*\{(.*?)\n\};', re.S)
 SKIP_FOLDERS = ("src/FFmpegMediaPlayer/QtAVPlayer",)

@@ -42,6 +42,8 @@ def main():
         ('QString said(const char* key, const char* text)\n'
          '{ return language->translate(QString::fromLatin1(key), QString::fromUtf8(text)); }\n'
          'said("WrappedKey", "Latin");\n', {"WrappedKey"}, []),
+        ('auto said = [language](const QString& key, const QString& text) {\n'
+         '    return language->translate(key, text); };\nsaid("LambdaKey", "Latin");\n', {"LambdaKey"}, []),
         ('const Row rows[] = {\n    {"RowA", "中文"},\n    {"RowB", "Latin"},\n};\n', {"RowA", "RowB"}, []),
         ('\nlabel->setText(language->translate(name, QStringLiteral("默认")));\n', set(), ["src/fake.cpp:2: the key name"]),
     ]

@@ -91,6 +91,16 @@ def main():
         code, out = run("check")
         expect(code != 0 and f"de.json: {key!r}: placeholders" in out, f"check names the placeholder fault: {out}")
 
+        # A brand's own wording shows in its folder only.
+        (root / "de.json").write_text("{}", encoding="utf-8")
+        (root / "PELIX").mkdir()
+        (root / "PELIX/en.json").write_text(json.dumps({"Exit": "Quit"}), encoding="utf-8")
+        code, out = run("build", str(built))
+        expect(code == 0 and table(built / "PELIX/en.json")["Exit"] == "Quit"
+               and table(built / "UVRA/en.json")["Exit"] == english_table["Exit"]
+               and table(built / "Common/en.json")["Exit"] == english_table["Exit"],
+               f"the overlay shows in its brand's folder alone: {out}")
+
         code, out = run("remove", "TestKey")
         expect(code == 0 and all("TestKey" not in table(root / f"{c}.json") for c in ("en", "zh_CN", "de")),
                f"remove takes the key out of every table: {out}")
