@@ -187,6 +187,8 @@ FOLDERS = {
     "soundboard": ("AudioPlayer", "音频播放器", [
         A("soundboard.playaudio", "Play Audio", "播放音频", "Play a sound file", "播放一个音频文件",
           face=("play_pause", "SOUND"),
+          # State 1 is shown while the key's sound plays.
+          states=["Images/soundboard_playaudio", ("Images/soundboard_playaudio_playing", ("stop", "PLAYING"))],
           settings={"actionType": 0, "outputType": "", "path": "", "volume": 50}),
         A("soundboard.stopaudioplay", "Stop Audio", "停止音频", "Stop every sound that is playing", "停止所有正在播放的音频",
           face=("stop", "SOUND")),

@@ -894,3 +894,21 @@ splash_dir = os.path.join(top, "src", "resources", "programfolder", "images")
 os.makedirs(splash_dir, exist_ok=True)
 splash_frames[0].save(os.path.join(splash_dir, "splash.gif"), save_all=True,
                       append_images=splash_frames[1:], duration=90, loop=0)
+
+# ---- FlashUpdater's window background ---------------------------------------------
+# 1600 x 800, drawn scaled into the 600 x 300 window: a dark blue field that
+# lightens towards the top, with a faint deck outline behind the controls.
+flash_images = os.path.join(top, "FlashUpdater", "images")
+os.makedirs(flash_images, exist_ok=True)
+img = Image.new("RGB", (1600, 800), (0, 0, 0))
+d = ImageDraw.Draw(img)
+for y in range(800):
+    t = y / 799.0
+    d.line((0, y, 1599, y), fill=(int(36 - 20 * t), int(58 - 30 * t), int(96 - 46 * t)))
+d.rounded_rectangle((440, 70, 1160, 330), radius=36, outline=(90, 130, 190), width=6)
+for row in range(2):
+    for col in range(5):
+        x = 480 + col * 132
+        y = 100 + row * 110
+        d.rounded_rectangle((x, y, x + 110, y + 90), radius=14, fill=(52, 84, 132))
+img.save(os.path.join(flash_images, "428-1600x800.png"))

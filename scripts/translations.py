@@ -25,7 +25,8 @@ Commands:
   build OUT            write the built tables and translations.qrc into OUT
   keys                 the keys the code looks up, with where
   import-legacy DIR    merge tables in the per-folder layout (DIR/<folder>/
-                       <code>.json) into the source tables
+                       <code>.json) into the source tables (--theirs: their
+                       differing texts win)
 --root DIR names another source folder (a copy, in the tests).
 """
 import argparse
@@ -399,7 +400,8 @@ def cmd_import_legacy(args):
     """Merges tables in the per-folder layout into the source tables.
 
     The common folder's texts come first; a brand folder's differing text
-    becomes an overlay. A text another language holds only counts as its own
+    becomes an overlay. A text that differs from the source table's is
+    reported and kept, or with --theirs taken. A text another language holds only counts as its own
     when it is not simply the English or the Chinese text. Keys the code
     looks up without any Chinese text take the code's default.
     """
@@ -424,7 +426,12 @@ def cmd_import_legacy(args):
                 if mine is None:
                     sources.tables[code][key] = text
                     added += 1
-                elif mine != text and folder != "Common":
+                elif mine != text and folder == "Common" and args.theirs:
+                    print(f"took {code} {key!r}: \"{text}\" (was \"{mine}\")")
+                    sources.tables[code][key] = text
+                elif mine != text and folder == "Common":
+                    print(f"kept {code} {key!r}: \"{mine}\" (the old common table has \"{text}\")")
+                elif mine != text:
                     common = old.get(("Common", code), {}).get(key)
                     if common == mine:
                         sources.overlays.setdefault((folder, code), {})[key] = text
@@ -466,6 +473,7 @@ def main(argv=None):
     sub.add_parser("keys").set_defaults(run=cmd_keys)
     p = sub.add_parser("import-legacy")
     p.add_argument("folder")
+    p.add_argument("--theirs", action="store_true", help="take the old tables' differing texts")
     p.set_defaults(run=cmd_import_legacy)
     args = parser.parse_args(argv)
     return args.run(args)

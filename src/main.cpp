@@ -73,6 +73,8 @@ void startSplash(TBChildProcess& splash)
     splash.setProgram(programFile(QStringLiteral("LaunchVeil")));
     splash.setArguments(arguments);
     splash.setProcessChannelMode(QProcess::ForwardedChannels);
+    // A crash before the window stands must not leave the splash on screen.
+    splash.setEndsWithParent(true);
     splash.start();
     if (!splash.waitForStarted(3000))
         qWarning().noquote() << "The splash program did not start:" << splash.errorString();

@@ -38,6 +38,10 @@ export TB_DIALOG_SCRIPT TB_DIALOG_LOG
 : "${TB_INPUT_BACKEND:=record:$tmp/input-record.jsonl}"
 export TB_INPUT_BACKEND
 export QTWEBENGINE_DISABLE_SANDBOX=1
+# Every main window starts the store's server: on any free port unless a test
+# of the fixed port empties the variable.
+: "${TB_STORE_SERVER_PORT=0}"
+export TB_STORE_SERVER_PORT
 unset DISPLAY WAYLAND_DISPLAY
 # Nor does a test reach the keychain of whoever runs it: every main window
 # builds the OBS Studio panel, which reads its password from the keychain.

@@ -3,6 +3,8 @@
 #include "childprocesshelper.h"
 #include "crashsignalhandler.h"
 
+#include <QCoreApplication>
+
 TBChildProcess::TBChildProcess(QObject* parent)
     : QProcess(parent)
 {
@@ -11,12 +13,14 @@ TBChildProcess::TBChildProcess(QObject* parent)
 void TBChildProcess::start(const QString& program, const QStringList& arguments, OpenMode mode)
 {
     const CrashSignalHandler::ChildStart held;
+    parentPid = QCoreApplication::applicationPid();
     QProcess::start(program, arguments, mode);
 }
 
 void TBChildProcess::start(OpenMode mode)
 {
     const CrashSignalHandler::ChildStart held;
+    parentPid = QCoreApplication::applicationPid();
     QProcess::start(mode);
 }
 
@@ -24,4 +28,6 @@ void TBChildProcess::setupChildProcess()
 {
     CrashSignalHandler::ChildStart::releaseInChild();
     ChildProcessHelper::closeInheritedOnExec();
+    if (endsWithParent)
+        ChildProcessHelper::endWithParent(parentPid);
 }

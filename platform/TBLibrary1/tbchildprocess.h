@@ -17,7 +17,16 @@ public:
     void start(const QString& program, const QStringList& arguments, OpenMode mode = ReadWrite);
     void start(OpenMode mode = ReadWrite);
 
+    // The child is ended when this process ends, however it ends: for
+    // children that must not outlive it (the start-up splash never ends by
+    // itself). Set before start.
+    void setEndsWithParent(bool ends) { endsWithParent = ends; }
+
 protected:
     // Runs in the child between fork and exec.
     void setupChildProcess() override;
+
+private:
+    bool endsWithParent = false;
+    qint64 parentPid = 0;
 };

@@ -45,6 +45,9 @@ public:
         CancelUpload = 0x21,
         Close = 0x22,
         TransferEnd = 0x23,
+        // A whole HID output report as a program that speaks the deck's raw
+        // reports (the firmware updater) writes it, report id first.
+        RawOutputReport = 0x24,
         // Deck to host.
         OpenReply = 0x81,
         Event = 0x82,
@@ -52,6 +55,8 @@ public:
         Notify = 0x84,
         TransferResult = 0x85,
         SystemIdle = 0x87,
+        // A whole HID input report as the device returns it (no report id).
+        RawInputReport = 0x88,
     };
 
     enum OpenStatus : quint8 { OpenOk = 0, OpenRefused = 1, OpenUnsupported = 2 };

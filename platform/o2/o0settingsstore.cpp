@@ -42,8 +42,10 @@ void O0SettingsStore::load()
 
 void O0SettingsStore::save(const QVariantMap& values)
 {
-    if (!m_available)
+    if (!m_available) {
+        reportLoss();
         return;
+    }
     enqueue({Kind::Write, QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(values)).toJson(QJsonDocument::Compact))});
 }
 
@@ -101,6 +103,8 @@ void O0SettingsStore::finish(QKeychain::Job* job)
     const bool missing = error == QKeychain::EntryNotFound;
     if (error != QKeychain::NoError && !missing) {
         markUnavailable(job->errorString());
+        if (op.kind == Kind::Write)
+            reportLoss();
         if (op.kind == Kind::Read)
             reportRead(QString());
         return;
@@ -113,13 +117,25 @@ void O0SettingsStore::finish(QKeychain::Job* job)
         reportRead(text);
 }
 
+void O0SettingsStore::reportLoss()
+{
+    // Said when it matters: there are tokens now, and they will not last.
+    if (m_lossReported)
+        return;
+    m_lossReported = true;
+    qWarning().noquote() << "No keychain for the sign-in tokens; they are kept for this run only:"
+                         << m_unavailableReason;
+}
+
 void O0SettingsStore::markUnavailable(const QString& why)
 {
     if (!m_available)
         return;
     m_available = false;
     m_queue.clear();
-    qWarning().noquote() << "No keychain for the sign-in tokens; they are kept for this run only:" << why;
+    m_unavailableReason = why;
+    // Nothing is lost yet: without tokens there is nothing to keep.
+    qInfo().noquote() << "No keychain for the sign-in tokens:" << why;
 }
 
 void O0SettingsStore::reportRead(const QString& text)

@@ -57,6 +57,7 @@ private:
     void startNext();
     void finish(QKeychain::Job* job);
     void markUnavailable(const QString& why);
+    void reportLoss();
     void reportRead(const QString& text);
 
     QString m_encryptionKey;
@@ -64,6 +65,8 @@ private:
     bool m_loaded = false;
     bool m_loadStarted = false;
     bool m_available = true;
+    bool m_lossReported = false;
+    QString m_unavailableReason;
     QQueue<Operation> m_queue;
     QKeychain::Job* m_running = nullptr;
     Operation m_current{Kind::Read, QString()};

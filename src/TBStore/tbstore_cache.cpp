@@ -336,3 +336,42 @@ bool TBStore::mergeStoreCacheFile(const QString& otherCacheFile)
     cache.insert(QStringLiteral("plugins"), entries);
     return writeCacheObject(path, cache);
 }
+
+bool TBStore::isStorePluginPresent(const QString& title, const QString& fileName)
+{
+    // Asked before every install: a missing cache stays missing.
+    const QString path = storeCacheFilePath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    file.close();
+    if (!document.isObject())
+        return false;
+    QJsonObject cache = document.object();
+    const QJsonArray plugins = cache.value(QStringLiteral("plugins")).toArray();
+    QString named;
+    bool found = false;
+    for (const QJsonValue& value : plugins) {
+        const QJsonObject entry = value.toObject();
+        if (entryMatches(entry, title, fileName)) {
+            named = entry.value(QStringLiteral("fileName")).toString();
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return false;
+    const QString folder = Utilities::safeChild(Utilities::getPluginsPath(), named);
+    if (!folder.isEmpty() && (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink()))
+        return true;
+    // The plugin went by hand: its entries no longer tell anything.
+    QJsonArray kept;
+    for (const QJsonValue& value : plugins) {
+        if (!entryMatches(value.toObject(), title, fileName))
+            kept.append(value);
+    }
+    cache.insert(QStringLiteral("plugins"), kept);
+    writeCacheObject(path, cache);
+    return false;
+}

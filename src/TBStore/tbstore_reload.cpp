@@ -1,6 +1,9 @@
 #include "TBStore/tbstore.h"
 
-// The store page comes with the store's own work.
+// The page is loaded again for the model now shown, without bringing the
+// window forward.
 void TBStore::reloadStore()
 {
+    reloading = true;
+    loadStore(defaultDisplay);
 }

@@ -51,7 +51,7 @@ QString revisedModelOf(int vid, int pid)
 TBActionCanvasWidget::TBActionCanvasWidget(QWidget* parent)
     : QWidget(parent), mainWindow(qobject_cast<TessaBoard*>(parent))
 {
-    // The soundboard's players come with the soundboard's work.
+    createSoundboard();
     auto* outer = new QVBoxLayout;
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -95,6 +95,7 @@ TBActionCanvasWidget::TBActionCanvasWidget(QWidget* parent)
 TBActionCanvasWidget::~TBActionCanvasWidget()
 {
     Utilities::setModelRevisionFlagProvider({});
+    destroySoundboard();
     closeAllDevices();
     Utilities::setConnectedDevices({});
 }

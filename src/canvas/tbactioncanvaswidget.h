@@ -15,6 +15,8 @@
 
 #include "tbtypes.h"
 
+class FFmpegMediaPlayer;
+class FTWidget;
 class QNetworkAccessManager;
 class QTcpSocket;
 class QVBoxLayout;
@@ -76,6 +78,12 @@ public:
     TBDevice* openLampControlDevice(int vid, int pid, const QString& serialNumber);
     // True when such a device was open and has been closed.
     bool closeLampControlDevice(int vid, int pid, const QString& serialNumber);
+    // The soundboard's players (tbactioncanvaswidget_sound.cpp): the main one,
+    // those of overlapping sounds, and the records set aside by them.
+    FTWidget* getSoundboardWidget() const { return soundboardWidget; }
+    QList<FTWidget*> getSoundboardWidgets() const { return soundboardWidgets; }
+    FFmpegMediaPlayer* getMediaPlayer() const { return mediaPlayer; }
+    QList<FFmpegMediaPlayer*> getDetachedPlayers() const { return detachedPlayers; }
     void sendScreenOffToAllDevices();
     void sendDisconnectToAllDevices();
 
@@ -226,6 +234,13 @@ private:
     QList<TBActionCanvasLabel*> knobCellsOf(TBDevice* tmpDevice) const;
     int shownDeviceBrightness() const;
     void showBrightness(const QList<TBActionCanvasLabel*>& cells);
+    // The soundboard (tbactioncanvaswidget_sound.cpp).
+    void createSoundboard();
+    void destroySoundboard();
+    FFmpegMediaPlayer* createMediaPlayer();
+    FTWidget* createPlayer();
+    void stopSoundboardWidgets();
+    void showSoundState(const QString& actionID, int state);
     TBActionCanvasLabel* tcpClientCell(QTcpSocket* tmpTcpClient, int actionLocation) const;
     // Network decks (tbactioncanvaswidget_network.cpp).
     struct NetworkDeck
@@ -244,6 +259,10 @@ private:
     QSet<QString> refusedNetworkDecks;
 
     TessaBoard* mainWindow = nullptr;
+    FFmpegMediaPlayer* mediaPlayer = nullptr;
+    QList<FFmpegMediaPlayer*> detachedPlayers;
+    FTWidget* soundboardWidget = nullptr;
+    QList<FTWidget*> soundboardWidgets;
     QVBoxLayout* deviceLayout = nullptr;
     TBDeviceDisplayWidget* currentDisplayWidget = nullptr;
     QList<TBDeviceDisplayWidget*> displayWidgets;

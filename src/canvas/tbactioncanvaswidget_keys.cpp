@@ -250,8 +250,3 @@ bool TBActionCanvasWidget::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
-
-void TBActionCanvasWidget::updateSomeActionStatus(TBActionCanvasLabel* actionCanvasLabel)
-{
-    Q_UNUSED(actionCanvasLabel)
-}

@@ -510,6 +510,11 @@ bool TBCoreConfiguration::isPlayOverlapOffered()
     return entryValue("PlayOverlapOffered").toBool(true);
 }
 
+bool TBCoreConfiguration::isSoundPlayModeShifted()
+{
+    return entryValue("SoundPlayModeShifted").toBool(false);
+}
+
 bool TBCoreConfiguration::isIconMenuCaptureOptionsShown()
 {
     return entryValue("IconMenuCaptureOptions").toBool(true);
@@ -558,6 +563,11 @@ QString TBCoreConfiguration::getGoogleClientId()
 QString TBCoreConfiguration::getGoogleClientSecret()
 {
     return entryString("GoogleClientSecret");
+}
+
+QString TBCoreConfiguration::getAIImageEndpoint()
+{
+    return entryString("AIImageEndpoint");
 }
 
 QString TBCoreConfiguration::getForumFirstLanguageCode(const QString& softwareUUID)

@@ -165,6 +165,9 @@ public:
     // "PlayOverlapOffered": the sound play types offer playing over the sound
     // still playing, else true.
     static bool isPlayOverlapOffered();
+    // "SoundPlayModeShifted": a stored sound play type above 0 means the next
+    // one (1 replays, 2 loops, 3 does nothing), else false.
+    static bool isSoundPlayModeShifted();
     // "IconMenuCaptureOptions": the icon box's menu offers the screen capture
     // options, else true.
     static bool isIconMenuCaptureOptionsShown();
@@ -194,6 +197,10 @@ public:
     // GoogleServices setting names one).
     static QString getGoogleClientId();
     static QString getGoogleClientSecret();
+    // "AIImageEndpoint": the base address ("https://host[:port]") of the online
+    // image service of the AI key icons, else "" (nothing is sent until a
+    // setting names one: no edition ships an address).
+    static QString getAIImageEndpoint();
     // "ForumFirstLanguageCode" of the edition with that SoftwareUUID: the forum's
     // language for the first entry of the language selection, else "zh".
     // "ForumOpensPartnerPage": the forum button opens getPartnerPageUrl instead

@@ -196,8 +196,20 @@ struct TBModelInfo
     QSize logoResolution;
     TBLogoEncoding stillLogo;
     bool convertedLogoAnimation = false;
+    // Device uploads: the size a GIF animation and a screensaver picture must
+    // have on the decks that take them as 16-bit frame data (invalid: none);
+    // whether the deck takes its animation as a whole video file once its
+    // revision flag is set; whether the canvas gives it the picture panel of
+    // screensaver slots; whether its upload dialog has no close-button hint.
+    QSize animationFrameSize;
+    bool videoAnimationUpload = false;
+    bool screensaverSlots = false;
+    bool uploadDialogWithoutCloseHint = false;
     // The front of the deck the profile panel shows below the model's name; empty: none.
     QString devicePicture;
+    // The language the store page is told for this model whatever the program
+    // speaks; empty: the edition's language.
+    QString storeLanguage;
 
     // The boot loader the firmware updater writes through, which the deck
     // turns into while it is updated; 0/0: none.

@@ -206,6 +206,18 @@ const QVector<MemberRow>& memberRows()
           "ZUL179", "U-Arc", "YT-7", "PK718", "VUNE", "YT1IN7", "QTV421_QF", "TessaBoard[5751D]", "U753", "PK74P1",
           "JU-9982", "TessaBoard[847D]", "E8"},
          [](TBModelInfo& m) { m.firmwareVersion = true; }},
+        // The picture-screen decks: the frame size of their animation and
+        // screensaver uploads, the deck that takes whole video files, and the
+        // one with the picture panel.
+        {{"TessaBoard[5751D]", "U753", "PK74P1", "JU-9982", "TessaBoard[847D]"},
+         [](TBModelInfo& m) { m.animationFrameSize = QSize(320, 240); }},
+        {{"E8"}, [](TBModelInfo& m) { m.animationFrameSize = QSize(480, 320); }},
+        {{"TessaBoard[5751D]"}, [](TBModelInfo& m) { m.videoAnimationUpload = true; }},
+        {{"U753"},
+         [](TBModelInfo& m) {
+             m.screensaverSlots = true;
+             m.uploadDialogWithoutCloseHint = true;
+         }},
         // Decks with the knob-deck keys that the canvas builds no picture for.
         {{"QVox-W6", "W6V25", "ZUL59EV25", "ZUL59V25", "ZUL59RV25", "PK75W6V25", "TB76W6V25", "QVox-W6E", "QVox-W8",
           "QVox-W8E", "QVox-W8 ", "TB74W8V25", "LP554", "UVRADIALV25", "G8953A", "QVox-W8E "},
@@ -280,6 +292,7 @@ const QVector<MemberRow>& memberRows()
         {{"VUNE"}, [](TBModelInfo& m) { m.knobFeedbackSecondaryScreenPacket = true; }},
         {{"TessaBoard[5751D]", "U753"}, [](TBModelInfo& m) { m.privatePluginActions = true; }},
         {{"TessaBoard[847D]", "E8"}, [](TBModelInfo& m) { m.directionPanelHidden = true; }},
+        {{"Talsen_R79"}, [](TBModelInfo& m) { m.storeLanguage = QStringLiteral("en"); }},
         // The three information-cell decks that the canvas builds in the first
         // mode; a knob-routed deck without a picture of its own in the common one.
         {{"TessaBoard[428S]", "428S-R", "G8958A"}, [](TBModelInfo& m) { m.layoutMode = 0; }},

@@ -11,6 +11,7 @@ class QNetworkAccessManager;
 class QProcess;
 class QPushButton;
 class TBActionCanvasLabel;
+class douBaoAIFeaturePage;
 
 // The icon box of the property inspector: the framed picture of the key cell
 // whose action the inspector edits. It holds that cell (the only place the
@@ -22,7 +23,7 @@ class TBActionCanvasLabel;
 //
 // Sections: binding, mouse and menu (tbactionpropertyinspectorlabel.cpp);
 // files, drops and storing (_images.cpp); the screen capture (_capture.cpp);
-// the web-site icon (_webicon.cpp).
+// the web-site icon (_webicon.cpp); the AI image page (_ai.cpp).
 class TBActionPropertyInspectorLabel : public QLabel
 {
     Q_OBJECT
@@ -59,6 +60,11 @@ public slots:
     // site's favicon, then the default image.
     void tryToGetWebUrlIconUseLink(QString webUrl, QString prePrefix = QString());
     void tryToGetWebUrlIcon(QString webUrl, QString prePrefix = QString(), bool addIco = true);
+    // Shows the AI image page, made on first use and kept until it confirms
+    // or the box ends. No menu entry leads here.
+    void doubaoGenerateImageFeature();
+    // The AI page's picture as the key icon; the page is forgotten (it ends itself).
+    void printOnScreen(const QPixmap& picture);
 
 signals:
     void sigHotkeySwitchRadio(int index);
@@ -120,4 +126,5 @@ private:
     QMetaObject::Connection radioConnection;
     QMetaObject::Connection clipboardConnection;
     bool captureResultTaken = false;  // of the capture under way
+    QPointer<douBaoAIFeaturePage> aiPage;
 };

@@ -136,6 +136,9 @@ void TessaBoard::onResetApplicationData()
 
 TessaBoard::~TessaBoard()
 {
+    // Sounds end first, each wait bounded, while the decks can still show it.
+    if (actionCanvasWidget)
+        actionCanvasWidget->stopAudioPlay(QString());
     clearCopiedActions();
     if (cefContext) {
         cefContext->deleteLater();

@@ -1,21 +1,30 @@
 #pragma once
 
-#include <QWidget>
+#include "media/tbdeviceuploadwindow.h"
 
-class TBDevice;
+class QComboBox;
 
-// The editor window of a deck's screensaver.
-class TBScreensaverUpdateWindow : public QWidget
+// The "UpdateScreensaver" window: a JPEG or PNG picture becomes one of the
+// deck's three screensavers.
+class TBScreensaverUpdateWindow : public TBDeviceUploadWindow
 {
     Q_OBJECT
 
 public:
     explicit TBScreensaverUpdateWindow(QWidget* parent);
-    void setDevice(TBDevice* device);
+
+    QComboBox* positionBox() const { return position; }
 
 signals:
-    void sigUpdateScreensaver(int result, QString path);
+    void sigUpdateScreensaver(int page, QString newScreensaver);
+
+public slots:
+    void selectScreensaver();
+    void startUpload();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
-    TBDevice* device = nullptr;
+    QComboBox* position = nullptr;
 };

@@ -96,9 +96,14 @@ segv|trap|abrt)
   esac
   start_primary
   wait_until log_has "Info: System language:" || fail "no start-up lines"
+  splash=$(pgrep -P "$primary" -x LaunchVeil)
   kill -"$name" "$primary"
   wait "$primary"; rc=$?
   [ "$rc" = $((128 + number)) ] || fail "exit status $rc, expected death by signal $number"
+  # A splash still up when the program died goes with it.
+  if [ -n "$splash" ]; then
+    wait_until eval '! kill -0 "$splash" 2>/dev/null' || fail "the splash outlived the program"
+  fi
   dumps=("$root"/dumps/error-*.dmp)
   [ -s "${dumps[0]}" ] || fail "no dump written"
   [[ "$(basename "${dumps[0]}")" =~ ^error-[0-9]{4}(_[0-9]{2}){5}\.dmp$ ]] \

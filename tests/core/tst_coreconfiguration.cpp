@@ -43,6 +43,7 @@ const QMap<QString, std::function<QVariant()>>& fieldGetters()
         {"InstallsDefaultPluginsAtFirstStart", [] { return QVariant(C::isDefaultPluginsInstalledAtFirstStart()); }},
         {"ShowsCapsLockKey", [] { return QVariant(C::isCapsLockKeyShown()); }},
         {"PlayOverlapOffered", [] { return QVariant(C::isPlayOverlapOffered()); }},
+        {"SoundPlayModeShifted", [] { return QVariant(C::isSoundPlayModeShifted()); }},
         {"DefaultKeyBrightness", [] { return QVariant(C::getDefaultKeyBrightness(C::getSoftwareUUID())); }},
         {"Languages", [] { return QVariant(C::getLanguageCodes(C::getSoftwareUUID())); }},
         {"DeviceLanguages", [] { return QVariant(C::getLanguageCodes(C::getSoftwareUUID())); }},
@@ -297,6 +298,8 @@ void TestCoreConfiguration::editionFields_data()
     both("InstallsDefaultPluginsAtFirstStart", "ZOKA", true, "Tavernix", false);
     both("ShowsCapsLockKey", "KQT-ONE", true, "ZOKA", false);
     both("PlayOverlapOffered", "lumoro_Command_Tile", false, "ZOKA", true);
+    // The other file of the edition id "lumoro" stores the play types unshifted.
+    both("SoundPlayModeShifted", "lumoro", true, "lumoro_Command_Tile", false);
     both("DefaultKeyBrightness", "DRAXU_ru", 50, "ZOKA", 25);
     both("Languages", "UVRA", QStringList{"ja", "en"}, "ZOKA", common);
     both("DeviceLanguages", "K-PressLM", QStringList{"ko", "en"}, "ZOKA", common, "TB73W7V25");

@@ -23,6 +23,7 @@
 #include "pluginhostkit.h"
 #include "plugins/tbpluginmanager.h"
 #include "TBStore/tbstore.h"
+#include "storepagekit.h"
 #include "testfiles.h"
 #include "utilities.h"
 
@@ -395,21 +396,26 @@ void TestActionHiding::uninstallKeepsPluginsOtherModelsUse()
         cache.write(QJsonDocument(QJsonObject{{"plugins", entries}}).toJson());
     }
     window->store()->show();
-    QTest::ignoreMessage(QtInfoMsg, R"(TBStore::sendMessage {"payload":{"title":"Kept"},)"
-                                    R"("tessaboardStoreEvent":"uninstall","tessaboardStoreModule":"plugins"})");
+    // The store page, played by a client of the store's server.
+    StorePage page;
+    QVERIFY(page.start());
+    QVERIFY(page.open("page", window->store()->port()));
     window->uninstallPlugin(kept, plugins);
+    const int told = page.waitForFrame("uninstall");
+    QVERIFY(told >= 0);
+    QCOMPARE(page.frameAt(told), QJsonObject({{"tessaboardStoreModule", "plugins"},
+                                              {"tessaboardStoreEvent", "uninstall"},
+                                              {"payload", QJsonObject{{"title", "Kept"}}}}));
     QVERIFY(QFileInfo::exists(plugins + "/" + kept + "/manifest.json"));
     QCOMPARE(TBStore::cachedPluginDevices(kept), QStringList{"Other"});
 
-    // An empty title updates the cache and tells the page nothing.
-    static bool sent;
-    sent = false;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-        sent = sent || text.startsWith("TBStore::sendMessage");
-    });
+    // An empty title updates the cache and tells the page nothing (a later
+    // answer of the store fences it).
+    const int from = page.lines.size();
     window->uninstallPlugin(last, plugins);
-    qInstallMessageHandler(previous);
-    QVERIFY(!sent);
+    const int fence = page.fence("page", "fence");
+    QVERIFY(fence >= 0);
+    QCOMPARE(page.eventsBetween(from, fence), QStringList());
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(plugins + "/" + last), 20000);
     QVERIFY(TBStore::cachedPluginDevices(last).isEmpty());
     window->store()->hide();

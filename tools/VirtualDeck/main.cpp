@@ -84,9 +84,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption knob("knob", "A knob's event codes (repeatable).", "PRESS,MINUS,PLUS");
     const QCommandLineOption strip("strip", "A touch strip's event codes (repeatable).", "LEFT,RIGHT");
     const QCommandLineOption brightness("brightness", "Brightness it reports at open.", "0-100");
+    const QCommandLineOption bootLoader("bootloader", "Play the firmware boot loader (0xEEEF:0x2929 unless --vid/--pid).");
+    const QCommandLineOption flashable("flashable", "Restart into the boot loader when asked to, and back after the finish.");
     const QCommandLineOption ifNoDeck("if-no-deck", "Exit at once when a deck is already attached.");
     parser.addOptions({model, serial, interfaces, firmware, hardware, headless, logFile, images,
-                       vid, pid, columns, rows, lamp, knob, strip, brightness, ifNoDeck});
+                       vid, pid, columns, rows, lamp, knob, strip, brightness, ifNoDeck,
+                       bootLoader, flashable});
     parser.process(*app);
 
     auto fail = [](const QString& text) {
@@ -146,6 +149,14 @@ int main(int argc, char* argv[])
     config.logFile = parser.isSet(logFile) ? parser.value(logFile) : qEnvironmentVariable("TB_VDECK_LOG");
     config.imageDir = parser.value(images);
     config.applyFailures(qEnvironmentVariable("TB_VDECK_FAIL"));
+    config.bootLoader = parser.isSet(bootLoader);
+    config.flashable = parser.isSet(flashable) && !config.bootLoader;
+    if (config.bootLoader) {
+        if (config.vid < 0)
+            config.vid = config.bootLoaderVid;
+        if (config.pid < 0)
+            config.pid = config.bootLoaderPid;
+    }
 
     QString error;
     if (!resolveVirtualDeckModel(config, &error))

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -45,6 +46,11 @@ VirtualDeck::VirtualDeck(const VirtualDeckConfig& config, QObject* parent)
     }
     if (!m_config.imageDir.isEmpty())
         QDir().mkpath(m_config.imageDir);
+    m_ownSerial = m_config.serial;
+    m_ownVid = m_config.vid;
+    m_ownPid = m_config.pid;
+    if (m_config.bootLoader)
+        m_bootLoader.reset(new VirtualDeckBootLoader(m_config));
 }
 
 VirtualDeck::~VirtualDeck()
@@ -437,6 +443,9 @@ void VirtualDeck::handleFrame(Session* s, const Framing::Frame& f)
         send(s, Framing::TransferResult, Framing::Writer().u32(id).u8(status).text(text).data());
         break;
     }
+    case Framing::RawOutputReport:
+        handleRawReport(s, r.bytes());
+        break;
     case Framing::Close:
         log({{"cmd", "close"}, {"heartbeats", s->heartbeats}});
         s->opened = false;
@@ -445,6 +454,65 @@ void VirtualDeck::handleFrame(Session* s, const Framing::Frame& f)
         log({{"cmd", "unknown"}, {"code", int(f.command)}});
         break;
     }
+}
+
+void VirtualDeck::handleRawReport(Session* s, const QByteArray& report)
+{
+    if (m_bootLoader) {
+        const VirtualDeckBootLoader::Reply reply = m_bootLoader->handle(report);
+        // The file first: a reader that sees the finish line finds the image.
+        if (reply.finished)
+            writeFirmwareImage(m_bootLoader->image());
+        log(reply.log);
+        if (!reply.answer.isEmpty())
+            send(s, Framing::RawInputReport, Framing::Writer().bytes(reply.answer).data());
+        // The new firmware starts: a deck that came from its own firmware is itself again.
+        if (reply.finished && m_config.flashable)
+            QTimer::singleShot(0, this, [this] { leaveBootLoader(); });
+        return;
+    }
+    static const QByteArray enter = QByteArray("\x00" "CRT" "\x00\x00" "APPNEW", 12);
+    if (!report.startsWith(enter)) {
+        log({{"cmd", "rawReport"}, {"len", report.size()}});
+        return;
+    }
+    bool restZero = true;
+    for (int i = 12; i < report.size(); ++i)
+        restZero = restZero && report.at(i) == 0;
+    log({{"cmd", "enterUpgrade"}, {"head", QString::fromLatin1(report.left(12).toHex())},
+         {"len", report.size()}, {"restZero", restZero}});
+    if (m_config.flashable)
+        QTimer::singleShot(0, this, [this] { enterBootLoader(); });
+}
+
+void VirtualDeck::enterBootLoader()
+{
+    // A real deck drops off the bus and comes back, a moment later, as its boot loader.
+    unplug();
+    m_config.serial = m_ownSerial + QStringLiteral("-BL");
+    m_config.vid = m_config.bootLoaderVid;
+    m_config.pid = m_config.bootLoaderPid;
+    m_bootLoader.reset(new VirtualDeckBootLoader(m_config));
+    QTimer::singleShot(300, this, [this] { plug(); });
+}
+
+void VirtualDeck::leaveBootLoader()
+{
+    unplug();
+    m_config.serial = m_ownSerial;
+    m_config.vid = m_ownVid;
+    m_config.pid = m_ownPid;
+    m_bootLoader.reset();
+    QTimer::singleShot(300, this, [this] { plug(); });
+}
+
+void VirtualDeck::writeFirmwareImage(const QByteArray& image)
+{
+    if (m_config.imageDir.isEmpty())
+        return;
+    QSaveFile f(QDir(m_config.imageDir).filePath(m_ownSerial + QStringLiteral("-firmware.bin")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(image) != image.size() || !f.commit())
+        qWarning("VirtualDeck: cannot write the firmware image");
 }
 
 bool VirtualDeck::handleControl(const QString& line)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "tbdeviceframing.h"
+#include "virtualdeckbootloader.h"
 #include "virtualdeckconfig.h"
 
 #include <QFile>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+
+#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
@@ -62,6 +65,10 @@ private:
     void openControlFifo();
     void onControlReadable();
     void writeDescriptor();
+    void handleRawReport(Session* s, const QByteArray& report);
+    void enterBootLoader();
+    void leaveBootLoader();
+    void writeFirmwareImage(const QByteArray& image);
 
     VirtualDeckConfig m_config;
     QLocalServer* m_server = nullptr;
@@ -71,4 +78,9 @@ private:
     int m_ctlFd = -1;
     QSocketNotifier* m_ctl = nullptr;
     QByteArray m_ctlBuffer;
+    // While it plays its boot loader; the deck's own identity to come back to.
+    std::unique_ptr<VirtualDeckBootLoader> m_bootLoader;
+    QString m_ownSerial;
+    int m_ownVid = 0;
+    int m_ownPid = 0;
 };

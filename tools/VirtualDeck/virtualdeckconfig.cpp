@@ -21,6 +21,14 @@ void VirtualDeckConfig::applyFailures(const QString& list)
             failSizeLimit = true;
         else if (name == QLatin1String("ioerror-after"))
             failIoAfterPackets = qMax(0, arg.toInt());
+        else if (name == QLatin1String("bl-bad-echo"))
+            failBlBadEchoAt = qMax(1, arg.toInt());
+        else if (name == QLatin1String("bl-bad-echo-always"))
+            failBlBadEchoAlways = true;
+        else if (name == QLatin1String("bl-bad-crc"))
+            failBlBadCrc = true;
+        else if (name == QLatin1String("bl-silent-after"))
+            failBlSilentAfter = qMax(0, arg.toInt());
         else
             qWarning("VirtualDeck: unknown TB_VDECK_FAIL item '%s'", qPrintable(item));
     }

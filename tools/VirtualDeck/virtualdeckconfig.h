@@ -54,5 +54,16 @@ struct VirtualDeckConfig
     bool failSizeLimit = false;
     int failIoAfterPackets = -1;
 
+    // The firmware boot loader: --bootloader plays one, --flashable makes a
+    // normal deck restart into one when it is asked to.
+    bool bootLoader = false;
+    bool flashable = false;
+    int bootLoaderVid = 0xEEEF;
+    int bootLoaderPid = 0x2929;
+    int failBlBadEchoAt = 0;      // bl-bad-echo:N, the N-th write's answer (1-based)
+    bool failBlBadEchoAlways = false;
+    bool failBlBadCrc = false;
+    int failBlSilentAfter = -1;   // bl-silent-after:N, answered reports
+
     void applyFailures(const QString& list);
 };

@@ -145,6 +145,9 @@ public:
     static QString getGoogleTokenUrl();
     static QString getGoogleApiHost();
     static QString getYouTubeApiHost();
+    // AIImage/endpoint: when set, the image service's base address in place of
+    // the edition's AIImageEndpoint.
+    static QString getAIImageEndpoint();
 
     // ShowQueryDialog/queryExitApplication, queryDeleteAction, queryReplaceAction (true).
     static bool isShowExitApplicationQuery();

@@ -437,6 +437,11 @@ QString Utilities::getGoogleClientSecret()
         .toString();
 }
 
+QString Utilities::getAIImageEndpoint()
+{
+    return readSetting(QStringLiteral("AIImage/endpoint"), TBCoreConfiguration::getAIImageEndpoint()).toString();
+}
+
 QString Utilities::getGoogleAuthorizationUrl()
 {
     return readSetting(QStringLiteral("GoogleServices/authorizationUrl"),
