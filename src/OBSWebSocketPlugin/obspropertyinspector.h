@@ -164,6 +164,10 @@ private:
     bool isActiveLocked(int kind) const;
     States statesOfKindLocked(int kind) const;
     void emitStates(const States& states);
+    // Under the mutex: change() alters one output's or mode's value, then the
+    // states of the kind's keys are gathered; they go out once it is released.
+    template <typename Change>
+    void changeAndShow(int kind, Change change);
     void emitSettings(const SettingsChanges& changes);
     void onConnectionLost();
     // The first shown entry of one of the ids with the context takes the settings.

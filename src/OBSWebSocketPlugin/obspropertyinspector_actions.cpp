@@ -87,6 +87,18 @@ void OBSPropertyInspector::emitStates(const States& states)
         emit sigSetState(s.first, s.second);
 }
 
+template <typename Change>
+void OBSPropertyInspector::changeAndShow(int kind, Change change)
+{
+    States states;
+    {
+        QMutexLocker lock(&m_mutex);
+        change();
+        states = statesOfKindLocked(kind);
+    }
+    emitStates(states);
+}
+
 void OBSPropertyInspector::emitSettings(const SettingsChanges& changes)
 {
     for (const auto& c : changes)
@@ -224,24 +236,12 @@ void OBSPropertyInspector::onConnectionLost()
 
 void OBSPropertyInspector::onGetStreamStatus(QString, OBSOutputStatus obsOutputStatus)
 {
-    States states;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_streamStatus = obsOutputStatus;
-        states = statesOfKindLocked(Stream);
-    }
-    emitStates(states);
+    changeAndShow(Stream, [&] { m_streamStatus = obsOutputStatus; });
 }
 
 void OBSPropertyInspector::onGetRecordStatus(QString, OBSOutputStatus obsOutputStatus)
 {
-    States states;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_recordStatus = obsOutputStatus;
-        states = statesOfKindLocked(Record);
-    }
-    emitStates(states);
+    changeAndShow(Record, [&] { m_recordStatus = obsOutputStatus; });
 }
 
 void OBSPropertyInspector::onGetReplayBufferStatus(QString, bool outputActive)
@@ -252,24 +252,12 @@ void OBSPropertyInspector::onGetReplayBufferStatus(QString, bool outputActive)
 
 void OBSPropertyInspector::onGetVirtualCamStatus(QString, bool outputActive)
 {
-    States states;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_virtualCamActive = outputActive;
-        states = statesOfKindLocked(VirtualCamera);
-    }
-    emitStates(states);
+    changeAndShow(VirtualCamera, [&] { m_virtualCamActive = outputActive; });
 }
 
 void OBSPropertyInspector::onGetStudioModeEnabled(QString, bool studioModeEnabled)
 {
-    States states;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_studioModeEnabled = studioModeEnabled;
-        states = statesOfKindLocked(StudioMode);
-    }
-    emitStates(states);
+    changeAndShow(StudioMode, [&] { m_studioModeEnabled = studioModeEnabled; });
 }
 
 void OBSPropertyInspector::onGetRecordDirectory(QString, QString recordDirectory)
@@ -279,24 +267,12 @@ void OBSPropertyInspector::onGetRecordDirectory(QString, QString recordDirectory
 
 void OBSPropertyInspector::onOBSStreamStateChanged(bool isStreaming)
 {
-    States states;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_streamStatus.setOutputActive(isStreaming);
-        states = statesOfKindLocked(Stream);
-    }
-    emitStates(states);
+    changeAndShow(Stream, [&] { m_streamStatus.setOutputActive(isStreaming); });
 }
 
 void OBSPropertyInspector::onOBSRecordStateChanged(bool isRecording)
 {
-    States states;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_recordStatus.setOutputActive(isRecording);
-        states = statesOfKindLocked(Record);
-    }
-    emitStates(states);
+    changeAndShow(Record, [&] { m_recordStatus.setOutputActive(isRecording); });
 }
 
 void OBSPropertyInspector::onOBSPauseStateChanged(bool isPaused)
@@ -313,22 +289,10 @@ void OBSPropertyInspector::onOBSReplayBufferStateChanged(bool isReplaying)
 
 void OBSPropertyInspector::onOBSVirtualcamStateChanged(bool isVirtualcamStarted)
 {
-    States states;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_virtualCamActive = isVirtualcamStarted;
-        states = statesOfKindLocked(VirtualCamera);
-    }
-    emitStates(states);
+    changeAndShow(VirtualCamera, [&] { m_virtualCamActive = isVirtualcamStarted; });
 }
 
 void OBSPropertyInspector::onOBSStudioModeStateChanged(bool isStudioMode)
 {
-    States states;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_studioModeEnabled = isStudioMode;
-        states = statesOfKindLocked(StudioMode);
-    }
-    emitStates(states);
+    changeAndShow(StudioMode, [&] { m_studioModeEnabled = isStudioMode; });
 }

@@ -15,6 +15,7 @@ class QVBoxLayout;
 class QWebSocket;
 class QWebSocketServer;
 class ZipManager;
+struct StoreRequestKind;
 
 // One pending store download: from the user's confirmation until the program's
 // download completes or the page reports that it downloaded the file itself.
@@ -167,6 +168,11 @@ private:
     void reply(const QString& module, const QString& event, const QJsonObject& payload);
 
     // tbstore_packages.cpp
+    // The log line, the file-name check, a download under way and the
+    // question, each answered as the page expects; true once the user
+    // confirmed. fileName: the address's package file name.
+    bool admitRequest(const StoreRequestKind& kind, const QString& module, const QString& title,
+                      const QString& url, QString& fileName);
     void requestInstallPlugin(const QString& module, const QString& title, const QString& url);
     void requestUninstallPlugin(const QString& module, const QString& title, const QString& url);
     void requestInstallIconPack(const QString& module, const QString& title, const QString& url);

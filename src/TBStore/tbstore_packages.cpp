@@ -131,27 +131,91 @@ bool TBStore::pendingDownloadOf(const QString& folder, const QString& fileName) 
 
 // ---- Requests ---------------------------------------------------------------
 
+// What sets the page's install and removal requests apart; the steps they
+// share are TBStore::admitRequest.
+struct StoreRequestKind
+{
+    // The log line's opening words.
+    QString logText;
+    // What the file name must end with; empty: any plain file name.
+    QString suffix;
+    // The suffix stands before the package's last one (x.sdPlugin.zip).
+    bool suffixBeforeLast;
+    // Says in the refusal warning what was refused.
+    const char* refusal;
+    QString cancelEvent;
+    QString confirmEvent;
+    QString (*folder)();
+    // Downloads answer a request for a download already under way at once.
+    bool downloads;
+    QString questionKey;
+    QString questionText;
+};
+
+namespace {
+
+// clang-format off
+const StoreRequestKind installPlugin{
+    QStringLiteral("请求安装插件"), pluginSuffix, true, "a plugin install",
+    QStringLiteral("cancelInstallPlugin"), QStringLiteral("confirmInstallPlugin"), &Utilities::getPluginsPath, true,
+    QStringLiteral("SureInstallPlugin"), QStringLiteral("确定要安装插件“%1”吗？")};
+const StoreRequestKind uninstallPlugin{
+    QStringLiteral("请求卸载插件"), pluginSuffix, true, "a plugin removal",
+    QStringLiteral("cancelUninstallPlugin"), QStringLiteral("confirmUninstallPlugin"), &Utilities::getPluginsPath, false,
+    QStringLiteral("SureUninstallPlugin"), QStringLiteral("确定要卸载插件“%1”吗？")};
+const StoreRequestKind installIconPack{
+    QStringLiteral("请求安装图标库"), iconPackSuffix, true, "an icon-pack install",
+    QStringLiteral("cancelInstallIconPack"), QStringLiteral("confirmInstallIconPack"), &Utilities::getIconsPath, true,
+    QStringLiteral("SureInstallIconLibrary"), QStringLiteral("确定要安装图标库“%1”吗？")};
+const StoreRequestKind uninstallIconPack{
+    QStringLiteral("请求卸载图标库"), iconPackSuffix, true, "an icon-pack removal",
+    QStringLiteral("cancelUninstallIconPack"), QStringLiteral("confirmUninstallIconPack"), &Utilities::getIconsPath, false,
+    QStringLiteral("SureUninstallIconLibrary"), QStringLiteral("确定要卸载图标库“%1”吗？")};
+const StoreRequestKind downloadAudio{
+    QStringLiteral("请求下载音频文件"), QString(), false, "an audio download",
+    QStringLiteral("cancelDownloadAudio"), QStringLiteral("confirmDownloadAudio"), &Utilities::getAudioPath, true,
+    QStringLiteral("SureDownFile"), QStringLiteral("确定要下载“%1”吗？")};
+const StoreRequestKind deleteAudio{
+    QStringLiteral("请求删除音频文件"), QString(), false, "an audio removal",
+    QStringLiteral("cancelDeleteAudio"), QStringLiteral("confirmDeleteAudio"), &Utilities::getAudioPath, false,
+    QStringLiteral("SureDeleteFile"), QStringLiteral("确定要删除“%1”吗？")};
+// Scenes are always the plugins' cancel event, as the page knows it.
+const StoreRequestKind installScenes{
+    QStringLiteral("请求下载场景"), sceneSuffix, false, "a scene install",
+    QStringLiteral("cancelInstallPlugin"), QStringLiteral("confirmInstallScenes"), &Utilities::getProfilesPath, true,
+    QStringLiteral("SureInstallProfile"), QStringLiteral("确定要安装场景“%1”吗？")};
+// clang-format on
+
+}  // namespace
+
+bool TBStore::admitRequest(const StoreRequestKind& kind, const QString& module, const QString& title,
+                           const QString& url, QString& fileName)
+{
+    qInfo().noquote() << kind.logText << title << url;
+    fileName = packageFileName(url);
+    const QString checked = kind.suffixBeforeLast ? baseNameOf(fileName) : fileName;
+    if (fileName.isEmpty() || (!kind.suffix.isEmpty() && !checked.endsWith(kind.suffix))) {
+        logRefused(kind.refusal, url);
+        reply(module, kind.cancelEvent, titled(title));
+        return false;
+    }
+    if (kind.downloads && pendingDownloadOf(kind.folder(), fileName)) {
+        reply(module, kind.confirmEvent, toDownload(title));
+        return false;
+    }
+    const Answer answer = ask(kind.questionKey, kind.questionText, title);
+    if (answer == Answer::Declined)
+        reply(module, kind.cancelEvent, titled(title));
+    return answer == Answer::Confirmed;
+}
+
 void TBStore::requestInstallPlugin(const QString& module, const QString& title, const QString& url)
 {
-    qInfo().noquote() << QStringLiteral("请求安装插件") << title << url;
-    const QString fileName = packageFileName(url);
+    QString fileName;
+    if (!admitRequest(installPlugin, module, title, url, fileName))
+        return;
     const QString base = baseNameOf(fileName);
-    if (fileName.isEmpty() || !base.endsWith(pluginSuffix)) {
-        logRefused("a plugin install", url);
-        reply(module, QStringLiteral("cancelInstallPlugin"), titled(title));
-        return;
-    }
-    const QString folder = Utilities::getPluginsPath();
-    if (pendingDownloadOf(folder, fileName)) {
-        reply(module, QStringLiteral("confirmInstallPlugin"), toDownload(title));
-        return;
-    }
-    const Answer answer = ask(QStringLiteral("SureInstallPlugin"), QStringLiteral("确定要安装插件“%1”吗？"), title);
-    if (answer != Answer::Confirmed) {
-        if (answer == Answer::Declined)
-            reply(module, QStringLiteral("cancelInstallPlugin"), titled(title));
-        return;
-    }
+    const QString folder = installPlugin.folder();
     removePlainFile(folder, fileName);
     removeFromDownloadFolder(fileName);
     if (isStorePluginPresent(title, base) || pluginFolderExists(base)) {
@@ -161,60 +225,36 @@ void TBStore::requestInstallPlugin(const QString& module, const QString& title, 
         return;
     }
     scheduleDownload({nullptr, module, url, fileName, folder, title});
-    reply(module, QStringLiteral("confirmInstallPlugin"), toDownload(title));
+    reply(module, installPlugin.confirmEvent, toDownload(title));
 }
 
 void TBStore::requestUninstallPlugin(const QString& module, const QString& title, const QString& url)
 {
-    qInfo().noquote() << QStringLiteral("请求卸载插件") << title << url;
-    const QString base = baseNameOf(packageFileName(url));
-    if (!base.endsWith(pluginSuffix)) {
-        logRefused("a plugin removal", url);
-        reply(module, QStringLiteral("cancelUninstallPlugin"), titled(title));
+    QString fileName;
+    if (!admitRequest(uninstallPlugin, module, title, url, fileName))
         return;
-    }
-    const Answer answer = ask(QStringLiteral("SureUninstallPlugin"), QStringLiteral("确定要卸载插件“%1”吗？"), title);
-    if (answer != Answer::Confirmed) {
-        if (answer == Answer::Declined)
-            reply(module, QStringLiteral("cancelUninstallPlugin"), titled(title));
-        return;
-    }
-    reply(module, QStringLiteral("confirmUninstallPlugin"), titled(title));
+    const QString base = baseNameOf(fileName);
+    reply(module, uninstallPlugin.confirmEvent, titled(title));
     if (isStorePluginPresent(title, base))
-        emit sigUninstallPlugin(base, Utilities::getPluginsPath());
+        emit sigUninstallPlugin(base, uninstallPlugin.folder());
     else
         reply(QStringLiteral("plugins"), QStringLiteral("uninstall"), titled(title));
 }
 
 void TBStore::requestInstallIconPack(const QString& module, const QString& title, const QString& url)
 {
-    qInfo().noquote() << QStringLiteral("请求安装图标库") << title << url;
-    const QString fileName = packageFileName(url);
-    const QString base = baseNameOf(fileName);
-    if (fileName.isEmpty() || !base.endsWith(iconPackSuffix)) {
-        logRefused("an icon-pack install", url);
-        reply(module, QStringLiteral("cancelInstallIconPack"), titled(title));
+    QString fileName;
+    if (!admitRequest(installIconPack, module, title, url, fileName))
         return;
-    }
-    const QString folder = Utilities::getIconsPath();
-    if (pendingDownloadOf(folder, fileName)) {
-        reply(module, QStringLiteral("confirmInstallIconPack"), toDownload(title));
-        return;
-    }
-    const Answer answer = ask(QStringLiteral("SureInstallIconLibrary"), QStringLiteral("确定要安装图标库“%1”吗？"), title);
-    if (answer != Answer::Confirmed) {
-        if (answer == Answer::Declined)
-            reply(module, QStringLiteral("cancelInstallIconPack"), titled(title));
-        return;
-    }
+    const QString folder = installIconPack.folder();
     const StoreDownloadTask task{nullptr, module, url, fileName, folder, title};
-    if (iconPackExists(base)) {
+    if (iconPackExists(baseNameOf(fileName))) {
         // No download: the task waits for the page to report one of its own.
         tasks.append(task);
         reply(module, QStringLiteral("downloadCompleted"), alreadyPresent(title));
     } else {
         scheduleDownload(task);
-        reply(module, QStringLiteral("confirmInstallIconPack"), toDownload(title));
+        reply(module, installIconPack.confirmEvent, toDownload(title));
     }
     removePlainFile(folder, fileName);
     removeFromDownloadFolder(fileName);
@@ -222,95 +262,46 @@ void TBStore::requestInstallIconPack(const QString& module, const QString& title
 
 void TBStore::requestUninstallIconPack(const QString& module, const QString& title, const QString& url)
 {
-    qInfo().noquote() << QStringLiteral("请求卸载图标库") << title << url;
-    const QString base = baseNameOf(packageFileName(url));
-    if (!base.endsWith(iconPackSuffix)) {
-        logRefused("an icon-pack removal", url);
-        reply(module, QStringLiteral("cancelUninstallIconPack"), titled(title));
+    QString fileName;
+    if (!admitRequest(uninstallIconPack, module, title, url, fileName))
         return;
-    }
-    const Answer answer = ask(QStringLiteral("SureUninstallIconLibrary"), QStringLiteral("确定要卸载图标库“%1”吗？"), title);
-    if (answer != Answer::Confirmed) {
-        if (answer == Answer::Declined)
-            reply(module, QStringLiteral("cancelUninstallIconPack"), titled(title));
-        return;
-    }
+    const QString base = baseNameOf(fileName);
     updateStoreCache(module, title, base, QString(), url, QStringLiteral("uninstall"));
-    emit sigUninstallIconPack(base, Utilities::getIconsPath());
-    reply(module, QStringLiteral("confirmUninstallIconPack"), titled(title));
+    emit sigUninstallIconPack(base, uninstallIconPack.folder());
+    reply(module, uninstallIconPack.confirmEvent, titled(title));
 }
 
 void TBStore::requestDownloadAudio(const QString& module, const QString& title, const QString& url)
 {
-    qInfo().noquote() << QStringLiteral("请求下载音频文件") << title << url;
-    const QString fileName = packageFileName(url);
-    if (fileName.isEmpty()) {
-        logRefused("an audio download", url);
-        reply(module, QStringLiteral("cancelDownloadAudio"), titled(title));
+    QString fileName;
+    if (!admitRequest(downloadAudio, module, title, url, fileName))
         return;
-    }
-    const QString folder = Utilities::getAudioPath();
-    if (pendingDownloadOf(folder, fileName)) {
-        reply(module, QStringLiteral("confirmDownloadAudio"), toDownload(title));
-        return;
-    }
-    const Answer answer = ask(QStringLiteral("SureDownFile"), QStringLiteral("确定要下载“%1”吗？"), title);
-    if (answer != Answer::Confirmed) {
-        if (answer == Answer::Declined)
-            reply(module, QStringLiteral("cancelDownloadAudio"), titled(title));
-        return;
-    }
-    scheduleDownload({nullptr, module, url, fileName, folder, title});
-    reply(module, QStringLiteral("confirmDownloadAudio"), toDownload(title));
+    scheduleDownload({nullptr, module, url, fileName, downloadAudio.folder(), title});
+    reply(module, downloadAudio.confirmEvent, toDownload(title));
 }
 
 void TBStore::requestDeleteAudio(const QString& module, const QString& title, const QString& url)
 {
-    qInfo().noquote() << QStringLiteral("请求删除音频文件") << title << url;
-    const QString fileName = packageFileName(url);
-    if (fileName.isEmpty()) {
-        logRefused("an audio removal", url);
-        reply(module, QStringLiteral("cancelDeleteAudio"), titled(title));
+    QString fileName;
+    if (!admitRequest(deleteAudio, module, title, url, fileName))
         return;
-    }
-    const Answer answer = ask(QStringLiteral("SureDeleteFile"), QStringLiteral("确定要删除“%1”吗？"), title);
-    if (answer != Answer::Confirmed) {
-        if (answer == Answer::Declined)
-            reply(module, QStringLiteral("cancelDeleteAudio"), titled(title));
-        return;
-    }
     // The file as it was downloaded: the address's full file name.
-    removePlainFile(Utilities::getAudioPath(), fileName);
+    removePlainFile(deleteAudio.folder(), fileName);
     updateStoreCache(module, title, baseNameOf(fileName), QString(), url, QStringLiteral("uninstall"));
-    reply(module, QStringLiteral("confirmDeleteAudio"), titled(title));
+    reply(module, deleteAudio.confirmEvent, titled(title));
 }
 
 void TBStore::requestInstallScenes(const QString& module, const QString& title, const QString& url)
 {
-    qInfo().noquote() << QStringLiteral("请求下载场景") << title << url;
-    const QString fileName = packageFileName(url);
-    // Scenes are always the plugins' cancel event, as the page knows it.
-    if (!fileName.endsWith(sceneSuffix)) {
-        logRefused("a scene install", url);
-        reply(module, QStringLiteral("cancelInstallPlugin"), titled(title));
+    QString fileName;
+    if (!admitRequest(installScenes, module, title, url, fileName))
         return;
-    }
-    const QString folder = Utilities::getProfilesPath();
-    if (pendingDownloadOf(folder, fileName)) {
-        reply(module, QStringLiteral("confirmInstallScenes"), toDownload(title));
-        return;
-    }
-    const Answer answer = ask(QStringLiteral("SureInstallProfile"), QStringLiteral("确定要安装场景“%1”吗？"), title);
-    if (answer != Answer::Confirmed) {
-        if (answer == Answer::Declined)
-            reply(module, QStringLiteral("cancelInstallPlugin"), titled(title));
-        return;
-    }
+    const QString folder = installScenes.folder();
     removePlainFile(folder, fileName);
     removeFromDownloadFolder(fileName);
     // Every confirmed scene becomes a new profile: there is nothing to find present.
     scheduleDownload({nullptr, module, url, fileName, folder, title});
-    reply(module, QStringLiteral("confirmInstallScenes"), toDownload(title));
+    reply(module, installScenes.confirmEvent, toDownload(title));
 }
 
 // ---- Downloads --------------------------------------------------------------

@@ -46,6 +46,12 @@ TessaBoard::TessaBoard(QWidget* parent) : QWidget(parent)
 
     qInfo() << "initWidget - start";
     initWidget();
+    // The window itself holds the focus when it opens: the first text field
+    // in the tab order (the action search) would otherwise blink its cursor
+    // twice a second for as long as the window stays open. Tab still leads
+    // to it.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
     registerDeviceUnplugNotification();
 
     // A session that ends (the session manager's commit request) and SIGTERM,

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fakeprocess.h"
+
 class FakeImageService
 {
 public:
@@ -24,17 +26,8 @@ public:
 
     bool start(const QString& accessKey, const QString& secretKey)
     {
-        const QString script = qEnvironmentVariable("TB_SOURCE_DIR") + QStringLiteral("/tests/ai/fake_image_service.py");
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(QStringLiteral("/usr/bin/python3"), {script, logFile, switchesFile, accessKey, secretKey});
-        if (!server.waitForStarted(10000))
-            return false;
-        while (!server.canReadLine()) {
-            if (!server.waitForReadyRead(10000))
-                return false;
-        }
-        const QByteArray line = server.readLine().trimmed();
-        port = line.startsWith("PORT ") ? line.mid(5).toInt() : 0;
+        port = FakeProcess::startPrintingPort(server, QStringLiteral("tests/ai/fake_image_service.py"),
+                                              {logFile, switchesFile, accessKey, secretKey});
         return port > 0;
     }
 
@@ -48,18 +41,7 @@ public:
         f.write(QJsonDocument(switches).toJson());
     }
 
-    QList<QJsonObject> requests() const
-    {
-        QList<QJsonObject> out;
-        QFile f(logFile);
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                out.append(QJsonDocument::fromJson(line).object());
-        }
-        return out;
-    }
+    QList<QJsonObject> requests() const { return FakeProcess::jsonLines(logFile); }
     int count(const QString& method) const
     {
         int n = 0;

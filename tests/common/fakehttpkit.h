@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fakeprocess.h"
+
 class FakeHttp
 {
 public:
@@ -26,19 +28,8 @@ public:
 
     bool start()
     {
-        const QString script = qEnvironmentVariable("TB_SOURCE_DIR") + QStringLiteral("/tests/common/fake_http.py");
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(QStringLiteral("/usr/bin/python3"), {script, root, logFile, switchesFile});
-        if (!server.waitForStarted(10000))
-            return false;
-        while (!server.canReadLine()) {
-            if (!server.waitForReadyRead(10000))
-                return false;
-        }
-        const QByteArray line = server.readLine().trimmed();
-        if (!line.startsWith("PORT "))
-            return false;
-        port = line.mid(5).toInt();
+        port = FakeProcess::startPrintingPort(server, QStringLiteral("tests/common/fake_http.py"),
+                                              {root, logFile, switchesFile});
         return port > 0;
     }
 
@@ -59,18 +50,7 @@ public:
         f.write(QJsonDocument(switches).toJson());
     }
 
-    QList<QJsonObject> requests() const
-    {
-        QList<QJsonObject> out;
-        QFile f(logFile);
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                out.append(QJsonDocument::fromJson(line).object());
-        }
-        return out;
-    }
+    QList<QJsonObject> requests() const { return FakeProcess::jsonLines(logFile); }
     // The Range headers of the requests whose path holds pathPart.
     QStringList ranges(const QString& method = QStringLiteral("GET"), const QString& pathPart = QString()) const
     {

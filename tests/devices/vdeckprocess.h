@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "../common/fakeprocess.h"
+
 class VDeckProcess
 {
 public:
@@ -65,18 +67,7 @@ public:
     }
 
     // The log so far, one object per line.
-    QList<QJsonObject> log() const
-    {
-        QList<QJsonObject> out;
-        QFile f(m_logPath);
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                out.append(QJsonDocument::fromJson(line).object());
-        }
-        return out;
-    }
+    QList<QJsonObject> log() const { return FakeProcess::jsonLines(m_logPath); }
     QList<QJsonObject> log(const QString& cmd) const
     {
         QList<QJsonObject> out;

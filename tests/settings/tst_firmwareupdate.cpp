@@ -187,6 +187,25 @@ private:
         return settings;
     }
 
+    // A QVox-W6 on 1.0.4 offered 1.0.5 with FlashUpdater in the mode, and its
+    // settings window (none when the deck did not start).
+    struct OfferedUpdate
+    {
+        std::unique_ptr<Deck> deck;
+        std::unique_ptr<TBSetting> settings;
+    };
+    OfferedUpdate offerUpdate(const QByteArray& mode)
+    {
+        http.putFile(QStringLiteral("doc.json"),
+                     document(QStringLiteral("QVox-W6"), entry(QStringLiteral("1.0.5"), http.url(QStringLiteral("fw.bin")))));
+        flashMode(mode);
+        OfferedUpdate offered{std::make_unique<Deck>(QStringLiteral("QVox-W6"), QStringList{"--hardware-version", "1.0.4"}),
+                              nullptr};
+        if (offered.deck->ok)
+            offered.settings = window(QStringLiteral("QVox-W6"), &offered.deck->device);
+        return offered;
+    }
+
     QStringList boxes() const { return fileLines(boxLog); }
     int boxCount(const char* key) const
     {
@@ -349,12 +368,9 @@ private slots:
         writeFile(updateFolder() + QStringLiteral("/old.bin"), "newer old");
         writeFile(updateFolder() + QStringLiteral("/keep/inside.txt"), "stays");
         writeFile(updateFolder() + QStringLiteral("/backup/old.bin"), "older old");
-        http.putFile(QStringLiteral("doc.json"),
-                     document(QStringLiteral("QVox-W6"), entry(QStringLiteral("1.0.5"), http.url(QStringLiteral("fw.bin")))));
-        flashMode("noisy");
-        Deck deck(QStringLiteral("QVox-W6"), {"--hardware-version", "1.0.4"});
-        QVERIFY(deck.ok);
-        auto settings = window(QStringLiteral("QVox-W6"), &deck.device);
+        const OfferedUpdate offered = offerUpdate("noisy");
+        QVERIFY(offered.deck->ok);
+        TBSetting* settings = offered.settings.get();
         settings->updateFirmware();
 
         QCOMPARE(fileBytes(updateFolder() + QStringLiteral("/backup/old.bin")), QByteArray("newer old"));
@@ -474,12 +490,9 @@ private slots:
     // A click during the wait for FlashUpdater changes nothing.
     void secondClickWhileBusy()
     {
-        http.putFile(QStringLiteral("doc.json"),
-                     document(QStringLiteral("QVox-W6"), entry(QStringLiteral("1.0.5"), http.url(QStringLiteral("fw.bin")))));
-        flashMode("wait");
-        Deck deck(QStringLiteral("QVox-W6"), {"--hardware-version", "1.0.4"});
-        QVERIFY(deck.ok);
-        auto settings = window(QStringLiteral("QVox-W6"), &deck.device);
+        const OfferedUpdate offered = offerUpdate("wait");
+        QVERIFY(offered.deck->ok);
+        TBSetting* settings = offered.settings.get();
         auto* button = settings->findChild<QPushButton*>(QStringLiteral("UpdateFirmware"));
         bool disabledMeanwhile = false;
         updateWhile(
@@ -500,12 +513,9 @@ private slots:
     void stillRunning()
     {
         qputenv("TB_FLASH_WAIT_MS", "200");
-        http.putFile(QStringLiteral("doc.json"),
-                     document(QStringLiteral("QVox-W6"), entry(QStringLiteral("1.0.5"), http.url(QStringLiteral("fw.bin")))));
-        flashMode("noisy wait");
-        Deck deck(QStringLiteral("QVox-W6"), {"--hardware-version", "1.0.4"});
-        QVERIFY(deck.ok);
-        auto settings = window(QStringLiteral("QVox-W6"), &deck.device);
+        const OfferedUpdate offered = offerUpdate("noisy wait");
+        QVERIFY(offered.deck->ok);
+        TBSetting* settings = offered.settings.get();
         settings->updateFirmware();
         QCOMPARE(boxCount("FirmwareUpdaterStillRunning"), 1);
         QCOMPARE(boxCount("ReinsertDevice"), 0);
@@ -732,12 +742,9 @@ private slots:
     // Last: once the program quits, no event loop of this process runs again.
     void quitDuringTheWait()
     {
-        http.putFile(QStringLiteral("doc.json"),
-                     document(QStringLiteral("QVox-W6"), entry(QStringLiteral("1.0.5"), http.url(QStringLiteral("fw.bin")))));
-        flashMode("wait");
-        Deck deck(QStringLiteral("QVox-W6"), {"--hardware-version", "1.0.4"});
-        QVERIFY(deck.ok);
-        auto settings = window(QStringLiteral("QVox-W6"), &deck.device);
+        const OfferedUpdate offered = offerUpdate("wait");
+        QVERIFY(offered.deck->ok);
+        TBSetting* settings = offered.settings.get();
         updateWhile(
             *settings, [this] { return flasherPid() > 0; }, [] { QCoreApplication::exit(0); });
         const qint64 pid = flasherPid();

@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "fakeprocess.h"
 #include "utilities.h"
 
 namespace GoogleKit {
@@ -52,19 +53,8 @@ public:
 
     bool start()
     {
-        const QString script = qEnvironmentVariable("TB_SOURCE_DIR") + QStringLiteral("/tests/youtube/fake_google.py");
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(QStringLiteral("/usr/bin/python3"), {script, scenarioFile, logFile});
-        if (!server.waitForStarted(10000))
-            return false;
-        while (!server.canReadLine()) {
-            if (!server.waitForReadyRead(10000))
-                return false;
-        }
-        const QByteArray line = server.readLine().trimmed();
-        if (!line.startsWith("PORT "))
-            return false;
-        port = line.mid(5).toInt();
+        port = FakeProcess::startPrintingPort(server, QStringLiteral("tests/youtube/fake_google.py"),
+                                              {scenarioFile, logFile});
         return port > 0;
     }
 
@@ -101,11 +91,7 @@ public:
     QList<QJsonObject> requests(const QString& route = QString()) const
     {
         QList<QJsonObject> out;
-        QFile f(logFile);
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            const QJsonObject r = QJsonDocument::fromJson(line).object();
+        for (const QJsonObject& r : FakeProcess::jsonLines(logFile)) {
             if (!r.isEmpty() && (route.isEmpty() || r.value(QLatin1String("route")).toString() == route))
                 out.append(r);
         }
