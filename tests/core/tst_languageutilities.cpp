@@ -17,7 +17,7 @@ private slots:
     void translateFallsBack_data();
     void translateFallsBack();
     void currentLanguageOnlyFromTheList();
-    void missingFilesAreLoggedAndSkipped();
+    void brandFolderBorrowsCommonLanguages();
     void languageNames();
     void readersOnManyThreads();
 };
@@ -70,7 +70,7 @@ void TestLanguageUtilities::translateFallsBack_data()
     QTest::newRow("language given") << "ko" << "Cancel" << "en" << "Cancel";
     QTest::newRow("missing key") << "en" << "NoSuchKey" << "" << "默认";
     QTest::newRow("unknown language") << "en" << "Ok" << "xx" << "默认";
-    QTest::newRow("language without a table") << "en" << "Ok" << "ar" << "默认";
+    QTest::newRow("language from the common folder") << "en" << "Ok" << "ar" << "OK";
     QTest::newRow("empty entry") << "ko" << "EmptyEntry" << "" << "默认";
     QTest::newRow("entry not text") << "ko" << "NotText" << "" << "默认";
     QTest::newRow("filled entry") << "ko" << "Filled" << "" << "채워짐";
@@ -83,8 +83,7 @@ void TestLanguageUtilities::translateFallsBack()
     QFETCH(QString, language);
     QFETCH(QString, expected);
     LanguageUtilities* l = LanguageUtilities::instance();
-    // UVRA ships en and ja; the test adds ko; everything else is missing.
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Unable to open file "));
+    // UVRA ships en and ja; the test adds ko; the common folder serves the rest.
     l->initLanguage("UVRA");
     l->setCurrentLanguage(current);
     QCOMPARE(l->translate(key, "默认", language), expected);
@@ -107,21 +106,25 @@ void TestLanguageUtilities::currentLanguageOnlyFromTheList()
     QCOMPARE(l->currentLanguage(), QString("zh_CN"));
 }
 
-void TestLanguageUtilities::missingFilesAreLoggedAndSkipped()
+void TestLanguageUtilities::brandFolderBorrowsCommonLanguages()
 {
     LanguageUtilities* l = LanguageUtilities::instance();
-    // lumoro ships neither ar nor zh_HK.
-    QTest::ignoreMessage(QtCriticalMsg,
-                         QRegularExpression("^Unable to open file :/JsonLanguage/lumoro/ar.json, "
-                                            "error info: "));
-    QTest::ignoreMessage(QtCriticalMsg,
-                         QRegularExpression("^Unable to open file :/JsonLanguage/lumoro/zh_HK.json"));
+    // lumoro ships neither ar nor zh_HK: one information line each, no critical one.
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            lines.append(QString::number(type) + QLatin1Char(' ') + text);
+        });
     l->initLanguage("lumoro");
+    qInstallMessageHandler(previous);
+    QCOMPARE(lines, QStringList({QString::number(QtInfoMsg) + " No ar table in lumoro, reading the common one",
+                                 QString::number(QtInfoMsg) + " No zh_HK table in lumoro, reading the common one"}));
     QCOMPARE(l->languageList().size(), 13);
-    l->setCurrentLanguage("zh_HK");  // in the list, even without a table
+    l->setCurrentLanguage("zh_HK");
     QCOMPARE(l->currentLanguage(), QString("zh_HK"));
-    QCOMPARE(l->translate("Ok", "确定"), QString("确定"));
-    QCOMPARE(l->translate("Ok", "确定", "en"), QString("OK"));
+    QCOMPARE(l->translate("Ok", "x"), QString("确定"));
+    QCOMPARE(l->translate("Ok", "x", "ar"), QString("OK"));
 }
 
 void TestLanguageUtilities::languageNames()

@@ -1,68 +1,76 @@
 #!/usr/bin/env python3
-"""Every text the window looks up has an English entry in every English table.
+"""Every text the code looks up is in every built table of every language.
 
-Texts are fetched by key together with their Chinese default, so the code holds
-each key as a pair of literals: an ASCII key followed by a text with Chinese
-characters ("DeviceConnected", "设备已连接"), whether the pair is a translate()
-call, a helper's arguments or a row of a table of texts. Collecting the pairs
-from the sources keeps the check true as code is added; a key missing from an
-English table would show its Chinese default to an English user.
+The code holds each key as a literal (a translate call, a helper's arguments,
+a row of a table of texts), so collecting them from the sources keeps the check
+true as code is added; a key missing from a table would show its Chinese
+default to a user of any other language. The check is the one
+`scripts/translations.py check` runs, over the source tables and the tables
+the build wrote (the ones compiled into the programs).
+
+usage: english-table.py SOURCE_ROOT BUILT_TABLES
 """
-import json
+import importlib.util
 import pathlib
-import re
+import shutil
 import sys
-
-PAIR = re.compile(
-    r'"([A-Za-z][A-Za-z0-9_.]*)"\)?\s*,\s*(?:QStringLiteral\(|QString::fromUtf8\(|u8)?\s*'
-    r'"([^"\n]*[\u3000-\u9fff\uff00-\uffef][^"\n]*)"')
-# Rows of the language list pair a code with its own name ("ja", "日本語").
-LANGUAGE_CODE = re.compile(r"^[a-z]{2}(_[A-Z]{2})?$")
+import tempfile
 
 
-def looked_up_keys(top):
-    keys = {}
-    for folder in ("src", "platform"):
-        for path in sorted((top / folder).rglob("*")):
-            if path.suffix not in (".cpp", ".h"):
-                continue
-            text = path.read_text(encoding="utf-8", errors="replace")
-            for match in PAIR.finditer(text):
-                key = match.group(1)
-                if not LANGUAGE_CODE.match(key):
-                    keys.setdefault(key, path.relative_to(top))
-    return keys
-
-
-def missing(keys, table):
-    return sorted(k for k in keys if not table.get(k))
+def load_tool(top):
+    spec = importlib.util.spec_from_file_location("translations", top / "scripts/translations.py")
+    tool = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(tool)
+    return tool
 
 
 def main():
-    top = pathlib.Path(sys.argv[1])
-    keys = looked_up_keys(top)
-    # The scan must see the lookups at all, or the check passes vacuously.
-    for known in ("DeviceConnected", "DeviceNotDetected", "Exit"):
-        if known not in keys:
-            print(f"the source scan no longer finds the lookup of {known!r}")
-            return 1
-    failures = 0
-    tables = sorted((top / "src/resources/translations").glob("*/en.json"))
-    if not tables:
-        print("no English tables found")
+    top, built = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+    tool = load_tool(top)
+    source = top / "src/resources/translations"
+    faults, count = tool.check(source, built, top)
+    for fault in faults:
+        print(fault)
+    tables = sum(len(codes) for codes in tool.FOLDERS.values())
+    print(f"{count} looked-up keys checked against {tables} built tables: {len(faults)} faults")
+    if faults:
         return 1
-    for path in tables:
-        table = json.loads(path.read_text(encoding="utf-8"))
-        # The check itself must fail when an entry goes.
-        some = next(iter(sorted(keys)))
-        if some not in missing(keys, {k: v for k, v in table.items() if k != some}):
-            print("removing an entry is not detected")
+    # The scan reads the kinds of lookup the code uses, whatever their default,
+    # and names a lookup whose key it cannot read.
+    cases = [
+        ('language->translate(QStringLiteral("LiteralKey"), QStringLiteral("Latin"));\n', {"LiteralKey"}, []),
+        ('QString said(const char* key, const char* text)\n'
+         '{ return language->translate(QString::fromLatin1(key), QString::fromUtf8(text)); }\n'
+         'said("WrappedKey", "Latin");\n', {"WrappedKey"}, []),
+        ('auto said = [language](const QString& key, const QString& text) {\n'
+         '    return language->translate(key, text); };\nsaid("LambdaKey", "Latin");\n', {"LambdaKey"}, []),
+        ('const Row rows[] = {\n    {"RowA", "中文"},\n    {"RowB", "Latin"},\n};\n', {"RowA", "RowB"}, []),
+        ('\nlabel->setText(language->translate(name, QStringLiteral("默认")));\n', set(), ["src/fake.cpp:2: the key name"]),
+    ]
+    with tempfile.TemporaryDirectory() as scratch:
+        fake = pathlib.Path(scratch)
+        (fake / "src").mkdir()
+        (fake / "platform").mkdir()
+        for code, wanted, unread_starts in cases:
+            (fake / "src/fake.cpp").write_text(code, encoding="utf-8")
+            keys, unread = tool.scan(fake, {})
+            if set(keys) != wanted or len(unread) != len(unread_starts) \
+                    or not all(u.startswith(w) for u, w in zip(unread, unread_starts)):
+                print(f"the scan of {code!r} finds {sorted(keys)} and {unread}")
+                return 1
+    # The check itself must fail when an entry goes from one built table.
+    with tempfile.TemporaryDirectory() as scratch:
+        copy = pathlib.Path(scratch) / "built"
+        shutil.copytree(built, copy)
+        damaged = copy / "KQT-ONE/de.json"
+        table, _ = tool.read_table(damaged)
+        table.pop("Exit")
+        damaged.write_text(tool.dumps(table), encoding="utf-8")
+        faults, _ = tool.check(source, copy, top)
+        if faults != [f"{damaged}: no text for 'Exit'"]:
+            print("removing 'Exit' from KQT-ONE/de.json is not reported as such:", faults)
             return 1
-        for key in missing(keys, table):
-            print(f"{path.relative_to(top)}: no English text for {key!r} (looked up in {keys[key]})")
-            failures += 1
-    print(f"{len(keys)} keys checked against {len(tables)} English tables, {failures} missing")
-    return 1 if failures else 0
+    return 0
 
 
 if __name__ == "__main__":

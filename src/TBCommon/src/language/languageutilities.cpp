@@ -114,8 +114,15 @@ void LanguageUtilities::initLanguage(const QString& editionId)
         const QString code = QString::fromLatin1(language.first);
         languages.append(code);
         QHash<QString, QString> table;
-        const QString path =
-            QStringLiteral(":/JsonLanguage/%1/%2.json").arg(folder, code);
+        QString path = QStringLiteral(":/JsonLanguage/%1/%2.json").arg(folder, code);
+        // A brand folder carries only the languages its editions were made
+        // for, yet an edition may offer more; the common texts serve those
+        // rather than the Chinese defaults.
+        if (folder != QLatin1String("Common") && !QFile::exists(path)) {
+            qInfo().noquote() << QStringLiteral("No %1 table in %2, reading the common one")
+                                     .arg(code, folder);
+            path = QStringLiteral(":/JsonLanguage/Common/%1.json").arg(code);
+        }
         if (readTable(path, table))
             tables.insert(code, table);
     }

@@ -21,6 +21,7 @@ public:
 
     // Loads the tables of every language for the edition: its own folder for the
     // brand editions, the common folder for every other id (the empty one too).
+    // A language the brand folder does not carry is read from the common folder.
     void initLanguage(const QString& editionId);
     // Codes outside the language list are ignored.
     void setCurrentLanguage(const QString& code);
