@@ -18,9 +18,9 @@ import tempfile
 
 
 def load_tool(top):
-    spec = importlib.util.spec_from_file_location("translations", top / "scripts/translations.py")
-    tool = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(tool)
+    found = importlib.util.spec_from_file_location("translations", top / "scripts/translations.py")
+    tool = importlib.util.module_from_spec(found)
+    found.loader.exec_module(tool)
     return tool
 
 
