@@ -750,9 +750,17 @@ private slots:
         const qint64 pid = flasherPid();
         QVERIFY(alive(pid));
         QCOMPARE(boxCount("ReinsertDevice"), 0);
-        // The worker thread has ended: no thread of that name is left.
-        for (const QFileInfo& task : QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-            QVERIFY(fileBytes(task.filePath() + QStringLiteral("/comm")).trimmed() != "FirmwareFlasher");
+        // The worker thread ends (it may still be winding down as the quit
+        // returns): no thread of that name is left.
+        const auto flasherThreadLeft = [] {
+            for (const QFileInfo& task :
+                 QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                if (fileBytes(task.filePath() + QStringLiteral("/comm")).trimmed() == "FirmwareFlasher")
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!flasherThreadLeft(), kWait);
         writeFile(tmpPath(QStringLiteral("flash-release")), "");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tmpPath(QStringLiteral("flash-done"))), kWait);
     }
