@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
 
 #include <unistd.h>
 
@@ -104,6 +105,13 @@ QCefContext::~QCefContext()
 {
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+const void* QCefContext::engineLibraryAddress()
+{
+    // The engine itself lives in QtWebEngineCore, beside the classes of its
+    // schemes; the profile classes are in the thinner widgets library.
+    return reinterpret_cast<const void*>(&QWebEngineUrlScheme::schemeByName);
 }
 
 QCefContext* QCefContext::instance()

@@ -32,6 +32,11 @@ public:
     // The bridge object's name: the configured one, or "CallBridge" without a context.
     static QString bridgeObjectName();
 
+    // An address inside the engine's library, for the program's memory upkeep:
+    // the engine runs tens of MiB of its code to start and needs a few while
+    // the program idles.
+    static const void* engineLibraryAddress();
+
     // The flags the engine was started with (what QTWEBENGINE_CHROMIUM_FLAGS held).
     QByteArray chromiumFlags() const { return m_flags; }
 

@@ -25,12 +25,26 @@ bool manifestFlag(const QJsonObject& manifest, const QString& key, bool defaultV
     return manifest.contains(key) ? manifest.value(key).toBool(false) : defaultValue;
 }
 
+// Every cell shows the same two overlays: the cells share one decoded copy of
+// each (about 50 KiB a cell otherwise).
+const QImage& alertOverlay()
+{
+    static const QImage image(QStringLiteral(":/images/568.png"));
+    return image;
+}
+
+const QImage& okOverlay()
+{
+    static const QImage image(QStringLiteral(":/images/OK385.png"));
+    return image;
+}
+
 } // namespace
 
 TBActionCanvasLabel::TBActionCanvasLabel(TBDevice* device, QWidget* parent)
     : QLabel(parent),
-      alertImage(std::make_unique<QImage>(QStringLiteral(":/images/568.png"))),
-      okImage(std::make_unique<QImage>(QStringLiteral(":/images/OK385.png"))),
+      alertImage(std::make_unique<QImage>(alertOverlay())),
+      okImage(std::make_unique<QImage>(okOverlay())),
       device(device)
 {
     Q_ASSERT(device);

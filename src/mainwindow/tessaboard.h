@@ -255,6 +255,7 @@ private:
     void recoverFromLastStart();
     void checkRuntimeEnvironment();
     void preloadBrowser();
+    void releaseStartupMemory();
     void createServers();
     void loadProfiles();
     void loadPlugins();
@@ -310,4 +311,5 @@ private:
     QCefContext* cefContext = nullptr;
     QtCefViewWidget* preloadWebView = nullptr;
     QMetaObject::Connection preloadPending;  // until the preload view is made
+    bool startupMemoryReleased = false;
 };

@@ -4,6 +4,7 @@
 #include "actionlist/tbsearchwidget.h"
 #include "canvas/tbactioncanvaswidget.h"
 #include "core/tbcoreconfiguration.h"
+#include "core/tbloadedlibraries.h"
 #include "editors/tbmultiactionconfigwidget.h"
 #include "inspector/tbpropertyinspectorwidget.h"
 #include "languageutilities.h"
@@ -16,6 +17,7 @@
 #include "plugins/qtcefviewwidget.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
+#include "qcefcontext.h"
 #include "profilepanel/tbdeviceprofilemanagewidget.h"
 #include "profiles/tbprofilemanager.h"
 #include "qtsqlite.h"
@@ -207,6 +209,25 @@ void TessaBoard::checkRuntimeEnvironment()
     }
 }
 
+// Once the start is over (the preload's page is shown, or without a preload
+// the decks are opened), the pages only the start needed leave the resident
+// set: the libraries' relocation tables, and the browser engine's code and
+// constants, of which the engine ran some 40 MiB to start and needs about 3
+// while the program idles. What is used again comes back from the library
+// files, which the page cache still holds.
+void TessaBoard::releaseStartupMemory()
+{
+    if (startupMemoryReleased)
+        return;
+    startupMemoryReleased = true;
+    const double before = TBLoadedLibraries::residentBytes() / 1048576.0;
+    TBLoadedLibraries::releaseRelocationTables();
+    TBLoadedLibraries::releaseReadOnlyPages(QCefContext::engineLibraryAddress());
+    const double after = TBLoadedLibraries::residentBytes() / 1048576.0;
+    qInfo().noquote() << QStringLiteral("Start-up pages released: resident memory %1 MiB, before %2 MiB")
+                             .arg(after, 0, 'f', 1).arg(before, 0, 'f', 1);
+}
+
 void TessaBoard::preloadBrowser()
 {
     setLoadingState(LoadingPreload);
@@ -226,6 +247,7 @@ void TessaBoard::preloadBrowser()
         preloadWebView = new QtCefViewWidget(url, &setting, nullptr);
         preloadWebView->setObjectName(QStringLiteral("TBPreloadWebView"));
         preloadWebView->hide();
+        connect(preloadWebView, &QCefView::loadEnd, this, &TessaBoard::releaseStartupMemory);
         qInfo() << "Preload view made";
         setLoadingState(LoadingDone);
     };

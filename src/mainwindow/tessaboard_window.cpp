@@ -91,7 +91,12 @@ void TessaBoard::onFirstShow()
             &TessaBoard::switchToDefaultScene);
     front->startThread();
 
-    QTimer::singleShot(kConnectDevicesDelayMs, this, &TessaBoard::connectToDevices);
+    QTimer::singleShot(kConnectDevicesDelayMs, this, [this] {
+        connectToDevices();
+        // With a preload view the start is over when its page is shown.
+        if (!preloadWebView)
+            releaseStartupMemory();
+    });
 }
 
 void TessaBoard::closeEvent(QCloseEvent* event)

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "browsertestkit.h"
+#include "core/tbloadedlibraries.h"
 #include "qcefview_p.h"
 
 namespace {
@@ -60,6 +61,7 @@ private slots:
     void stopAndReloadReportFromTheEventLoop();
     void navigateToString_data();
     void navigateToString();
+    void pagesLoadAfterTheEngineCodeIsReleased();
 
 private:
     QTemporaryDir dir;
@@ -257,6 +259,32 @@ void TestQCefView::navigateToString()
     view.navigateToString(html);
     QVERIFY(queries.wait(kWait));
     QCOMPARE(requests(queries), QStringList{QStringLiteral("版本说明")});
+}
+
+// The program releases the engine's code once its start is over; pages still
+// load and run their scripts after that.
+void TestQCefView::pagesLoadAfterTheEngineCodeIsReleased()
+{
+    {
+        QCefView started(QStringLiteral("file:///") + plainPage, nullptr, nullptr);
+        QSignalSpy ends(&started, &QCefView::loadEnd);
+        QVERIFY(ends.wait(kWait));
+    }
+    constexpr std::size_t MiB = 1024 * 1024;
+    const std::size_t before = TBLoadedLibraries::residentBytes();
+    QVERIFY(TBLoadedLibraries::releaseReadOnlyPages(QCefContext::engineLibraryAddress()) > 50 * MiB);
+    const std::size_t after = TBLoadedLibraries::residentBytes();
+    QVERIFY2(before > after + 10 * MiB, qPrintable(QStringLiteral("%1 -> %2 MiB").arg(before / MiB).arg(after / MiB)));
+
+    QCefView view(QStringLiteral("file:///") + plainPage, nullptr, nullptr);
+    QSignalSpy ends(&view, &QCefView::loadEnd);
+    QVERIFY(ends.wait(kWait));
+    QWebEngineView* engine = QCefViewPrivate::engineView(view);
+    QCOMPARE(engine->title(), QStringLiteral("plain"));
+    QVariant answer;
+    engine->page()->runJavaScript(QStringLiteral("document.body.textContent + 6 * 7"),
+                                  [&answer](const QVariant& result) { answer = result; });
+    QTRY_COMPARE_WITH_TIMEOUT(answer.toString(), QStringLiteral("plain42"), kWait);
 }
 
 TB_BROWSER_TEST_MAIN(TestQCefView)

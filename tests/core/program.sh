@@ -31,7 +31,8 @@ log)
   # Qt's own debug categories on: none of it may reach the file.
   QT_LOGGING_RULES="*.debug=true" start_primary
   after=$(date +%Y-%m-%d-%H-%M-%S)
-  sleep 2
+  # The pages only the start needed leave once the preload's page is shown.
+  wait_long log_has "Start-up pages released" || fail "the start-up pages were never released"
   stop "$primary"
   files=("$root"/logs/log-*.txt)
   [ "${#files[@]}" = 1 ] && [ -f "${files[0]}" ] || fail "expected one log file: ${files[*]}"
@@ -53,6 +54,8 @@ for needed in ('Info: Qt version: 5.', 'Info: Operating system: ', 'Info: Kernel
                'Info: System language: '):
     assert needed in text, 'missing ' + needed
 assert 'Debug' not in text and 'debug' not in text.lower(), 'debug text written'
+released = re.search(r'Start-up pages released: resident memory ([0-9.]+) MiB, before ([0-9.]+) MiB', text)
+assert released and float(released.group(1)) + 10 < float(released.group(2)), 'too little released: %r' % released
 PY
   ;;
 second)
