@@ -32,8 +32,6 @@ QMutex& uploadMutex()
     return mutex;
 }
 
-const QByteArray VideoHeaderBytes("\x4D\x5F\x56\xAA", 4);
-
 QLabel* defaultLocation()
 {
     auto* label = new QLabel(LanguageUtilities::instance()->translate(QStringLiteral("DefaultLocation"),
@@ -200,13 +198,9 @@ void TBGifDisplayUpdateWindow::onVideoConverted(int job, bool opened, const QByt
         errorBox(tr2("Tips", "提示"), tr2("MakeSureDeviceConnedted", "请确保设备已连接！"));
         return;
     }
-    ImageStruct header;
-    header.packetType = ImageStruct::CommandPacket;
-    header.flag = true;
-    header.data = VideoHeaderBytes;
     {
         QMutexLocker lock(&uploadMutex());
-        device->appendSendData(QList<ImageStruct>{header}, false);
+        device->appendSendData(QList<ImageStruct>{ImageStruct::videoHeader()}, false);
     }
     pendingVideo = ImageStruct();
     pendingVideo.packetType = ImageStruct::VideoFile;

@@ -34,8 +34,6 @@ QMutex& uploadMutex()
     return mutex;
 }
 
-const QByteArray VideoHeaderBytes("\x4D\x5F\x56\xAA", 4);
-
 const char* const PanelStyle =
     "QLabel { color: white; border: 1px solid rgb(71, 71, 71); }"
     "QPushButton { background-color: #232323; border: 1px solid #dcdfe6; border-radius: 5px; color: white; }"
@@ -340,12 +338,8 @@ void TBGifOrPictureLabel::sendStill(const QString& path, int row)
 
 void TBGifOrPictureLabel::sendVideo(const QByteArray& data, int packetNumber, int waitTime)
 {
-    ImageStruct header;
-    header.packetType = ImageStruct::CommandPacket;
-    header.flag = true;
-    header.data = VideoHeaderBytes;
     QMutexLocker lock(&uploadMutex());
-    device->appendSendData(QList<ImageStruct>{header}, false);
+    device->appendSendData(QList<ImageStruct>{ImageStruct::videoHeader()}, false);
     pendingVideo = ImageStruct();
     pendingVideo.packetType = ImageStruct::VideoFile;
     pendingVideo.flag = true;

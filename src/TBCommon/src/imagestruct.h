@@ -35,6 +35,17 @@ struct ImageStruct
         LastExtraKey = 18,
     };
 
+    // The command that announces a video file ("M_V" and 0xAA), queued alone
+    // before the file's own packet.
+    static ImageStruct videoHeader()
+    {
+        ImageStruct header;
+        header.packetType = CommandPacket;
+        header.flag = true;
+        header.data = QByteArray("\x4D\x5F\x56\xAA", 4);
+        return header;
+    }
+
     int packetType = 0;
     bool flag = false;
     int param1 = 3000;
