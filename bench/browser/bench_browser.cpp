@@ -1,6 +1,13 @@
 // What one browser view costs: the time until the first view has loaded (which
 // includes starting the engine), the time for a further view, and the resident
 // memory of the program with all its engine helper processes before and after.
+// Then the view a user opens after the program's start is over, when the
+// engine's code has left the resident set (TBLoadedLibraries, as the main
+// window does): alternating rounds of a further view with the engine's pages
+// kept and of one right after they were released, median against median with
+// the spread. The page cache keeps the library file throughout, as it does on
+// a machine that just started the program. Nothing else is kept between rounds:
+// each round's view is made and deleted.
 // The engine needs a display; without one this reruns itself under xvfb-run.
 
 #include <QApplication>
@@ -8,6 +15,7 @@
 #include <QTimer>
 
 #include "../benchkit.h"
+#include "core/tbloadedlibraries.h"
 #include "plugins/browserconfiguration.h"
 #include "plugins/qtcefviewwidget.h"
 #include "qcefcontext.h"
@@ -93,10 +101,33 @@ int main(int argc, char* argv[])
     settle(500);
     const qint64 twoViews = residentKiB();
 
+    constexpr int Rounds = 9;
+    QList<double> kept, released;
+    for (int round = 0; round < Rounds; ++round) {
+        // Which case goes first turns every round.
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool release = (round + turn) % 2 == 1;
+            settle(300);
+            if (release)
+                TBLoadedLibraries::releaseReadOnlyPages(QCefContext::engineLibraryAddress());
+            std::vector<QtCefViewWidget*> roundViews;
+            const double ms = openView(roundViews, url, &setting);
+            (release ? released : kept) << ms;
+            delete roundViews.front();
+        }
+    }
+    const auto row = [](const char* name, const QList<double>& values) {
+        std::printf("%-52s %6.1f ms [%.1f-%.1f]\n", name, percentile(values, 0.5), percentile(values, 0.0),
+                    percentile(values, 1.0));
+    };
+
     std::printf("first view loaded (engine start included): %lld ms\n", static_cast<long long>(firstMs));
     std::printf("second view loaded:                        %lld ms\n", static_cast<long long>(secondMs));
     std::printf("resident memory, program and helpers: before %lld KiB, one view %lld KiB, two views %lld KiB\n",
                 static_cast<long long>(before), static_cast<long long>(oneView), static_cast<long long>(twoViews));
+    std::printf("a further view, %d alternating rounds, median [fastest-slowest]:\n", Rounds);
+    row("  the engine's pages kept", kept);
+    row("  right after the engine's read-only pages left", released);
 
     for (QtCefViewWidget* view : views)
         delete view;
