@@ -6,8 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-// The file and colour dialogs of the program: Qt's static dialogs with their
-// arguments, unless an answer source of TBDialogSeam answers in their place
+// The file and colour dialogs of the program: Qt's dialogs with the arguments
+// of its static functions, opened over the asking window but drawn without its
+// style sheet, unless an answer source of TBDialogSeam answers in their place
 // (then no dialog is shown). Every call is logged there.
 class TBStandardDialogs
 {

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -107,6 +109,56 @@ private slots:
         QVERIFY(answered);
         QCOMPARE(QDir(chosen), QDir(dir.filePath("inner")));
         QCOMPARE(logLines().last(), "folder|Real|" + dir.path() + "|");
+    }
+
+    // Over a dark window the dialog keeps the window's place but not its
+    // style sheet: the file list must not be black text on near-black.
+    void realDialogOverADarkWindow()
+    {
+        QTemporaryDir dir;
+        QFile picture(dir.filePath("logo.png"));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.close();
+        QWidget window;
+        window.setStyleSheet("QWidget { background-color: rgb(25, 25, 25); }");
+        window.setGeometry(100, 100, 900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QByteArray before = qgetenv("TB_DIALOG_SCRIPT");
+        qunsetenv("TB_DIALOG_SCRIPT");
+        bool checked = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            answer.stop();
+            checked = true;
+            QVERIFY(!dialog->parentWidget());
+            QCOMPARE(dialog->windowHandle()->transientParent(), window.windowHandle());
+            QVERIFY((dialog->frameGeometry().center() - window.frameGeometry().center()).manhattanLength() < 40);
+            const QList<QAbstractItemView*> views = dialog->findChildren<QAbstractItemView*>();
+            QVERIFY(!views.isEmpty());
+            for (QAbstractItemView* view : views) {
+                const QImage drawn = view->viewport()->grab().toImage();
+                const QColor corner = drawn.pixelColor(drawn.width() - 2, drawn.height() - 2);
+                QVERIFY2(corner.lightness() > 100, qPrintable(view->objectName() + " " + corner.name()));
+            }
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            QTest::keyClicks(name, QStringLiteral("logo.png"));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        answer.start(50);
+        QObject guard;
+        QTimer::singleShot(10000, &guard, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->close();
+        });
+        const QString chosen = TBStandardDialogs::getOpenFileName(&window, "Logo", dir.path(), "Image (*.png)");
+        qputenv("TB_DIALOG_SCRIPT", before);
+        QVERIFY(checked);
+        QCOMPARE(chosen, dir.filePath("logo.png"));
     }
 };
 
