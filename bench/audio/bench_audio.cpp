@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+#include "../benchstats.h"
+
 namespace {
 
 double cpuSeconds(int who)
@@ -26,30 +28,6 @@ double cpuSeconds(int who)
     rusage usage{};
     getrusage(who, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long residentKb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-QString spread(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? QString() : QStringLiteral("%1..%2").arg(values.first(), 0, 'f', 3).arg(values.last(), 0, 'f', 3);
 }
 
 // CPU seconds of one play of file to its end; negative on a hang.

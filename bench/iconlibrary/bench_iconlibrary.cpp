@@ -30,6 +30,8 @@
 #include "actionlist/tbsearchwidget.h"
 #include "utilities.h"
 
+#include "../benchstats.h"
+
 namespace {
 
 constexpr int Packs = 20;
@@ -77,12 +79,6 @@ bool writePacks(const QString& iconsFolder, QStringList* files)
         icons.write(QJsonDocument(index).toJson());
     }
     return true;
-}
-
-QString spread(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return QStringLiteral("%1..%2").arg(values.first(), 0, 'f', 1).arg(values.last(), 0, 'f', 1);
 }
 
 }  // namespace
@@ -150,11 +146,11 @@ int main(int argc, char** argv)
     const double searchMedian = percentile(search, 0.5);
     printf("icon library, %d packs x %d PNG icons of 72 x 72, %d rounds (medians, min..max in ms)\n", Packs,
            IconsPerPack, Rounds);
-    printf("  plain decode of the files: %8.1f ms  (%s)\n", decodeMedian, qPrintable(spread(decode)));
+    printf("  plain decode of the files: %8.1f ms  (%s)\n", decodeMedian, qPrintable(spread(decode, 1)));
     printf("  window built:              %8.1f ms  (%s)  %.2fx the decode   target < 1000 ms and < 2x: %s\n",
-           buildMedian, qPrintable(spread(build)), buildMedian / decodeMedian,
+           buildMedian, qPrintable(spread(build, 1)), buildMedian / decodeMedian,
            buildMedian < 1000 && buildMedian < 2 * decodeMedian ? "met" : "MISSED");
     printf("  search \"icon12\" (%d shown): %7.1f ms  (%s)  target < 50 ms: %s\n", matches, searchMedian,
-           qPrintable(spread(search)), searchMedian < 50 ? "met" : "MISSED");
+           qPrintable(spread(search, 1)), searchMedian < 50 ? "met" : "MISSED");
     return 0;
 }

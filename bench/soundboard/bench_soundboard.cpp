@@ -27,32 +27,9 @@
 #include <ctime>
 #include <memory>
 
+#include "../benchstats.h"
+
 namespace {
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-QString spread(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? QString()
-                            : QStringLiteral("%1..%2").arg(values.first(), 0, 'f', 3).arg(values.last(), 0, 'f', 3);
-}
-
-long residentKb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 double threadCpuSeconds()
 {

@@ -22,6 +22,8 @@
 
 extern char** environ;
 
+#include "../benchstats.h"
+
 namespace {
 
 struct Run {
@@ -61,19 +63,6 @@ Run spawnAndMeasure(const QStringList& command)
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
     return {timer.nsecsElapsed() / 1e9, usage.ru_maxrss};
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-QString spread(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? QString()
-                            : QStringLiteral("%1..%2").arg(values.first(), 0, 'f', 3).arg(values.last(), 0, 'f', 3);
 }
 
 bool make(const QString& program, const QStringList& arguments)

@@ -43,22 +43,11 @@ public:
     }
 };
 
+#include "../benchstats.h"
+
 namespace {
 
 const QString Model = QStringLiteral("TessaBoard[5751D]");
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-QString spread(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? QString()
-                            : QStringLiteral("%1..%2").arg(values.first(), 0, 'f', 3).arg(values.last(), 0, 'f', 3);
-}
 
 // The video packets the deck logged so far, with the length of the last.
 int videoPackets(const QString& log, int* lastLength)
