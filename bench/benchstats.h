@@ -26,15 +26,21 @@ inline QString spread(QList<double> values, int decimals = 3)
                                   .arg(values.last(), 0, 'f', decimals);
 }
 
-// This process's resident memory in KiB, -1 where the system does not say.
-inline long residentKb()
+// A memory line of this process's status in KiB ("VmRSS:" resident now,
+// "VmHWM:" its peak), -1 where the system does not say.
+inline long statusKb(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+inline long residentKb()
+{
+    return statusKb("VmRSS:");
 }

@@ -21,19 +21,9 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
+#include "../benchstats.h"
 
-qint64 peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
+namespace {
 
 // The child: one download, then "<ms> <peak KiB> <outcome>" on its output.
 int downloadOnce(const QString& url, const QString& target, int parts)
@@ -46,15 +36,9 @@ int downloadOnce(const QString& url, const QString& target, int parts)
     const bool whole = length > 0 && QFileInfo(target).size() == qint64(length)
                        && (downloader.lastOutcome() == Downloader::Outcome::Completed
                            || downloader.lastOutcome() == Downloader::Outcome::CompletedSingleStream);
-    printf("%lld %lld %s\n", (long long)ms, (long long)peakKiB(), whole ? "ok" : "failed");
+    printf("%lld %lld %s\n", (long long)ms, (long long)statusKb("VmHWM:"), whole ? "ok" : "failed");
     QFile::remove(target);
     return whole ? 0 : 1;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
 struct Row

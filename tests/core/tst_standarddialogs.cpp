@@ -21,6 +21,16 @@ QStringList logLines()
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
+// Should the played person miss the dialog, it is closed after 10 s rather
+// than waiting for ever (until guard goes).
+void closeDialogsLater(QObject& guard)
+{
+    QTimer::singleShot(10000, &guard, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+}
+
 } // namespace
 
 class TestStandardDialogs : public QObject
@@ -98,10 +108,7 @@ private slots:
         });
         answer.start(50);
         QObject guard;
-        QTimer::singleShot(10000, &guard, [] {
-            if (QWidget* dialog = QApplication::activeModalWidget())
-                dialog->close();
-        });
+        closeDialogsLater(guard);
         const QString chosen = TBStandardDialogs::getExistingDirectory(nullptr, "Real", dir.path(),
                                                                        QFileDialog::ShowDirsOnly
                                                                            | QFileDialog::DontUseNativeDialog);
@@ -151,10 +158,7 @@ private slots:
         });
         answer.start(50);
         QObject guard;
-        QTimer::singleShot(10000, &guard, [] {
-            if (QWidget* dialog = QApplication::activeModalWidget())
-                dialog->close();
-        });
+        closeDialogsLater(guard);
         const QString chosen = TBStandardDialogs::getOpenFileName(&window, "Logo", dir.path(), "Image (*.png)");
         qputenv("TB_DIALOG_SCRIPT", before);
         QVERIFY(checked);
