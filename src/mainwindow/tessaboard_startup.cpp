@@ -209,7 +209,7 @@ void TessaBoard::checkRuntimeEnvironment()
     }
 }
 
-// Once the start is over (the preload's page is shown, or without a preload
+// Once the start is over (the preload's page has loaded, or without a preload
 // the decks are opened), the pages only the start needed leave the resident
 // set: the libraries' relocation tables, and the browser engine's code and
 // constants, of which the engine ran some 40 MiB to start and needs about 3

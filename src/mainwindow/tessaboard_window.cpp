@@ -93,7 +93,7 @@ void TessaBoard::onFirstShow()
 
     QTimer::singleShot(kConnectDevicesDelayMs, this, [this] {
         connectToDevices();
-        // With a preload view the start is over when its page is shown.
+        // With a preload view the start is over when its page has loaded.
         if (!preloadWebView)
             releaseStartupMemory();
     });

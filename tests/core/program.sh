@@ -31,7 +31,7 @@ log)
   # Qt's own debug categories on: none of it may reach the file.
   QT_LOGGING_RULES="*.debug=true" start_primary
   after=$(date +%Y-%m-%d-%H-%M-%S)
-  # The pages only the start needed leave once the preload's page is shown.
+  # The pages only the start needed leave once the preload's page has loaded.
   wait_long log_has "Start-up pages released" || fail "the start-up pages were never released"
   stop "$primary"
   files=("$root"/logs/log-*.txt)
