@@ -58,13 +58,7 @@ FTWidget::~FTWidget()
     // The receivers may be going too: nothing is announced from here on.
     blockSignals(true);
     looping = false;
-    stopRequested = true;
-    if (!waitForIdle(WaveOut::kWaitLimitMs)) {
-        QMutexLocker lock(&waveOutMutex);
-        if (waveOut)
-            waveOut->reset();
-    }
-    waitForIdle(WaveOut::kWaitLimitMs);
+    stopAndWait();
     loopJob.waitForFinished();
     updateJob.waitForFinished();
     releaseOutput();
@@ -194,11 +188,7 @@ void FTWidget::runPlayback(int volume, QString actionIdentifier)
 void FTWidget::releaseOutput()
 {
     cutTail = true;
-    {
-        QMutexLocker lock(&waveOutMutex);
-        if (waveOut)
-            waveOut->reset();
-    }
+    resetOutput();
     playbackJob.waitForFinished();
     WaveOut* previous = nullptr;
     {
@@ -210,6 +200,22 @@ void FTWidget::releaseOutput()
     cutTail = false;
 }
 
+void FTWidget::resetOutput()
+{
+    QMutexLocker lock(&waveOutMutex);
+    if (waveOut)
+        waveOut->reset();
+}
+
+void FTWidget::stopAndWait()
+{
+    stopRequested = true;
+    if (waitForIdle(WaveOut::kWaitLimitMs))
+        return;
+    resetOutput();
+    waitForIdle(WaveOut::kWaitLimitMs);
+}
+
 void FTWidget::waitForStop()
 {
     QThread::msleep(kPollMs);
@@ -218,16 +224,7 @@ void FTWidget::waitForStop()
     const QDeadlineTimer firstChunk(WaveOut::kWaitLimitMs);
     while (playing && !chunkWritten && !firstChunk.hasExpired())
         QThread::msleep(kPollMs);
-    stopRequested = true;
-    if (!waitForIdle(WaveOut::kWaitLimitMs)) {
-        // The output reads nothing: its buffers are dropped so that the job ends.
-        {
-            QMutexLocker lock(&waveOutMutex);
-            if (waveOut)
-                waveOut->reset();
-        }
-        waitForIdle(WaveOut::kWaitLimitMs);
-    }
+    stopAndWait();
     emit sigStop(actionID);
 }
 

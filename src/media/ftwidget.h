@@ -85,6 +85,11 @@ private:
     void releaseOutput();
     // Waits, bounded, until neither playing nor updating is set.
     bool waitForIdle(int limitMs);
+    // Drops the current output's buffers, so that a job waiting on it ends.
+    void resetOutput();
+    // Asks the playback to stop and waits, bounded, for it; an output that
+    // reads nothing has its buffers dropped so that the job ends.
+    void stopAndWait();
 
     // The output of the last playback; the job sets it, the GUI thread reads it.
     mutable QMutex waveOutMutex;

@@ -2,7 +2,7 @@
 // video paths, the screensaver window, the picture panel's slots and the
 // upload dialog, with their refusals of bad input. Boxes and file dialogs are
 // answered through their seams; payloads are read from the deck's image files.
-#include "../devices/vdeckprocess.h"
+#include "../devices/openeddeck.h"
 #include "core/tbmodelcatalogue.h"
 #include "custommessagebox.h"
 #include "dialogs/tbstandarddialogs.h"
@@ -154,21 +154,11 @@ qint64 peakMemoryKiB()
 }
 
 // A virtual deck of a model and the open device object the canvas would make.
-struct Deck
+struct Deck : OpenedDeck
 {
     Deck(const QString& model, const QStringList& extra = {}, const QString& fail = QString())
-        : process(QStringLiteral("VDUP%1").arg(++count)), device(LanguageUtilities::instance())
+        : OpenedDeck(QStringLiteral("VDUP%1").arg(++count), model, extra, fail, 0x5604)
     {
-        const TBModelInfo& row = TBModelCatalogue::row(model);
-        const int vid = row.hasUsbId() ? row.vendorId : 0x1234;
-        const int pid = row.hasUsbId() ? row.productId : 0x5604;
-        if (!fail.isEmpty())
-            process.setEnv(QStringLiteral("TB_VDECK_FAIL"), fail);
-        ok = process.start(QStringList{"--model", model, "--vid", QString::number(vid), "--pid", QString::number(pid)}
-                           + extra);
-        device.setSupportGetDeviceVersion(true);
-        device.setCurrentDeviceUUID(model);
-        ok = ok && device.openHidDevice(vid, pid, process.serial()) && process.waitFor("open");
         Utilities::setCurrentDevice(model);
         current = this;
     }
@@ -195,9 +185,6 @@ struct Deck
 
     static int count;
     static Deck* current;
-    VDeckProcess process;
-    TBDevice device;
-    bool ok = false;
 };
 int Deck::count = 0;
 Deck* Deck::current = nullptr;

@@ -4,7 +4,7 @@
 // for FlashUpdater in a program folder of the test's own. Boxes are answered
 // and logged through their seam; updateFirmware returns only when its update
 // has ended, so what it did not do is known once it returns.
-#include "../devices/vdeckprocess.h"
+#include "../devices/openeddeck.h"
 #include "core/tbcoreconfiguration.h"
 #include "core/tbmodelcatalogue.h"
 #include "custommessagebox.h"
@@ -93,21 +93,11 @@ QtMessageHandler LogCapture::previous = nullptr;
 
 // A virtual deck of a model, under the model's own USB ids where it has them,
 // and the device object the main window would hand the settings window.
-struct Deck
+struct Deck : OpenedDeck
 {
     Deck(const QString& model, const QStringList& extra, const QString& fail = QString())
-        : process(QStringLiteral("VDFW%1").arg(++count)), device(LanguageUtilities::instance())
+        : OpenedDeck(QStringLiteral("VDFW%1").arg(++count), model, extra, fail, 0x5603)
     {
-        const TBModelInfo& row = TBModelCatalogue::row(model);
-        const int vid = row.hasUsbId() ? row.vendorId : 0x1234;
-        const int pid = row.hasUsbId() ? row.productId : 0x5603;
-        if (!fail.isEmpty())
-            process.setEnv(QStringLiteral("TB_VDECK_FAIL"), fail);
-        ok = process.start(QStringList{"--model", model, "--vid", QString::number(vid), "--pid", QString::number(pid)}
-                           + extra);
-        device.setSupportGetDeviceVersion(true);
-        device.setCurrentDeviceUUID(model);
-        ok = ok && device.openHidDevice(vid, pid, process.serial()) && process.waitFor("open");
     }
     // Pulled out: the device object stays, closed.
     bool unplug()
@@ -117,9 +107,6 @@ struct Deck
     }
 
     static int count;
-    VDeckProcess process;
-    TBDevice device;
-    bool ok = false;
 };
 int Deck::count = 0;
 

@@ -45,15 +45,6 @@ const char* const encodeErrorTexts[] = {
 constexpr int SendFailed = 13;
 constexpr int WriteFailed = 14;
 
-QByteArray toJpeg(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes;
-}
-
 // The canvas a GIF's frames are drawn on (its logical screen), from the
 // header: the reader reports it only after decoding onto it.
 QSize gifCanvas(const QString& path)
@@ -328,4 +319,13 @@ bool QAVTranscoder::gifToMp4(QString gifFile, QString outputFile, int fps, int b
         return false;
     }
     return imagesToMp4(frames, outputFile, lastSize.width(), lastSize.height(), fps, bit_rate, CodecMpeg4);
+}
+
+QByteArray QAVTranscoder::toJpeg(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
 }

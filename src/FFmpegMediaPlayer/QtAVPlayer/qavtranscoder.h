@@ -12,6 +12,7 @@
 
 #include <atomic>
 
+class QImage;
 class QThread;
 class TBDebugger;
 
@@ -53,6 +54,8 @@ public:
 
 private:
     void printLog(const QString& text);
+    // A frame as the decks' animations hold it: JPEG at quality 85.
+    static QByteArray toJpeg(const QImage& image);
 
     QThread* workerThread = nullptr;
     TBDebugger* debugger = nullptr;

@@ -4,7 +4,6 @@
 
 #include "FFmpegMediaPlayer/ffmpegowners_p.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
@@ -13,15 +12,6 @@
 using namespace FFmpegOwners;
 
 namespace {
-
-QByteArray toJpeg(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes;
-}
 
 bool failDecode(const char* text)
 {
