@@ -3,6 +3,7 @@
 // signed request, each kind of reply, the forms with their file dialog and
 // cropper, the key pair kept out of every file and message, and the icon
 // box's hand-over of the picture to a key on a VirtualDeck.
+#include "testfiles.h"
 #include "fakeimageservice.h"
 #include "iconboxkit.h"
 
@@ -58,16 +59,6 @@ QStringList boxLines()
     if (!log.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// A 480 x 360 picture whose every pixel tells its position.
-QImage pattern()
-{
-    QImage image(480, 360, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 100 + (y / 256) * 50));
-    return image;
 }
 
 QString base64Png(const QImage& image)
@@ -226,7 +217,7 @@ private slots:
         auto page = newPage(model);
         QWidget* form = currentForm(page.get());
         child<QLineEdit>(form, "promptInputObj")->setText(prompt);
-        const QString png = base64Png(pattern().copy(0, 0, 8, 6));
+        const QString png = base64Png(TestFiles::positionPattern().copy(0, 0, 8, 6));
         if (picture) {
             if (auto* i2i = qobject_cast<volcenginePaintingCommonXLProI2I*>(form))
                 i2i->base64Image = png;
@@ -441,7 +432,7 @@ private slots:
         }
         QPushButton* openButton = button(form.get(), "Open file");
         const QString path = files.filePath("pattern.png");
-        QVERIFY(pattern().save(path));
+        QVERIFY(TestFiles::positionPattern().save(path));
         bool cropped = false;
         // Goes with the test: a refused file opens no cropper for it to answer.
         QTimer answer;
@@ -458,7 +449,7 @@ private slots:
         openButton->click();
         QVERIFY(cropped);
         const QImage chosen = QImage::fromData(QByteArray::fromBase64(picture->toLatin1()), "PNG");
-        QCOMPARE(chosen.convertToFormat(QImage::Format_RGB32), pattern().copy(150, 90, 180, 180));
+        QCOMPARE(chosen.convertToFormat(QImage::Format_RGB32), TestFiles::positionPattern().copy(150, 90, 180, 180));
 
         TBStandardDialogs::setTestAnswers({});
         openButton->click();

@@ -9,14 +9,40 @@
 #include <memory>
 
 #include "canvas/tbactioncanvaswidget.h"
+#include "canvas/tbdevicedisplaywidget.h"
+#include "keycell/tbactioncanvaslabel.h"
 #include "mainwindow/tessaboard.h"
 #include "plugins/tbpluginmanager.h"
 #include "plugins/tbpluginserver.h"
+#include "profileinformation.h"
 #include "tbdevice.h"
 #include "utilities.h"
 #include "vdeckprocess.h"
 
 namespace MainWindowKit {
+
+// The keypad cell at key (column, row) of a shown deck, or null.
+inline TBActionCanvasLabel* keypadCell(TBDeviceDisplayWidget* shown, const QPoint& key)
+{
+    for (TBActionCanvasLabel* cell : shown->getActionCanvasLabels()) {
+        if (cell->controller() == QLatin1String("Keypad") && cell->column() == key.x() && cell->row() == key.y())
+            return cell;
+    }
+    return nullptr;
+}
+
+// The profile the deck of model is on, as the profile panel hands it over.
+inline ProfileInformation currentProfile(const QString& model)
+{
+    QString name;
+    QString path;
+    Utilities::getDeviceCurrentProfile(model, name, path);
+    ProfileInformation information;
+    information.profileName = name;
+    information.profilePath = path;
+    information.deviceUUID = model;
+    return information;
+}
 
 // A key's place in a page manifest's "Actions": "column,row".
 inline QString place(const QPoint& key)

@@ -15,6 +15,17 @@
 
 namespace TestFiles {
 
+// A 480 x 360 picture whose every pixel tells its position, so that a crop
+// shows where it was taken.
+inline QImage positionPattern()
+{
+    QImage image(480, 360, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 100 + (y / 256) * 50));
+    return image;
+}
+
 // A real PNG of width x height black one-bit pixels: a few hundred
 // kilobytes however many pixels it holds, as a hostile file would be.
 inline QByteArray blackPng(int width, int height)

@@ -22,16 +22,6 @@ namespace {
 
 using InspectorPageKit::translated;
 
-// A 480 x 360 picture whose every pixel tells its position.
-QImage pattern()
-{
-    QImage image(480, 360, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 100 + (y / 256) * 50));
-    return image;
-}
-
 void mouse(QWidget* widget, QEvent::Type type, const QPoint& at)
 {
     QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
@@ -75,7 +65,7 @@ private slots:
     {
         QVERIFY(dir.isValid());
         picturePath = dir.filePath("picture.png");
-        QVERIFY(pattern().save(picturePath));
+        QVERIFY(TestFiles::positionPattern().save(picturePath));
     }
 
     void opensWithCentredFrame()
@@ -96,7 +86,7 @@ private slots:
     {
         ImageCropperLabel label(480, 360, nullptr);
         label.setCropFrame(1, QSize());
-        label.setSourceImage(QPixmap::fromImage(pattern()));
+        label.setSourceImage(QPixmap::fromImage(TestFiles::positionPattern()));
         label.zoomIn();
         QCOMPARE(label.size(), QSize(504, 378));
         QCOMPARE(label.cropFrame(), QRect(150, 90, 189, 189));
@@ -145,7 +135,7 @@ private slots:
         QFETCH(QRect, frame);
         ImageCropperLabel label(480, 360, nullptr);
         label.setCropFrame(1, QSize());
-        label.setSourceImage(QPixmap::fromImage(pattern()));
+        label.setSourceImage(QPixmap::fromImage(TestFiles::positionPattern()));
         mouse(&label, QEvent::MouseMove, from);
         mouse(&label, QEvent::MouseButtonPress, from);
         for (const QPoint& to : moves)
@@ -158,7 +148,7 @@ private slots:
     {
         const QPixmap result = run([](QDialog* dialog, ImageCropperLabel*) { click(dialog, "okButton"); });
         QCOMPARE(result.toImage().convertToFormat(QImage::Format_RGB32),
-                 pattern().copy(150, 90, 180, 180));
+                 TestFiles::positionPattern().copy(150, 90, 180, 180));
     }
 
     void okAfterZoomGivesTheEnlargedPart()
@@ -178,7 +168,7 @@ private slots:
             QCOMPARE(original->text(), translated("OriginalImage", "原图"));
             click(dialog, "wholePictureButton");
         });
-        QCOMPARE(result.toImage().convertToFormat(QImage::Format_RGB32), pattern());
+        QCOMPARE(result.toImage().convertToFormat(QImage::Format_RGB32), TestFiles::positionPattern());
     }
 
     void cancelAndCloseGiveNothing()

@@ -124,14 +124,7 @@ class TestInspectorPage : public QObject
     TBPropertyInspectorWidget* inspector() const { return window->propertyInspector; }
     TBDeviceDisplayWidget* shown() const { return window->actionCanvasWidget->getCurrentDisplayWidget(); }
 
-    TBActionCanvasLabel* cellAt(const QPoint& key) const
-    {
-        for (TBActionCanvasLabel* cell : shown()->getActionCanvasLabels()) {
-            if (cell->controller() == QLatin1String("Keypad") && cell->column() == key.x() && cell->row() == key.y())
-                return cell;
-        }
-        return nullptr;
-    }
+    TBActionCanvasLabel* cellAt(const QPoint& key) const { return MainWindowKit::keypadCell(shown(), key); }
 
     static QJsonObject keyAction(const QString& uuid, int n, const QJsonObject& settings = {})
     {

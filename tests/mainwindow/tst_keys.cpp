@@ -79,14 +79,7 @@ class TestKeys : public QObject
     void putOnFirstKey(const QString& uuid) { putActions(uuid, {0}); }
     ProfileInformation mainProfile() const
     {
-        QString name;
-        QString path;
-        Utilities::getDeviceCurrentProfile(model, name, path);
-        ProfileInformation information;
-        information.profileName = name;
-        information.profilePath = path;
-        information.deviceUUID = model;
-        return information;
+        return MainWindowKit::currentProfile(model);
     }
     void selectProfile(const ProfileInformation& information) { window->onSelectProfile(information); }
     // A new profile of the model, shown, with one page.

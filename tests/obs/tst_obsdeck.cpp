@@ -30,14 +30,7 @@ class TestObsDeck : public QObject
 
     TBDeviceDisplayWidget* shown() const { return window->actionCanvasWidget->getCurrentDisplayWidget(); }
 
-    TBActionCanvasLabel* cellAt(const QPoint& key) const
-    {
-        for (TBActionCanvasLabel* cell : shown()->getActionCanvasLabels()) {
-            if (cell->controller() == QLatin1String("Keypad") && cell->column() == key.x() && cell->row() == key.y())
-                return cell;
-        }
-        return nullptr;
-    }
+    TBActionCanvasLabel* cellAt(const QPoint& key) const { return MainWindowKit::keypadCell(shown(), key); }
 
 private slots:
     void initTestCase()
@@ -83,14 +76,7 @@ private slots:
         manifest.insert("Actions", actions);
         page.manifest = QJsonDocument(manifest);
         QVERIFY(store->saveProfile(page));
-        QString name;
-        QString path;
-        Utilities::getDeviceCurrentProfile(model, name, path);
-        ProfileInformation information;
-        information.profileName = name;
-        information.profilePath = path;
-        information.deviceUUID = model;
-        window->onSelectProfile(information);
+        window->onSelectProfile(MainWindowKit::currentProfile(model));
         TBActionCanvasLabel* cell = nullptr;
         QVERIFY(QTest::qWaitFor(
             [&] { return (cell = cellAt({0, 0})) && cell->actionUUID() == TBBuiltInActions::ObsRecord; }, 10000));

@@ -66,14 +66,7 @@ class TestSwitchEvents : public QObject
     TBDeviceDisplayWidget* shown() const { return window->actionCanvasWidget->getCurrentDisplayWidget(); }
     TBPages* bar() const { return shown()->getPages(); }
 
-    TBActionCanvasLabel* cellAt(const QPoint& key) const
-    {
-        for (TBActionCanvasLabel* cell : shown()->getActionCanvasLabels()) {
-            if (cell->controller() == QLatin1String("Keypad") && cell->column() == key.x() && cell->row() == key.y())
-                return cell;
-        }
-        return nullptr;
-    }
+    TBActionCanvasLabel* cellAt(const QPoint& key) const { return MainWindowKit::keypadCell(shown(), key); }
 
     QString contextOf(const QString& label) const { return QString(actionIDs.value(label)).remove('-'); }
 
